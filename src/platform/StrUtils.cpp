@@ -1,0 +1,61 @@
+#include "platform/StrUtils.h"
+
+#include <limits>
+
+namespace kvx {
+
+QString Copy(QStringView s, qsizetype pos, qsizetype count) {
+  if (pos < 1 || pos > s.size() || count <= 0) return {};
+  return s.mid(pos - 1, std::min(count, s.size() - pos + 1)).toString();
+}
+
+qsizetype Pos(QStringView sub, QStringView s) {
+  if (sub.isEmpty()) return 0;
+  return s.indexOf(sub) + 1;
+}
+
+QChar CharAt(QStringView s, qsizetype pos) {
+  return pos >= 1 && pos <= s.size() ? s[pos - 1] : QChar();
+}
+
+std::optional<std::uint32_t> ParseHex(QStringView s) {
+  if (s.isEmpty() || s.size() > 8) return std::nullopt;
+  std::uint32_t v = 0;
+  for (QChar ch : s) {
+    const char16_t c = ch.unicode();
+    std::uint32_t d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return std::nullopt;
+    v = v << 4 | d;
+  }
+  return v;
+}
+
+std::optional<int> ParseInt(QStringView s) {
+  s = s.trimmed();
+  bool negative = false;
+  if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) {
+    negative = s[0] == u'-';
+    s = s.mid(1);
+  }
+  if (s.isEmpty()) return std::nullopt;
+  long long v = 0;
+  for (QChar ch : s) {
+    if (ch < u'0' || ch > u'9') return std::nullopt;
+    v = v * 10 + (ch.unicode() - '0');
+    if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+int StrToIntDef(QStringView s, int def) { return ParseInt(s).value_or(def); }
+
+QString IntToHex(std::uint32_t value, int digits) {
+  return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+}
+
+}  // namespace kvx

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+// String helpers with the 1-based positions of the receiver's texts and
+// number parsing that fails cleanly instead of guessing.
+namespace kvx {
+
+// Up to `count` characters from 1-based `pos`; empty when `pos` is outside.
+QString Copy(QStringView s, qsizetype pos, qsizetype count);
+// The 1-based position of `sub` in `s`, 0 when it is not there.
+qsizetype Pos(QStringView sub, QStringView s);
+// The character at 1-based `pos`, or a null QChar past either end.
+QChar CharAt(QStringView s, qsizetype pos);
+
+// Up to eight hex digits (either case) to a number; nullopt for an empty
+// text, more than eight digits or any other character.
+std::optional<std::uint32_t> ParseHex(QStringView s);
+// An optional sign and decimal digits (surrounding blanks ignored) that fit
+// an int; nullopt otherwise.
+std::optional<int> ParseInt(QStringView s);
+int StrToIntDef(QStringView s, int def);
+
+// `value` as upper-case hex, at least `digits` wide.
+QString IntToHex(std::uint32_t value, int digits);
+
+}  // namespace kvx

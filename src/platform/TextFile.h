@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace kvx {
+
+// Reads a whole text file in the code page and hands it out line by line.
+// CR LF, LF and CR all end a line; past the end every read gives an empty
+// line, so readers written against fixed layouts fail on content, not on
+// running off the file.
+class LineReader {
+ public:
+  // False when the file cannot be opened or read.
+  bool Open(const QString& path);
+  void SetText(const QString& text);
+
+  QString ReadLine();
+  bool Eof() const { return next_ >= lines_.size(); }
+  qsizetype LineNumber() const { return next_; }
+  const QStringList& Lines() const { return lines_; }
+
+  static QStringList SplitLines(const QString& text);
+
+ private:
+  QStringList lines_;
+  qsizetype next_ = 0;
+};
+
+// Writes lines in the code page with CR LF ends into a temporary file that
+// replaces the target only on Commit: a failed or interrupted save leaves the
+// previous file as it was.
+class TextFileWriter {
+ public:
+  explicit TextFileWriter(const QString& path);
+  ~TextFileWriter();
+
+  bool Open();
+  void WriteLine(const QString& line);
+  // False when anything failed since Open; the target is then untouched.
+  bool Commit();
+  QString ErrorString() const;
+
+ private:
+  std::unique_ptr<QSaveFile> file_;
+};
+
+bool WriteTextFile(const QString& path, const QStringList& lines);
+
+}  // namespace kvx

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "platform/CodePage.h"
+
+using namespace kvx;
+
+TEST(CodePage, EveryByteSurvivesARoundTrip) {
+  QByteArray all;
+  for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
+  EXPECT_EQ(CodePage::FromUnicode(CodePage::ToUnicode(all)), all);
+}
+
+TEST(CodePage, CzechLettersMapToTheirWindows1250Bytes) {
+  const QString text = QString::fromUtf8("není Příliš žluťoučký kůň €");
+  const QByteArray bytes = CodePage::FromUnicode(text);
+  EXPECT_EQ(bytes, QByteArray("nen\xED P\xF8\xEDli\x9A \x9Elu\x9Do\x75\xE8k\xFD k\xF9\xF2 \x80"));
+  EXPECT_EQ(CodePage::ToUnicode(bytes), text);
+}
+
+TEST(CodePage, CharactersOutsideBecomeOneQuestionMark) {
+  EXPECT_EQ(CodePage::FromUnicode(QString::fromUtf8("a\u4E2Db\u00F1")), QByteArray("a?b?"));
+  EXPECT_EQ(CodePage::FromUnicode(QString::fromUtf8("\U0001F600")).size(), 2);  // a surrogate pair is two characters
+}

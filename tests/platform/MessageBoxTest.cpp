@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/MessageBox.h"
+#include "support/MessageRecorder.h"
+
+using namespace kvx;
+
+TEST(MessageBox, RecorderCapturesAndAnswersFromAnyThread) {
+  test::MessageRecorder rec;
+  rec.Answer(IdNo);
+  EXPECT_EQ(ShowMessage("Varnel", "Save?", MsgIcon::Question, MsgButtons::YesNoCancel), IdNo);
+  int answer = 0;
+  std::thread([&] { answer = ShowMessage("Varnel", "again", MsgIcon::Question, MsgButtons::YesNo); }).join();
+  EXPECT_EQ(answer, IdYes);
+  ShowError("boom");
+  ASSERT_EQ(rec.Messages().size(), 3);
+  EXPECT_EQ(rec.Messages()[2].caption, "Varnel");
+  EXPECT_EQ(rec.Messages()[2].icon, MsgIcon::Error);
+  EXPECT_EQ(rec.Texts(), (QStringList{"Save?", "again", "boom"}));
+}

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "platform/StrUtils.h"
+
+using namespace kvx;
+
+TEST(StrUtils, CopyNeverReadsPastEitherEnd) {
+  EXPECT_EQ(Copy(u"ABCDE", 2, 3), "BCD");
+  EXPECT_EQ(Copy(u"ABCDE", 4, 10), "DE");
+  EXPECT_EQ(Copy(u"ABCDE", 6, 1), "");
+  EXPECT_EQ(Copy(u"ABCDE", 0, 2), "");
+  EXPECT_EQ(Copy(u"ABCDE", 1, -1), "");
+  EXPECT_EQ(CharAt(u"AB", 3), QChar());
+  EXPECT_EQ(CharAt(u"AB", 2), QChar(u'B'));
+  EXPECT_EQ(Pos(u"CD", u"ABCDE"), 3);
+  EXPECT_EQ(Pos(u"X", u"ABCDE"), 0);
+}
+
+TEST(StrUtils, HexParsing) {
+  struct Case { const char16_t* text; std::optional<std::uint32_t> value; };
+  const Case cases[] = {
+      {u"0", 0u}, {u"ff", 255u}, {u"FFFF", 0xFFFFu}, {u"FFFFFFFF", 0xFFFFFFFFu},
+      {u"", std::nullopt}, {u"123456789", std::nullopt}, {u"1G", std::nullopt},
+      {u" 1", std::nullopt}, {u"-1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseHex(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+  EXPECT_EQ(IntToHex(0x2A, 4), "002A");
+}
+
+TEST(StrUtils, DecimalParsing) {
+  struct Case { const char16_t* text; std::optional<int> value; };
+  const Case cases[] = {
+      {u"12", 12}, {u" -7 ", -7}, {u"+3", 3}, {u"2147483647", 2147483647},
+      {u"-2147483648", -2147483647 - 1}, {u"2147483648", std::nullopt},
+      {u"99999999999999999999", std::nullopt}, {u"", std::nullopt}, {u"1a", std::nullopt}, {u"-", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseInt(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+  EXPECT_EQ(StrToIntDef(u"x", 5), 5);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kvx::test {
+
+// The repository's data folder, the build's program folder and the fixtures.
+inline QString SourceDir() { return QStringLiteral(KVX_SOURCE_DIR); }
+inline QString ProgramDir() { return QStringLiteral(KVX_PROGRAM_DIR); }
+inline QString DataDir() { return QStringLiteral(KVX_SOURCE_DIR "/data"); }
+inline QString FixtureDir() { return QStringLiteral(KVX_TEST_DATA_DIR); }
+
+}  // namespace kvx::test
