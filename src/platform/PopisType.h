@@ -14,7 +14,10 @@ class PopisType {
     return n >= 0 && n < static_cast<int>(texts_.size()) ? texts_[n] : kEmpty;
   }
   int Size() const { return static_cast<int>(texts_.size()); }
-  void Resize(int n) { texts_.assign(n, QString()); }
+  // A fresh table of n empty entries.
+  void Resize(int n) { texts_.assign(n > 0 ? n : 0, QString()); }
+  // n entries, keeping the ones that remain; new entries are empty.
+  void SetSize(int n) { texts_.resize(n > 0 ? n : 0); }
   void Set(int n, const QString& text) {
     if (n >= 0 && n < Size()) texts_[n] = text;
   }

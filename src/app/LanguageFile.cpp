@@ -1,0 +1,64 @@
+#include "app/LanguageFile.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/MessageBox.h"
+#include "platform/StrUtils.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+const QString kFormatError = QStringLiteral("Wrong language file format!");
+
+QString FilePath(const QString& appDir, const QString& name) {
+  return appDir + QLatin1Char('/') + name;
+}
+
+bool Reject() {
+  kvx::ShowError(kFormatError);
+  return false;
+}
+
+}  // namespace
+
+bool ReadLanguage(kvx::LineReader& reader, PopisType& table) {
+  if (table.Size() < kLanguageTableMinSize) table.SetSize(kLanguageTableMinSize);
+  const std::optional<int> size = kvx::ParseInt(kvx::Copy(reader.ReadLine(), 1, 3));
+  if (!size || *size < 0) return Reject();
+  // Entries past the declared size are dropped, but the table keeps room for
+  // every number the program reads.
+  table.SetSize(*size);
+  table.SetSize(std::max(*size, kLanguageTableMinSize));
+  do {
+    const QString line = reader.ReadLine();
+    const std::optional<int> n = kvx::ParseInt(kvx::Copy(line, 1, 3));
+    if (!n || *n < 0 || *n >= *size) return Reject();
+    table.Set(*n, line.mid(4));
+  } while (!reader.Eof());
+  return true;
+}
+
+bool LoadLanguage(const QString& appDir, const QString& code, PopisType& table) {
+  if (table.Size() < kLanguageTableMinSize) table.SetSize(kLanguageTableMinSize);
+  kvx::LineReader reader;
+  if (!reader.Open(FilePath(appDir, code + QStringLiteral(".lng")))) {
+    kvx::ShowError(code + QStringLiteral(" languge file can not be open!"));
+    return false;
+  }
+  return ReadLanguage(reader, table);
+}
+
+QString RxFncFileName(const QString& appDir, const QString& code) {
+  const QString name = QStringLiteral("RxFnc") + code + QStringLiteral(".def");
+  if (QFileInfo::exists(FilePath(appDir, name))) return name;
+  return QStringLiteral("RxFnc") + QLatin1String(kDefaultLanguage) + QStringLiteral(".def");
+}
+
+std::optional<QString> LoadStartLanguage(const QString& appDir, const QString& code,
+                                         PopisType& table) {
+  if (LoadLanguage(appDir, code, table)) return code;
+  const QString fallback = QLatin1String(kDefaultLanguage);
+  if (code == fallback || !LoadLanguage(appDir, fallback, table)) return std::nullopt;
+  return fallback;
+}
