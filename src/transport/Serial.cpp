@@ -112,7 +112,7 @@ TSerial::TSerial(int port, int baudRate) {
     throw TSerialException(QStringLiteral("Port ") + kvx::PortName(port) + QString::fromUtf8(" není k dispozici"));
   }
   // Keeps out openers that do not lock; root still gets past it.
-  (void)::ioctl(handle_, TIOCEXCL);
+  exclusive_ = ::ioctl(handle_, TIOCEXCL) == 0;
   SetDTR(false);
   SetRTS(false);
 }
@@ -120,7 +120,11 @@ TSerial::TSerial(int port, int baudRate) {
 TSerial::~TSerial() { Close(); }
 
 void TSerial::Close() {
-  if (handle_ >= 0) ::close(handle_);
+  if (handle_ < 0) return;
+  // The flag belongs to the terminal, not to this descriptor: a terminal
+  // that stays in use after us (a pseudo-terminal) would keep it.
+  if (exclusive_) (void)::ioctl(handle_, TIOCNXCL);
+  ::close(handle_);
   handle_ = -1;
 }
 

@@ -68,4 +68,5 @@ class TSerial {
 
   int handle_ = -1;
   unsigned baudRate_ = 0;
+  bool exclusive_ = false;
 };
