@@ -56,6 +56,11 @@ class PtyPair {
     if (master_ >= 0) ::close(master_);
   }
   const QString& Terminal() const { return terminal_; }
+  // As when a USB adapter is pulled out.
+  void Hangup() {
+    ::close(master_);
+    master_ = -1;
+  }
 
   void Send(const QByteArray& bytes) {
     ASSERT_EQ(::write(master_, bytes.constData(), bytes.size()), bytes.size());
@@ -177,6 +182,19 @@ TEST_F(SerialTest, WaitForInputWakesWhenAByteArrives) {
   EXPECT_TRUE(woke);
   EXPECT_LT(waited, 4000);
   EXPECT_EQ(port.GetInQueueCount(), 1u);
+}
+
+TEST_F(SerialTest, AHungUpLineFailsWithoutHanging) {
+  TSerial port(kPort, 9600);
+  pty_.Hangup();
+  std::uint8_t b = 0;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(port.ReadByte(b));
+  EXPECT_FALSE(port.WriteByte(0x55));
+  EXPECT_FALSE(port.WaitForInput(100));
+  EXPECT_EQ(port.GetInQueueCount(), 0u);
+  EXPECT_LT(t.elapsed(), TSerial::kReadTimeoutMs + TSerial::kWriteTimeoutMs + 2000);
 }
 
 TEST_F(SerialTest, APortHeldIsNotListed) {
