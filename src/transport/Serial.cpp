@@ -1,0 +1,170 @@
+#include "transport/Serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/IniFile.h"
+#include "transport/SerialLine.h"
+
+using Clock = std::chrono::steady_clock;
+
+TSerialException::TSerialException(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
+
+namespace kvx {
+
+QString PortName(int port) { return QStringLiteral("COM%1").arg(port); }
+
+QString PortDevicePath(int port) {
+  const IniFile ini(SettingsFilePath());
+  const QString mapped = ini.ReadString(QStringLiteral("SerialPorts"), PortName(port), QString());
+  if (!mapped.isEmpty()) return mapped;
+  if (port >= 1 && port <= 8) return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+  if (port >= 9 && port <= 24) return QStringLiteral("/dev/ttyUSB%1").arg(port - 9);
+  if (port >= 25 && port <= 32) return QStringLiteral("/dev/ttyACM%1").arg(port - 25);
+  return {};
+}
+
+}  // namespace kvx
+
+namespace {
+
+// The lock keeps out every other opener that locks, root included; the
+// descriptor is non-blocking so that no wait can hang the caller.
+int OpenPort(const QString& path) {
+  if (path.isEmpty()) return -1;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool GetLine(int fd, termios2* line) { return ::ioctl(fd, TCGETS2, line) == 0; }
+
+bool SetRawLine(int fd, unsigned rate, unsigned* actual) {
+  termios2 line{};
+  if (!GetLine(fd, &line)) return false;
+  const termios2 wanted = kvx::MakeRawLine(line, rate);
+  if (::ioctl(fd, TCSETS2, &wanted) != 0) return false;
+  // Drivers drop what they cannot do without saying so; only the read-back tells.
+  termios2 got{};
+  if (!GetLine(fd, &got) || !kvx::IsRawLine(got, rate)) return false;
+  *actual = got.c_ospeed;
+  return true;
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
+}
+
+// Waits for `events` on fd until the deadline. A hung-up or failed line is
+// waited out rather than reported at once, so callers looping on short waits
+// do not spin.
+bool WaitUntil(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, RemainingMs(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    if (p.revents & events) {
+      if (!(events & POLLIN)) return true;
+      int waiting = 0;
+      if (::ioctl(fd, TIOCINQ, &waiting) == 0 && waiting > 0) return true;
+    }
+    std::this_thread::sleep_until(deadline);
+    return false;
+  }
+}
+
+void ModemLines(int fd, int bits, bool on) {
+  // Lines that the device does not have (a pseudo-terminal) are no error.
+  (void)::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+}  // namespace
+
+bool PortExists(int port) {
+  const int fd = OpenPort(kvx::PortDevicePath(port));
+  if (fd < 0) return false;
+  termios2 line{};
+  const bool isTerminal = GetLine(fd, &line);
+  ::close(fd);
+  return isTerminal;
+}
+
+TSerial::TSerial(int port, int baudRate) {
+  handle_ = OpenPort(kvx::PortDevicePath(port));
+  if (handle_ < 0 || baudRate <= 0 || !SetRawLine(handle_, static_cast<unsigned>(baudRate), &baudRate_)) {
+    Close();
+    throw TSerialException(QStringLiteral("Port ") + kvx::PortName(port) + QString::fromUtf8(" není k dispozici"));
+  }
+  // Keeps out openers that do not lock; root still gets past it.
+  exclusive_ = ::ioctl(handle_, TIOCEXCL) == 0;
+  SetDTR(false);
+  SetRTS(false);
+}
+
+TSerial::~TSerial() { Close(); }
+
+void TSerial::Close() {
+  if (handle_ < 0) return;
+  // The flag belongs to the terminal, not to this descriptor: a terminal
+  // that stays in use after us (a pseudo-terminal) would keep it.
+  if (exclusive_) (void)::ioctl(handle_, TIOCNXCL);
+  ::close(handle_);
+  handle_ = -1;
+}
+
+bool TSerial::ReadByte(std::uint8_t& byte) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+  for (;;) {
+    const ssize_t n = ::read(handle_, &byte, 1);
+    if (n == 1) return true;
+    if (n == 0) return false;  // hung up
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return false;
+    if (!WaitUntil(handle_, POLLIN, deadline)) return false;
+  }
+}
+
+bool TSerial::WriteByte(std::uint8_t byte) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+  for (;;) {
+    const ssize_t n = ::write(handle_, &byte, 1);
+    if (n == 1) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
+    if (!WaitUntil(handle_, POLLOUT, deadline)) return false;
+  }
+}
+
+bool TSerial::WaitForInput(int timeoutMs) {
+  return WaitUntil(handle_, POLLIN, Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+}
+
+std::uint32_t TSerial::GetInQueueCount() const {
+  int waiting = 0;
+  if (::ioctl(handle_, TIOCINQ, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<std::uint32_t>(waiting);
+}
+
+void TSerial::PurgeInput() { (void)::ioctl(handle_, TCFLSH, TCIFLUSH); }
+
+void TSerial::PurgeOutput() { (void)::ioctl(handle_, TCFLSH, TCOFLUSH); }
+
+void TSerial::SetDTR(bool on) { ModemLines(handle_, TIOCM_DTR, on); }
+
+void TSerial::SetRTS(bool on) { ModemLines(handle_, TIOCM_RTS, on); }
