@@ -33,6 +33,13 @@ std::optional<std::uint32_t> ParseHex(QStringView s) {
   return v;
 }
 
+std::optional<int> HexToInt(QStringView s) {
+  if (s.isEmpty()) return 0;
+  const auto v = ParseHex(s);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
+}
+
 std::optional<int> ParseInt(QStringView s) {
   s = s.trimmed();
   bool negative = false;

@@ -19,6 +19,9 @@ QChar CharAt(QStringView s, qsizetype pos);
 // Up to eight hex digits (either case) to a number; nullopt for an empty
 // text, more than eight digits or any other character.
 std::optional<std::uint32_t> ParseHex(QStringView s);
+// The receiver's hex numbers: as ParseHex, but an empty text is 0 and the
+// value is a signed 32-bit number (eight digits from 80000000 are negative).
+std::optional<int> HexToInt(QStringView s);
 // An optional sign and decimal digits (surrounding blanks ignored) that fit
 // an int; nullopt otherwise.
 std::optional<int> ParseInt(QStringView s);

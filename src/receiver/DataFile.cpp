@@ -1,0 +1,231 @@
+#include "receiver/DataFile.h"
+
+#include <QHash>
+#include <algorithm>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/StrUtils.h"
+#include "platform/TextFile.h"
+#include "receiver/MemoryCodec.h"
+#include "receiver/RxDef.h"
+
+namespace {
+
+constexpr int kCommentFields = 5;
+
+bool IsHex(QStringView s) {
+  for (QChar ch : s) {
+    const char16_t c = ch.unicode();
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+void Fail(const kvx::DataContext& ctx, int text) { kvx::ShowError(ctx.LanguageTable[text]); }
+
+// Lines 1 to 3: the file's model with its definition, the number of
+// positions and the image (upper case). With `againstReceiver`, a logged-in
+// receiver must be of the file's model and hold all of its positions.
+bool ReadHead(kvx::LineReader& reader, const QString& path, const kvx::DataContext& ctx, bool againstReceiver,
+              TDevice& device, QString& image) {
+  if (!reader.Open(path)) {
+    Fail(ctx, 80);
+    return false;
+  }
+  device = TDevice();
+  device.Model = reader.ReadLine();
+  if (!ReadDeviceDef(ctx.AppDir, device, ctx.LanguageTable)) {
+    Fail(ctx, 85);
+    return false;
+  }
+  const auto n = kvx::ParseInt(reader.ReadLine());
+  if (!n || *n < 1 || *n > kMaxDataFilePositions) {
+    Fail(ctx, 82);
+    return false;
+  }
+  device.Positions = *n;
+  if (againstReceiver && ctx.LoggedIn) {
+    if (device.Model != ctx.Device.Model) {
+      Fail(ctx, 86);
+      return false;
+    }
+    if (*n > ctx.Device.Positions) {
+      Fail(ctx, 87);
+      return false;
+    }
+  }
+  const qsizetype length = device.EmptyPattern.size();
+  image = reader.ReadLine();
+  if (length == 0 || image.size() != static_cast<qsizetype>(*n) * length ||
+      (againstReceiver && ctx.LoggedIn && ctx.Device.EmptyPattern.size() != length)) {
+    Fail(ctx, 81);
+    return false;
+  }
+  if (!IsHex(image)) {
+    Fail(ctx, 82);
+    return false;
+  }
+  image = image.toUpper();
+  return true;
+}
+
+// The comment blocks of positions 1 to n into `records`; a wrong position
+// or user number is reported once per file and reading goes on.
+class CommentReader {
+ public:
+  explicit CommentReader(const kvx::DataContext& ctx) : ctx_(ctx) {}
+
+  void Read(kvx::LineReader& reader, TRecords& records, int n) {
+    for (int i = 1; i <= n && i < static_cast<int>(records.size()) && !reader.Eof(); ++i) {
+      TData& r = records[static_cast<std::size_t>(i)];
+      ReadCommentLine(reader.ReadLine(), i, r);
+      ReadTypeLine(reader.ReadLine(), r);
+    }
+  }
+
+ private:
+  void Error() {
+    if (reported_) return;
+    reported_ = true;
+    Fail(ctx_, 82);
+  }
+
+  void ReadCommentLine(const QString& line, int i, TData& r) {
+    QString number = line.left(4);
+    number.remove(u' ');
+    if (kvx::ParseInt(number) != i) Error();
+    int field = 0;
+    QString text;
+    for (qsizetype c = 4; c < line.size() && field < kCommentFields; ++c) {
+      if (line[c] != u'#') {
+        text += line[c];
+        continue;
+      }
+      if (field == 0) {
+        if (const auto id = kvx::ParseInt(text)) r.UserID = *id;
+        else Error();
+      } else {
+        r.User[static_cast<std::size_t>(field - 1)] = text;
+      }
+      ++field;
+      text.clear();
+    }
+  }
+
+  static void ReadTypeLine(const QString& line, TData& r) {
+    r.SerialPrefix = line.size() >= 2 ? line.left(2) : QStringLiteral("x0");
+    r.TxType = line.size() > 3 ? line.mid(3) : QStringLiteral("-");
+  }
+
+  const kvx::DataContext& ctx_;
+  bool reported_ = false;
+};
+
+// The shared reading of Otevri and RestoreDataFile; the context changes only
+// when every check has passed.
+bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
+  kvx::LineReader reader;
+  TDevice fileDevice;
+  QString image;
+  if (!ReadHead(reader, path, ctx, true, fileDevice, image)) return false;
+  TDevice device = ctx.LoggedIn ? ctx.Device : fileDevice;
+  const qsizetype length = device.EmptyPattern.size();
+  const qsizetype wanted = static_cast<qsizetype>(std::max(0, device.Positions)) * length;
+  if (image.size() < wanted) image += device.EmptyPattern.repeated((wanted - image.size()) / length);
+  TRecords records;
+  if (!DecodeMemory(device, image, records)) {
+    Fail(ctx, 82);
+    return false;
+  }
+  CommentReader(ctx).Read(reader, records, fileDevice.Positions);
+  ctx.Device = device;
+  ctx.Image = image;
+  ctx.Records = std::move(records);
+  return true;
+}
+
+QString RawKey(const QString& raw) { return raw.size() >= 8 ? raw.mid(2, 6) : QString(); }
+
+}  // namespace
+
+QString DataFileText(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c == u'#' || c == u'\r' || c == u'\n') c = u' ';
+  return out;
+}
+
+bool SaveDataFile(kvx::DataContext& ctx, const QString& path) {
+  const int n = ctx.Device.Positions;
+  if (n < 1 || n > kMaxDataFilePositions) {
+    Fail(ctx, 80);
+    return false;
+  }
+  if (!EncodeMemory(ctx)) return false;
+  kvx::TextFileWriter writer(path);
+  if (!writer.Open()) {
+    Fail(ctx, 80);
+    return false;
+  }
+  writer.WriteLine(ctx.Device.Model);
+  writer.WriteLine(QString::number(n));
+  writer.WriteLine(ctx.EncodedImage);
+  for (int i = 1; i <= n; ++i) {
+    const TData& r = ctx.Records[static_cast<std::size_t>(i)];
+    QString line = QString::number(i).leftJustified(4, u' ') + QString::number(r.UserID) + u'#';
+    for (const QString& user : r.User) line += DataFileText(user) + u'#';
+    writer.WriteLine(line);
+    QString prefix = DataFileText(r.SerialPrefix);
+    if (prefix.size() != 2) prefix = prefix.isEmpty() ? QStringLiteral("x0") : prefix.leftJustified(2, u' ', true);
+    writer.WriteLine(prefix + u' ' + DataFileText(r.TxType));
+  }
+  if (!writer.Commit()) {
+    Fail(ctx, 80);
+    return false;
+  }
+  return true;
+}
+
+bool Otevri(kvx::DataContext& ctx, const QString& path) { return ReadDataFile(ctx, path); }
+
+bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& currentDataFile) {
+  if (!ReadDataFile(ctx, path)) return false;
+  if (!currentDataFile.isEmpty()) ImportComments(ctx, currentDataFile);
+  return true;
+}
+
+bool ImportComments(kvx::DataContext& ctx, const QString& path) {
+  kvx::LineReader reader;
+  TDevice fileDevice;
+  QString image;
+  if (!ReadHead(reader, path, ctx, false, fileDevice, image)) return false;
+  const int n = fileDevice.Positions;
+  const qsizetype length = fileDevice.EmptyPattern.size();
+  TRecords fileRecords(static_cast<std::size_t>(n) + 1);
+  QHash<QString, std::vector<int>> byKey;
+  for (int k = 1; k <= n; ++k) {
+    TData& r = fileRecords[static_cast<std::size_t>(k)];
+    r.Raw = image.mid(static_cast<qsizetype>(k - 1) * length, length);
+    r.Position = k;
+    const QString key = RawKey(r.Raw);
+    if (!key.isEmpty()) byKey[key].push_back(k);
+  }
+  CommentReader(ctx).Read(reader, fileRecords, n);
+
+  const int positions = std::min(ctx.Device.Positions, static_cast<int>(ctx.Records.size()) - 1);
+  for (int i = 1; i <= positions; ++i) {
+    TData& r = ctx.Records[static_cast<std::size_t>(i)];
+    const auto found = byKey.constFind(RawKey(r.Raw));
+    if (found == byKey.cend()) continue;
+    for (int k : *found) {
+      const TData& f = fileRecords[static_cast<std::size_t>(k)];
+      if (r.UserID == 0) r.UserID = f.UserID;
+      for (std::size_t u = 0; u < r.User.size(); ++u)
+        if (r.User[u].isEmpty()) r.User[u] = f.User[u];
+      if (r.TxType == u"-") r.TxType = f.TxType;
+      if (r.SerialPrefix == u"x0") r.SerialPrefix = f.SerialPrefix;
+    }
+  }
+  return true;
+}

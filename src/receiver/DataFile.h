@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include "receiver/DataContext.h"
+
+// Data files (*.kvt): one receiver's memory image with the user's comments
+// on every position. Line 1 the model, line 2 the number of positions N
+// (1 to 9999), line 3 the image, then two lines per position: the comment
+// line (position padded to four characters, user number and four user texts
+// each closed by "#") and the type line (serial prefix, a blank, type name).
+
+inline constexpr int kMaxDataFilePositions = 9999;
+
+// Encodes the records (which packs them) and writes them with the current
+// model to `path`, replacing it only when the whole file was written. False
+// after a message when the records cannot be encoded, the path cannot be
+// written, or the capacity lies outside 1 to 9999. The records are packed
+// whenever the encoder ran, saved or not, so the caller refreshes its views
+// after every call. A "#" or line break in a comment is written as a blank
+// so that it cannot shift the fields of the next load.
+bool SaveDataFile(kvx::DataContext& ctx, const QString& path);
+
+// Makes the file the current content: model (unless a receiver is logged
+// in), image and records with their comments. Every check runs on a copy;
+// a rejected file changes nothing. True when the file was taken; the caller
+// then sets its flags and refreshes.
+bool Otevri(kvx::DataContext& ctx, const QString& path);
+
+// Loads the file as Otevri does, then merges into it the comments of the
+// current data file `currentDataFile` when that is not empty.
+bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& currentDataFile);
+
+// Merges the file's comments into the current records: a record takes, field
+// by field, what it lacks from the first file record whose raw digits 3 to 8
+// equal its own. The file's model and size may differ from the current ones.
+// True when the file was read and merged.
+bool ImportComments(kvx::DataContext& ctx, const QString& path);
+
+// A comment text as the writer puts it into the file.
+QString DataFileText(const QString& text);

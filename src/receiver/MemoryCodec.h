@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include "receiver/Data.h"
+#include "receiver/DataContext.h"
+#include "receiver/Device.h"
+
+// The memory codec: a memory image (hex digits, records back to back) to
+// the records by the model's decode template, and the records back to an
+// image by its encode template.
+
+// The message of a record the encoder cannot rebuild.
+inline const QString kDataCodingError = QStringLiteral("Data coding error");
+
+// Rebuilds `records` with device.Positions records from `image` and sets
+// device.UsedCount. Digits missing at the end of a short image read as
+// erased memory. False, with nothing changed, when the decode template
+// holds a position that is not a number or a field position outside 1 to
+// 500.
+bool DecodeMemory(TDevice& device, QStringView image, TRecords& records);
+
+// Packs the records (holes close up, everything after the packed records is
+// cleared), sets device.UsedCount and builds `encodedImage`. Records past
+// the used count encode as erased memory. False after "Data coding error"
+// when a record cannot be rebuilt; the records are packed by then and
+// `encodedImage` holds the records before the failing one.
+bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage);
+
+// Makes the record at `position` empty, keeping its field lengths, its
+// position and its sort mark. Positions outside the records are ignored.
+void ClearRecord(const TDevice& device, TRecords& records, int position);
+
+// An empty record at `position` with the field lengths of the decode
+// template.
+TData BlankRecord(const TDevice& device, int position);
+
+// The field lengths the decode template gives, in the order S, B, O, K, T,
+// E; a position that is not a number counts as 0.
+struct FieldLengths {
+  int Serial = 0, Buttons = 0, Function = 0, Channels = 0, Time = 0, Data = 0;
+};
+FieldLengths TemplateFieldLengths(const TDevice& device);
+
+// On the receiver's image and the shared records.
+bool DecodeMemory(kvx::DataContext& ctx);
+bool EncodeMemory(kvx::DataContext& ctx);
+void ClearRecord(kvx::DataContext& ctx, int position);
+
+// Reads the model's Rx.def entry and function table and makes an all-empty
+// memory. Without a receiver the model becomes the current one with the
+// table's record count as its capacity; with a receiver logged in its
+// definition and capacity stay, and the records cover every position of
+// it. False, with nothing changed, when the entry or the table cannot be
+// read or the table has no block for the model.
+bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model);
+
+// The models whose data field carries User1 as text bytes, and the digit of
+// the field where it begins (0 for every other model).
+int User1Start(const QString& model);

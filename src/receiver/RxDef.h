@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "platform/PopisType.h"
+#include "receiver/Device.h"
+
+// Readers of the model definition file "Rx.def" in the application folder.
+// An entry: key line (model), description, outputs, empty pattern, decode
+// template, encode template, erase block, any further lines, then "#E".
+
+inline const QString kRxDefFileName = QStringLiteral("Rx.def");
+
+// Most outputs a model may have: the record views give each output of a
+// relay model a column pair, up to twenty of them.
+inline constexpr int kMaxOutputs = 20;
+// Highest field position a template may name.
+inline constexpr int kMaxTemplatePosition = 500;
+
+// Reads the first entry of device.Model into Description, Outputs,
+// EmptyPattern, ErasedPattern, DecodeTemplate and EncodeTemplate; the other
+// fields stay as given. False when the file cannot be opened or the entry is
+// malformed (both reported with a message), or when the model has no entry
+// (no message: the caller reports it).
+bool ReadDeviceDef(const QString& appDir, TDevice& device, const PopisType& languageTable);
+
+// The same reading plus the erase block, for the logged-in receiver: the
+// last entry of the model wins, and Positions follows from the memory range
+// and the record length.
+bool ReadRxDef(const QString& appDir, TDevice& device, const PopisType& languageTable);
+
+// Both readers on the lines of a file already read; `withEraseBlock`
+// selects the ReadRxDef reading.
+bool ReadModelEntry(const QStringList& lines, TDevice& device, const PopisType& languageTable,
+                    bool withEraseBlock);
+
+// The checks an entry's lines must pass.
+bool IsValidEmptyPattern(QStringView pattern);
+// `encode` allows only the field letters S, B, O, K, T and E.
+bool IsValidTemplate(QStringView tmpl, qsizetype recordDigits, bool encode);

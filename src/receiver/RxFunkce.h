@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <vector>
+
+#include "platform/PopisType.h"
+
+// One check or auto-fill rule line: key pattern "=" value pattern "@" then
+// code "=" text pairs separated by "," and closed by "#". Keys and Values are
+// parallel and hold at least one element.
+struct TKontrola {
+  QString KeyPattern;
+  QString ValuePattern;
+  QStringList Keys;
+  QStringList Values;
+};
+
+// The receiver function table of one model, read from "RxFnc<lang>.def":
+// record count, one-function or relay layout, function names, decoder codes
+// and the record editor's rules.
+class TRxFnc {
+ public:
+  TRxFnc() = default;
+  explicit TRxFnc(const PopisType* languageTable) : LanguageTable(languageTable) {}
+
+  QString AppDir;
+  const PopisType* LanguageTable = nullptr;
+  QString Model;
+  int SingleRelay = 0;
+  QStringList Functions;
+  int TimeFunction = 0;
+  QStringList DecoderCodes;
+  QStringList DecoderNames;
+  int CheckCount = 0;
+  std::vector<TKontrola> Checks;
+  int SetCount = 0;
+  std::vector<TKontrola> Sets;
+  int RecordCount = 0;
+  QString FileName;
+
+  // Reads the block of `model` from AppDir + "/" + FileName. False (after a
+  // message) when the file cannot be opened or the block is malformed. A
+  // block is taken only when it was read whole; when the model has no block,
+  // or on any failure, the table is left empty (HasTable() false) so that no
+  // earlier model's table stays in use.
+  bool Load(const QString& model);
+  // True when the last Load found and read the block of Model. Callers that
+  // need a table (blank memory, views, editor) refuse an empty one.
+  bool HasTable() const { return hasTable_; }
+  // Drops the table: every list empty, every number 0, HasTable() false.
+  void Clear();
+
+  // Load on the lines of a file already read.
+  bool LoadLines(const QStringList& lines, const QString& model);
+
+  // A "Functions=" style list: `text` is the part after the key word.
+  static QStringList ParseList(QStringView text);
+  // A "Decoder=" style list of code "=" name pairs.
+  static void ParsePairs(QStringView text, QStringList* codes, QStringList* names);
+  static TKontrola ParseRule(QStringView line);
+
+  QString RelaysToText(const QString& mask) const;
+  QString TimeToText(const QString& time) const;
+  QString GetTimeText(const QString& time) const;
+  QString GetRelayTimeText(int relay, const QString& time) const;
+  QString GetFunctionText(const QString& function) const;
+  QString GetRelayFunctionText(int relay, const QString& function) const;
+
+  bool FunctionCode(const QString& name, QString& target) const;
+  bool RelayFunctionCode(int relay, const QString& name, QString& target) const;
+  void TimeCode(int time, QString& target) const;
+  void SetRelayTimeCode(int relay, int time, QString& field) const;
+
+  // Up to eight hex digits of either case; an empty text is 0. False for
+  // anything else. Eight digits above 7FFFFFFF wrap to negative values.
+  static bool HexToInt(QStringView text, int& value);
+
+ private:
+  QString Text(int n) const;
+  QString NameOfCode(const QString& code) const;
+  static bool ParseBlock(const QStringList& lines, qsizetype* next, TRxFnc* table);
+
+  bool hasTable_ = false;
+};

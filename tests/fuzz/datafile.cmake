@@ -1,0 +1,1 @@
+kvx_add_fuzzer(datafile kvx_receiver)

@@ -1,0 +1,1 @@
+kvx_add_fuzzer(rxfnc kvx_receiver)

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "CodecWorld.h"
+#include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
+
+using namespace kvx;
+using namespace kvx::test;
+
+namespace {
+
+const QString kEmpty8 = QStringLiteral("00000000");
+
+// Comment block lines of an uncommented position.
+QStringList Blank(int position) {
+  return {QString::number(position).leftJustified(4, u' ') + "0#####", "x0 -"};
+}
+
+// A T8 data file of the given records (raw images) and comment blocks.
+QStringList T8File(const QStringList& raws, const QStringList& blocks, const QString& model = "T8") {
+  return QStringList{model, QString::number(raws.size()), raws.join(QString())} + blocks;
+}
+
+// A world with a T8 memory of `positions` made blank and filled with `used`
+// transmitters.
+void Fill(CodecWorld& w, int positions, const QStringList& serials) {
+  ASSERT_TRUE(CreateBlankMemory(w.ctx, "T8"));
+  w.device.Positions = positions;
+  w.records.resize(positions + 1, BlankRecord(w.device, 0));
+  for (int i = 1; i <= positions; ++i) w.records[i].Position = i;
+  for (int i = 0; i < serials.size(); ++i) {
+    TData& r = w.records[i + 1];
+    r.Serial = serials[i];
+    r.Channels = "01";
+    r.Buttons = "1";
+    r.Empty = false;
+  }
+}
+
+struct Snapshot {
+  QString model;
+  int positions;
+  QString image;
+  std::size_t records;
+  int firstUserId;
+};
+
+Snapshot Take(const CodecWorld& w) {
+  return {w.device.Model, w.device.Positions, w.image, w.records.size(),
+          w.records.size() > 1 ? w.records[1].UserID : -1};
+}
+
+void ExpectSame(const Snapshot& a, const Snapshot& b, const char* name) {
+  EXPECT_EQ(a.model, b.model) << name;
+  EXPECT_EQ(a.positions, b.positions) << name;
+  EXPECT_EQ(a.image, b.image) << name;
+  EXPECT_EQ(a.records, b.records) << name;
+  EXPECT_EQ(a.firstUserId, b.firstUserId) << name;
+}
+
+}  // namespace
+
+TEST(SaveDataFile, TwelvePositionsGiveTwentySevenLines) {
+  CodecWorld w;
+  Fill(w, 12, {"11111", "22222", "33333"});
+  w.records[2].UserID = 12;
+  w.records[2].User = {"Hall", "Door", "", "Note"};
+  w.records[2].SerialPrefix = "A1";
+  w.records[2].TxType = "Remote 4";
+  ASSERT_TRUE(SaveDataFile(w.ctx, w.Path("a.kvt")));
+  const QStringList lines = w.ReadLines("a.kvt");
+  ASSERT_EQ(lines.size(), 27);
+  EXPECT_EQ(lines[0], "T8");
+  EXPECT_EQ(lines[1], "12");
+  EXPECT_EQ(lines[2], "01111111" "01222221" "01333331" + kEmpty8.repeated(9));
+  EXPECT_EQ(lines[3], "1   0#####");
+  EXPECT_EQ(lines[5], "2   12#Hall#Door##Note#");
+  EXPECT_EQ(lines[6], "A1 Remote 4");
+  EXPECT_EQ(lines[15], "7   0#####");
+  EXPECT_EQ(lines[21], "10  0#####");
+  EXPECT_EQ(lines[22], "x0 -");
+  EXPECT_EQ(lines[25], "12  0#####");
+  QFile f(w.Path("a.kvt"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("T8\r\n12\r\n"));
+  EXPECT_TRUE(bytes.endsWith("12  0#####\r\nx0 -\r\n"));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+TEST(SaveDataFile, WhatIsSavedOpensAgain) {
+  CodecWorld w;
+  Fill(w, 4, {"11111", "22222"});
+  w.records[1].UserID = -3;
+  w.records[1].User = {QString::fromUtf16(u"P\u0159\u00EDli\u0161"), "", "x", "y"};
+  w.records[2].User = {"Door #2", "a\r\nb", "", ""};
+  w.records[2].TxType = "Type\n2";
+  w.records[2].SerialPrefix = "A";
+  ASSERT_TRUE(SaveDataFile(w.ctx, w.Path("a.kvt")));
+  EXPECT_EQ(w.ReadLines("a.kvt").size(), 3 + 8);
+
+  CodecWorld back;
+  back.Write("a.kvt", w.ReadLines("a.kvt"));
+  ASSERT_TRUE(Otevri(back.ctx, back.Path("a.kvt")));
+  EXPECT_TRUE(back.messages.Texts().isEmpty());
+  EXPECT_EQ(back.device.Model, "T8");
+  EXPECT_EQ(back.device.Positions, 4);
+  EXPECT_EQ(back.device.UsedCount, 4);
+  ASSERT_EQ(back.records.size(), 5u);
+  EXPECT_EQ(back.records[1].UserID, -3);
+  EXPECT_EQ(back.records[1].User, w.records[1].User);
+  EXPECT_EQ(back.records[1].Serial, "11111");
+  // a "#" or a line break in a text cannot shift the fields
+  EXPECT_EQ(back.records[2].User[0], "Door  2");
+  EXPECT_EQ(back.records[2].User[1], "a  b");
+  EXPECT_EQ(back.records[2].User[2], "");
+  EXPECT_EQ(back.records[2].TxType, "Type 2");
+  EXPECT_EQ(back.records[2].SerialPrefix, "A ");
+  EXPECT_TRUE(back.records[3].Empty);
+  EXPECT_EQ(back.records[3].TxType, "-");
+}
+
+TEST(SaveDataFile, AFailedSaveLeavesTheFileAndPackedRecords) {
+  struct Case {
+    const char* name;
+    bool spoil;
+    const char* path;
+    QStringList messages;
+  } cases[] = {
+      {"unwritable path", false, "missing/a.kvt", {"T80"}},
+      {"coding error", true, "a.kvt", {"Data coding error"}},
+  };
+  for (const auto& c : cases) {
+    CodecWorld w;
+    Fill(w, 4, {"11111", "00000", "33333"});
+    w.device.EraseBlock = 2048;
+    w.records[2].Empty = true;  // a hole
+    if (c.spoil) w.records[3].Serial = "3";
+    w.Write("a.kvt", {"old"});
+    EXPECT_FALSE(SaveDataFile(w.ctx, w.Path(c.path))) << c.name;
+    EXPECT_EQ(w.messages.Texts(), c.messages) << c.name;
+    EXPECT_EQ(w.ReadLines("a.kvt"), QStringList{"old"}) << c.name;
+    // the records were packed: the caller shows them as they now are
+    EXPECT_EQ(w.records[2].Serial.left(1), "3") << c.name;
+    EXPECT_EQ(w.records[2].Position, 2);
+    EXPECT_TRUE(w.records[3].Empty);
+  }
+}
+
+TEST(SaveDataFile, RefusesACapacityItCannotNumber) {
+  for (int positions : {0, 10000}) {
+    CodecWorld w;
+    Fill(w, 1, {"11111"});
+    w.device.Positions = positions;
+    EXPECT_FALSE(SaveDataFile(w.ctx, w.Path("a.kvt")));
+    EXPECT_EQ(w.messages.Texts(), QStringList{"T80"});
+    EXPECT_FALSE(QFile::exists(w.Path("a.kvt")));
+    EXPECT_EQ(w.records.size(), 2u);
+  }
+}
+
+TEST(Otevri, ARejectedFileChangesNothing) {
+  const QString r1 = "01111111", r2 = "01222221";
+  struct Case {
+    const char* name;
+    bool loggedIn;
+    QStringList file;
+    const char* message;
+  } cases[] = {
+      {"missing file", false, {}, "T80"},
+      {"model not in Rx.def", false, T8File({r1, r2}, {}, "NONE"), "T85"},
+      {"count not a number", false, {"T8", "x", r1 + r2}, "T82"},
+      {"count of 0", false, {"T8", "0", ""}, "T82"},
+      {"count above 9999", false, {"T8", "10000", kEmpty8.repeated(10000)}, "T82"},
+      {"negative count", false, {"T8", "-2", r1 + r2}, "T82"},
+      {"image a record short", false, {"T8", "3", r1 + r2}, "T81"},
+      {"image a digit long", false, {"T8", "2", r1 + r2 + "0"}, "T81"},
+      {"image not hex", false, {"T8", "2", r1 + "0122222G"}, "T82"},
+      {"other model than the receiver", true, T8File({r1, r2}, {}, "T8P"), "T86"},
+      {"more positions than the receiver", true, T8File({r1, r2, r1, r2, r1}, {}), "T87"},
+  };
+  for (const auto& c : cases) {
+    CodecWorld w;
+    w.device = w.Model("T8", 4);
+    w.device.MemoryEnd = 0x0FFF;
+    w.ctx.LoggedIn = c.loggedIn;
+    w.image = "kept";
+    w.records.resize(3);
+    w.records[1].UserID = 99;
+    if (!c.file.isEmpty()) w.Write("f.kvt", c.file);
+    const Snapshot before = Take(w);
+    EXPECT_FALSE(Otevri(w.ctx, w.Path("f.kvt"))) << c.name;
+    EXPECT_EQ(w.messages.Texts(), QStringList{c.message}) << c.name;
+    ExpectSame(before, Take(w), c.name);
+    EXPECT_EQ(w.device.MemoryEnd, 0x0FFF);
+  }
+}
+
+TEST(Otevri, AReceiverKeepsItsCapacity) {
+  CodecWorld w;
+  w.device = w.Model("T8", 4);
+  w.device.MemoryEnd = 0x0FFF;
+  w.device.Password = "pw";
+  w.ctx.LoggedIn = true;
+  w.Write("f.kvt", T8File({"01111111", "01222221"}, Blank(1) + QStringList{"2   5#a####", "x0 -"}));
+  ASSERT_TRUE(Otevri(w.ctx, w.Path("f.kvt")));
+  EXPECT_EQ(w.device.Positions, 4);
+  EXPECT_EQ(w.device.Password, "pw");
+  EXPECT_EQ(w.device.MemoryEnd, 0x0FFF);
+  EXPECT_EQ(w.device.UsedCount, 4);
+  ASSERT_EQ(w.records.size(), 5u);
+  EXPECT_EQ(w.records[2].UserID, 5);
+  EXPECT_TRUE(w.records[3].Empty);
+  EXPECT_TRUE(w.records[4].Empty);
+  EXPECT_EQ(w.records[4].Position, 4);
+  EXPECT_EQ(w.image, "01111111" "01222221" + kEmpty8.repeated(2));
+}
+
+TEST(Otevri, WithoutAReceiverTheFileGivesModelAndCapacity) {
+  CodecWorld w;
+  w.device.Password = "old";
+  w.Write("f.kvt", T8File({"01111111", "0122222a", "FFFFFFFF"}, {}));
+  ASSERT_TRUE(Otevri(w.ctx, w.Path("f.kvt")));
+  EXPECT_EQ(w.device.Model, "T8");
+  EXPECT_EQ(w.device.Description, "T8 receiver");
+  EXPECT_EQ(w.device.Password, "");
+  EXPECT_EQ(w.device.Positions, 3);
+  EXPECT_EQ(w.device.UsedCount, 2);
+  EXPECT_EQ(w.records[2].Buttons, "A");  // lower-case digits are read as hex
+  // no comment blocks at all: the decoder's defaults
+  EXPECT_EQ(w.records[1].TxType, "-");
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+TEST(Otevri, CommentBlocks) {
+  struct Case {
+    const char* name;
+    QStringList blocks;
+    QStringList messages;
+    int userId4;
+    std::array<QString, 4> user4;
+    QString prefix4, type4;
+  } cases[] = {
+      {"four fields and a type",
+       Blank(1) + Blank(2) + Blank(3) + QStringList{"4   12#Hall#Door##Note#", "A1 Remote 4"} + Blank(5),
+       {},
+       12,
+       {"Hall", "Door", "", "Note"},
+       "A1",
+       "Remote 4"},
+      {"a wrong position is reported once and reading goes on",
+       Blank(1) + QStringList{"3   0#####", "x0 -", "3   0#####", "x0 -", "4   7#a####x", "A1 T", "5  0#####", "x0 -"},
+       {"T82"},
+       7,
+       {"a", "", "", ""},
+       "A1",
+       "T"},
+      {"a user number that is not a number",
+       Blank(1) + Blank(2) + Blank(3) + QStringList{"4   x#a#b#c#d#", "B2 Typ"} + Blank(5),
+       {"T82"},
+       0,
+       {"a", "b", "c", "d"},
+       "B2",
+       "Typ"},
+      {"extra fields are ignored", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   1#a#b#c#d#e#f", ""},
+       {}, 1, {"a", "b", "c", "d"}, "x0", "-"},
+      {"an unclosed field is not taken", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   1#a#b", "A1"},
+       {}, 1, {"a", "", "", ""}, "A1", "-"},
+      {"short type lines", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   0#####", "A"}, {}, 0, {}, "x0", "-"},
+      {"the file ends early", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   3#a####"}, {}, 3,
+       {"a", "", "", ""}, "x0", "-"},
+  };
+  for (const auto& c : cases) {
+    CodecWorld w;
+    const QStringList raws = {"01111111", "01222221", "01333331", "01444441", "01555551"};
+    w.Write("f.kvt", T8File(raws, c.blocks));
+    ASSERT_TRUE(Otevri(w.ctx, w.Path("f.kvt"))) << c.name;
+    EXPECT_EQ(w.messages.Texts(), c.messages) << c.name;
+    const TData& r = w.records[4];
+    EXPECT_EQ(r.UserID, c.userId4) << c.name;
+    EXPECT_EQ(r.User, c.user4) << c.name;
+    EXPECT_EQ(r.SerialPrefix, c.prefix4) << c.name;
+    EXPECT_EQ(r.TxType, c.type4) << c.name;
+    EXPECT_EQ(r.Serial, "44444");
+  }
+}
+
+TEST(ImportComments, MergesByRawDigitsThreeToEight) {
+  CodecWorld w;
+  Fill(w, 4, {"11111", "22222", "11111"});
+  w.records[3].User[0] = "mine";
+  w.records[3].TxType = "Mine";
+  ASSERT_TRUE(EncodeMemory(w.ctx));
+  // the file's record 1 and 3 both match current records 1 and 3; the first
+  // wins field by field, a filled current field is never overwritten
+  w.Write("c.kvt", T8File({"FF111111", "01999991", "00111111", kEmpty8},
+                          {"1   4#one##three##", "A1 -", "2   9#nine####", "x0 Nine", "3   5#x#two#y#four#",
+                           "B2 Three", "4   8#####", "x0 -"}));
+  ASSERT_TRUE(ImportComments(w.ctx, w.Path("c.kvt")));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+  for (int i : {1, 3}) {
+    const TData& r = w.records[i];
+    EXPECT_EQ(r.UserID, 4) << i;
+    EXPECT_EQ(r.User[1], "two") << i;
+    EXPECT_EQ(r.User[2], "three") << i;
+    EXPECT_EQ(r.User[3], "four") << i;
+    EXPECT_EQ(r.SerialPrefix, "A1") << i;
+  }
+  EXPECT_EQ(w.records[1].User[0], "one");
+  EXPECT_EQ(w.records[3].User[0], "mine");
+  EXPECT_EQ(w.records[1].TxType, "Three");
+  EXPECT_EQ(w.records[3].TxType, "Mine");
+  EXPECT_EQ(w.records[2].UserID, 0);
+  // empty positions take part like any other
+  EXPECT_EQ(w.records[4].UserID, 8);
+}
+
+TEST(ImportComments, FilesOfOtherModels) {
+  CodecWorld w;
+  Fill(w, 2, {"12345"});
+  ASSERT_TRUE(EncodeMemory(w.ctx));
+  // MK1TRA-S records are longer; digits 3 to 8 are serial and button too
+  w.Write("long.kvt", QStringList{"MK1TRA-S", "2", "0112345100000000" "0199999100000000", "1   6#long####",
+                                  "x0 -", "2   7#####", "x0 -"});
+  // T4 records are too short to have digits 3 to 8 at all
+  w.Write("short.kvt", QStringList{"T4", "3", "123451234512", "1   6#short####", "x0 -"});
+  ASSERT_TRUE(ImportComments(w.ctx, w.Path("short.kvt")));
+  EXPECT_EQ(w.records[1].User[0], "");
+  ASSERT_TRUE(ImportComments(w.ctx, w.Path("long.kvt")));
+  EXPECT_EQ(w.records[1].User[0], "long");
+  EXPECT_EQ(w.records[1].UserID, 6);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+TEST(ImportComments, RejectedFilesMergeNothing) {
+  struct Case {
+    const char* name;
+    QStringList file;
+    const char* message;
+  } cases[] = {
+      {"missing", {}, "T80"},
+      {"unknown model", {"NONE", "1", "01111111", "1   5#a####", "x0 -"}, "T85"},
+      {"bad count", {"T8", "one", "01111111", "1   5#a####", "x0 -"}, "T82"},
+      {"bad image", {"T8", "2", "01111111", "1   5#a####", "x0 -"}, "T81"},
+  };
+  for (const auto& c : cases) {
+    CodecWorld w;
+    Fill(w, 2, {"11111"});
+    w.ctx.LoggedIn = true;
+    if (!c.file.isEmpty()) w.Write("c.kvt", c.file);
+    EXPECT_FALSE(ImportComments(w.ctx, w.Path("c.kvt"))) << c.name;
+    EXPECT_EQ(w.messages.Texts(), QStringList{c.message}) << c.name;
+    EXPECT_EQ(w.records[1].UserID, 0) << c.name;
+  }
+}
+
+TEST(RestoreDataFile, TakesTheRecordsAndTheCurrentComments) {
+  for (bool withCurrent : {true, false}) {
+    CodecWorld w;
+    w.Write("current.kvt", T8File({"01111111", kEmpty8}, {"1   3#cur####", "A1 Cur", "2   0#####", "x0 -"}));
+    w.Write("backup.kvt", T8File({"01222221", "01111111", kEmpty8}, {}));
+    ASSERT_TRUE(RestoreDataFile(w.ctx, w.Path("backup.kvt"), withCurrent ? w.Path("current.kvt") : QString()));
+    EXPECT_EQ(w.device.Positions, 3);
+    EXPECT_EQ(w.records[1].Serial, "22222");
+    EXPECT_EQ(w.records[2].User[0], withCurrent ? "cur" : "");
+    EXPECT_EQ(w.records[2].TxType, withCurrent ? "Cur" : "-");
+    EXPECT_EQ(w.records[1].User[0], "");
+    EXPECT_TRUE(w.messages.Texts().isEmpty());
+  }
+}
