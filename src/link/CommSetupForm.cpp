@@ -1,0 +1,164 @@
+#include "link/CommSetupForm.h"
+
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "platform/MessageBox.h"
+#include "platform/StrUtils.h"
+#include "ui_CommSetupForm.h"
+
+namespace {
+
+constexpr int kTextCaption = 40;
+constexpr int kTextNum = 41;
+constexpr int kTextSpeed = 42;
+constexpr int kTextMode = 43;
+constexpr int kTextBadAddress = 101;
+constexpr int kTextBadTcpPort = 102;
+constexpr int kTextBadPort = 135;
+constexpr int kTextBadSpeed = 136;
+constexpr int kTextConnType = 147;
+constexpr int kTextAddress = 148;
+constexpr int kTextTcpPort = 149;
+
+void SelectText(QComboBox* list, const QString& text) {
+  const int index = list->findText(text, Qt::MatchExactly);
+  list->setCurrentIndex(index);
+  if (index < 0) list->setEditText(QString());
+}
+
+}  // namespace
+
+TCommSetupForm::TCommSetupForm(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TCommSetupForm>()) {
+  ui_->setupUi(this);
+  radio_ = new QButtonGroup(this);
+  radio_->addButton(ui_->ConnTypeRadioCom, 0);
+  radio_->addButton(ui_->ConnTypeRadioTcp, 1);
+  connect(radio_, &QButtonGroup::idClicked, this, [this] { ConnTypeRadioClick(); });
+  connect(ui_->OKButton, &QPushButton::clicked, this, &TCommSetupForm::OKButtonClick);
+  connect(ui_->CancelButton, &QPushButton::clicked, this, &TCommSetupForm::CancelButtonClick);
+  for (QWidget* w : {static_cast<QWidget*>(ui_->OKButton), static_cast<QWidget*>(ui_->CancelButton),
+                     static_cast<QWidget*>(ui_->ComboPortNum), static_cast<QWidget*>(ui_->ComboPortSpeed),
+                     static_cast<QWidget*>(ui_->IPAddressEdit), static_cast<QWidget*>(ui_->IPPortEdit)})
+    w->installEventFilter(this);
+  ui_->ComboPortNum->lineEdit()->installEventFilter(this);
+  ui_->ComboPortSpeed->lineEdit()->installEventFilter(this);
+}
+
+TCommSetupForm::~TCommSetupForm() = default;
+
+QComboBox* TCommSetupForm::ComboPortNum() const { return ui_->ComboPortNum; }
+QComboBox* TCommSetupForm::ComboPortSpeed() const { return ui_->ComboPortSpeed; }
+QLineEdit* TCommSetupForm::IPAddressEdit() const { return ui_->IPAddressEdit; }
+QLineEdit* TCommSetupForm::IPPortEdit() const { return ui_->IPPortEdit; }
+QCheckBox* TCommSetupForm::DumpReadBox() const { return ui_->DumpReadBox; }
+QPushButton* TCommSetupForm::OKButton() const { return ui_->OKButton; }
+QPushButton* TCommSetupForm::CancelButton() const { return ui_->CancelButton; }
+QWidget* TCommSetupForm::Control(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
+
+void TCommSetupForm::SetPortList(const QStringList& ports) {
+  ui_->ComboPortNum->clear();
+  ui_->ComboPortNum->addItems(ports);
+}
+
+void TCommSetupForm::SetSpeedList(const QStringList& speeds) {
+  ui_->ComboPortSpeed->clear();
+  ui_->ComboPortSpeed->addItems(speeds);
+}
+
+bool TCommSetupForm::Execute() { return exec() == QDialog::Accepted; }
+
+int TCommSetupForm::ConnTypeIndex() const { return radio_->checkedId(); }
+
+void TCommSetupForm::SetConnTypeIndex(int index) {
+  if (QAbstractButton* b = radio_->button(index)) {
+    b->setChecked(true);
+  } else {
+    radio_->setExclusive(false);
+    for (QAbstractButton* each : radio_->buttons()) each->setChecked(false);
+    radio_->setExclusive(true);
+  }
+  ConnTypeRadioClick();
+}
+
+void TCommSetupForm::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TCommSetupForm::FormShow() {
+  setResult(0);
+  if (LanguageTable) {
+    const PopisType& t = *LanguageTable;
+    setWindowTitle(t[kTextCaption]);
+    ui_->NumLabel->setText(t[kTextNum]);
+    ui_->SpeedLabel->setText(t[kTextSpeed]);
+    ui_->ModeLabel->setText(t[kTextMode]);
+    ui_->ConnTypeRadio->setTitle(t[kTextConnType]);
+    ui_->IPAddressLabel->setText(t[kTextAddress]);
+    ui_->IPPortLabel->setText(t[kTextTcpPort]);
+  }
+  SelectText(ui_->ComboPortNum, QStringLiteral("COM %1").arg(ComNumber));
+  SelectText(ui_->ComboPortSpeed, QString::number(ComSpeed));
+  ui_->DumpReadBox->setChecked(false);
+  ui_->IPAddressEdit->setText(IPAddress);
+  ui_->IPPortEdit->setText(IPPort);
+  SetConnTypeIndex(ConnectionType);
+}
+
+void TCommSetupForm::ConnTypeRadioClick() {
+  const bool com = ConnTypeIndex() == 0;
+  const bool tcp = ConnTypeIndex() == 1;
+  for (QWidget* w : {static_cast<QWidget*>(ui_->NumLabel), static_cast<QWidget*>(ui_->SpeedLabel),
+                     static_cast<QWidget*>(ui_->ComboPortNum), static_cast<QWidget*>(ui_->ComboPortSpeed),
+                     static_cast<QWidget*>(ui_->Label1)})
+    w->setVisible(com);
+  for (QWidget* w : {static_cast<QWidget*>(ui_->IPAddressLabel), static_cast<QWidget*>(ui_->IPPortLabel),
+                     static_cast<QWidget*>(ui_->IPAddressEdit), static_cast<QWidget*>(ui_->IPPortEdit)})
+    w->setVisible(tcp);
+}
+
+void TCommSetupForm::Refuse(QWidget* control, int text) {
+  kvx::ShowError(LanguageTable ? (*LanguageTable)[text] : QString());
+  control->setFocus();
+  if (auto* list = qobject_cast<QComboBox*>(control)) list->lineEdit()->selectAll();
+  else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+}
+
+void TCommSetupForm::OKButtonClick() {
+  // The number after "COM ".
+  const auto port = kvx::ParseInt(kvx::Copy(ui_->ComboPortNum->currentText(), 5, INT_MAX));
+  if (!port) return Refuse(ui_->ComboPortNum, kTextBadPort);
+  ComNumber = *port;
+  const auto speed = kvx::ParseInt(ui_->ComboPortSpeed->currentText());
+  if (!speed) return Refuse(ui_->ComboPortSpeed, kTextBadSpeed);
+  ComSpeed = *speed;
+  if (ui_->IPAddressEdit->text().count(u'.') != 3) return Refuse(ui_->IPAddressEdit, kTextBadAddress);
+  if (ui_->IPPortEdit->text().size() < 2) return Refuse(ui_->IPPortEdit, kTextBadTcpPort);
+  IPAddress = ui_->IPAddressEdit->text();
+  IPPort = ui_->IPPortEdit->text();
+  DumpRead = ui_->DumpReadBox->isChecked();
+  ConnectionType = ConnTypeIndex();
+  accept();
+}
+
+void TCommSetupForm::CancelButtonClick() { reject(); }
+
+bool TCommSetupForm::KeyDown(int key) {
+  if (key == Qt::Key_Escape) {
+    CancelButtonClick();
+    return true;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    OKButtonClick();
+    return true;
+  }
+  return false;
+}
+
+bool TCommSetupForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,56 @@
+#include "link/CommandLine.h"
+
+#include "platform/CodePage.h"
+#include "platform/StrUtils.h"
+
+namespace kvx {
+namespace {
+
+int Nibble(QChar ch) {
+  const char16_t c = ch.unicode();
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+}  // namespace
+
+QString Checksum(QStringView line) {
+  unsigned sum = 0;
+  // Position 1 is the ':'; pairs start at position 2 (index 1).
+  for (qsizetype i = 1; i < line.size(); i += 2) {
+    const int high = Nibble(line[i]);
+    const int low = i + 1 < line.size() ? Nibble(line[i + 1]) : 0;
+    sum += static_cast<unsigned>(high << 4 | low);
+  }
+  return IntToHex((256 - (sum & 0xFF)) & 0xFF, 2);
+}
+
+QChar LineType(QStringView line) { return line.size() >= 9 ? line[8] : QChar(); }
+
+bool IsReadType(QChar type) { return type == u'1' || type == u'7' || type == u'9'; }
+
+QString ReadRequest(QChar type, int first, int last) {
+  return QStringLiteral(":0500000") + type + IntToHex(static_cast<std::uint32_t>(first), 4) +
+         IntToHex(static_cast<std::uint32_t>(last), 4) + QStringLiteral("00");
+}
+
+QString EraseCommand(int address) {
+  return QStringLiteral(":0300000401") + IntToHex(static_cast<std::uint32_t>(address), 4);
+}
+
+QString WriteRecord(int address, QStringView digits) {
+  return QStringLiteral(":") + IntToHex(static_cast<std::uint32_t>(digits.size() / 2), 2) +
+         IntToHex(static_cast<std::uint32_t>(address), 4) + QStringLiteral("00") + digits.toString();
+}
+
+QString PasswordRecord(int address, const QString& password) {
+  const QByteArray bytes = CodePage::FromUnicode(password);
+  if (bytes.size() > 16) return {};
+  QString data;
+  for (char b : bytes) data += IntToHex(static_cast<unsigned char>(b), 2);
+  data = data.leftJustified(32, u'0');
+  return QStringLiteral(":10") + IntToHex(static_cast<std::uint32_t>(address), 4) + QStringLiteral("0A") + data;
+}
+
+}  // namespace kvx

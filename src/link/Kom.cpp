@@ -1,0 +1,347 @@
+#include "link/Kom.h"
+
+#include <QEventLoop>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "link/CommandLine.h"
+#include "link/Komunikace.h"
+#include "link/Rx.h"
+#include "platform/GuiThread.h"
+#include "platform/MessageBox.h"
+#include "platform/StrUtils.h"
+
+namespace {
+
+constexpr int kTextStopUpload = 98;
+constexpr int kTextCommError = 110;
+constexpr int kTextNotWritten = 114;
+constexpr int kTextNotRead = 118;
+
+bool Erased(QStringView digits) {
+  return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'F'; });
+}
+
+}  // namespace
+
+TKom::TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable)
+    : LanguageTable(languageTable), rx_(rx), link_(link) {
+  start();
+}
+
+TKom::~TKom() {
+  {
+    std::lock_guard lock(lock_);
+    terminate_ = true;
+    command_.clear();
+  }
+  wake_.notify_all();
+  if (isRunning()) {
+    // The thread may be waiting for a call on the GUI thread: keep serving them.
+    QEventLoop loop;
+    connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    if (!isFinished()) loop.exec();
+  }
+  wait();
+}
+
+QString TKom::Command() const {
+  std::lock_guard lock(lock_);
+  return command_;
+}
+
+void TKom::SetCommand(const QString& command) {
+  {
+    std::lock_guard lock(lock_);
+    command_ = command;
+    if (!command.isEmpty()) Idle = false;
+  }
+  wake_.notify_all();
+}
+
+bool TKom::RunTransfer(const QString& command) {
+  if (!CommForm) return false;
+  TKomunikace::Guard guard(link_);
+  Succeeded = false;
+  CommForm->Cancelled = false;
+  SetCommand(command);
+  CommForm->ShowModal();
+  return Succeeded;
+}
+
+void TKom::StopCommand() {
+  SetCommand(QString());
+  if (Idle || isFinished()) return;
+  QEventLoop loop;
+  connect(this, &TKom::idleReached, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  if (!Idle && !isFinished()) loop.exec();
+}
+
+void TKom::run() { Execute(); }
+
+void TKom::Execute() {
+  std::unique_lock lock(lock_);
+  while (!terminate_) {
+    const QString command = command_;
+    if (command.isEmpty()) {
+      setPriority(QThread::NormalPriority);
+      Idle = true;
+      lock.unlock();
+      emit idleReached();
+      lock.lock();
+      wake_.wait(lock, [&] { return terminate_ || !command_.isEmpty(); });
+      continue;
+    }
+    lock.unlock();
+    if (command == kDownload || command == kUpload) {
+      Idle = false;
+      bool ok = false;
+      try {
+        ok = command == kDownload ? Download() : Upload();
+      } catch (const std::exception&) {
+        Fail(command == kDownload ? kTextNotRead : kTextNotWritten);
+        ok = false;
+      }
+      lock.lock();
+      Succeeded = ok;
+      // Cleared before the window closes, so that the next command is never wiped.
+      if (command_ == command) command_.clear();
+      lock.unlock();
+      CloseCommForm();
+    } else if (command == kOnline) {
+      Idle = false;
+      setPriority(QThread::IdlePriority);
+      if (link_.WaitForInput(kPollSliceMs)) kvx::RunOnGuiThread([this] { PollEvent(); });
+    } else {
+      // Not a command of ours: wait for another.
+      lock.lock();
+      wake_.wait(lock, [&] { return terminate_ || command_ != command; });
+      continue;
+    }
+    lock.lock();
+  }
+}
+
+bool TKom::Stopping() const {
+  {
+    std::lock_guard lock(lock_);
+    if (terminate_) return true;
+  }
+  return CommForm && CommForm->Cancelled;
+}
+
+void TKom::SetProgress(double value) {
+  const int percent = static_cast<int>(std::lrint(std::clamp(value, -1e9, 1e9)));
+  Progress = percent;
+  const int shown = std::clamp(percent, 0, 100);
+  if (shown == shown_) return;
+  shown_ = shown;
+  if (kvx::OnGuiThread()) ShowProgress(shown);
+  else QMetaObject::invokeMethod(this, [this, shown] { ShowProgress(shown); }, Qt::QueuedConnection);
+}
+
+void TKom::ShowProgress(int percent) {
+  if (CommForm) CommForm->SetProgress(percent);
+}
+
+void TKom::CloseCommForm() {
+  if (!kvx::OnGuiThread()) {
+    QMetaObject::invokeMethod(this, [this] { CloseCommForm(); }, Qt::QueuedConnection);
+    return;
+  }
+  if (CommForm) CommForm->CloseWindow();
+}
+
+void TKom::PollEvent() {
+  if (Command() != kOnline) return;
+  std::uint8_t byte = 0;
+  if (link_.JeEcho(byte) && byte == 'R') StartOnlineTimer();
+}
+
+void TKom::StartOnlineTimer() {
+  {
+    std::lock_guard lock(lock_);
+    if (command_ == kOnline) command_.clear();
+  }
+  emit onlineNotice();
+}
+
+void TKom::Fail(int reason) const {
+  const QString text = LanguageTable[kTextCommError] + u' ' + LanguageTable[reason];
+  kvx::RunOnGuiThread([&] { kvx::ShowError(text); });
+}
+
+bool TKom::AskStop() {
+  int answer = kvx::IdNo;
+  kvx::RunOnGuiThread([&] {
+    answer = kvx::ShowMessage(QStringLiteral("Varnel"), LanguageTable[kTextStopUpload], kvx::MsgIcon::Question,
+                              kvx::MsgButtons::YesNo);
+  });
+  if (answer == kvx::IdYes) return true;
+  if (CommForm) CommForm->Cancelled = false;
+  return false;
+}
+
+bool TKom::Download() {
+  rx_.Image.clear();
+  if (CommForm) CommForm->Cancelled = false;
+  Progress = 0;
+  shown_ = -1;
+  const TDevice& d = rx_.Device;
+  if (d.EmptyPattern.size() < 2 || d.MemoryEnd < d.MemoryStart || d.MemoryStart < 0 || d.MemoryEnd > 0xFFFF) {
+    Fail(kTextNotRead);
+    return false;
+  }
+  return link_.DumpRead && link_.ConnectionType == 0 ? DownloadDump() : DownloadNormal();
+}
+
+bool TKom::DownloadNormal() {
+  const TDevice& d = rx_.Device;
+  const int s = d.MemoryStart;
+  const int e = d.MemoryEnd;
+  const int recordBytes = static_cast<int>(d.EmptyPattern.size() / 2);
+  auto progressOf = [&](long long x) { return e == s ? 100.0 : double(x - s) * 100.0 / double(e - s); };
+  long long a = s;
+  long long r = s;
+  for (;;) {
+    if (Stopping()) return false;
+    const int count = static_cast<int>(std::min<long long>(16, e - a + 1));
+    QString data;
+    if (!rx_.ReadMemory(u'9', static_cast<int>(a), count, data)) {
+      Fail(kTextNotRead);
+      return false;
+    }
+    rx_.Image += data;
+    bool filled = false;
+    // Records that lie wholly before this read: the first erased one ends the records.
+    while (r + recordBytes <= a) {
+      if (!Erased(QStringView(rx_.Image).mid(2 * (r - s), 2 * recordBytes))) {
+        r += recordBytes;
+        continue;
+      }
+      rx_.Image.truncate(2 * (r - s));
+      rx_.Image.reserve(2 * (e - s + 1));
+      for (long long x = r; x <= e; ++x) {
+        rx_.Image += QStringLiteral("FF");
+        SetProgress(progressOf(++a));
+      }
+      a = e;
+      r = e;
+      filled = true;
+      break;
+    }
+    a += filled ? 16 : count;
+    SetProgress(progressOf(a));
+    if (a > e) return true;
+  }
+}
+
+bool TKom::DownloadDump() {
+  const TDevice& d = rx_.Device;
+  const int s = d.MemoryStart;
+  const int e = d.MemoryEnd;
+  auto progressOf = [&](long long x, int pass) {
+    return (e == s ? 50.0 : double(x - s) * 50.0 / double(e - s)) + (pass == 2 ? 50 : 0);
+  };
+  QString first;
+  for (int pass = 1; pass <= 2; ++pass) {
+    long long a = s;
+    rx_.Image.clear();
+    for (int request = 0; request < 5 && a <= e; ++request) {
+      if (Stopping()) return false;
+      if (!link_.PosliPrikaz(kvx::ReadRequest(u'9', static_cast<int>(a), e))) {
+        if (link_.LinkLost() || !link_.Connected) break;
+        continue;
+      }
+      for (;;) {
+        if (Stopping()) return false;
+        const int count = static_cast<int>(std::min<long long>(16, e - a + 1));
+        const int length = 2 * count + 7;
+        QString line;
+        const bool good = link_.PrijemDat(length, line) && line[length - 2] == u'\r' && line[length - 1] == u'\n' &&
+                          QStringView(line).left(4) == kvx::IntToHex(static_cast<std::uint32_t>(a), 4);
+        if (good) {
+          rx_.Image += QStringView(line).mid(5, 2 * count);
+          a += count;
+        }
+        SetProgress(progressOf(a, pass));
+        if (!good || a > e) break;
+      }
+    }
+    if (a <= e || (pass == 2 && rx_.Image != first)) {
+      Fail(kTextNotRead);
+      return false;
+    }
+    if (pass == 1) first = rx_.Image;
+  }
+  return true;
+}
+
+bool TKom::Upload() {
+  if (CommForm) CommForm->Cancelled = false;
+  Progress = 0;
+  shown_ = -1;
+  const TDevice& d = rx_.Device;
+  const QString image = rx_.EncodedImage;
+  const long long length = image.size();
+  const int block = d.EraseBlock;
+  // An erase step that never advances would never cover the image.
+  if (block <= 0 || d.MemoryStart < 0 || d.MemoryStart + (length + 1) / 2 - 1 > 0xFFFF) {
+    Fail(kTextNotWritten);
+    return false;
+  }
+  auto part = [&](double digits, double share) { return length == 0 ? 100.0 : digits * share / double(length); };
+  auto cancelled = [&] {
+    if (Stopping()) {
+      {
+        std::lock_guard lock(lock_);
+        if (terminate_) return true;
+      }
+      return AskStop();
+    }
+    return false;
+  };
+
+  long long a = d.MemoryStart;
+  long long covered = 0;
+  do {
+    if (cancelled()) return false;
+    if (!link_.PosliPrikaz(kvx::EraseCommand(static_cast<int>(a)))) {
+      Fail(kTextNotWritten);
+      return false;
+    }
+    covered += 2LL * block;
+    a += block;
+    SetProgress(part(covered, 10));
+  } while (covered < length);
+
+  a = d.MemoryStart;
+  long long written = 0;
+  const long long limit = d.EmptyPattern.size() * (static_cast<long long>(d.UsedCount) + 2);
+  while (length >= written + 64) {
+    if (cancelled()) return false;
+    if (!link_.PosliPrikaz(kvx::WriteRecord(static_cast<int>(a), QStringView(image).mid(written, 64)))) {
+      Fail(kTextNotWritten);
+      return false;
+    }
+    SetProgress(part(written, 90) + 10);
+    a += 32;
+    written += 64;
+    if (written > limit) {
+      // The rest stays erased: the records end at the first erased one.
+      for (long long v = written; v < length; ++v) SetProgress(part(v, 90) + 10);
+      written = length;
+    }
+  }
+  if (length > written) {
+    if (cancelled()) return false;
+    if (!link_.PosliPrikaz(kvx::WriteRecord(static_cast<int>(a), QStringView(image).mid(written)))) {
+      Fail(kTextNotWritten);
+      return false;
+    }
+  }
+  SetProgress(100);
+  return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/PopisType.h"
+
+class TKomunikace;
+class TRx;
+
+// What the transfer thread needs of the progress window. Everything but
+// Cancelled is used on the GUI thread only.
+class TProgressWindow {
+ public:
+  virtual ~TProgressWindow() = default;
+  virtual void SetProgress(int percent) = 0;
+  // Ends ShowModal; a close that comes before the window shows ends it at once.
+  virtual void CloseWindow() = 0;
+  virtual void ShowModal() = 0;
+
+  // Set by the window's Cancel button, polled by the transfer thread.
+  std::atomic<bool> Cancelled{false};
+};
+
+// The transfer thread of a login: downloads, uploads and the online poll.
+// The GUI thread hands it one command at a time; it waits for the next one
+// on a condition.
+class TKom : public QThread {
+  Q_OBJECT
+
+ public:
+  TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable);
+  // Ends the thread; the GUI message loop keeps running meanwhile.
+  ~TKom() override;
+
+  static inline const QString kDownload = QStringLiteral("Download");
+  static inline const QString kUpload = QStringLiteral("Upload");
+  static inline const QString kOnline = QStringLiteral("Online");
+
+  std::atomic<int> Progress{0};
+  std::atomic<bool> Succeeded{false};
+  std::atomic<bool> Idle{false};
+  const PopisType& LanguageTable;
+  // The progress window of the transfers; owned by the caller.
+  TProgressWindow* CommForm = nullptr;
+
+  QString Command() const;
+  // Hands over a command (empty: none) and wakes the thread.
+  void SetCommand(const QString& command);
+
+  // GUI thread: runs a download or upload while the progress window shows
+  // modally; the result.
+  bool RunTransfer(const QString& command);
+  // GUI thread: empties the command and keeps the message loop running
+  // until the thread is idle.
+  void StopCommand();
+
+  bool Download();
+  bool Upload();
+
+  // GUI-thread steps of the thread.
+  void ShowProgress(int percent);
+  void CloseCommForm();
+  void PollEvent();
+  void StartOnlineTimer();
+
+  // How long one online wait for input lasts before the command is looked at again.
+  static constexpr int kPollSliceMs = 50;
+
+ signals:
+  // An 'R' came while polling online: the command is emptied, the
+  // receiver's last record waits to be read.
+  void onlineNotice();
+  void idleReached();
+
+ protected:
+  void run() override;
+
+ private:
+  void Execute();
+  bool Stopping() const;
+  void SetProgress(double value);
+  void Fail(int reason) const;
+  bool AskStop();
+  bool DownloadNormal();
+  bool DownloadDump();
+
+  TRx& rx_;
+  TKomunikace& link_;
+  mutable std::mutex lock_;
+  std::condition_variable wake_;
+  QString command_;
+  bool terminate_ = false;
+  int shown_ = -1;
+};

@@ -1,0 +1,584 @@
+#include "link/Komunikace.h"
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+#include "link/CommandLine.h"
+#include "platform/CodePage.h"
+#include "platform/GuiThread.h"
+#include "platform/MessageBox.h"
+#include "platform/StrUtils.h"
+#include "transport/Serial.h"
+
+namespace {
+
+constexpr int kTextNoPort = 120;
+constexpr int kTextNoLink = 121;
+
+constexpr std::uint8_t kWake = 0x55;  // 'U'
+constexpr std::uint8_t kReset = 0xAA;
+
+int MsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, 1'000'000));
+}
+
+QByteArray Frame(const QString& line, bool withCrLf) {
+  QByteArray frame = kvx::CodePage::FromUnicode(line + kvx::Checksum(line));
+  if (withCrLf) frame += "\r\n";
+  return frame;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TBuff
+
+void TBuff::Append(const char* data, qsizetype count) {
+  if (count <= 0) return;
+  {
+    std::lock_guard lock(lock_);
+    // Drop what was read before growing.
+    if (head_ > 0 && head_ >= data_.size() / 2) {
+      data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    data_.insert(data_.end(), data, data + count);
+  }
+  changed_.notify_all();
+}
+
+void TBuff::Clear() {
+  std::lock_guard lock(lock_);
+  data_.clear();
+  head_ = 0;
+}
+
+int TBuff::Count() const {
+  std::lock_guard lock(lock_);
+  return static_cast<int>(data_.size() - head_);
+}
+
+bool TBuff::PopByte(std::uint8_t& byte) {
+  std::lock_guard lock(lock_);
+  if (head_ >= data_.size()) return false;
+  byte = data_[head_++];
+  if (head_ == data_.size()) {
+    data_.clear();
+    head_ = 0;
+  }
+  return true;
+}
+
+bool TBuff::WaitForData(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(lock_);
+  const std::uint64_t wakes = wakes_;
+  changed_.wait_until(lock, deadline, [&] { return head_ < data_.size() || wakes_ != wakes; });
+  return head_ < data_.size();
+}
+
+void TBuff::Wake() {
+  {
+    std::lock_guard lock(lock_);
+    ++wakes_;
+  }
+  changed_.notify_all();
+}
+
+// ---------------------------------------------------------------------------
+// TTcpLink: the TCP client connection of the link.
+
+class TTcpLink {
+ public:
+  explicit TTcpLink(TKomunikace&) {}
+  bool Connected() const { return false; }
+  bool Send(const QByteArray&) { return false; }
+  void Close() {}
+};
+
+// ---------------------------------------------------------------------------
+// TKomunikace
+
+TKomunikace::TKomunikace(const PopisType& languageTable, QObject* parent)
+    : QObject(parent), LanguageTable(languageTable) {}
+
+TKomunikace::~TKomunikace() { CloseNow(); }
+
+bool TKomunikace::Tcp() const { return tcp_ != nullptr; }
+
+int TKomunikace::CharLimitMs() const { return Tcp() ? timing_.TcpCharMs : timing_.SerialCharMs; }
+
+void TKomunikace::ShowText(const QString& text) const {
+  kvx::RunOnGuiThread([&] { kvx::ShowError(text); });
+}
+
+bool TKomunikace::Otevri() {
+  if (Connected) return false;
+  switch (ConnectionType) {
+    case 0: return OpenSerial();
+    case 1: return OpenTcp();
+    default: return false;
+  }
+}
+
+bool TKomunikace::OpenSerial() {
+  if (!serial_) {
+    std::unique_ptr<TSerial> port;
+    try {
+      port = std::make_unique<TSerial>(ComNumber, ComSpeed);
+    } catch (const TSerialException&) {
+      ShowText(LanguageTable[kTextNoPort]);
+      return false;
+    }
+    port->SetDTR(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port->SetRTS(true);
+    {
+      std::lock_guard lock(portLock_);
+      serial_ = std::move(port);
+    }
+    Pause(timing_.SettleMs);
+  }
+  lost_ = false;
+  ConnectionText = QStringLiteral("COM %1:%2").arg(ComNumber).arg(ComSpeed);
+  Connected = true;
+  return true;
+}
+
+bool TKomunikace::OpenTcp() {
+  ShowText(QStringLiteral("Can't connect"));
+  return false;
+}
+
+void TKomunikace::Zavri() {
+  if (Busy()) {
+    // An exchange still uses the port or socket: it fails on the lost link,
+    // and the close follows when it lets go.
+    closePending_ = true;
+    MarkLost();
+    return;
+  }
+  CloseNow();
+}
+
+void TKomunikace::CloseNow() {
+  closePending_ = false;
+  if (serial_) {
+    std::lock_guard lock(portLock_);
+    serial_.reset();
+    Connected = false;
+  }
+  if (tcp_) {
+    tcp_->Close();
+    std::unique_ptr<TTcpLink> gone;
+    {
+      std::lock_guard lock(portLock_);
+      gone = std::move(tcp_);
+    }
+    gone.reset();
+    rxBuffer_.Clear();
+    rxBuffer_.Wake();
+    if (keepAliveTimer_) {
+      keepAliveTimer_->stop();
+      delete keepAliveTimer_;
+      keepAliveTimer_ = nullptr;
+    }
+    Connected = false;
+    Pause(timing_.ClosePauseMs);
+  }
+}
+
+void TKomunikace::MarkLost() {
+  lost_ = true;
+  rxBuffer_.Wake();
+  if (guiWait_) guiWait_->quit();
+}
+
+void TKomunikace::NastavIni() {
+  if (ConnectionType == 0) ConnectionText = QStringLiteral("COM %1:%2").arg(ComNumber).arg(ComSpeed);
+  else if (ConnectionType == 1) ConnectionText = QStringLiteral("IP ") + IPAddress + u':' + IPPort;
+}
+
+void TKomunikace::InitForm(TCommSetupView& form) {
+  QStringList ports;
+  for (int n = 1; n <= 32; ++n)
+    if (PortExists(n)) ports << QStringLiteral("COM %1").arg(n);
+  form.SetPortList(ports);
+  form.SetSpeedList({QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                     QStringLiteral("19200"), QStringLiteral("28800"), QStringLiteral("38400"),
+                     QStringLiteral("57600")});
+  form.LanguageTable = &LanguageTable;
+}
+
+bool TKomunikace::Nastav() { return setupForm_ && Nastav(*setupForm_); }
+
+bool TKomunikace::Nastav(TCommSetupView& form) {
+  if (Connected || serial_ || tcp_) Zavri();
+  InitForm(form);
+  form.ConnectionType = ConnectionType;
+  form.ComNumber = ComNumber;
+  form.ComSpeed = ComSpeed;
+  form.DumpRead = DumpRead;
+  form.IPAddress = IPAddress;
+  form.IPPort = IPPort;
+  if (!form.Execute()) return false;
+  ConnectionType = form.ConnectionType;
+  ComNumber = form.ComNumber;
+  ComSpeed = form.ComSpeed;
+  DumpRead = form.DumpRead;
+  IPAddress = form.IPAddress;
+  IPPort = form.IPPort;
+  NastavIni();
+  return true;
+}
+
+void TKomunikace::Jam() {
+  if (serial_) {
+    serial_->PurgeOutput();
+    WriteBytes(QByteArray("UUU00000000"));
+  } else if (tcp_) {
+    WriteBytes(QByteArray("UUU00000000"));
+  }
+}
+
+// --- busy guard and keep-alive ----------------------------------------------
+
+TKomunikace::Guard::Guard(TKomunikace& link) : link_(link) {
+  if (link_.busy_.fetch_add(1) == 0) emit link_.busyChanged(true);
+}
+
+TKomunikace::Guard::~Guard() { link_.Release(); }
+
+void TKomunikace::Release() {
+  if (busy_.fetch_sub(1) != 1) return;
+  emit busyChanged(false);
+  if (!closePending_) return;
+  if (kvx::OnGuiThread()) {
+    CloseNow();
+  } else {
+    QMetaObject::invokeMethod(this, [this] {
+      if (closePending_ && !Busy()) CloseNow();
+    }, Qt::QueuedConnection);
+  }
+}
+
+void TKomunikace::KeepAliveOff() { keepAliveOn_ = false; }
+
+void TKomunikace::KeepAliveOn() {
+  keepAliveOn_ = true;
+  auto restart = [this] {
+    if (keepAliveTimer_ && keepAliveOn_) keepAliveTimer_->start(timing_.KeepAliveMs);
+  };
+  if (kvx::OnGuiThread()) restart();
+  else QMetaObject::invokeMethod(this, restart, Qt::QueuedConnection);
+}
+
+void TKomunikace::OnKeepAliveTimer() {
+  if (!tcp_) return;
+  if (Busy()) {
+    // Never close under a running exchange; let it fail on the lost link.
+    if (!tcp_->Connected()) MarkLost();
+    return;
+  }
+  if (!keepAliveOn_) return;
+  if (!tcp_->Send(QByteArray("S"))) {
+    Zavri();
+    return;
+  }
+  if (Connected && !tcp_->Connected()) Zavri();
+}
+
+void TKomunikace::SocketDataAvailable(const QByteArray& bytes) {
+  rxBuffer_.Append(bytes.constData(), bytes.size());
+  if (guiWait_) guiWait_->quit();
+}
+
+void TKomunikace::SocketSessionConnected(int error) {
+  if (error != 0) ShowText(QStringLiteral("Can't connect, error #%1").arg(error));
+}
+
+void TKomunikace::SocketSessionClosed(int error) {
+  if (Busy()) MarkLost();
+  if (error != 0) ShowText(QStringLiteral("Disconnected, error #%1").arg(error));
+}
+
+// --- link primitives ----------------------------------------------------------
+
+bool TKomunikace::WriteBytes(const QByteArray& bytes) {
+  if (serial_) {
+    for (char b : bytes)
+      if (!serial_->WriteByte(static_cast<std::uint8_t>(b))) return false;
+    return true;
+  }
+  if (tcp_) {
+    if (lost_ || !tcp_->Send(bytes)) {
+      MarkLost();
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TKomunikace::TakeByte(std::uint8_t& byte) {
+  if (serial_) return serial_->GetInQueueCount() > 0 && serial_->ReadByte(byte);
+  if (tcp_) return rxBuffer_.PopByte(byte);
+  return false;
+}
+
+bool TKomunikace::JeEcho(std::uint8_t& byte) {
+  if (TakeByte(byte)) return true;
+  byte = 0;
+  return false;
+}
+
+void TKomunikace::DiscardInput() {
+  if (serial_) serial_->PurgeInput();
+  else rxBuffer_.Clear();
+}
+
+void TKomunikace::DiscardOutput() {
+  if (serial_) serial_->PurgeOutput();
+}
+
+bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte) {
+  bool watchInput = true;
+  for (;;) {
+    if (TakeByte(byte)) return true;
+    if (lost_ || Clock::now() >= deadline) break;
+    watchInput = WaitForByte(deadline, watchInput);
+  }
+  TimedOut = true;
+  return false;
+}
+
+bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput) {
+  if (kvx::OnGuiThread()) {
+    // A line that signals input but holds none has hung up: wait it out.
+    if (GuiWait(deadline, watchInput) && serial_ && serial_->GetInQueueCount() == 0) return false;
+    return watchInput;
+  }
+  if (serial_) serial_->WaitForInput(MsUntil(deadline));
+  else if (tcp_) rxBuffer_.WaitForData(deadline);
+  else std::this_thread::sleep_until(deadline);
+  return true;
+}
+
+bool TKomunikace::GuiWait(Clock::time_point deadline, bool watchInput) {
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(MsUntil(deadline));
+  bool signalled = false;
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (watchInput && serial_) {
+    notifier = std::make_unique<QSocketNotifier>(serial_->Handle(), QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, &loop, [&] {
+      notifier->setEnabled(false);
+      signalled = true;
+      loop.quit();
+    });
+  }
+  QEventLoop* outer = guiWait_;
+  guiWait_ = &loop;
+  if (!(tcp_ && rxBuffer_.Count() > 0) && !lost_) loop.exec();
+  guiWait_ = outer;
+  return signalled;
+}
+
+void TKomunikace::Pause(int ms) {
+  if (ms <= 0) return;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  if (kvx::OnGuiThread()) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+  } else {
+    std::this_thread::sleep_until(deadline);
+  }
+}
+
+bool TKomunikace::WaitForInput(int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  if (kvx::OnGuiThread()) {
+    if (serial_ ? serial_->GetInQueueCount() > 0 : rxBuffer_.Count() > 0) return true;
+    GuiWait(deadline, true);
+    return serial_ ? serial_->GetInQueueCount() > 0 : rxBuffer_.Count() > 0;
+  }
+  {
+    std::unique_lock lock(portLock_);
+    if (serial_) return serial_->WaitForInput(ms);
+    if (!tcp_) {
+      lock.unlock();
+      std::this_thread::sleep_until(deadline);
+      return false;
+    }
+  }
+  return rxBuffer_.WaitForData(deadline);
+}
+
+bool TKomunikace::PrijemDat(int count, QString& text) {
+  Guard guard(*this);
+  KeepAliveOff();
+  QByteArray got;
+  got.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    TimedOut = false;
+    std::uint8_t b = 0;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b)) {
+      text.clear();
+      KeepAliveOn();
+      return false;
+    }
+    got.append(static_cast<char>(b));
+  }
+  text = kvx::CodePage::ToUnicode(got);
+  KeepAliveOn();
+  return true;
+}
+
+// --- senders ------------------------------------------------------------------
+
+int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop) {
+  const int limit = CharLimitMs();
+  std::uint8_t b = 0;
+  // Whatever came before this attempt's ':' is not part of its reply.
+  do {
+    TimedOut = false;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b)) return 1;
+  } while (b != ':');
+  reply = QByteArray(1, ':');
+  while (reply.size() < count) {
+    TimedOut = false;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b)) return 2;
+    if (drop && (b == 'U' || b == 'R')) continue;
+    reply.append(static_cast<char>(b));
+  }
+  return 0;
+}
+
+bool TKomunikace::PosliPrikaz(const QString& line) {
+  if (ConnectionType == 0) return DumpRead ? SendCommandSerialDump(line) : SendCommandSerial(line);
+  if (ConnectionType == 1) return SendCommandTcp(line);
+  return false;
+}
+
+bool TKomunikace::SendCommandSerial(const QString& line) {
+  if (!serial_) {
+    ShowText(LanguageTable[kTextNoLink]);
+    return false;
+  }
+  Guard guard(*this);
+  const bool read = kvx::IsReadType(kvx::LineType(line));
+  const QByteArray frame = Frame(line, read);
+  const qsizetype echoed = line.size() + 2;
+  const qsizetype awaited = line.size() + (read ? 4 : 5);
+  const int limit = timing_.SerialCharMs;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (lost_) return false;
+    ErrorCode = 0;
+    serial_->PurgeInput();
+    bool woke = false;
+    for (int step = 1; step <= 8 && !woke; ++step) {
+      WriteBytes(QByteArray(step <= 2 ? 1 : 3, static_cast<char>(kWake)));
+      const auto deadline = Clock::now() + std::chrono::milliseconds(limit);
+      std::uint8_t b = 0;
+      while (ReadByteUntil(deadline, b))
+        if (b == kWake) {
+          woke = true;
+          break;
+        }
+      if (!woke && step == 4) WriteBytes(QByteArray(3, static_cast<char>(kReset)));
+    }
+    serial_->PurgeInput();
+    if (!woke) {
+      ErrorCode = 1;
+    } else {
+      WriteBytes(frame);
+      QByteArray reply;
+      ErrorCode = ReadReply(reply, awaited, false);
+      if (ErrorCode == 0) {
+        if (reply.left(echoed) != frame.left(echoed)) ErrorCode = 3;
+        else if (reply[echoed] == 'R') ErrorCode = 5;
+        else if (reply[echoed] == 'X') ErrorCode = 4;
+      }
+    }
+    TimedOut = false;
+    if (ErrorCode == 0) return true;
+    Pause(timing_.RetryPauseMs);
+    serial_->PurgeInput();
+    serial_->PurgeOutput();
+  }
+  return false;
+}
+
+bool TKomunikace::SendCommandSerialDump(const QString& line) {
+  if (!serial_) {
+    ShowText(LanguageTable[kTextNoLink]);
+    return false;
+  }
+  Guard guard(*this);
+  const bool read = kvx::IsReadType(kvx::LineType(line));
+  const QByteArray frame = Frame(line, read);
+  for (int attempt = 1; attempt <= 8; ++attempt) {
+    if (lost_) return false;
+    ErrorCode = 0;
+    serial_->PurgeOutput();
+    WriteBytes(QByteArray(3, static_cast<char>(kWake)));
+    serial_->PurgeInput();
+    WriteBytes(frame);
+    QByteArray reply;
+    ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
+    if (ErrorCode == 0) {
+      if (reply.left(frame.size()) != frame) ErrorCode = 3;
+      else if (!read && reply[frame.size()] == 'X') ErrorCode = 4;
+    }
+    TimedOut = false;
+    if (ErrorCode == 0) return true;
+    Pause(timing_.RetryPauseMs);
+    serial_->PurgeInput();
+    serial_->PurgeOutput();
+    if (attempt == 3) WriteBytes(QByteArray(3, static_cast<char>(kReset)));
+  }
+  return false;
+}
+
+bool TKomunikace::SendCommandTcp(const QString& line) {
+  if (!tcp_ || !tcp_->Connected() || lost_) {
+    ShowText(LanguageTable[kTextNoLink]);
+    return false;
+  }
+  Guard guard(*this);
+  const bool read = kvx::IsReadType(kvx::LineType(line));
+  const QByteArray frame = Frame(line, read);
+  for (int attempt = 1; attempt <= 8; ++attempt) {
+    KeepAliveOff();
+    ErrorCode = 0;
+    rxBuffer_.Clear();
+    // A broken connection ends the exchange: there is nobody to retry with.
+    if (!WriteBytes(QByteArray(3, static_cast<char>(kWake)) + frame)) {
+      ErrorCode = 1;
+      KeepAliveOn();
+      return false;
+    }
+    QByteArray reply;
+    ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
+    KeepAliveOn();
+    if (ErrorCode == 0) {
+      if (reply.left(frame.size()) != frame) ErrorCode = 3;
+      else if (!read && reply[frame.size()] == 'X') ErrorCode = 4;
+    }
+    TimedOut = false;
+    if (ErrorCode == 0) return true;
+    if (lost_) return false;
+    rxBuffer_.Clear();
+    Pause(timing_.RetryPauseMs);
+    if (attempt == 3 && !WriteBytes(QByteArray(3, static_cast<char>(kReset)))) return false;
+  }
+  return false;
+}

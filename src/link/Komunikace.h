@@ -1,0 +1,204 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/PopisType.h"
+
+class QEventLoop;
+class QTimer;
+class TSerial;
+class TTcpLink;
+
+// Bytes received over TCP: appended in arrival order on the GUI thread,
+// taken one at a time by whichever thread runs the exchange.
+class TBuff {
+ public:
+  // The most one data notification takes at a time.
+  static constexpr int kChunk = 4095;
+
+  void Append(const char* data, qsizetype count);
+  void Clear();
+  int Count() const;
+  // The oldest byte; false when none waits.
+  bool PopByte(std::uint8_t& byte);
+  // Sleeps until a byte waits, Wake is called or the deadline passes; true
+  // when a byte waits.
+  bool WaitForData(std::chrono::steady_clock::time_point deadline);
+  void Wake();
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::uint8_t> data_;
+  std::size_t head_ = 0;
+  std::uint64_t wakes_ = 0;
+};
+
+// How long the link waits, in ms. The receiver's own timing; tests shorten it.
+struct TLinkTiming {
+  int SettleMs = 1000;       // after a serial port opens
+  int ConnectMs = 10000;     // for a TCP connection
+  int RetryPauseMs = 200;    // after a failed attempt
+  int ClosePauseMs = 100;    // after a TCP connection closes
+  int SerialCharMs = 500;    // per reply character on a serial line
+  int TcpCharMs = 3000;      // per reply character over TCP
+  int KeepAliveMs = 6000;    // idle TCP keep-alive period
+};
+
+// The connection-settings dialog as the link drives it.
+class TCommSetupView {
+ public:
+  virtual ~TCommSetupView() = default;
+  virtual void SetPortList(const QStringList& ports) = 0;
+  virtual void SetSpeedList(const QStringList& speeds) = 0;
+  // Modal; true when the user confirmed.
+  virtual bool Execute() = 0;
+
+  int ConnectionType = 0;
+  int ComNumber = 0;
+  int ComSpeed = 0;
+  bool DumpRead = false;
+  QString IPAddress;
+  QString IPPort;
+  const PopisType* LanguageTable = nullptr;
+};
+
+// The one link to a receiver: a serial port or a TCP connection, with the
+// command framing, the reply readers and the TCP keep-alive. Lives on the
+// GUI thread; one exchange at a time runs on the GUI thread or on the
+// transfer thread.
+class TKomunikace : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TKomunikace(const PopisType& languageTable, QObject* parent = nullptr);
+  ~TKomunikace() override;
+
+  // Settings (section Setup of the settings file).
+  int ConnectionType = 0;  // 0 COM port, 1 TCP/IP
+  int ComNumber = 1;
+  int ComSpeed = 19200;
+  QString IPAddress = QStringLiteral("192.168.1.1");
+  QString IPPort = QStringLiteral("10001");
+  bool DumpRead = false;
+
+  const PopisType& LanguageTable;
+  QString ConnectionText;
+  std::atomic<bool> Connected{false};
+  std::atomic<bool> TimedOut{false};
+  // Result of the last command attempt, 0 to 5.
+  std::atomic<int> ErrorCode{0};
+
+  bool Otevri();
+  // Closes whatever is open. While an exchange holds the link it only marks
+  // the link lost; the close follows when the exchange lets go.
+  void Zavri();
+  bool PosliPrikaz(const QString& line);
+  // Exactly `count` reply characters, each within the per-character limit.
+  bool PrijemDat(int count, QString& text);
+  // One waiting byte, without waiting.
+  bool JeEcho(std::uint8_t& byte);
+  bool Nastav();
+  bool Nastav(TCommSetupView& form);
+  void InitForm(TCommSetupView& form);
+  void NastavIni();
+  void Jam();
+
+  bool SendCommandSerial(const QString& line);
+  bool SendCommandSerialDump(const QString& line);
+  bool SendCommandTcp(const QString& line);
+
+  // The dialog that Nastav shows; owned by the caller.
+  void SetSetupForm(TCommSetupView* form) { setupForm_ = form; }
+
+  void SetTiming(const TLinkTiming& timing) { timing_ = timing; }
+  const TLinkTiming& Timing() const { return timing_; }
+  int CharLimitMs() const;
+
+  // Sleeps up to `ms` until a byte waits on the link; any thread. True when one waits.
+  bool WaitForInput(int ms);
+
+  // Marks the link busy for the whole of an exchange; nests.
+  class Guard {
+   public:
+    explicit Guard(TKomunikace& link);
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    TKomunikace& link_;
+  };
+  bool Busy() const { return busy_.load() > 0; }
+  // The connection broke while an exchange held it; cleared by the next open.
+  bool LinkLost() const { return lost_.load(); }
+
+  // The keep-alive between exchanges: off while a reply is read, on again
+  // afterwards (restarting its period). Any thread.
+  void KeepAliveOff();
+  void KeepAliveOn();
+
+  // The socket's notifications (GUI thread).
+  void SocketDataAvailable(const QByteArray& bytes);
+  void SocketSessionConnected(int error);
+  void SocketSessionClosed(int error);
+  void OnKeepAliveTimer();
+
+ signals:
+  void busyChanged(bool busy);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  bool OpenSerial();
+  bool OpenTcp();
+  void CloseNow();
+  void Release();
+  void MarkLost();
+  void ShowText(const QString& text) const;
+
+  bool Serial() const { return serial_ != nullptr; }
+  bool Tcp() const;
+  // Link primitives for the senders and readers.
+  bool WriteBytes(const QByteArray& bytes);
+  bool TakeByte(std::uint8_t& byte);
+  // One byte before the deadline; sets TimedOut when none came.
+  bool ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte);
+  // Waits for input or the deadline; false when the wait cannot tell input
+  // any more (a hung-up line), so that the caller stops asking.
+  bool WaitForByte(Clock::time_point deadline, bool watchInput);
+  // Keeps the GUI message loop running until input, a wake-up or the
+  // deadline; true when the port signalled input.
+  bool GuiWait(Clock::time_point deadline, bool watchInput);
+  void Pause(int ms);
+  void DiscardInput();
+  void DiscardOutput();
+  // The ':' and then `count` reply characters; `drop` skips 'U' and 'R'.
+  int ReadReply(QByteArray& reply, qsizetype count, bool drop);
+
+  TLinkTiming timing_;
+  TCommSetupView* setupForm_ = nullptr;
+  std::unique_ptr<TSerial> serial_;
+  std::unique_ptr<TTcpLink> tcp_;
+  TBuff rxBuffer_;
+  QTimer* keepAliveTimer_ = nullptr;
+  QEventLoop* guiWait_ = nullptr;
+  std::mutex portLock_;
+  std::atomic<int> busy_{0};
+  std::atomic<bool> lost_{false};
+  std::atomic<bool> closePending_{false};
+  std::atomic<bool> keepAliveOn_{true};
+
+  friend class TTcpLink;
+};

@@ -1,0 +1,169 @@
+#include "link/Rx.h"
+
+#include "link/CommandLine.h"
+#include "link/Komunikace.h"
+#include "platform/GuiThread.h"
+#include "platform/MessageBox.h"
+#include "platform/StrUtils.h"
+#include "receiver/HexText.h"
+#include "receiver/RxDef.h"
+
+namespace {
+
+constexpr int kTextNoModel = 90;
+constexpr int kTextOtherReceiver = 92;
+constexpr int kTextPasswordTooLong = 100;
+constexpr int kTextCommError = 110;
+constexpr int kTextNoIdentity = 112;
+constexpr int kTextNotWritten = 114;
+constexpr int kTextBadAddress = 122;
+constexpr int kTextBadReadType = 123;
+
+constexpr int kInfoAddress = 0x0F00;
+constexpr int kPasswordLength = 16;
+
+bool AllHex(QStringView s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+  });
+}
+
+}  // namespace
+
+TRx::TRx(TKomunikace& link, const PopisType& languageTable, const QString& appDir)
+    : LanguageTable(languageTable), AppDir(appDir), link_(link) {}
+
+TRx::~TRx() { Kom.reset(); }
+
+void TRx::Show(const QString& text) const {
+  kvx::RunOnGuiThread([&] { kvx::ShowError(text); });
+}
+
+bool TRx::HexToInt(QStringView text, int& value) {
+  const auto v = kvx::HexToInt(text);
+  if (!v) return false;
+  value = *v;
+  return true;
+}
+
+bool TRx::HexToText(QStringView hex, QString& text) { return ::HexToText(hex, text); }
+
+bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
+  // The request carries four-digit addresses: its last one must fit too.
+  if (address < 0 || address > 0xFFFF || count < 1 || address + count - 1 > 0xFFFF) {
+    Show(LanguageTable[kTextBadAddress]);
+    return false;
+  }
+  if (!kvx::IsReadType(type)) {
+    Show(LanguageTable[kTextBadReadType]);
+    return false;
+  }
+  TKomunikace::Guard guard(link_);
+  const QString line = kvx::ReadRequest(type, address, address + count - 1);
+  const int digits = 2 * count;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    QString reply;
+    if (!link_.PosliPrikaz(line)) {
+      // A link that is gone will not come back within the tries.
+      if (link_.LinkLost() || !link_.Connected) return false;
+      continue;
+    }
+    if (!link_.PrijemDat(digits + 8, reply)) continue;
+    if (reply[digits + 5] != u'\r' || reply[digits + 6] != u'\n') continue;
+    data = reply.mid(5, digits);
+    return true;
+  }
+  return false;
+}
+
+bool TRx::ReadIdentityText(int address, int digits, QString& text) {
+  QString data;
+  return ReadMemory(u'9', address, 16, data) && ::HexToText(QStringView(data).left(digits), text);
+}
+
+bool TRx::CtiName(QString& name) { return ReadIdentityText(LoginDevice.NameAddress, 16, name); }
+
+bool TRx::CtiPass(QString& password) {
+  return ReadIdentityText(LoginDevice.PasswordAddress, 2 * kPasswordLength, password);
+}
+
+bool TRx::ReadInfo() {
+  TKomunikace::Guard guard(link_);
+  const QString failed = LanguageTable[kTextCommError] + QStringLiteral(" - ") + LanguageTable[kTextNoIdentity];
+  TDevice d;
+  QString block;
+  if (!ReadMemory(u'1', kInfoAddress, 16, block) || block.size() != 32 || !AllHex(block)) {
+    Show(failed);
+    return false;
+  }
+  int* const words[] = {&d.MemoryStart, &d.MemoryEnd, &d.EventAddress, &d.NameAddress, &d.PasswordAddress};
+  for (int i = 0; i < 5; ++i) HexToInt(QStringView(block).mid(4 * i, 4), *words[i]);
+  // A memory that ends before it starts holds no records.
+  if (d.MemoryEnd < d.MemoryStart) {
+    Show(failed);
+    return false;
+  }
+  if (!ReadIdentityText(d.NameAddress, 16, d.Model) ||
+      !ReadIdentityText(d.PasswordAddress, 2 * kPasswordLength, d.Password)) {
+    Show(failed);
+    return false;
+  }
+  if (!ReadRxDef(d)) {
+    Show(LanguageTable[kTextNoModel]);
+    return false;
+  }
+  // Fewer addresses than one record would make an empty, undividable memory.
+  if (d.MemoryEnd - d.MemoryStart + 1 < d.EmptyPattern.size() / 2 || d.Positions < 1) {
+    Show(failed);
+    return false;
+  }
+  LoginDevice = d;
+  return true;
+}
+
+bool TRx::ReadRxDef(TDevice& device) { return ::ReadRxDef(AppDir, device, LanguageTable); }
+
+bool TRx::OverHeslo() {
+  TKomunikace::Guard guard(link_);
+  QString name;
+  QString password;
+  if (!CtiName(name) || !CtiPass(password)) {
+    Show(LanguageTable[kTextCommError] + u' ' + LanguageTable[kTextNoIdentity]);
+    return false;
+  }
+  if (name == LoginDevice.Model && password == LoginDevice.Password) return true;
+  Show(LanguageTable[kTextOtherReceiver]);
+  return false;
+}
+
+bool TRx::PisPass(const QString& password) {
+  TKomunikace::Guard guard(link_);
+  // Never write a password into another receiver than the one of the login.
+  if (!OverHeslo()) return false;
+  const QString record = kvx::PasswordRecord(LoginDevice.PasswordAddress, password);
+  if (password.size() > kPasswordLength || record.isEmpty()) {
+    Show(LanguageTable[kTextPasswordTooLong]);
+    return false;
+  }
+  if (!link_.PosliPrikaz(record)) {
+    Show(LanguageTable[kTextCommError] + QStringLiteral(" - ") + LanguageTable[kTextNotWritten]);
+    return false;
+  }
+  return ReadInfo();
+}
+
+bool TRx::Init() {
+  if (!link_.Connected && !link_.Otevri()) return false;
+  {
+    TKomunikace::Guard guard(link_);
+    if (!ReadInfo()) return false;
+  }
+  Kom.reset();
+  Kom = std::make_unique<TKom>(*this, link_, LanguageTable);
+  return true;
+}
+
+void TRx::DeInit() {
+  Kom.reset();
+  link_.Zavri();
+}
