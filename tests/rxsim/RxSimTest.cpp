@@ -89,6 +89,11 @@ class RxSimLink : public ::testing::TestWithParam<Via> {
     return r + link->Read(1, 100);
   }
 
+  void ExpectNotice() {
+    EXPECT_EQ(link->Read(1), "R");
+    EXPECT_EQ(link->Read(1, 100), "");
+  }
+
   RxSim sim;
   std::unique_ptr<RawLink> link;
 };
@@ -135,6 +140,17 @@ TEST_P(RxSimLink, StreamsALongReadInLinesOf16Bytes) {
   const std::string tailAnswer =
       tail + DataLine(0x1038, RecordHex(3).substr(16) + std::string(16, 'F')) + DataLine(0x1048, "FFFFFFFF") + ".";
   EXPECT_EQ(Exchange(tail, tailAnswer.size()), tailAnswer);
+
+  // A host that gives up on a paced stream and sends again cuts the stream short.
+  sim.SetBaud(9600);
+  const std::string all = ReadRequest('9', 0x1000, 0x1FFF);
+  link->Send(all);
+  std::string answer = link->Read(all.size() + 2 * 39);
+  EXPECT_EQ(answer.substr(0, all.size()), all);
+  link->Send("U");
+  answer += link->ReadFor(300);
+  EXPECT_LT(answer.size(), all.size() + 6 * 39);
+  EXPECT_EQ(answer.back(), 'U');
 }
 
 TEST_P(RxSimLink, EraseWriteAndPasswordRecordChangeTheMemory) {
@@ -202,13 +218,23 @@ TEST_P(RxSimLink, AReceptionSendsRAndSetsTheLastReceivedRecord) {
   EXPECT_EQ(Exchange(request, 63), request + DataLine(0x0F10, std::string(32, '0')) + ".");
 
   ASSERT_TRUE(sim.Receive(3, "10ABCDE", true, 5));
-  EXPECT_EQ(link->Read(1) + link->Read(1, 100), "R");
+  ExpectNotice();
   EXPECT_EQ(Exchange(request, 63), request + DataLine(0x0F10, "310ABCDE00000000010005" + std::string(10, '0')) + ".");
 
   ASSERT_TRUE(sim.Receive(0xC, "A100042", false, -1));
-  EXPECT_EQ(link->Read(1) + link->Read(1, 100), "R");
+  ExpectNotice();
   EXPECT_EQ(Exchange(request, 63), request + DataLine(0x0F10, "CA10004200000000" "00FFFF" + std::string(10, '0')) + ".");
   EXPECT_FALSE(sim.Receive(1, "x012345", false, 0));  // the receiver holds hex digits only
+
+  // A reception during an answer is noticed after it.
+  sim.SetBaud(19200);
+  const std::string dump = ReadRequest('9', 0x1000, 0x103F);
+  link->Send(dump);
+  std::string answer = link->Read(1);
+  ASSERT_TRUE(sim.Receive(1, "1000001", false, 0));
+  answer += link->Read(dump.size() + 4 * 39 + 2 - 1);
+  EXPECT_EQ(answer.substr(0, dump.size()), dump);
+  EXPECT_EQ(answer.substr(answer.size() - 2), ".R");
 }
 
 TEST_P(RxSimLink, EchoesKeepAliveAndAAhResetsAPartialFrame) {

@@ -439,15 +439,18 @@ void RxSim::Process(double now) {
       ch.proto.Input(byte, due, ch.out);
     }
     ch.proto.Tick(now);
-    if (ch.notices > 0 && ch.proto.Idle() && ch.out.empty() && ch.in.empty()) {
+    if (wasEmpty && !ch.out.empty()) ch.outFree = std::max(ch.outFree, now);
+    Flush(ch, now);
+    // Notices wait until the link has nothing else to say.
+    if (ch.notices > 0 && ch.proto.Idle() && ch.out.empty() && ch.in.empty() && !ch.dead) {
       if (!device_.silent) {
         for (int i = 0; i < ch.notices; ++i) ch.out.push_back('R');
         device_.LogText(now, ch.name + ": notice R");
+        ch.outFree = std::max(ch.outFree, now);
+        Flush(ch, now);
       }
       ch.notices = 0;
     }
-    if (wasEmpty && !ch.out.empty()) ch.outFree = std::max(ch.outFree, now);
-    Flush(ch, now);
   }
 }
 
