@@ -199,7 +199,6 @@ int main(int argc, char** argv) {
   for (const auto& f : faults) sim.AddFault(f);
   sim.SetBaud(baud);
   if (silent) sim.SetSilent(true);
-  if (!quiet) sim.SetLogSink([](const std::string& line) { std::cout << line << std::endl; });
 
   sigset_t signals;
   sigemptyset(&signals);
@@ -224,6 +223,7 @@ int main(int argc, char** argv) {
   if (pty) std::cout << "rxsim: pty " << sim.PtyPath() << "\n";
   if (tcp) std::cout << "rxsim: TCP 127.0.0.1:" << sim.TcpPort() << "\n";
   std::cout << "rxsim: type help for commands; Ctrl+C ends" << std::endl;
+  if (!quiet) sim.SetLogSink([](const std::string& line) { std::cout << line << std::endl; });
 
   bool quit = false, stdinOpen = true;
   std::string pending;
