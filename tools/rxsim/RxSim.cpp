@@ -357,7 +357,8 @@ void RxSim::Loop() {
     timespec ts{};
     timespec* timeout = nullptr;
     if (next != std::numeric_limits<double>::infinity()) {
-      const double wait = std::max(next - now, 0.0002);
+      // Paced bytes go out in small bursts rather than one wake-up each.
+      const double wait = std::max(next - now, 0.001);
       ts.tv_sec = static_cast<time_t>(wait);
       ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
       timeout = &ts;
