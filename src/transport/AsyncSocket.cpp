@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QtEndian>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -1052,7 +1053,7 @@ void TCustomAsyncSocket::Connect() {
     }
     if (!PortResolved) {
       PortNum = ResolvePort(FPort, FProto) & 0xFFFF;
-      SockAddr.sin_port = Sock_htons(static_cast<kvs_u_short>(PortNum));
+      SockAddr.sin_port = qToBigEndian(static_cast<quint16>(PortNum));
       PortResolved = true;
     }
     if (!LocalPortResolved) {

@@ -121,6 +121,7 @@ struct Sock {
   bool writeEnabled = false;
   bool acceptEnabled = false;
   bool closeReported = false;
+  bool reset = false;  // a send or receive saw the connection reset
 };
 
 struct Lookup {
@@ -253,8 +254,10 @@ void Evaluate(kvs_socket_t h, Sock& k, short rev) {
         k.readEnabled = false;
         Post(k, h, KVS_FD_READ, 0);
       } else if (r == 0) {
+        // A reset that a send or receive has reported already still makes
+        // this an abortive close.
         k.closeReported = true;
-        Post(k, h, KVS_FD_CLOSE, 0);
+        Post(k, h, KVS_FD_CLOSE, k.reset ? KVS_WSAECONNRESET : 0);
       } else if (errno != EAGAIN && errno != EINTR) {
         k.closeReported = true;
         Post(k, h, KVS_FD_CLOSE, MapErrno(errno));
@@ -305,6 +308,14 @@ void IoThread() {
       Evaluate(it->first, it->second, fds[i].revents);
     }
   }
+}
+
+void MarkReset(kvs_socket_t s, int err) {
+  if (err != ECONNRESET && err != EPIPE) return;
+  State& st = S();
+  std::lock_guard lock(st.mu);
+  auto it = st.socks.find(s);
+  if (it != st.socks.end()) it->second.reset = true;
 }
 
 // Re-enables a notification after the call that Windows ties it to.
@@ -1013,6 +1024,7 @@ int kvs_send(kvs_socket_t s, const char* buf, int len, int flags) {
   if (r >= 0) return static_cast<int>(r);
   int err = errno;
   if (err == EAGAIN) Enable(s, &Sock::writeEnabled);
+  MarkReset(s, err);
   return SetError(MapErrno(err));
 }
 
@@ -1044,6 +1056,7 @@ int kvs_recv(kvs_socket_t s, char* buf, int len, int flags) {
   int err = errno;
   Enable(s, &Sock::readEnabled);
   if (r >= 0) return static_cast<int>(r);
+  MarkReset(s, err);
   return SetError(MapErrno(err));
 }
 
