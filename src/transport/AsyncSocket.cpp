@@ -995,11 +995,15 @@ void TCustomAsyncSocket::MessagePump() {
 
 int TCustomAsyncSocket::Pause() {
   FPaused = true;
-  return Sock_WSAAsyncSelect(SocketHandle.load(), &WindowHandle->Target, WM_SOCKET_SELECT, 0);
+  return Sock_WSAAsyncSelect(SocketHandle.load(), nullptr, WM_SOCKET_SELECT, 0);
 }
 
 int TCustomAsyncSocket::Resume() {
   FPaused = false;
+  if (!WindowHandle) {
+    Sock_WSASetLastError(KVS_WSAEINVAL);
+    return KVS_SOCKET_ERROR;
+  }
   return Sock_WSAAsyncSelect(SocketHandle.load(), &WindowHandle->Target, WM_SOCKET_SELECT, SelectEvents);
 }
 

@@ -84,17 +84,49 @@ TEST_F(Binding, MissingSecondLibraryIsReportedWhenItsEntryIsNeeded) {
   EXPECT_EQ(s.State(), wsClosed);
 }
 
+// The stub library counts its open handles and can fail the option read.
+struct Stub {
+  Stub() : handle(dlopen(KVX_SOCKET_STUB, RTLD_LAZY | RTLD_NOLOAD)) {}
+  ~Stub() {
+    if (handle) dlclose(handle);
+  }
+  int OpenHandles() { return reinterpret_cast<int (*)()>(dlsym(handle, "kvs_stub_open_handles"))(); }
+  void FailGetSockOpt(int fail) { reinterpret_cast<void (*)(int)>(dlsym(handle, "kvs_stub_fail_getsockopt"))(fail); }
+  void* handle;
+};
+
 TEST_F(Binding, MissingEntryIsReportedOnThatEntrysUse) {
   ASSERT_TRUE(kvx::SetSocketLibraryPaths(QStringLiteral(KVX_SOCKET_STUB), QStringLiteral(KVX_SOCKET_LIB2)));
   {
     TAsyncSocket s;
     const QString text =
-        QStringLiteral("Procedure kvs_socket not found in libkvsock_stub.so - Function not implemented (#38)");
+        QStringLiteral("Procedure kvs_setsockopt not found in libkvsock_stub.so - Function not implemented (#38)");
     EXPECT_EQ(ConnectError(s, 1), text);
     EXPECT_TRUE(InProcess(KVX_SOCKET_STUB));  // loaded and started; only the entry is missing
-    EXPECT_EQ(ConnectError(s, 1), text);
+    EXPECT_EQ(s.State(), wsOpened);
+    s.Abort();  // no shutdown entry either: close without it
+    EXPECT_EQ(s.State(), wsClosed);
+    EXPECT_EQ(ConnectError(s, 1), text);  // resolved on each use until it is there
+    s.Abort();
+    EXPECT_EQ(Stub().OpenHandles(), 0);
   }
   EXPECT_FALSE(InProcess(KVX_SOCKET_STUB));
+}
+
+TEST_F(Binding, FailureBeforeTheSocketLeavesClosedDoesNotLeakTheHandle) {
+  ASSERT_TRUE(kvx::SetSocketLibraryPaths(QStringLiteral(KVX_SOCKET_STUB), QStringLiteral(KVX_SOCKET_LIB2)));
+  TAsyncSocket s;
+  LoadWinsockEntry(QString());
+  Stub stub;
+  ASSERT_NE(stub.handle, nullptr);
+  stub.FailGetSockOpt(1);
+  EXPECT_EQ(ConnectError(s, 1), QStringLiteral("Invalid argument (#10022 in getsockopt(SO_SNDBUF))"));
+  EXPECT_EQ(s.State(), wsClosed);
+  EXPECT_EQ(s.HSocket(), KVS_INVALID_SOCKET);
+  EXPECT_EQ(stub.OpenHandles(), 0);
+  EXPECT_EQ(ConnectError(s, 1), QStringLiteral("Invalid argument (#10022 in getsockopt(SO_SNDBUF))"));
+  EXPECT_EQ(stub.OpenHandles(), 0);
+  stub.FailGetSockOpt(0);
 }
 
 TEST_F(Binding, FailedStartUpUnloadsSoACorrectedVersionCanStart) {

@@ -227,7 +227,12 @@ TEST_F(AsyncSocketTest, SendWhileNotConnectedClosesAndRaises) {
   EXPECT_EQ(log.Count("SessionClosed"), 1);
   EXPECT_EQ(log.Events().back(), Ev("SessionClosed", 10057));
   // Finished like every close: the settings are the defaults again.
-  EXPECT_THROW(s->Connect(), ESocketException);
+  try {
+    s->Connect();
+    ADD_FAILURE();
+  } catch (const ESocketException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Connect: No Port Specified"));
+  }
   EXPECT_EQ(s->SendStr(QByteArray()), 0);
 }
 
@@ -539,6 +544,19 @@ TEST_F(AsyncSocketTest, SessionClosedFromASendErrorRunsWithoutTheQueueLock) {
   EXPECT_EQ(closedWith, 10054);
   EXPECT_EQ(waited, std::future_status::ready);
   EXPECT_EQ(other.Read(4), "ping");
+}
+
+TEST_F(AsyncSocketTest, PausedSocketHearsNothingUntilResumed) {
+  LocalPeer peer;
+  auto s = ConnectedClient(peer);
+  PumpFor(30);
+  log.Clear();
+  EXPECT_EQ(s->Pause(), 0);
+  peer.Write("abc");
+  PumpFor(150);
+  EXPECT_FALSE(log.Has("DataAvailable"));
+  EXPECT_EQ(s->Resume(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return log.Received() == "abc"; }));
 }
 
 }  // namespace
