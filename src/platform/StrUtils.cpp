@@ -18,17 +18,21 @@ QChar CharAt(QStringView s, qsizetype pos) {
   return pos >= 1 && pos <= s.size() ? s[pos - 1] : QChar();
 }
 
+int HexDigitValue(QChar ch) {
+  const char16_t c = ch.unicode();
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 std::optional<std::uint32_t> ParseHex(QStringView s) {
   if (s.isEmpty() || s.size() > 8) return std::nullopt;
   std::uint32_t v = 0;
   for (QChar ch : s) {
-    const char16_t c = ch.unicode();
-    std::uint32_t d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return std::nullopt;
-    v = v << 4 | d;
+    const int d = HexDigitValue(ch);
+    if (d < 0) return std::nullopt;
+    v = v << 4 | static_cast<std::uint32_t>(d);
   }
   return v;
 }

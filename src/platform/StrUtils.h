@@ -16,6 +16,9 @@ qsizetype Pos(QStringView sub, QStringView s);
 // The character at 1-based `pos`, or a null QChar past either end.
 QChar CharAt(QStringView s, qsizetype pos);
 
+// The value of one hex digit (either case), -1 for any other character.
+int HexDigitValue(QChar ch);
+
 // Up to eight hex digits (either case) to a number; nullopt for an empty
 // text, more than eight digits or any other character.
 std::optional<std::uint32_t> ParseHex(QStringView s);

@@ -1,25 +1,18 @@
 #include "receiver/DataText.h"
 
 #include "platform/CodePage.h"
+#include "platform/StrUtils.h"
 
 namespace {
 
 enum class Layout { None, Long, Short, Single };
 
-int HexDigit(QChar ch) {
-  const char16_t c = ch.unicode();
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The byte whose two digits begin at 1-based `pos`; -1 when they do not both
 // lie inside the field or are not hex digits.
 int ByteAt(const QString& field, qsizetype pos) {
   if (pos < 1 || pos + 1 > field.size()) return -1;
-  const int high = HexDigit(field[pos - 1]);
-  const int low = HexDigit(field[pos]);
+  const int high = kvx::HexDigitValue(field[pos - 1]);
+  const int low = kvx::HexDigitValue(field[pos]);
   return high < 0 || low < 0 ? -1 : high << 4 | low;
 }
 

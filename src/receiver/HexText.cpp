@@ -1,27 +1,16 @@
 #include "receiver/HexText.h"
 
 #include "platform/CodePage.h"
-
-namespace {
-
-int HexDigit(QChar ch) {
-  const char16_t c = ch.unicode();
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
+#include "platform/StrUtils.h"
 
 bool HexToText(QStringView hex, QString& text) {
   QString out;
   out.reserve((hex.size() + 1) / 2);
   for (qsizetype i = 0; i < hex.size(); i += 2) {
-    int value = HexDigit(hex[i]);
+    int value = kvx::HexDigitValue(hex[i]);
     if (value < 0) return false;
     if (i + 1 < hex.size()) {
-      const int low = HexDigit(hex[i + 1]);
+      const int low = kvx::HexDigitValue(hex[i + 1]);
       if (low < 0) return false;
       value = value << 4 | low;
     }

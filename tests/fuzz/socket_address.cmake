@@ -1,0 +1,1 @@
+kvx_add_fuzzer(socket_address kvx_transport)

@@ -1,0 +1,167 @@
+// sockprobe: drives the socket component from the command line and prints
+// every event it sees.
+//
+//   sockprobe connect HOST PORT [--wait MS]   connect, print what arrives
+//   sockprobe send HOST PORT TEXT [--wait MS] connect, send TEXT + CR LF
+//   sockprobe resolve NAME [PORT [PROTO]]     host (and port) resolution
+//   sockprobe error CODE                      the text of an error code
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdio>
+
+#include "platform/CodePage.h"
+#include "transport/AsyncSocket.h"
+
+namespace {
+
+const char* StateName(TSocketState s) {
+  switch (s) {
+    case wsInvalidState: return "wsInvalidState";
+    case wsOpened: return "wsOpened";
+    case wsBound: return "wsBound";
+    case wsConnecting: return "wsConnecting";
+    case wsSocksConnected: return "wsSocksConnected";
+    case wsConnected: return "wsConnected";
+    case wsAccepting: return "wsAccepting";
+    case wsListening: return "wsListening";
+    case wsClosed: return "wsClosed";
+  }
+  return "?";
+}
+
+void Print(const QString& line) {
+  std::printf("%s\n", line.toLocal8Bit().constData());
+  std::fflush(stdout);
+}
+
+// Received bytes shown as printable ASCII, anything else escaped.
+QString Escaped(const QByteArray& bytes) {
+  QString out;
+  for (char c : bytes) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && u != '\\')
+      out += QLatin1Char(c);
+    else
+      out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+  }
+  return out;
+}
+
+void PumpUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+}
+
+int Usage() {
+  Print(QStringLiteral("usage: sockprobe connect HOST PORT [--wait MS]\n"
+                       "       sockprobe send HOST PORT TEXT [--wait MS]\n"
+                       "       sockprobe resolve NAME [PORT [PROTO]]\n"
+                       "       sockprobe error CODE"));
+  return 2;
+}
+
+int Connect(const QString& host, const QString& port, const QByteArray* text, int waitMs) {
+  TAsyncSocket s;
+  bool closed = false;
+  s.OnChangeState = [](QObject*, TSocketState o, TSocketState n) {
+    Print(QStringLiteral("OnChangeState %1 -> %2").arg(QLatin1String(StateName(o)), QLatin1String(StateName(n))));
+  };
+  s.OnSessionConnected = [&](QObject*, quint16 e) {
+    Print(QStringLiteral("OnSessionConnected %1%2").arg(e).arg(e ? QStringLiteral(" ") + WinsockErrorMsg(e) : QString()));
+    if (e == 0 && text) Print(QStringLiteral("SendStr %1").arg(s.SendStr(*text + "\r\n")));
+  };
+  s.OnSessionClosed = [&](QObject*, quint16 e) {
+    Print(QStringLiteral("OnSessionClosed %1").arg(e));
+    closed = true;
+  };
+  s.OnDataAvailable = [&](QObject*, quint16 e) {
+    QByteArray got = s.ReceiveStr();
+    Print(QStringLiteral("OnDataAvailable %1: %2 bytes \"%3\"").arg(e).arg(got.size()).arg(Escaped(got)));
+  };
+  s.OnDataSent = [](QObject*, quint16 e) { Print(QStringLiteral("OnDataSent %1").arg(e)); };
+  s.OnSendData = [](QObject*, int n) { Print(QStringLiteral("OnSendData %1").arg(n)); };
+  try {
+    s.SetProto(QStringLiteral("tcp"));
+    s.SetPort(port);
+    s.SetAddr(host);
+    s.Connect();
+  } catch (const ESocketException& e) {
+    Print(QStringLiteral("ESocketException: ") + e.Message());
+    return 1;
+  }
+  PumpUntil([&] { return closed; }, waitMs);
+  if (!closed) {
+    Print(QStringLiteral("Close"));
+    s.Close();
+  }
+  return 0;
+}
+
+int Resolve(const QStringList& args) {
+  int rc = 0;
+  try {
+    uint32_t a = ResolveHost(args[0]);
+    const auto* b = reinterpret_cast<const unsigned char*>(&a);
+    Print(QStringLiteral("ResolveHost %1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]));
+  } catch (const ESocketException& e) {
+    Print(QStringLiteral("ResolveHost: ") + e.Message());
+    rc = 1;
+  }
+  if (args.size() > 1) {
+    QString proto = args.size() > 2 ? args[2] : QStringLiteral("tcp");
+    try {
+      Print(QStringLiteral("ResolvePort %1").arg(ResolvePort(args[1], proto)));
+      Print(QStringLiteral("ResolveProto %1").arg(ResolveProto(proto)));
+    } catch (const ESocketException& e) {
+      Print(e.Message());
+      rc = 1;
+    }
+  }
+  TAsyncSocket s;
+  bool done = false;
+  s.OnDnsLookupDone = [&](QObject*, quint16 e) {
+    Print(QStringLiteral("OnDnsLookupDone %1: %2").arg(e).arg(s.DnsResultList().join(QStringLiteral(", "))));
+    done = true;
+  };
+  try {
+    s.DnsLookup(args[0]);
+  } catch (const ESocketException& e) {
+    Print(QStringLiteral("DnsLookup: ") + e.Message());
+    return 1;
+  }
+  PumpUntil([&] { return done; }, 10000);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  int waitMs = 5000;
+  int w = static_cast<int>(args.indexOf(QStringLiteral("--wait")));
+  if (w >= 0 && w + 1 < args.size()) {
+    waitMs = args[w + 1].toInt();
+    args.remove(w, 2);
+  }
+  if (args.isEmpty()) return Usage();
+  const QString cmd = args.takeFirst();
+  if (cmd == QLatin1String("connect") && args.size() == 2) return Connect(args[0], args[1], nullptr, waitMs);
+  if (cmd == QLatin1String("send") && args.size() == 3) {
+    QByteArray text = kvx::CodePage::FromUnicode(args[2]);
+    return Connect(args[0], args[1], &text, waitMs);
+  }
+  if (cmd == QLatin1String("resolve") && !args.isEmpty()) return Resolve(args);
+  if (cmd == QLatin1String("error") && args.size() == 1) {
+    Print(WinsockErrorMsg(args[0].toInt()));
+    return 0;
+  }
+  return Usage();
+}
