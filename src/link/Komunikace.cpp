@@ -11,6 +11,7 @@
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
+#include "transport/AsyncSocket.h"
 #include "transport/Serial.h"
 
 namespace {
@@ -93,10 +94,50 @@ void TBuff::Wake() {
 
 class TTcpLink {
  public:
-  explicit TTcpLink(TKomunikace&) {}
-  bool Connected() const { return false; }
-  bool Send(const QByteArray&) { return false; }
-  void Close() {}
+  explicit TTcpLink(TKomunikace& link) {
+    IPClient.OnDataAvailable = [this, &link](QObject*, quint16) {
+      char chunk[TBuff::kChunk];
+      const int n = IPClient.Receive(chunk, sizeof chunk);
+      if (n > 0) link.SocketDataAvailable(QByteArray(chunk, n));
+    };
+    IPClient.OnSessionConnected = [&link](QObject*, quint16 error) { link.SocketSessionConnected(error); };
+    IPClient.OnSessionClosed = [&link](QObject*, quint16 error) { link.SocketSessionClosed(error); };
+  }
+  ~TTcpLink() {
+    IPClient.OnDataAvailable = nullptr;
+    IPClient.OnSessionConnected = nullptr;
+    IPClient.OnSessionClosed = nullptr;
+  }
+
+  bool Connect(const QString& address, const QString& port) {
+    try {
+      IPClient.SetProto(QStringLiteral("tcp"));
+      IPClient.SetPort(port);
+      IPClient.SetAddr(address);
+      IPClient.SetLingerOnOff(wsLingerOn);
+      IPClient.Connect();
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  bool Connected() const { return IPClient.State() == wsConnected; }
+  // Any thread. False when the connection is gone.
+  bool Send(const QByteArray& bytes) {
+    try {
+      return Connected() && IPClient.SendStr(bytes) == bytes.size();
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  void Close() {
+    try {
+      IPClient.Close();
+    } catch (const std::exception&) {
+    }
+  }
+
+  TAsyncSocket IPClient;
 };
 
 // ---------------------------------------------------------------------------
@@ -149,8 +190,36 @@ bool TKomunikace::OpenSerial() {
 }
 
 bool TKomunikace::OpenTcp() {
-  ShowText(QStringLiteral("Can't connect"));
-  return false;
+  const QString refused = QStringLiteral("Can't connect");
+  rxBuffer_.Clear();
+  lost_ = false;
+  connectFailed_ = false;
+  auto link = std::make_unique<TTcpLink>(*this);
+  if (!link->Connect(IPAddress, IPPort)) {
+    ShowText(refused);
+    return false;
+  }
+  {
+    std::lock_guard lock(portLock_);
+    tcp_ = std::move(link);
+  }
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timing_.ConnectMs);
+  // A refused connection has been reported and cannot come up any more.
+  while (!tcp_->Connected() && !connectFailed_ && Clock::now() < deadline) GuiWait(deadline, false);
+  if (!tcp_->Connected()) {
+    ShowText(refused);
+    CloseNow();
+    return false;
+  }
+  ConnectionText = QStringLiteral("IP ") + IPAddress + u':' + IPPort;
+  Connected = true;
+  keepAliveOn_ = true;
+  if (!keepAliveTimer_) {
+    keepAliveTimer_ = new QTimer(this);
+    connect(keepAliveTimer_, &QTimer::timeout, this, &TKomunikace::OnKeepAliveTimer);
+  }
+  keepAliveTimer_->start(timing_.KeepAliveMs);
+  return true;
 }
 
 void TKomunikace::Zavri() {
@@ -297,11 +366,15 @@ void TKomunikace::SocketDataAvailable(const QByteArray& bytes) {
 }
 
 void TKomunikace::SocketSessionConnected(int error) {
+  if (error != 0) connectFailed_ = true;
+  if (guiWait_) guiWait_->quit();
   if (error != 0) ShowText(QStringLiteral("Can't connect, error #%1").arg(error));
 }
 
 void TKomunikace::SocketSessionClosed(int error) {
+  connectFailed_ = true;
   if (Busy()) MarkLost();
+  else if (guiWait_) guiWait_->quit();
   if (error != 0) ShowText(QStringLiteral("Disconnected, error #%1").arg(error));
 }
 
@@ -528,7 +601,8 @@ bool TKomunikace::SendCommandSerialDump(const QString& line) {
   for (int attempt = 1; attempt <= 8; ++attempt) {
     if (lost_) return false;
     ErrorCode = 0;
-    serial_->PurgeOutput();
+    // The AAh bytes written after the third attempt must reach the receiver.
+    if (attempt != 4) serial_->PurgeOutput();
     WriteBytes(QByteArray(3, static_cast<char>(kWake)));
     serial_->PurgeInput();
     WriteBytes(frame);
@@ -582,3 +656,5 @@ bool TKomunikace::SendCommandTcp(const QString& line) {
   }
   return false;
 }
+
+TAsyncSocket* TKomunikace::IPClient() const { return tcp_ ? &tcp_->IPClient : nullptr; }

@@ -19,6 +19,7 @@ class QEventLoop;
 class QTimer;
 class TSerial;
 class TTcpLink;
+class TAsyncSocket;
 
 // Bytes received over TCP: appended in arrival order on the GUI thread,
 // taken one at a time by whichever thread runs the exchange.
@@ -155,6 +156,9 @@ class TKomunikace : public QObject {
   void SocketSessionClosed(int error);
   void OnKeepAliveTimer();
 
+  // The TCP client socket while a TCP link exists.
+  TAsyncSocket* IPClient() const;
+
  signals:
   void busyChanged(bool busy);
 
@@ -199,6 +203,7 @@ class TKomunikace : public QObject {
   std::atomic<bool> lost_{false};
   std::atomic<bool> closePending_{false};
   std::atomic<bool> keepAliveOn_{true};
+  bool connectFailed_ = false;
 
   friend class TTcpLink;
 };
