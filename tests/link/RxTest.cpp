@@ -159,7 +159,9 @@ TEST_P(IdentityTest, OverHesloAndPisPass) {
     EXPECT_EQ(w.rx->LoginDevice.Password, c.newPassword);
     const auto stored = w.sim.ReadMemory(0x0F30, 16);
     EXPECT_EQ(std::string(stored.begin(), stored.begin() + c.newPassword.size()), c.newPassword.toStdString());
-    if (c.newPassword.size() < 16) EXPECT_EQ(stored[c.newPassword.size()], 0);
+    if (c.newPassword.size() < 16) {
+      EXPECT_EQ(stored[c.newPassword.size()], 0);
+    }
   }
 }
 
