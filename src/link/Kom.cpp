@@ -276,6 +276,14 @@ bool TKom::DownloadDump() {
     }
     if (pass == 1) first = rx_.Image;
   }
+  // As in the normal download, the records end at the first erased one.
+  const int recordDigits = static_cast<int>(d.EmptyPattern.size());
+  for (qsizetype r = 0; r + recordDigits <= rx_.Image.size(); r += recordDigits) {
+    if (Erased(QStringView(rx_.Image).mid(r, recordDigits))) {
+      for (qsizetype i = r; i < rx_.Image.size(); ++i) rx_.Image[i] = u'F';
+      break;
+    }
+  }
   return true;
 }
 

@@ -1,0 +1,308 @@
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <random>
+
+#include "LinkWorld.h"
+#include "link/CommForm.h"
+
+using namespace kvx::test;
+
+namespace {
+
+// A logged-in receiver with the progress window of the transfers.
+class TransferWorld : public LinkWorld {
+ public:
+  explicit TransferWorld(Via via, const TLinkTiming& timing = FastTiming()) : LinkWorld(via, timing) {}
+
+  bool Start() {
+    if (!Login()) return false;
+    form.LanguageTable = &UsTable();
+    rx->Kom->CommForm = &form;
+    ClearLog();
+    return true;
+  }
+  int RecordBytes() const { return static_cast<int>(rx->Device.EmptyPattern.size() / 2); }
+
+  // Fills records [0, used) with data and records [used, end) with `tail`
+  // (erased memory when empty); gives the memory as the receiver holds it.
+  std::string FillRecords(int used, bool junkAfterGap = false) {
+    std::mt19937 random(7);
+    const TDevice& d = rx->Device;
+    const int size = d.MemoryEnd - d.MemoryStart + 1;
+    std::vector<std::uint8_t> memory(size, 0xFF);
+    for (int i = 0; i < used * RecordBytes() && i < size; ++i) memory[i] = static_cast<std::uint8_t>(random() % 0xF0);
+    if (junkAfterGap)
+      for (int i = (used + 1) * RecordBytes(); i < (used + 2) * RecordBytes() && i < size; ++i) memory[i] = 0x12;
+    sim.WriteMemory(d.MemoryStart, memory);
+    return sim.RecordImage();
+  }
+
+  // Runs a transfer; a watchdog ends a window that never closes.
+  bool Run(const QString& command, int watchdogMs = 60000) {
+    bool fired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      fired = true;
+      form.CloseWindow();
+    });
+    watchdog.start(watchdogMs);
+    const bool ok = rx->Kom->RunTransfer(command);
+    EXPECT_FALSE(fired) << "the progress window stayed open";
+    EXPECT_FALSE(form.isVisible());
+    return ok;
+  }
+
+  // Presses Cancel once the bar has reached `percent`.
+  void CancelAt(int percent) {
+    auto* timer = new QTimer(&form);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, percent] {
+      if (form.isVisible() && form.ProgressBar1()->value() >= percent) {
+        form.CancelButton()->click();
+        timer->deleteLater();
+      }
+    });
+    timer->start(2);
+  }
+
+  TCommForm form;
+};
+
+std::string Erased(std::string image, int fromDigit) {
+  for (std::size_t i = static_cast<std::size_t>(fromDigit); i < image.size(); ++i) image[i] = 'F';
+  return image;
+}
+
+class TransferViaTest : public testing::TestWithParam<Via> {};
+
+TEST_P(TransferViaTest, DownloadIsTheMemoryCutAtTheFirstErasedRecord) {
+  TransferWorld w(GetParam());
+  ASSERT_TRUE(w.Start());
+  const std::string memory = w.FillRecords(9, true);
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  EXPECT_TRUE(w.rx->Kom->Succeeded);
+  EXPECT_TRUE(w.rx->Image.toStdString() == Erased(memory, 2 * 9 * w.RecordBytes()));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+  EXPECT_EQ(w.rx->Kom->Command(), QString());
+  EXPECT_TRUE(PumpUntil([&] { return w.rx->Kom->Idle.load(); }));
+}
+
+TEST_P(TransferViaTest, DownloadOfAFullMemory) {
+  TransferWorld w(GetParam());
+  ASSERT_TRUE(w.Start());
+  const std::string memory = w.FillRecords(100000);
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  EXPECT_TRUE(w.rx->Image.toStdString() == memory);
+  EXPECT_EQ(w.rx->Kom->Progress, 100);
+}
+
+TEST_P(TransferViaTest, UploadLeavesTheReceiverHoldingTheImage) {
+  TransferWorld w(GetParam());
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(100000);  // old records everywhere, to be erased
+  TransferWorld source(Via::Serial);
+  const int used = 20;
+  std::string image(2 * (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 1), 'F');
+  std::mt19937 random(3);
+  for (int i = 0; i < 2 * used * w.RecordBytes(); ++i) image[i] = "0123456789ABCDEF"[random() % 15];
+  w.rx->EncodedImage = QString::fromStdString(image);
+  w.rx->Device.UsedCount = used;
+  ASSERT_TRUE(w.Run(TKom::kUpload));
+  EXPECT_TRUE(w.sim.RecordImage() == image);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+  // Only the used records and two more were written, in 32-byte pieces.
+  int writes = 0;
+  for (const auto& f : w.sim.Frames())
+    if (f.text.size() > 9 && f.text[8] == '0') ++writes;
+  EXPECT_EQ(writes, (2 * (used + 2) * w.RecordBytes()) / 64 + 1);
+}
+
+TEST_P(TransferViaTest, CancelDuringADownloadStopsWithoutAMessage) {
+  TransferWorld w(GetParam());
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(100000);
+  w.sim.SetBaud(57600);
+  w.CancelAt(20);
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  EXPECT_FALSE(w.rx->Kom->Succeeded);
+  EXPECT_TRUE(w.form.Cancelled);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+  EXPECT_LT(w.rx->Image.size(), 2 * (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 1));
+}
+
+TEST_P(TransferViaTest, CancelDuringAnUploadAsksAndNoGoesOn) {
+  TransferWorld w(GetParam());
+  ASSERT_TRUE(w.Start());
+  w.sim.SetBaud(57600);
+  const std::string image(2 * (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 1), 'A');
+  w.rx->EncodedImage = QString::fromStdString(image);
+  w.rx->Device.UsedCount = 1000;
+  w.messages.Answer(kvx::IdNo);
+  w.CancelAt(30);
+  EXPECT_TRUE(w.Run(TKom::kUpload));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(98)});
+  EXPECT_TRUE(w.sim.RecordImage() == image);
+}
+
+TEST_P(TransferViaTest, CancelDuringAnUploadAnsweredYesStops) {
+  TransferWorld w(GetParam());
+  ASSERT_TRUE(w.Start());
+  w.sim.SetBaud(57600);
+  w.rx->EncodedImage = QString(2 * (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 1), u'A');
+  w.rx->Device.UsedCount = 1000;
+  w.messages.Answer(kvx::IdYes);
+  w.CancelAt(30);
+  EXPECT_FALSE(w.Run(TKom::kUpload));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(98)});
+  EXPECT_FALSE(w.sim.RecordImage() == w.rx->EncodedImage.toStdString());
+}
+
+TLinkTiming Quick() {
+  TLinkTiming t = FastTiming();
+  t.SerialCharMs = 60;
+  t.TcpCharMs = 60;
+  return t;
+}
+
+TEST_P(TransferViaTest, ReceiverFallingSilentEndsInTheFailureMessage) {
+  TransferWorld w(GetParam(), Quick());
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(100000);
+  // A few reads in, or a few lines into the streamed dump.
+  w.sim.AddFault({kvx::rxsim::FaultKind::GoSilent, w.sim.FrameCount() + (w.via() == Via::Dump ? 1 : 3),
+                  kvx::rxsim::kAllFrames, w.via() == Via::Dump ? 300 : 10, 0});
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(118)});
+  EXPECT_EQ(w.rx->Kom->Command(), QString());
+  EXPECT_LT(t.elapsed(), 30000);
+}
+
+TEST_P(TransferViaTest, UploadIntoASilentReceiverEndsInTheFailureMessage) {
+  TransferWorld w(GetParam(), Quick());
+  ASSERT_TRUE(w.Start());
+  w.rx->EncodedImage = QString(2 * 1024, u'A');
+  w.rx->Device.UsedCount = 1000;
+  w.sim.AddFault({kvx::rxsim::FaultKind::GoSilent, w.sim.FrameCount() + 4, kvx::rxsim::kAllFrames, 0, 0});
+  EXPECT_FALSE(w.Run(TKom::kUpload));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(114)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TransferViaTest, testing::Values(Via::Serial, Via::Dump, Via::Tcp),
+                         [](const auto& info) { return std::string(ViaName(info.param)); });
+
+TEST(TransferTest, DroppedConnectionEndsTheDownloadAtOnce) {
+  TransferWorld w(Via::Tcp);
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(100000);
+  w.sim.AddFault({kvx::rxsim::FaultKind::Drop, w.sim.FrameCount() + 5, kvx::rxsim::kAllFrames, 7, 0});
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  // No retries into a connection that is gone.
+  EXPECT_LT(t.elapsed(), 5000);
+  QStringList texts = w.messages.Texts();
+  EXPECT_TRUE(texts.contains(w.Text(110) + " " + w.Text(118))) << texts.join('|').toStdString();
+  EXPECT_TRUE(w.link->LinkLost());
+}
+
+TEST(TransferTest, DumpDownloadResumesAfterABrokenLineAndRefusesDifferingPasses) {
+  TransferWorld w(Via::Dump);
+  ASSERT_TRUE(w.Start());
+  const std::string memory = w.FillRecords(100000);
+  w.sim.AddFault({kvx::rxsim::FaultKind::BreakLine, w.sim.FrameCount() + 1, w.sim.FrameCount() + 1, 5, '9'});
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  EXPECT_TRUE(w.rx->Image.toStdString() == memory);
+  EXPECT_EQ(w.sim.Frames().size(), 3u);  // pass 1 in two requests, pass 2 in one
+
+  w.ClearLog();
+  w.sim.AddFault({kvx::rxsim::FaultKind::ChangeData, w.sim.FrameCount() + 2, w.sim.FrameCount() + 2, 3, '9'});
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(118)});
+  EXPECT_EQ(w.sim.Frames().size(), 2u);  // no third pass
+}
+
+TEST(TransferTest, FirstRecordErasedTakesTwoReads) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(0);
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  const int reads = (w.RecordBytes() + 15) / 16 + 1;
+  EXPECT_EQ(static_cast<int>(w.sim.Frames().size()), reads);
+  EXPECT_EQ(w.rx->Image, QString(2 * (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 1), u'F'));
+  EXPECT_EQ(w.form.ProgressBar1()->value(), 0);  // reset when the window closed
+  EXPECT_EQ(w.rx->Kom->Progress, 100);
+}
+
+TEST(TransferTest, OneAddressMemoryAndUselessEraseBlockDoNotDivideOrLoop) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  w.rx->Device.MemoryEnd = w.rx->Device.MemoryStart;
+  w.rx->Device.EmptyPattern = QStringLiteral("00");
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  EXPECT_EQ(w.rx->Image.size(), 2);
+  EXPECT_EQ(w.rx->Kom->Progress, 100);
+
+  w.ClearLog();
+  w.rx->Device.EraseBlock = 0;
+  w.rx->EncodedImage = QStringLiteral("0011");
+  EXPECT_FALSE(w.Run(TKom::kUpload));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(114)});
+  EXPECT_TRUE(w.sim.Frames().empty());
+
+  w.ClearLog();
+  w.rx->Device.EraseBlock = 2048;
+  w.rx->EncodedImage.clear();
+  EXPECT_TRUE(w.Run(TKom::kUpload));
+  EXPECT_EQ(w.rx->Kom->Progress, 100);
+}
+
+TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
+  TransferWorld w(Via::Serial, Quick());
+  ASSERT_TRUE(w.Start());
+  std::vector<bool> onGui;
+  const auto previous = kvx::SetMessageHandler([&](const kvx::MessageRequest&) {
+    onGui.push_back(QThread::currentThread() == qApp->thread());
+    return int(kvx::IdYes);
+  });
+  w.sim.SetSilent(true);
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  w.rx->EncodedImage = QString(64, u'A');
+  w.sim.SetSilent(false);
+  w.sim.SetBaud(19200);
+  w.CancelAt(0);
+  EXPECT_FALSE(w.Run(TKom::kUpload));
+  kvx::SetMessageHandler(previous);
+  EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
+}
+
+TEST(TransferTest, OnlinePollNoticesAReceptionAndStops) {
+  for (Via via : {Via::Serial, Via::Tcp}) {
+    SCOPED_TRACE(ViaName(via));
+    TransferWorld w(via);
+    ASSERT_TRUE(w.Start());
+    TKom& kom = *w.rx->Kom;
+    int notices = 0;
+    QObject::connect(&kom, &TKom::onlineNotice, [&] { ++notices; });
+    kom.SetCommand(TKom::kOnline);
+    EXPECT_FALSE(kom.Idle);
+    ASSERT_TRUE(w.sim.Receive(3, "10ABCDE", true, 5));
+    ASSERT_TRUE(PumpUntil([&] { return notices == 1; }));
+    EXPECT_TRUE(kom.Command().isEmpty());
+    EXPECT_TRUE(PumpUntil([&] { return kom.Idle.load(); }));
+    QString record;
+    ASSERT_TRUE(w.rx->ReadMemory(u'7', w.rx->Device.EventAddress, 16, record));
+    EXPECT_EQ(record.left(8), QStringLiteral("310ABCDE"));
+
+    // Polling again, then stopped from the GUI.
+    kom.SetCommand(TKom::kOnline);
+    QTimer::singleShot(30, [&] { kom.StopCommand(); });
+    EXPECT_TRUE(PumpUntil([&] { return kom.Idle.load() && kom.Command().isEmpty(); }));
+    EXPECT_EQ(notices, 1);
+  }
+}
+
+}  // namespace
