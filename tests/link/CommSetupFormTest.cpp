@@ -80,6 +80,7 @@ struct CheckCase {
   const char* tcpPort;
   int text;            // refused with it; 0: accepted
   const char* focus;   // the faulty control
+  int type = 0;        // connection type chosen
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -88,6 +89,7 @@ class CommSetupChecksTest : public CommSetupFormTest, public testing::WithParamI
 
 TEST_P(CommSetupChecksTest, InTheirOrder) {
   const CheckCase& c = GetParam();
+  form.SetConnTypeIndex(c.type);
   form.ComboPortNum()->setEditText(QString::fromLatin1(c.port));
   form.ComboPortSpeed()->setEditText(QString::fromLatin1(c.speed));
   form.IPAddressEdit()->setText(QString::fromLatin1(c.address));
@@ -105,6 +107,8 @@ TEST_P(CommSetupChecksTest, InTheirOrder) {
   EXPECT_EQ(got[0].icon, kvx::MsgIcon::Error);
   EXPECT_TRUE(form.isVisible());
   QWidget* focus = form.Control(c.focus);
+  // A control of the other connection type is hidden and cannot take the focus.
+  if (!focus->isVisible()) return;
   QWidget* focused = form.focusWidget();
   EXPECT_TRUE(focused && (focus == focused || focus->isAncestorOf(focused)))
       << "focus on " << (focused ? focused->objectName().toStdString() : "nothing");
@@ -125,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"TwoDots", "COM 3", "9600", "10.0.1", "10001", 101, "IPAddressEdit"},
                     CheckCase{"FourDots", "COM 3", "9600", "10.0.0.1.2", "10001", 101, "IPAddressEdit"},
                     CheckCase{"OneCharacterPort", "COM 3", "9600", "10.0.0.1", "1", 102, "IPPortEdit"},
+                    CheckCase{"TwoDotsOnTcp", "COM 3", "9600", "10.0.1", "10001", 101, "IPAddressEdit", 1},
+                    CheckCase{"OneCharacterPortOnTcp", "COM 3", "9600", "10.0.0.1", "1", 102, "IPPortEdit", 1},
+                    CheckCase{"PortCheckedOnTcp", "COM", "9600", "10.0.0.1", "10001", 135, "ComboPortNum", 1},
                     CheckCase{"ThreeDotsAnything", "COM 3", "9600", "...", "ab", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
