@@ -1,0 +1,218 @@
+#include <QElapsedTimer>
+#include <random>
+
+#include "LinkWorld.h"
+
+using namespace kvx::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+TEST(BuffTest, KeepsUnreadBytesInArrivalOrder) {
+  TBuff buff;
+  buff.Append("abc", 3);
+  std::uint8_t b = 0;
+  ASSERT_TRUE(buff.PopByte(b));
+  EXPECT_EQ(b, 'a');
+  // A second segment while two bytes are still unread.
+  buff.Append("def", 3);
+  EXPECT_EQ(buff.Count(), 5);
+  std::string rest;
+  while (buff.PopByte(b)) rest += static_cast<char>(b);
+  EXPECT_EQ(rest, "bcdef");
+  EXPECT_EQ(buff.Count(), 0);
+  buff.Append("xy", 2);
+  buff.Clear();
+  EXPECT_FALSE(buff.PopByte(b));
+}
+
+TEST(BuffTest, OneProducerOneConsumerLoseNothing) {
+  TBuff buff;
+  constexpr int kTotal = 1 << 20;
+  std::thread producer([&] {
+    std::mt19937 random(1);
+    std::vector<char> chunk(TBuff::kChunk);
+    for (int sent = 0; sent < kTotal;) {
+      const int n = std::min<int>(1 + random() % TBuff::kChunk, kTotal - sent);
+      for (int i = 0; i < n; ++i) chunk[i] = static_cast<char>((sent + i) % 251);
+      buff.Append(chunk.data(), n);
+      sent += n;
+    }
+  });
+  int got = 0;
+  bool inOrder = true;
+  while (got < kTotal) {
+    std::uint8_t b = 0;
+    if (!buff.PopByte(b)) {
+      ASSERT_TRUE(buff.WaitForData(Clock::now() + std::chrono::seconds(5)));
+      continue;
+    }
+    inOrder = inOrder && b == got % 251;
+    ++got;
+  }
+  producer.join();
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(buff.Count(), 0);
+}
+
+TEST(BuffTest, WaitEndsOnWakeOrDeadline) {
+  TBuff buff;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(buff.WaitForData(Clock::now() + std::chrono::milliseconds(30)));
+  EXPECT_GE(t.elapsed(), 25);
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    buff.Wake();
+  });
+  t.restart();
+  EXPECT_FALSE(buff.WaitForData(Clock::now() + std::chrono::seconds(10)));
+  EXPECT_LT(t.elapsed(), 5000);
+  waker.join();
+}
+
+TEST(KomunikaceTest, OpenTwiceAndConnectionTexts) {
+  for (Via via : {Via::Serial, Via::Tcp}) {
+    SCOPED_TRACE(ViaName(via));
+    LinkWorld w(via);
+    ASSERT_TRUE(w.Open());
+    EXPECT_TRUE(w.link->Connected);
+    EXPECT_FALSE(w.link->Otevri());  // already open: left as it is
+    EXPECT_TRUE(w.link->Connected);
+    EXPECT_EQ(w.link->ConnectionText, via == Via::Tcp ? QStringLiteral("IP 127.0.0.1:%1").arg(w.sim.TcpPort())
+                                                      : QStringLiteral("COM 5:19200"));
+    w.link->Zavri();
+    EXPECT_FALSE(w.link->Connected);
+    std::uint8_t b = 9;
+    EXPECT_FALSE(w.link->JeEcho(b));
+    EXPECT_EQ(b, 0);
+    w.link->Zavri();  // nothing open
+    EXPECT_TRUE(w.messages.Texts().isEmpty());
+  }
+}
+
+TEST(KomunikaceTest, PortThatCannotOpenAndRefusedConnection) {
+  LinkWorld w(Via::Serial);
+  w.link->ComNumber = 31;  // no such device here
+  EXPECT_FALSE(w.link->Otevri());
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(120)});
+
+  LinkWorld t(Via::Tcp);
+  const int port = t.sim.TcpPort();
+  t.sim.Stop();
+  t.link->IPPort = QString::number(port);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(t.link->Otevri());
+  EXPECT_LT(timer.elapsed(), 2500);  // a refusal is not waited out
+  const QStringList texts = t.messages.Texts();
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Can't connect, error #"))) << texts[0].toStdString();
+  EXPECT_EQ(texts[1], QStringLiteral("Can't connect"));
+  EXPECT_FALSE(t.link->Connected);
+  EXPECT_EQ(t.link->IPClient(), nullptr);
+}
+
+TEST(KomunikaceTest, PacedTcpRepliesArriveInPiecesAndStayInOrder) {
+  LinkWorld w(Via::Tcp);
+  ASSERT_TRUE(w.Open());
+  w.sim.SetBaud(38400);
+  QString data;
+  ASSERT_TRUE(w.rx->ReadMemory(u'1', 0x0F00, 16, data));
+  EXPECT_EQ(data.left(20), QStringLiteral("10001FFF0F100F200F30"));
+}
+
+TLinkTiming KeepAliveTiming() {
+  TLinkTiming t = FastTiming();
+  t.KeepAliveMs = 30;
+  return t;
+}
+
+TEST(KeepAliveTest, SendsSWhileIdleAndNeverInsideAnExchange) {
+  LinkWorld w(Via::Tcp, KeepAliveTiming());
+  ASSERT_TRUE(w.Open());
+  PumpUntil([] { return false; }, 200);
+  const std::string idle = w.Wire();
+  EXPECT_GE(std::count(idle.begin(), idle.end(), 'S'), 3);
+  EXPECT_EQ(idle.find_first_not_of('S'), std::string::npos);
+
+  // A slow exchange of many keep-alive periods.
+  w.sim.SetBaud(4800);
+  w.ClearLog();
+  QString data;
+  ASSERT_TRUE(w.rx->ReadMemory(u'1', 0x0F00, 16, data));
+  const std::string during = w.Wire();
+  const std::string frame = "UUU:050000010F000F0F00CD\r\n";
+  ASSERT_GE(during.size(), frame.size());
+  EXPECT_EQ(during.substr(during.size() - frame.size()), frame);
+  EXPECT_EQ(during.substr(0, during.size() - frame.size()).find_first_not_of('S'), std::string::npos);
+}
+
+TEST(KeepAliveTest, ALostConnectionFailsTheExchangeAndIsClosedOnlyAfterIt) {
+  TLinkTiming timing = KeepAliveTiming();
+  timing.TcpCharMs = 3000;
+  LinkWorld w(Via::Tcp, timing);
+  ASSERT_TRUE(w.Open());
+  w.sim.AddFault({kvx::rxsim::FaultKind::Drop, w.sim.FrameCount() + 1, kvx::rxsim::kAllFrames, 0, 0});
+  {
+    TKomunikace::Guard exchange(*w.link);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(w.link->PosliPrikaz(QStringLiteral(":03000004011000")));
+    EXPECT_LT(t.elapsed(), 2500);  // not 8 attempts of 3 s each
+    EXPECT_TRUE(w.link->LinkLost());
+    // Keep-alive periods pass while the exchange still holds the link.
+    PumpUntil([] { return false; }, 150);
+    EXPECT_TRUE(w.link->Connected);
+    EXPECT_NE(w.link->IPClient(), nullptr);
+    // A close asked for meanwhile waits for the exchange.
+    w.link->Zavri();
+    EXPECT_NE(w.link->IPClient(), nullptr);
+  }
+  EXPECT_FALSE(w.link->Connected);
+  EXPECT_EQ(w.link->IPClient(), nullptr);
+}
+
+TEST(KeepAliveTest, AnIdleLinkWhosePeerLeftIsClosedByTheNextTick) {
+  LinkWorld w(Via::Tcp, KeepAliveTiming());
+  ASSERT_TRUE(w.Open());
+  w.sim.Stop();
+  EXPECT_TRUE(PumpUntil([&] { return !w.link->Connected; }, 3000));
+  EXPECT_FALSE(w.link->PosliPrikaz(QStringLiteral(":03000004011000")));
+  EXPECT_EQ(w.messages.Texts().last(), w.Text(121));
+}
+
+TEST(KomunikaceTest, BusyGuardNestsAcrossThreads) {
+  LinkWorld w(Via::Serial);
+  std::vector<bool> changes;
+  QObject::connect(w.link.get(), &TKomunikace::busyChanged, [&](bool busy) { changes.push_back(busy); });
+  {
+    TKomunikace::Guard outer(*w.link);
+    std::thread worker([&] { TKomunikace::Guard inner(*w.link); });
+    worker.join();
+    EXPECT_TRUE(w.link->Busy());
+  }
+  EXPECT_FALSE(w.link->Busy());
+  PumpUntil([&] { return changes.size() >= 2; }, 1000);
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST(KomunikaceTest, WaitingOnTheGuiThreadDoesNotSpin) {
+  LinkWorld w(Via::Serial);
+  ASSERT_TRUE(w.Open());
+  w.sim.SetSilent(true);
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  QString text;
+  EXPECT_FALSE(w.link->PrijemDat(1, text));  // one 150 ms limit
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(w.link->WaitForInput(200));
+  EXPECT_GE(t.elapsed(), 190);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  const double cpu = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+  EXPECT_LT(cpu, 0.1);  // of 350 ms waited
+}
+
+}  // namespace
