@@ -306,3 +306,21 @@ TEST(TransferTest, OnlinePollNoticesAReceptionAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransferTest, ACommandGivenAsTheWindowClosesIsKept) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  TKom& kom = *w.rx->Kom;
+  QObject::connect(&w.form, &QDialog::finished, [&] { kom.SetCommand(TKom::kOnline); });
+  w.FillRecords(2);
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(kom.Command(), TKom::kOnline);
+  EXPECT_FALSE(kom.Idle);
+  kom.StopCommand();
+  EXPECT_TRUE(kom.Idle);
+}
+
+}  // namespace
