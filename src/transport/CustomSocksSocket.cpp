@@ -90,7 +90,8 @@ void TCustomSocksSocket::SetSocksPort(const QString& Value) {
 }
 
 void TCustomSocksSocket::Connect() {
-  if (!SocksServerAssigned) {
+  // The base refuses a socket in use before the negotiation state is touched.
+  if (!SocksServerAssigned || (SocketHandle.load() != KVS_INVALID_SOCKET && State() != wsClosed)) {
     TCustomAsyncSocket::Connect();
     return;
   }

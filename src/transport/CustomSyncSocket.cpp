@@ -32,16 +32,16 @@ void WatchForQuit() {
   std::lock_guard guard(lock);
   if (watchedApp == app) return;
   watchedApp = app;
-  auto* watch = new TQuitWatch;
-  watch->moveToThread(app->thread());
-  // Installed on the application's own thread; the watch goes with it.
-  QMetaObject::invokeMethod(
-      app,
-      [app, watch] {
-        watch->setParent(app);
-        app->installEventFilter(watch);
-      },
-      QThread::currentThread() == app->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+  // Made and installed on the application's own thread, owned by it.
+  auto install = [app] {
+    auto* watch = new TQuitWatch;
+    watch->setParent(app);
+    app->installEventFilter(watch);
+  };
+  if (QThread::currentThread() == app->thread())
+    install();
+  else
+    QMetaObject::invokeMethod(app, install, Qt::QueuedConnection);
 }
 
 }  // namespace

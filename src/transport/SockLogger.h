@@ -11,7 +11,7 @@
 
 // The kinds of debug text a socket hands to its logger; the order gives the
 // bit position in a logger's options.
-enum TLogOption {
+enum TLogOption : int {
   loDestEvent,
   loDestFile,
   loDestOutDebug,

@@ -421,6 +421,8 @@ TEST_F(SocksTest, SettersRefusedWhileNotClosed) {
   refused([&] { s->SetSocksServer(QStringLiteral("x")); }, "Can't change socks server if not closed");
   refused([&] { s->SetSocksPort(QStringLiteral("1")); }, "Can't change socks port if not closed");
   refused([&] { s->Listen(); }, "Listening is not supported thru socks server");
+  refused([&] { s->Connect(); }, "Connect: Socket already in use");
+  EXPECT_EQ(s->CurrentSocksState(), socksNegotiateMethod);
 }
 
 TEST_F(SocksTest, OnlyTcpGoesThroughTheServer) {
