@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -221,6 +222,9 @@ public:
   int RcvBufSize() const { return FRcvBufSize; }
   long SelectedEvents() const { return SelectEvents; }
   bool QuitSeen() const { return FQuitSeen; }
+  kvs_socket_t AcceptedSocket() const { return AcceptedHandle; }
+  TSockLogger* SockLogger() const { return FSockLogger.data(); }
+  virtual void SetSockLogger(TSockLogger* Value);
 
   // Events
   TDataAvailable OnDataAvailable;
@@ -258,6 +262,14 @@ public:
   virtual QString GetBoundPort();
   virtual QString GetBoundAddr();
   virtual void Dup(kvs_socket_t NewHandle);
+  // Listening, accepting and datagrams
+  virtual void Listen();
+  virtual kvs_socket_t Accept();
+  virtual int SendTo(const kvs_sockaddr_in& Dest, int DestLen, const void* Data, int Len);
+  virtual int ReceiveFrom(void* Buffer, int BufferSize, kvs_sockaddr_in& From, int& FromLen);
+  virtual bool TimeValIsSet(const kvs_timeval& T) const;
+  virtual void TimeValClear(kvs_timeval& T) const;
+  virtual bool TimeValCompare(const kvs_timeval& A, const kvs_timeval& B, bool Equal) const;
   virtual void Shutdown(int How);
   virtual int Pause();
   virtual int Resume();
@@ -298,6 +310,7 @@ protected:
   virtual void TriggerError();
   virtual void TriggerSendData(int BytesSent);
   virtual int RecvRaw(void* Buffer, int BufferSize, int Flags);
+  virtual int RecvFromRaw(void* Buffer, int BufferSize, kvs_sockaddr_in& From, int& FromLen);
   virtual void HandleFdConnect(quint16 ErrCode);
   virtual void HandleFdRead(quint16 ErrCode);
   virtual void HandleFdWrite(quint16 ErrCode);
@@ -356,6 +369,8 @@ protected:
   kvs_socket_t AcceptedHandle = KVS_INVALID_SOCKET;
   bool FQuitSeen = false;
   bool Destroying = false;
+  // Forgotten by itself when the logger is destroyed.
+  QPointer<TSockLogger> FSockLogger;
 
   QString FAddr;
   QString FPort;
@@ -383,8 +398,172 @@ protected:
   int FKeepAliveInterval = 1000;
 };
 
-// The class that applications create.
-class TAsyncSocket : public TCustomAsyncSocket {
+
+// ---- SOCKS 4, 4A and 5 client layer ------------------------------------------
+
+enum TSocksState { socksRelay, socksNegotiateMethod, socksAuthenticating, socksRequesting };
+enum TSocksAuthentication { socksNoAuthentication, socksAuthenticateUsercode };
+enum TSocksAuthState { socksAuthStart, socksAuthSuccess, socksAuthFailure, socksAuthNotRequired };
+
+using TSocksErrorEvent = std::function<void(QObject* Sender, int Error, const QString& Msg)>;
+using TSocksAuthStateEvent = std::function<void(QObject* Sender, TSocksAuthState AuthState)>;
+
+// With a SOCKS server set, connects through it and reports the session as
+// connected only once the server has connected to the target.
+class TCustomSocksSocket : public TCustomAsyncSocket {
 public:
-  explicit TAsyncSocket(QObject* Owner = nullptr) : TCustomAsyncSocket(Owner) {}
+  explicit TCustomSocksSocket(QObject* Owner = nullptr);
+
+  // The longest reply: a SOCKS 5 reply carrying a bound name of 255 bytes.
+  static constexpr int SocksReplySize = 7 + 255;
+
+  QString SocksServer() const { return FSocksServer; }
+  virtual void SetSocksServer(const QString& Value);
+  QString SocksPort() const { return FSocksPort; }
+  virtual void SetSocksPort(const QString& Value);
+  QString SocksLevel() const { return FSocksLevel; }
+  void SetSocksLevel(const QString& Value);
+  QString SocksUsercode() const { return FSocksUsercode; }
+  void SetSocksUsercode(const QString& Value) { FSocksUsercode = Value; }
+  QString SocksPassword() const { return FSocksPassword; }
+  void SetSocksPassword(const QString& Value) { FSocksPassword = Value; }
+  TSocksAuthentication SocksAuthentication() const { return FSocksAuthentication; }
+  void SetSocksAuthentication(TSocksAuthentication Value) { FSocksAuthentication = Value; }
+  // What a SOCKS 5 server reported as its bound address and port.
+  QString SocksBoundAddr() const { return FSocksBoundAddr; }
+  QString SocksBoundPort() const { return FSocksBoundPort; }
+  TSocksState CurrentSocksState() const { return SocksState; }
+
+  TSessionConnected OnSocksConnected;
+  TSocksErrorEvent OnSocksError;
+  TSocksAuthStateEvent OnSocksAuthState;
+
+  void Connect() override;
+  void Listen() override;
+
+protected:
+  void ResetToDefaults() override;
+  void NotifySessionConnected(quint16 ErrCode) override;
+  void TriggerSessionClosed(quint16 ErrCode) override;
+  bool TriggerDataAvailable(quint16 ErrCode) override;
+  int GetRcvdCount() override;
+  int RecvRaw(void* Buffer, int BufferSize, int Flags) override;
+  virtual void TriggerSocksConnected(quint16 ErrCode);
+  virtual void TriggerSocksError(int Error, const QString& Msg);
+  virtual void TriggerSocksAuthState(TSocksAuthState AuthState);
+  void SendSocksAuthentication();
+  void SendSocksRequest();
+  void FailSocks(int Code, const QString& Msg);
+  // Reads what fits into the reply buffer, up to Limit bytes held; false
+  // when the read failed (nothing to read yet).
+  bool ReadSocksReply(int Limit);
+
+  TSocksState SocksState = socksRelay;
+  bool SocksServerAssigned = false;
+  bool SocksPortAssigned = false;
+  quint8 SocksAuthMethod = 0;
+  unsigned char SocksReply[SocksReplySize] = {};
+  int SocksReplyCount = 0;
+  int SocksLeftoverCount = 0;
+  int SocksLeftoverPos = 0;
+
+  QString FSocksServer;
+  QString FSocksPort;
+  QString FSocksLevel = QStringLiteral("5");
+  QString FSocksUsercode;
+  QString FSocksPassword;
+  TSocksAuthentication FSocksAuthentication = socksNoAuthentication;
+  QString FSocksBoundAddr;
+  QString FSocksBoundPort;
 };
+
+// ---- line layer --------------------------------------------------------------
+
+using TLineLimitEvent = std::function<void(QObject* Sender, int RcvdLength, bool& ClearData)>;
+
+// Offers received data one line at a time when LineMode is on, with
+// optional echo and backspace and tab editing.
+class TCustomLineSocket : public TCustomSocksSocket {
+public:
+  explicit TCustomLineSocket(QObject* Owner = nullptr);
+  ~TCustomLineSocket() override;
+
+  bool LineMode() const { return FLineMode; }
+  virtual void SetLineMode(bool Value);
+  QByteArray LineEnd() const { return FLineEnd; }
+  void SetLineEnd(const QByteArray& Value) { FLineEnd = Value; }
+  int LineLimit() const { return FLineLimit; }
+  void SetLineLimit(int Value) { FLineLimit = Value; }
+  bool LineEcho() const { return FLineEcho; }
+  void SetLineEcho(bool Value) { FLineEcho = Value; }
+  bool LineEdit() const { return FLineEdit; }
+  void SetLineEdit(bool Value) { FLineEdit = Value; }
+  // Bytes received and not yet taken by the application.
+  int LineBufferCount() const { return static_cast<int>(LineCount); }
+
+  TLineLimitEvent OnLineLimitExceeded;
+
+  virtual int SendLine(const QByteArray& Str);
+  int SendLine(const QString& Str);
+
+protected:
+  void WndProc(TMessage& Msg) override;
+  void ResetToDefaults() override;
+  int GetRcvdCount() override;
+  bool TriggerDataAvailable(quint16 ErrCode) override;
+  void TriggerSessionClosed(quint16 ErrCode) override;
+  int RecvRaw(void* Buffer, int BufferSize, int Flags) override;
+  virtual void TriggerLineLimitExceeded(int Cnt, bool& ClearData);
+  virtual void EditLine(int& Len);
+  void WMLinePending(TMessage& Msg);
+  // Offers the line at the start of the buffer (LineLength bytes) until the
+  // handler has taken it; false when the handler took nothing.
+  bool OfferLine();
+  // Offers the held bytes unframed while line mode is off.
+  void OfferUnframed();
+  void Consume(qsizetype Len);
+  void FreeLineBuffer();
+
+  QByteArray LineBuffer;  // its size is the capacity
+  qsizetype LineCount = 0;
+  qsizetype LineLength = 0;
+  bool LineFound = false;
+  bool LineClearData = false;
+  QByteArray PendingEcho;  // what EditLine sends back once it is done
+
+  bool FLineMode = false;
+  QByteArray FLineEnd = QByteArrayLiteral("\r\n");
+  int FLineLimit = 65536;
+  bool FLineEcho = false;
+  bool FLineEdit = false;
+};
+
+// ---- synchronous wait --------------------------------------------------------
+
+// Returned by WaitUntilReady when the application or the socket's own
+// thread is quitting.
+constexpr int WaitQuitCode = 12001;
+
+class TCustomSyncSocket : public TCustomLineSocket {
+public:
+  explicit TCustomSyncSocket(QObject* Owner = nullptr) : TCustomLineSocket(Owner) {}
+
+  // Keeps messages flowing until Done is set (0) or the application or the
+  // thread quits (12001).
+  virtual int WaitUntilReady(bool& Done);
+  // Clears Done, runs Proc (whose events set Done) and waits.
+  virtual int RunAndWait(bool& Done, const std::function<void()>& Proc);
+};
+
+// The class that applications create.
+class TAsyncSocket : public TCustomSyncSocket {
+public:
+  explicit TAsyncSocket(QObject* Owner = nullptr) : TCustomSyncSocket(Owner) {}
+};
+
+namespace kvx {
+// Set once the application was asked to quit while its event loop ran (or
+// by SetApplicationTerminating); every WaitUntilReady then returns 12001.
+bool ApplicationTerminating();
+void SetApplicationTerminating(bool Value);
+}  // namespace kvx

@@ -5,12 +5,19 @@
 //   sockprobe send HOST PORT TEXT [--wait MS] connect, send TEXT + CR LF
 //   sockprobe resolve NAME [PORT [PROTO]]     host (and port) resolution
 //   sockprobe error CODE                      the text of an error code
+//   sockprobe listen PORT [ADDR] [--wait MS]  accept TCP connections, print
+//                                             what arrives, echo it back
+//   sockprobe udp PORT [ADDR] [--wait MS]     print datagrams and senders
+//   sockprobe sendto HOST PORT TEXT           send one datagram
+// Any command takes --log FILE: the sockets' debug texts go to FILE.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 
 #include <cstdio>
+#include <list>
+#include <memory>
 
 #include "platform/CodePage.h"
 #include "transport/AsyncSocket.h"
@@ -63,12 +70,118 @@ int Usage() {
   Print(QStringLiteral("usage: sockprobe connect HOST PORT [--wait MS]\n"
                        "       sockprobe send HOST PORT TEXT [--wait MS]\n"
                        "       sockprobe resolve NAME [PORT [PROTO]]\n"
-                       "       sockprobe error CODE"));
+                       "       sockprobe error CODE\n"
+                       "       sockprobe listen PORT [ADDR] [--wait MS]\n"
+                       "       sockprobe udp PORT [ADDR] [--wait MS]\n"
+                       "       sockprobe sendto HOST PORT TEXT\n"
+                       "options: --log FILE   debug texts of the sockets to FILE"));
   return 2;
+}
+
+// The logger of --log, shared by every socket of the run.
+TSockLogger* Logger = nullptr;
+
+void Attach(TCustomAsyncSocket& s) {
+  if (Logger) s.SetSockLogger(Logger);
+}
+
+QString AddressText(const kvs_sockaddr_in& a) {
+  return GuardedInetNtoa(a.sin_addr) + QLatin1Char(':') + QString::number(Sock_ntohs(a.sin_port));
+}
+
+int Listen(const QString& port, const QString& addr, int waitMs) {
+  TAsyncSocket listener;
+  Attach(listener);
+  std::list<std::unique_ptr<TAsyncSocket>> clients;
+  listener.OnChangeState = [](QObject*, TSocketState o, TSocketState n) {
+    Print(QStringLiteral("OnChangeState %1 -> %2").arg(QLatin1String(StateName(o)), QLatin1String(StateName(n))));
+  };
+  listener.OnSessionAvailable = [&](QObject*, quint16 e) {
+    Print(QStringLiteral("OnSessionAvailable %1").arg(e));
+    kvs_socket_t h = listener.Accept();
+    auto client = std::make_unique<TAsyncSocket>();
+    TAsyncSocket* c = client.get();
+    Attach(*c);
+    c->OnDataAvailable = [c](QObject*, quint16 err) {
+      QByteArray got = c->ReceiveStr();
+      Print(QStringLiteral("[%1] OnDataAvailable %2: %3 bytes \"%4\"").arg(c->HSocket()).arg(err).arg(got.size()).arg(Escaped(got)));
+      if (!got.isEmpty()) c->SendStr(got);
+    };
+    c->OnSessionClosed = [c](QObject*, quint16 err) { Print(QStringLiteral("[%1] OnSessionClosed %2").arg(c->HSocket()).arg(err)); };
+    c->Dup(h);
+    Print(QStringLiteral("[%1] accepted from %2:%3").arg(h).arg(c->PeerAddr(), c->PeerPort()));
+    clients.push_back(std::move(client));
+  };
+  try {
+    listener.SetProto(QStringLiteral("tcp"));
+    listener.SetPort(port);
+    listener.SetAddr(addr);
+    listener.Listen();
+  } catch (const ESocketException& e) {
+    Print(QStringLiteral("ESocketException: ") + e.Message());
+    return 1;
+  }
+  Print(QStringLiteral("listening on %1:%2").arg(listener.GetBoundAddr(), listener.GetBoundPort()));
+  PumpUntil([] { return false; }, waitMs);
+  return 0;
+}
+
+int Datagrams(const QString& port, const QString& addr, int waitMs) {
+  TAsyncSocket s;
+  Attach(s);
+  s.OnSessionConnected = [](QObject*, quint16 e) { Print(QStringLiteral("OnSessionConnected %1").arg(e)); };
+  s.OnDataAvailable = [&](QObject*, quint16 e) {
+    char buf[65536];
+    kvs_sockaddr_in from{};
+    int fromLen = sizeof from;
+    int n = s.ReceiveFrom(buf, sizeof buf, from, fromLen);
+    if (n < 0) {
+      Print(QStringLiteral("ReceiveFrom: ") + WinsockErrorMsg(s.LastError()));
+      return;
+    }
+    QByteArray got(buf, n);
+    Print(QStringLiteral("OnDataAvailable %1: %2 bytes from %3 \"%4\"").arg(e).arg(n).arg(AddressText(from), Escaped(got)));
+  };
+  try {
+    s.SetProto(QStringLiteral("udp"));
+    s.SetPort(port);
+    s.SetAddr(addr);
+    s.Listen();
+  } catch (const ESocketException& e) {
+    Print(QStringLiteral("ESocketException: ") + e.Message());
+    return 1;
+  }
+  Print(QStringLiteral("receiving on %1:%2").arg(s.GetBoundAddr(), s.GetBoundPort()));
+  PumpUntil([] { return false; }, waitMs);
+  return 0;
+}
+
+int SendDatagram(const QString& host, const QString& port, const QByteArray& text) {
+  TAsyncSocket s;
+  Attach(s);
+  bool sent = false;
+  s.OnSendData = [&](QObject*, int n) { Print(QStringLiteral("OnSendData %1").arg(n)); };
+  s.OnDataSent = [&](QObject*, quint16 e) {
+    Print(QStringLiteral("OnDataSent %1").arg(e));
+    sent = true;
+  };
+  try {
+    s.SetProto(QStringLiteral("udp"));
+    s.SetPort(port);
+    s.SetAddr(host);
+    s.Connect();
+    s.SendStr(text);
+  } catch (const ESocketException& e) {
+    Print(QStringLiteral("ESocketException: ") + e.Message());
+    return 1;
+  }
+  PumpUntil([&] { return sent; }, 2000);
+  return 0;
 }
 
 int Connect(const QString& host, const QString& port, const QByteArray* text, int waitMs) {
   TAsyncSocket s;
+  Attach(s);
   bool closed = false;
   s.OnChangeState = [](QObject*, TSocketState o, TSocketState n) {
     Print(QStringLiteral("OnChangeState %1 -> %2").arg(QLatin1String(StateName(o)), QLatin1String(StateName(n))));
@@ -151,6 +264,15 @@ int main(int argc, char** argv) {
     waitMs = args[w + 1].toInt();
     args.remove(w, 2);
   }
+  std::unique_ptr<TSockLogger> logger;
+  int l = static_cast<int>(args.indexOf(QStringLiteral("--log")));
+  if (l >= 0 && l + 1 < args.size()) {
+    logger = std::make_unique<TSockLogger>();
+    logger->SetLogOptions({loDestFile, loAddStamp, loWsockErr, loWsockInfo, loWsockDump, loProtSpecDump});
+    logger->SetLogFileName(args[l + 1]);
+    Logger = logger.get();
+    args.remove(l, 2);
+  }
   if (args.isEmpty()) return Usage();
   const QString cmd = args.takeFirst();
   if (cmd == QLatin1String("connect") && args.size() == 2) return Connect(args[0], args[1], nullptr, waitMs);
@@ -159,6 +281,13 @@ int main(int argc, char** argv) {
     return Connect(args[0], args[1], &text, waitMs);
   }
   if (cmd == QLatin1String("resolve") && !args.isEmpty()) return Resolve(args);
+  const QString anyAddr = QStringLiteral("0.0.0.0");
+  if (cmd == QLatin1String("listen") && (args.size() == 1 || args.size() == 2))
+    return Listen(args[0], args.value(1, anyAddr), waitMs);
+  if (cmd == QLatin1String("udp") && (args.size() == 1 || args.size() == 2))
+    return Datagrams(args[0], args.value(1, anyAddr), waitMs);
+  if (cmd == QLatin1String("sendto") && args.size() == 3)
+    return SendDatagram(args[0], args[1], kvx::CodePage::FromUnicode(args[2]));
   if (cmd == QLatin1String("error") && args.size() == 1) {
     Print(WinsockErrorMsg(args[0].toInt()));
     return 0;

@@ -818,7 +818,7 @@ kvs_socket_t kvs_accept(kvs_socket_t s, kvs_sockaddr* addr, int* addrlen) {
   if (!Fd(s, fd)) return KVS_INVALID_SOCKET;
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
-  int nfd = ::accept4(fd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
+  int nfd = ::accept4(fd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
   int err = errno;
   Enable(s, &Sock::acceptEnabled);
   if (nfd < 0) {

@@ -158,6 +158,12 @@ typedef struct kvs_sockaddr_in {
   char sin_zero[8];
 } kvs_sockaddr_in;
 
+/* Seconds and microseconds. */
+typedef struct kvs_timeval {
+  int32_t tv_sec;
+  int32_t tv_usec;
+} kvs_timeval;
+
 typedef struct kvs_linger {
   kvs_u_short l_onoff;
   kvs_u_short l_linger; /* seconds */
@@ -236,6 +242,8 @@ KVS_API kvs_socket_t kvs_socket(int af, int type, int protocol);
 KVS_API int kvs_bind(kvs_socket_t s, const kvs_sockaddr* name, int namelen);
 KVS_API int kvs_connect(kvs_socket_t s, const kvs_sockaddr* name, int namelen);
 KVS_API int kvs_listen(kvs_socket_t s, int backlog);
+/* The accepted socket is non-blocking and closed on exec; every call
+ * re-arms the accept notification of the listening socket. */
 KVS_API kvs_socket_t kvs_accept(kvs_socket_t s, kvs_sockaddr* addr, int* addrlen);
 KVS_API int kvs_shutdown(kvs_socket_t s, int how);
 KVS_API int kvs_closesocket(kvs_socket_t s);
@@ -244,7 +252,8 @@ KVS_API int kvs_closesocket(kvs_socket_t s);
 KVS_API int kvs_setsockopt(kvs_socket_t s, int level, int optname, const char* optval, int optlen);
 KVS_API int kvs_getsockopt(kvs_socket_t s, int level, int optname, char* optval, int* optlen);
 KVS_API int kvs_ioctlsocket(kvs_socket_t s, long cmd, kvs_u_long* argp);
-/* In libkvsock2.so. Overlapped operation is not supported. */
+/* In libkvsock2.so. Overlapped operation is not supported, nor is
+ * KVS_SIO_RCVALL (KVS_WSAEOPNOTSUPP). */
 KVS_API int kvs_WSAIoctl(kvs_socket_t s, kvs_u_long code, void* inbuf, kvs_u_long inlen, void* outbuf,
                          kvs_u_long outlen, kvs_u_long* bytes_returned, void* overlapped,
                          void* completion);

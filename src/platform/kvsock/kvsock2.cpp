@@ -37,6 +37,8 @@ extern "C" int kvs_WSAIoctl(kvs_socket_t s, kvs_u_long code, void* inbuf, kvs_u_
         return KVS_SOCKET_ERROR;
       return 0;
     }
+    case KVS_SIO_RCVALL:
+      // No such switch on this system; the caller's error path runs.
     default:
       // Checks start-up and the handle first, like every other call.
       kvs_u_long dummy = 0;
