@@ -115,6 +115,8 @@ class TTcpLink {
       IPClient.SetPort(port);
       IPClient.SetAddr(address);
       IPClient.SetLingerOnOff(wsLingerOn);
+      // Receiver replies are raw bytes, never lines.
+      IPClient.SetLineMode(false);
       IPClient.Connect();
       return true;
     } catch (const std::exception&) {
