@@ -33,11 +33,20 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// 64 KiB of records; the identity areas at 0F00h stay as the simulator made them.
+// The memory size in KiB: 64, or KVX_BENCH_DOWNLOAD_KIB (4 to 64) for a
+// shorter run.
+int MemoryBytes() {
+  const int kib = qEnvironmentVariableIntValue("KVX_BENCH_DOWNLOAD_KIB");
+  return (kib >= 4 && kib <= 64 ? kib : 64) * 1024;
+}
+
+// Records filling the memory; the identity areas at 0F00h stay as the
+// simulator made them.
 QByteArray Description() {
-  QByteArray d = "start 0000\nend FFFF\n";
+  const int size = MemoryBytes();
+  QByteArray d = "start 0000\nend " + QByteArray::number(size - 1, 16).rightJustified(4, '0').toUpper() + "\n";
   std::uint32_t seed = 12345;
-  for (int a = 0; a < 0x10000; a += 16) {
+  for (int a = 0; a < size; a += 16) {
     if (a >= 0x0F00 && a < 0x0F40) continue;
     d += "write " + QByteArray::number(a, 16).rightJustified(4, '0').toUpper() + ' ';
     for (int i = 0; i < 16; ++i) {
