@@ -130,7 +130,11 @@ void Download(benchmark::State& state, bool tcp, int baud) {
   }
   if (!ok || rx.Image.size() != 2 * size) state.SkipWithError("download failed");
   // Per 16-byte read the receiver sends the wake-up echo, the frame's echo
-  // and the data line (1 + 23 + 40 bytes); the program 1 + 23 bytes.
+  // and the data line (1 + 23 + 40 bytes); the program 1 + 23 bytes. The
+  // line runs both ways at once and the frame's echo runs beside the frame,
+  // so the least the line allows is the receiver's 64 bytes per read. The
+  // exchange itself adds two byte times per read: the wake-up 'U' and the
+  // frame's first character must arrive before their echoes can start.
   const double fromReceiver = reads * 64.0;
   const double toReceiver = reads * 24.0;
   state.counters["bytes_from_rx"] = fromReceiver;
@@ -139,9 +143,11 @@ void Download(benchmark::State& state, bool tcp, int baud) {
   state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0;
   if (baud) {
     const double least = fromReceiver * 10 / baud;
+    const double exchangeLeast = (fromReceiver + reads * 2.0) * 10 / baud;
     state.counters["line_least_s"] = least;
     state.counters["ratio_to_least"] = seconds / least;
-    state.counters["ratio_to_least_both_ways"] = seconds / ((fromReceiver + toReceiver) * 10 / baud);
+    state.counters["exchange_least_s"] = exchangeLeast;
+    state.counters["ratio_to_exchange_least"] = seconds / exchangeLeast;
   }
   link.Zavri();
 }
