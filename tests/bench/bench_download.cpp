@@ -33,11 +33,20 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// 64 KiB of records; the identity areas at 0F00h stay as the simulator made them.
+// The memory size in KiB: 64, or KVX_BENCH_DOWNLOAD_KIB (4 to 64) for a
+// shorter run.
+int MemoryBytes() {
+  const int kib = qEnvironmentVariableIntValue("KVX_BENCH_DOWNLOAD_KIB");
+  return (kib >= 4 && kib <= 64 ? kib : 64) * 1024;
+}
+
+// Records filling the memory; the identity areas at 0F00h stay as the
+// simulator made them.
 QByteArray Description() {
-  QByteArray d = "start 0000\nend FFFF\n";
+  const int size = MemoryBytes();
+  QByteArray d = "start 0000\nend " + QByteArray::number(size - 1, 16).rightJustified(4, '0').toUpper() + "\n";
   std::uint32_t seed = 12345;
-  for (int a = 0; a < 0x10000; a += 16) {
+  for (int a = 0; a < size; a += 16) {
     if (a >= 0x0F00 && a < 0x0F40) continue;
     d += "write " + QByteArray::number(a, 16).rightJustified(4, '0').toUpper() + ' ';
     for (int i = 0; i < 16; ++i) {
@@ -121,7 +130,11 @@ void Download(benchmark::State& state, bool tcp, int baud) {
   }
   if (!ok || rx.Image.size() != 2 * size) state.SkipWithError("download failed");
   // Per 16-byte read the receiver sends the wake-up echo, the frame's echo
-  // and the data line (1 + 23 + 40 bytes); the program 1 + 23 bytes.
+  // and the data line (1 + 23 + 40 bytes); the program 1 + 23 bytes. The
+  // line runs both ways at once and the frame's echo runs beside the frame,
+  // so the least the line allows is the receiver's 64 bytes per read. The
+  // exchange itself adds two byte times per read: the wake-up 'U' and the
+  // frame's first character must arrive before their echoes can start.
   const double fromReceiver = reads * 64.0;
   const double toReceiver = reads * 24.0;
   state.counters["bytes_from_rx"] = fromReceiver;
@@ -130,9 +143,11 @@ void Download(benchmark::State& state, bool tcp, int baud) {
   state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0;
   if (baud) {
     const double least = fromReceiver * 10 / baud;
+    const double exchangeLeast = (fromReceiver + reads * 2.0) * 10 / baud;
     state.counters["line_least_s"] = least;
     state.counters["ratio_to_least"] = seconds / least;
-    state.counters["ratio_to_least_both_ways"] = seconds / ((fromReceiver + toReceiver) * 10 / baud);
+    state.counters["exchange_least_s"] = exchangeLeast;
+    state.counters["ratio_to_exchange_least"] = seconds / exchangeLeast;
   }
   link.Zavri();
 }

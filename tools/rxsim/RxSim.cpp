@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -329,6 +330,8 @@ void RxSim::Stop() {
 // --- the loop ------------------------------------------------------------------
 
 void RxSim::Loop() {
+  // A paced byte is due at an exact time: no timer slack on its waits.
+  prctl(PR_SET_TIMERSLACK, 1UL);
   std::unique_lock lock(mutex_);
   std::vector<pollfd> fds;
   std::vector<int> ids;
@@ -357,10 +360,11 @@ void RxSim::Loop() {
     timespec ts{};
     timespec* timeout = nullptr;
     if (next != std::numeric_limits<double>::infinity()) {
-      // Paced bytes go out in small bursts rather than one wake-up each.
-      const double wait = std::max(next - now, 0.001);
+      // The deadline is absolute: the wait is taken from the clock just
+      // before it starts, rounded up so that it never ends early.
+      const double wait = std::max(next - Now(), 0.0);
       ts.tv_sec = static_cast<time_t>(wait);
-      ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
+      ts.tv_nsec = std::min(static_cast<long>(std::ceil((wait - static_cast<double>(ts.tv_sec)) * 1e9)), 999'999'999L);
       timeout = &ts;
     }
     lock.unlock();
@@ -433,14 +437,15 @@ void RxSim::Process(double now) {
   for (auto& chp : channels_) {
     Channel& ch = *chp;
     if (ch.dead) continue;
-    const bool wasEmpty = ch.out.empty();
     while (!ch.in.empty() && ch.in.front().first <= now) {
       const auto [due, byte] = ch.in.front();
       ch.in.pop_front();
+      // An idle line takes the answer to a byte from the moment the byte
+      // arrived, however late this loop got to it.
+      if (ch.out.empty()) ch.outFree = std::max(ch.outFree, due);
       ch.proto.Input(byte, due, ch.out);
     }
     ch.proto.Tick(now);
-    if (wasEmpty && !ch.out.empty()) ch.outFree = std::max(ch.outFree, now);
     Flush(ch, now);
     // Notices wait until the link has nothing else to say.
     if (ch.notices > 0 && ch.proto.Idle() && ch.out.empty() && ch.in.empty() && !ch.dead) {
