@@ -152,7 +152,21 @@ void TCustomSocksSocket::Connect() {
     RaiseException(failure);
     return;
   }
-  TCustomAsyncSocket::Connect();
+  // Refused before a socket existed: neither the negotiation nor the
+  // server's address may carry over to a later connect without the server.
+  auto forgetServer = [this] {
+    if (SocketHandle.load() != KVS_INVALID_SOCKET || State() != wsClosed) return;
+    SocksState = socksRelay;
+    PortResolved = false;
+    AddrResolved = false;
+  };
+  try {
+    TCustomAsyncSocket::Connect();
+  } catch (...) {
+    forgetServer();
+    throw;
+  }
+  forgetServer();
 }
 
 void TCustomSocksSocket::Listen() {

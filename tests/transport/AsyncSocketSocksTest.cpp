@@ -348,6 +348,31 @@ TEST_F(SocksTest, ErrorTextsAndLayerStateAfterAFailure) {
   EXPECT_EQ(peer.Read(5), "plain");
 }
 
+// A connect refused before any socket exists leaves nothing of the server
+// behind: a direct connect afterwards reaches its own target unnegotiated.
+TEST_F(SocksTest, RefusedConnectLeavesNoNegotiationBehind) {
+  auto s = Client(QString::number(ClosedPort()));
+  s->SetAddr(QString());
+  try {
+    s->Connect();
+    ADD_FAILURE() << "connected without an address";
+  } catch (const ESocketException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Connect: No IP Address Specified"));
+  }
+  EXPECT_EQ(s->CurrentSocksState(), socksRelay);
+
+  LocalPeer peer;
+  s->SetSocksServer(QString());
+  s->SetPort(peer.PortText());
+  s->SetAddr(QStringLiteral("127.0.0.1"));
+  s->Connect();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("SessionConnected"); }));
+  EXPECT_FALSE(log.Has("SocksConnected"));
+  s->SendStr(QByteArray("plain"));
+  EXPECT_EQ(peer.Read(5), "plain");
+}
+
 TEST_F(SocksTest, Socks4ReplyTextsForEachRefusal) {
   struct Row {
     int code;
