@@ -252,6 +252,14 @@ const SocksCase kSocksCases[] = {
      Failed({Ev("SocksConnected", 0)}, 20016),
      "",
      ""},
+    // Resolved by the client: a host that cannot be resolved ends it with
+    // nothing sent and no session announced.
+    {"Socks4TargetNotResolved", "4", false, QString(257, QLatin1Char('h')),
+     {},
+     "",
+     {Ev("SocksConnected", 0), Ev("SocksError", 20017), Ev("ChangeState", wsClosed), Ev("SessionClosed", 20017)},
+     "",
+     ""},
     {"Socks4ARequestCarriesTheHostName", "4a", false, "receiver.example",
      {ReadN(28), Trickle(kGranted4)},
      Bytes({4, 1, 0x27, 0x11, 0, 0, 0, 1}) + "kv" + Bytes({0}) + "receiver.example" + Bytes({0}),
