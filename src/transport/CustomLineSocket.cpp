@@ -40,9 +40,11 @@ void TCustomLineSocket::SetLineMode(bool Value) {
 
 int TCustomLineSocket::SendLine(const QByteArray& Str) {
   if (Str.isEmpty()) return 0;
-  QueueData(Str.constData(), static_cast<int>(Str.size()));
-  SendStr(FLineEnd);
-  return static_cast<int>(Str.size() + FLineEnd.size());
+  // One send: the text leaves even without a line end, and no other
+  // thread's bytes can come between the two.
+  const QByteArray line = Str + FLineEnd;
+  Send(line.constData(), static_cast<int>(line.size()));
+  return static_cast<int>(line.size());
 }
 
 int TCustomLineSocket::SendLine(const QString& Str) { return SendLine(kvx::CodePage::FromUnicode(Str)); }

@@ -181,6 +181,10 @@ TEST_F(LineTest, SendLineAppendsTheLineEnd) {
   s->SetLineEnd("\n");
   EXPECT_EQ(s->SendLine(QByteArray("x")), 2);
   EXPECT_EQ(peer.Read(2), "x\n");
+  // Without a line end the text alone still leaves at once.
+  s->SetLineEnd(QByteArray());
+  EXPECT_EQ(s->SendLine(QByteArray("yz")), 2);
+  EXPECT_EQ(peer.Read(2), "yz");
 }
 
 TEST_F(LineTest, SwitchingModeOffersHeldBytesAgain) {
