@@ -156,7 +156,8 @@ bool TCustomLineSocket::TriggerDataAvailable(quint16 ErrCode) {
     } else if (FLineEcho)
       echo = QByteArray(LineBuffer.constData() + LineCount, got);
   }
-  qsizetype start = std::max<qsizetype>(0, LineCount - FLineEnd.size());
+  // A line left unread is at the front and is offered first again.
+  qsizetype start = LineLength > 0 ? 0 : std::max<qsizetype>(0, LineCount - FLineEnd.size());
   LineCount += got;
   LineBuffer[LineCount] = '\0';
   if (!echo.isEmpty()) {

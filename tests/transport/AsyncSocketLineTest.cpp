@@ -238,13 +238,14 @@ TEST_F(LineTest, HandlerThatReadsNothingDoesNotHang) {
     ++calls;
     if (read) lines.push_back(s->ReceiveStr().toStdString());
   };
-  Deliver(peer, *s, "a\r\n");
+  Deliver(peer, *s, "a\r\nb\r\nc");
   PumpFor(50);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(s->LineBufferCount(), 3);
+  EXPECT_EQ(s->LineBufferCount(), 7);
   read = true;
-  Deliver(peer, *s, "b\r\n");
-  EXPECT_EQ(lines, (std::vector<std::string>{"a\r\n", "b\r\n"}));
+  Deliver(peer, *s, "d\r\n");
+  // The pending line first, each line on its own.
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\r\n", "b\r\n", "cd\r\n"}));
 }
 
 TEST_F(LineTest, LinesWithoutAHandlerAreDropped) {
