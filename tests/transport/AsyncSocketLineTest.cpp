@@ -225,6 +225,34 @@ TEST_F(LineTest, SwitchingBackAndForthInsideTheHandler) {
   EXPECT_EQ(s->LineBufferCount(), 2);
 }
 
+// Bytes held while line mode was off, or under another line end, were
+// never searched: every line in them is offered on its own.
+TEST_F(LineTest, HeldBytesAreSplitUnderTheNewModeAndLineEnd) {
+  LocalPeer peer;
+  auto s = Connected(peer);
+  s->SetLineMode(true);
+  std::vector<std::string> lines;
+  bool switchOff = true;
+  s->OnDataAvailable = [&](QObject*, quint16) {
+    if (!s->LineMode()) return;  // leaves the rest held
+    lines.push_back(s->ReceiveStr().toStdString());
+    if (switchOff) s->SetLineMode(false);
+    switchOff = false;
+  };
+  Deliver(peer, *s, "ab\r\ncd\r\nef\r\n");
+  EXPECT_EQ(s->LineBufferCount(), 8);
+  s->SetLineMode(true);
+  ASSERT_TRUE(PumpUntil([&] { return lines.size() >= 3; }, 1000));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab\r\n", "cd\r\n", "ef\r\n"}));
+
+  lines.clear();
+  Deliver(peer, *s, "gh\nij");
+  EXPECT_TRUE(lines.empty());
+  s->SetLineEnd("\n");
+  Deliver(peer, *s, "\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"gh\n", "ij\n"}));
+}
+
 // A handler that takes nothing must not hang the thread; the line stays
 // pending and is offered again with the next data.
 TEST_F(LineTest, HandlerThatReadsNothingDoesNotHang) {
