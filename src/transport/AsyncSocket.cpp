@@ -1369,16 +1369,12 @@ void TCustomAsyncSocket::Listen() {
       break;
     case KVS_SOCK_DGRAM:
       if (FMultiCast) {
-        uint32_t membership[2];
-        membership[0] = Sock_inet_addr(kvx::CodePage::FromUnicode(FMultiCastAddrStr).constData());
-        try {
-          membership[1] = ResolveHost(FAddr);
-        } catch (const std::exception& e) {
-          RaiseException(QStringLiteral("Listen: ") + kvx::CodePage::ToUnicode(QByteArrayView(e.what())));
-          return;
-        }
+        // The interface is the address just bound.
+        const uint32_t membership[2] = {
+            static_cast<uint32_t>(Sock_inet_addr(kvx::CodePage::FromUnicode(FMultiCastAddrStr).constData())),
+            SockAddr.sin_addr.s_addr};
         if (Sock_setsockopt(SocketHandle, KVS_IPPROTO_IP, KVS_IP_ADD_MEMBERSHIP,
-                            reinterpret_cast<char*>(membership), sizeof membership) != 0) {
+                            reinterpret_cast<const char*>(membership), sizeof membership) != 0) {
           SocketError(QStringLiteral("setsockopt(IP_ADD_MEMBERSHIP)"));
           return;
         }

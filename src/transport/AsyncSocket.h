@@ -491,7 +491,10 @@ public:
   bool LineMode() const { return FLineMode; }
   virtual void SetLineMode(bool Value);
   QByteArray LineEnd() const { return FLineEnd; }
-  void SetLineEnd(const QByteArray& Value) { FLineEnd = Value; }
+  void SetLineEnd(const QByteArray& Value) {
+    FLineEnd = Value;
+    LineSearched = 0;
+  }
   int LineLimit() const { return FLineLimit; }
   void SetLineLimit(int Value) { FLineLimit = Value; }
   bool LineEcho() const { return FLineEcho; }
@@ -527,6 +530,9 @@ protected:
   QByteArray LineBuffer;  // its size is the capacity
   qsizetype LineCount = 0;
   qsizetype LineLength = 0;
+  // The held bytes up to here hold no whole line end: searched in line mode
+  // under the current line end.
+  qsizetype LineSearched = 0;
   bool LineFound = false;
   bool LineClearData = false;
   QByteArray PendingEcho;  // what EditLine sends back once it is done

@@ -19,6 +19,7 @@ void TCustomLineSocket::FreeLineBuffer() {
   LineBuffer = QByteArray();
   LineCount = 0;
   LineLength = 0;
+  LineSearched = 0;
 }
 
 void TCustomLineSocket::Consume(qsizetype Len) {
@@ -27,11 +28,13 @@ void TCustomLineSocket::Consume(qsizetype Len) {
   std::memmove(LineBuffer.data(), LineBuffer.constData() + Len, static_cast<size_t>(LineCount - Len));
   LineCount -= Len;
   LineBuffer[LineCount] = '\0';
+  LineSearched = 0;
 }
 
 void TCustomLineSocket::SetLineMode(bool Value) {
   if (Value == FLineMode) return;
   FLineMode = Value;
+  LineSearched = 0;
   bool pending = LineCount > 0 || LineLength > 0;
   // Without line mode every held byte is plain data.
   if (!Value) LineLength = 0;
@@ -40,9 +43,11 @@ void TCustomLineSocket::SetLineMode(bool Value) {
 
 int TCustomLineSocket::SendLine(const QByteArray& Str) {
   if (Str.isEmpty()) return 0;
-  QueueData(Str.constData(), static_cast<int>(Str.size()));
-  SendStr(FLineEnd);
-  return static_cast<int>(Str.size() + FLineEnd.size());
+  // One send: the text leaves even without a line end, and no other
+  // thread's bytes can come between the two.
+  const QByteArray line = Str + FLineEnd;
+  Send(line.constData(), static_cast<int>(line.size()));
+  return static_cast<int>(line.size());
 }
 
 int TCustomLineSocket::SendLine(const QString& Str) { return SendLine(kvx::CodePage::FromUnicode(Str)); }
@@ -154,7 +159,10 @@ bool TCustomLineSocket::TriggerDataAvailable(quint16 ErrCode) {
     } else if (FLineEcho)
       echo = QByteArray(LineBuffer.constData() + LineCount, got);
   }
-  qsizetype start = std::max<qsizetype>(0, LineCount - FLineEnd.size());
+  // Only bytes already searched can be skipped: not those held in another
+  // mode or under another line end, nor a line left unread at the front.
+  LineSearched = std::min(LineSearched, LineCount);  // editing may have taken bytes back
+  qsizetype start = LineSearched == LineCount ? std::max<qsizetype>(0, LineCount - FLineEnd.size()) : 0;
   LineCount += got;
   LineBuffer[LineCount] = '\0';
   if (!echo.isEmpty()) {
@@ -166,6 +174,7 @@ bool TCustomLineSocket::TriggerDataAvailable(quint16 ErrCode) {
     qsizetype i = FLineEnd.isEmpty() ? -1
                                      : QByteArrayView(LineBuffer.constData(), LineCount).indexOf(FLineEnd, start);
     if (i < 0) {
+      LineSearched = LineCount;
       if (FLineLimit > 0 && LineCount > FLineLimit) {
         LineClearData = true;
         TriggerLineLimitExceeded(static_cast<int>(LineCount), LineClearData);

@@ -152,7 +152,21 @@ void TCustomSocksSocket::Connect() {
     RaiseException(failure);
     return;
   }
-  TCustomAsyncSocket::Connect();
+  // Refused before a socket existed: neither the negotiation nor the
+  // server's address may carry over to a later connect without the server.
+  auto forgetServer = [this] {
+    if (SocketHandle.load() != KVS_INVALID_SOCKET || State() != wsClosed) return;
+    SocksState = socksRelay;
+    PortResolved = false;
+    AddrResolved = false;
+  };
+  try {
+    TCustomAsyncSocket::Connect();
+  } catch (...) {
+    forgetServer();
+    throw;
+  }
+  forgetServer();
 }
 
 void TCustomSocksSocket::Listen() {
@@ -208,21 +222,17 @@ void TCustomSocksSocket::SendSocksAuthentication() {
 
 void TCustomSocksSocket::SendSocksRequest() {
   SocksState = socksRequesting;
-  const quint16 port = static_cast<quint16>(PortNum);
+  const char port[2] = {static_cast<char>(PortNum >> 8), static_cast<char>(PortNum & 0xFF)};
   QByteArray request;
   if (FSocksLevel == QLatin1String("5")) {
-    QByteArray host = Bytes(FAddr);
-    request.append(char(5));
-    request.append(char(1));
-    request.append(char(0));
-    request.append(char(3));
+    const QByteArray host = Bytes(FAddr);
+    request.append("\x05\x01\x00\x03", 4);
     request.append(static_cast<char>(host.size()));
     request.append(host);
+    request.append(port, 2);
   } else {
-    request.append(char(4));
-    request.append(char(1));
-    request.append(static_cast<char>(port >> 8));
-    request.append(static_cast<char>(port & 0xFF));
+    request.append("\x04\x01", 2);
+    request.append(port, 2);
     if (FSocksLevel == QLatin1String("4")) {
       uint32_t address = 0;
       QString failure;
@@ -237,24 +247,16 @@ void TCustomSocksSocket::SendSocksRequest() {
         return;
       }
       request.append(reinterpret_cast<const char*>(&address), 4);
-      request.append(Bytes(FSocksUsercode));
-      request.append(char(0));
     } else {
-      const char placeholder[4] = {0, 0, 0, 1};
-      request.append(placeholder, 4);
-      request.append(Bytes(FSocksUsercode));
-      request.append(char(0));
+      request.append("\x00\x00\x00\x01", 4);
+    }
+    request.append(Bytes(FSocksUsercode));
+    request.append('\0');
+    if (FSocksLevel != QLatin1String("4")) {
       request.append(Bytes(FAddr));
-      request.append(char(0));
+      request.append('\0');
     }
-    try {
-      Send(request.constData(), static_cast<int>(request.size()));
-    } catch (const std::exception&) {
-    }
-    return;
   }
-  request.append(static_cast<char>(port >> 8));
-  request.append(static_cast<char>(port & 0xFF));
   try {
     Send(request.constData(), static_cast<int>(request.size()));
   } catch (const std::exception&) {
@@ -383,11 +385,8 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
     return true;
   }
   if (SocksReplyCount < 5) return true;
+  // At most 7 + 255 bytes: the buffer holds every reply whole.
   int needed = SocksReply[3] == 1 ? 10 : SocksReply[3] == 3 ? 7 + SocksReply[4] : 5;
-  if (needed > SocksReplySize) {
-    FailSocks(20011, SocksErrorText(20011));
-    return true;
-  }
   if (SocksReplyCount < needed) return true;
   int offset;
   if (SocksReply[3] == 1) {

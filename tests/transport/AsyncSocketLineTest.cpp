@@ -181,6 +181,10 @@ TEST_F(LineTest, SendLineAppendsTheLineEnd) {
   s->SetLineEnd("\n");
   EXPECT_EQ(s->SendLine(QByteArray("x")), 2);
   EXPECT_EQ(peer.Read(2), "x\n");
+  // Without a line end the text alone still leaves at once.
+  s->SetLineEnd(QByteArray());
+  EXPECT_EQ(s->SendLine(QByteArray("yz")), 2);
+  EXPECT_EQ(peer.Read(2), "yz");
 }
 
 TEST_F(LineTest, SwitchingModeOffersHeldBytesAgain) {
@@ -221,6 +225,34 @@ TEST_F(LineTest, SwitchingBackAndForthInsideTheHandler) {
   EXPECT_EQ(s->LineBufferCount(), 2);
 }
 
+// Bytes held while line mode was off, or under another line end, were
+// never searched: every line in them is offered on its own.
+TEST_F(LineTest, HeldBytesAreSplitUnderTheNewModeAndLineEnd) {
+  LocalPeer peer;
+  auto s = Connected(peer);
+  s->SetLineMode(true);
+  std::vector<std::string> lines;
+  bool switchOff = true;
+  s->OnDataAvailable = [&](QObject*, quint16) {
+    if (!s->LineMode()) return;  // leaves the rest held
+    lines.push_back(s->ReceiveStr().toStdString());
+    if (switchOff) s->SetLineMode(false);
+    switchOff = false;
+  };
+  Deliver(peer, *s, "ab\r\ncd\r\nef\r\n");
+  EXPECT_EQ(s->LineBufferCount(), 8);
+  s->SetLineMode(true);
+  ASSERT_TRUE(PumpUntil([&] { return lines.size() >= 3; }, 1000));
+  EXPECT_EQ(lines, (std::vector<std::string>{"ab\r\n", "cd\r\n", "ef\r\n"}));
+
+  lines.clear();
+  Deliver(peer, *s, "gh\nij");
+  EXPECT_TRUE(lines.empty());
+  s->SetLineEnd("\n");
+  Deliver(peer, *s, "\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"gh\n", "ij\n"}));
+}
+
 // A handler that takes nothing must not hang the thread; the line stays
 // pending and is offered again with the next data.
 TEST_F(LineTest, HandlerThatReadsNothingDoesNotHang) {
@@ -234,13 +266,14 @@ TEST_F(LineTest, HandlerThatReadsNothingDoesNotHang) {
     ++calls;
     if (read) lines.push_back(s->ReceiveStr().toStdString());
   };
-  Deliver(peer, *s, "a\r\n");
+  Deliver(peer, *s, "a\r\nb\r\nc");
   PumpFor(50);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(s->LineBufferCount(), 3);
+  EXPECT_EQ(s->LineBufferCount(), 7);
   read = true;
-  Deliver(peer, *s, "b\r\n");
-  EXPECT_EQ(lines, (std::vector<std::string>{"a\r\n", "b\r\n"}));
+  Deliver(peer, *s, "d\r\n");
+  // The pending line first, each line on its own.
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\r\n", "b\r\n", "cd\r\n"}));
 }
 
 TEST_F(LineTest, LinesWithoutAHandlerAreDropped) {

@@ -236,6 +236,36 @@ TEST_F(ListenTest, UdpReceivesWithTheSenderAndAnswers) {
   ASSERT_TRUE(PumpUntil([&] { return log.Has("DataSent"); }));
 }
 
+TEST_F(ListenTest, MulticastGroupOnTheBoundInterface) {
+  struct Row {
+    const char* group;
+    const char* error;  // nullptr: joined
+  } rows[] = {
+      {"239.255.42.99", nullptr},
+      {"127.0.0.1", "Invalid argument (#10022 in setsockopt(IP_ADD_MEMBERSHIP))"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.group);
+    log.Clear();
+    auto s = Listener(QStringLiteral("udp"));
+    s->SetMultiCast(true);
+    s->SetMultiCastAddrStr(QString::fromLatin1(r.group));
+    QString text = RaisedBy([&] { s->Listen(); });
+    if (!r.error) {
+      EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+      EXPECT_EQ(s->State(), wsConnected);
+      continue;
+    }
+    EXPECT_EQ(text, QString::fromLatin1(r.error));
+    // A failed join leaves the socket bound and open.
+    EXPECT_EQ(s->State(), wsBound);
+    EXPECT_NE(s->HSocket(), KVS_INVALID_SOCKET);
+    EXPECT_FALSE(log.Has("SessionConnected"));
+    s->Close();
+    EXPECT_EQ(s->HSocket(), KVS_INVALID_SOCKET);
+  }
+}
+
 TEST_F(ListenTest, ReceiveAllIsNotAvailable) {
   // The control call answers "not supported" on any socket.
   TAsyncSocket s;  // keeps the library loaded

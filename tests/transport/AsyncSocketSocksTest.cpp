@@ -252,6 +252,14 @@ const SocksCase kSocksCases[] = {
      Failed({Ev("SocksConnected", 0)}, 20016),
      "",
      ""},
+    // Resolved by the client: a host that cannot be resolved ends it with
+    // nothing sent and no session announced.
+    {"Socks4TargetNotResolved", "4", false, QString(257, QLatin1Char('h')),
+     {},
+     "",
+     {Ev("SocksConnected", 0), Ev("SocksError", 20017), Ev("ChangeState", wsClosed), Ev("SessionClosed", 20017)},
+     "",
+     ""},
     {"Socks4ARequestCarriesTheHostName", "4a", false, "receiver.example",
      {ReadN(28), Trickle(kGranted4)},
      Bytes({4, 1, 0x27, 0x11, 0, 0, 0, 1}) + "kv" + Bytes({0}) + "receiver.example" + Bytes({0}),
@@ -338,6 +346,31 @@ TEST_F(SocksTest, ErrorTextsAndLayerStateAfterAFailure) {
 
   LocalPeer peer;
   log.Clear();
+  s->SetPort(peer.PortText());
+  s->SetAddr(QStringLiteral("127.0.0.1"));
+  s->Connect();
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("SessionConnected"); }));
+  EXPECT_FALSE(log.Has("SocksConnected"));
+  s->SendStr(QByteArray("plain"));
+  EXPECT_EQ(peer.Read(5), "plain");
+}
+
+// A connect refused before any socket exists leaves nothing of the server
+// behind: a direct connect afterwards reaches its own target unnegotiated.
+TEST_F(SocksTest, RefusedConnectLeavesNoNegotiationBehind) {
+  auto s = Client(QString::number(ClosedPort()));
+  s->SetAddr(QString());
+  try {
+    s->Connect();
+    ADD_FAILURE() << "connected without an address";
+  } catch (const ESocketException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Connect: No IP Address Specified"));
+  }
+  EXPECT_EQ(s->CurrentSocksState(), socksRelay);
+
+  LocalPeer peer;
+  s->SetSocksServer(QString());
   s->SetPort(peer.PortText());
   s->SetAddr(QStringLiteral("127.0.0.1"));
   s->Connect();

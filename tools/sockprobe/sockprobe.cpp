@@ -98,7 +98,14 @@ int Listen(const QString& port, const QString& addr, int waitMs) {
   };
   listener.OnSessionAvailable = [&](QObject*, quint16 e) {
     Print(QStringLiteral("OnSessionAvailable %1").arg(e));
-    kvs_socket_t h = listener.Accept();
+    kvs_socket_t h = KVS_INVALID_SOCKET;
+    try {
+      h = listener.Accept();
+    } catch (const ESocketException& x) {
+      // A caller that gave up before being accepted; keep listening.
+      Print(QStringLiteral("Accept: ") + x.Message());
+      return;
+    }
     auto client = std::make_unique<TAsyncSocket>();
     TAsyncSocket* c = client.get();
     Attach(*c);
