@@ -149,6 +149,16 @@ TEST(SaveDataFile, AFailedSaveLeavesTheFileAndPackedRecords) {
   }
 }
 
+TEST(SaveDataFile, AReadOnlyBackupIsNotOverwritten) {
+  CodecWorld w;
+  Fill(w, 2, {"11111"});
+  w.Write("backup.kvt", {"old"});
+  ASSERT_TRUE(QFile::setPermissions(w.Path("backup.kvt"), QFileDevice::ReadOwner));
+  EXPECT_FALSE(SaveDataFile(w.ctx, w.Path("backup.kvt")));
+  EXPECT_EQ(w.messages.Texts(), QStringList{"T80"});
+  EXPECT_EQ(w.ReadLines("backup.kvt"), QStringList{"old"});
+}
+
 TEST(SaveDataFile, RefusesACapacityItCannotNumber) {
   for (int positions : {0, 10000}) {
     CodecWorld w;
