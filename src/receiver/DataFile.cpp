@@ -15,11 +15,7 @@ namespace {
 constexpr int kCommentFields = 5;
 
 bool IsHex(QStringView s) {
-  for (QChar ch : s) {
-    const char16_t c = ch.unicode();
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return kvx::HexDigitValue(c) >= 0; });
 }
 
 void Fail(const kvx::DataContext& ctx, int text) { kvx::ShowError(ctx.LanguageTable[text]); }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kTextCannotOpen = 80;
 constexpr int kTextWrongFormat = 82;
-// A blank memory gets this many positions; a data file holds at most 9999.
+// The most positions a blank memory may get: a data file numbers no more.
 constexpr int kMaxRecordCount = 9999;
 
 bool IsEndLine(const QString& line) { return line.startsWith(QStringLiteral("#E")); }
