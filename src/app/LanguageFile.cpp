@@ -15,6 +15,14 @@ QString FilePath(const QString& appDir, const QString& name) {
   return appDir + QLatin1Char('/') + name;
 }
 
+// Characters 1 to 3 as a number. Blanks may lead but not follow the digits:
+// "80 Text" is no entry 80 whose text would read "ext".
+std::optional<int> LeadingNumber(const QString& line) {
+  const QString digits = kvx::Copy(line, 1, 3);
+  if (!digits.isEmpty() && digits.back().isSpace()) return std::nullopt;
+  return kvx::ParseInt(digits);
+}
+
 bool Reject() {
   kvx::ShowError(kFormatError);
   return false;
@@ -24,7 +32,7 @@ bool Reject() {
 
 bool ReadLanguage(kvx::LineReader& reader, PopisType& table) {
   if (table.Size() < kLanguageTableMinSize) table.SetSize(kLanguageTableMinSize);
-  const std::optional<int> size = kvx::ParseInt(kvx::Copy(reader.ReadLine(), 1, 3));
+  const std::optional<int> size = LeadingNumber(reader.ReadLine());
   if (!size || *size < 0) return Reject();
   // Entries past the declared size are dropped, but the table keeps room for
   // every number the program reads.
@@ -32,7 +40,7 @@ bool ReadLanguage(kvx::LineReader& reader, PopisType& table) {
   table.SetSize(std::max(*size, kLanguageTableMinSize));
   do {
     const QString line = reader.ReadLine();
-    const std::optional<int> n = kvx::ParseInt(kvx::Copy(line, 1, 3));
+    const std::optional<int> n = LeadingNumber(line);
     if (!n || *n < 0 || *n >= *size) return Reject();
     table.Set(*n, line.mid(4));
   } while (!reader.Eof());

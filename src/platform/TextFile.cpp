@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/CodePage.h"
 
@@ -45,7 +46,14 @@ TextFileWriter::TextFileWriter(const QString& path) : file_(std::make_unique<QSa
 
 TextFileWriter::~TextFileWriter() = default;
 
-bool TextFileWriter::Open() { return file_->open(QIODevice::WriteOnly); }
+bool TextFileWriter::Open() {
+  // A read-only file is never replaced, also not for a user whom the system
+  // would let replace it.
+  const QFileInfo target(file_->fileName());
+  constexpr auto kWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+  if (target.exists() && !(target.permissions() & kWrite)) return false;
+  return file_->open(QIODevice::WriteOnly);
+}
 
 void TextFileWriter::WriteLine(const QString& line) {
   QByteArray bytes = CodePage::FromUnicode(line);

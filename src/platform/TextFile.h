@@ -37,6 +37,7 @@ class TextFileWriter {
   explicit TextFileWriter(const QString& path);
   ~TextFileWriter();
 
+  // False when the target cannot be written, a read-only one included.
   bool Open();
   void WriteLine(const QString& line);
   // False when anything failed since Open; the target is then untouched.

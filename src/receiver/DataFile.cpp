@@ -15,11 +15,7 @@ namespace {
 constexpr int kCommentFields = 5;
 
 bool IsHex(QStringView s) {
-  for (QChar ch : s) {
-    const char16_t c = ch.unicode();
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return kvx::HexDigitValue(c) >= 0; });
 }
 
 void Fail(const kvx::DataContext& ctx, int text) { kvx::ShowError(ctx.LanguageTable[text]); }
@@ -145,14 +141,21 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
   return true;
 }
 
+// A text that has to stay on its line.
+QString OneLine(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return out;
+}
+
 QString RawKey(const QString& raw) { return raw.size() >= 8 ? raw.mid(2, 6) : QString(); }
 
 }  // namespace
 
 QString DataFileText(const QString& text) {
-  QString out = text;
-  for (QChar& c : out)
-    if (c == u'#' || c == u'\r' || c == u'\n') c = u' ';
+  QString out = OneLine(text);
+  out.replace(u'#', u' ');
   return out;
 }
 
@@ -176,9 +179,10 @@ bool SaveDataFile(kvx::DataContext& ctx, const QString& path) {
     QString line = QString::number(i).leftJustified(4, u' ') + QString::number(r.UserID) + u'#';
     for (const QString& user : r.User) line += DataFileText(user) + u'#';
     writer.WriteLine(line);
-    QString prefix = DataFileText(r.SerialPrefix);
+    // The type line is read by place, so only a line break could harm it.
+    QString prefix = OneLine(r.SerialPrefix);
     if (prefix.size() != 2) prefix = prefix.isEmpty() ? QStringLiteral("x0") : prefix.leftJustified(2, u' ', true);
-    writer.WriteLine(prefix + u' ' + DataFileText(r.TxType));
+    writer.WriteLine(prefix + u' ' + OneLine(r.TxType));
   }
   if (!writer.Commit()) {
     Fail(ctx, 80);

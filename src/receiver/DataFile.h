@@ -17,8 +17,9 @@ inline constexpr int kMaxDataFilePositions = 9999;
 // after a message when the records cannot be encoded, the path cannot be
 // written, or the capacity lies outside 1 to 9999. The records are packed
 // whenever the encoder ran, saved or not, so the caller refreshes its views
-// after every call. A "#" or line break in a comment is written as a blank
-// so that it cannot shift the fields of the next load.
+// after every call. A "#" or line break in a user text, and a line break in
+// the type, is written as a blank so that it cannot shift the fields of the
+// next load.
 bool SaveDataFile(kvx::DataContext& ctx, const QString& path);
 
 // Makes the file the current content: model (unless a receiver is logged

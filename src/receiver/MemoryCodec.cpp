@@ -12,9 +12,6 @@
 namespace {
 
 constexpr int kFieldCount = 6;
-constexpr int kMaxFieldPosition = 500;
-// Positions a data file can number; blank memories stay within it.
-constexpr int kMaxPositions = 9999;
 
 constexpr std::array<QString TData::*, kFieldCount> kFields = {
     &TData::Serial, &TData::Buttons, &TData::Function, &TData::Channels, &TData::Time, &TData::Data};
@@ -60,7 +57,7 @@ std::vector<Item> ParseTemplate(QStringView tmpl, qsizetype digits) {
   return items;
 }
 
-bool IsFieldPosition(int p) { return p >= 1 && p <= kMaxFieldPosition; }
+bool IsFieldPosition(int p) { return p >= 1 && p <= kMaxTemplatePosition; }
 
 std::array<int, kFieldCount> Lengths(const std::vector<Item>& items) {
   std::array<int, kFieldCount> len{};
@@ -96,11 +93,6 @@ int User1Start(const QString& model) {
   if (model == u"MK1TRA-S" || model == u"TRAKOV-S") return 1;
   if (model == u"MK8TRA-S") return 2;
   return 0;
-}
-
-FieldLengths TemplateFieldLengths(const TDevice& device) {
-  const auto len = Lengths(ParseTemplate(device.DecodeTemplate, device.EmptyPattern.size()));
-  return {len[0], len[1], len[2], len[3], len[4], len[5]};
 }
 
 TData BlankRecord(const TDevice& device, int position) {
@@ -237,7 +229,7 @@ bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model) {
   }
   if (!ctx.LoggedIn) {
     ctx.Device = device;
-    ctx.Device.Positions = std::clamp(table.RecordCount, 0, kMaxPositions);
+    ctx.Device.Positions = table.RecordCount;
   }
   ctx.Device.UsedCount = ctx.Device.Positions;
   const int n = std::max(0, ctx.Device.Positions);

@@ -33,15 +33,8 @@ bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage);
 void ClearRecord(const TDevice& device, TRecords& records, int position);
 
 // An empty record at `position` with the field lengths of the decode
-// template.
+// template (a position that is not a number counts as 0).
 TData BlankRecord(const TDevice& device, int position);
-
-// The field lengths the decode template gives, in the order S, B, O, K, T,
-// E; a position that is not a number counts as 0.
-struct FieldLengths {
-  int Serial = 0, Buttons = 0, Function = 0, Channels = 0, Time = 0, Data = 0;
-};
-FieldLengths TemplateFieldLengths(const TDevice& device);
 
 // On the receiver's image and the shared records.
 bool DecodeMemory(kvx::DataContext& ctx);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kTextCannotOpen = 80;
 constexpr int kTextWrongFormat = 82;
-// A blank memory gets this many positions; a data file holds at most 9999.
+// The most positions a blank memory may get: a data file numbers no more.
 constexpr int kMaxRecordCount = 9999;
 
 bool IsEndLine(const QString& line) { return line.startsWith(QStringLiteral("#E")); }
@@ -174,11 +174,13 @@ TKontrola TRxFnc::ParseRule(QStringView line) {
   TKontrola rule;
   qsizetype i = 0;
   bool inValue = false;
+  // "=" ends the key pattern and "," the value pattern; every other character,
+  // these two included where they end nothing, belongs to the current one.
   for (; i < line.size() && line[i] != u'@'; ++i) {
     const QChar c = line[i];
-    if (c == u'=')
+    if (!inValue && c == u'=')
       inValue = true;
-    else if (c == u',')
+    else if (inValue && c == u',')
       inValue = false;
     else
       (inValue ? rule.ValuePattern : rule.KeyPattern).append(c);

@@ -77,6 +77,8 @@ TEST_F(LanguageFileTest, RejectsBadFormats) {
       {"empty line after the last text", "299\r\n001 a\r\n\r\n"},
       {"empty line inside", "299\r\n001 a\r\n\r\n002 b"},
       {"entry line without a number", "299\r\n001 a\r\nHello"},
+      {"entry number of two digits and a blank", "299\r\n80 Text"},
+      {"size of two digits and a blank", "99 entries\r\n001 a"},
       {"negative entry number", "299\r\n-01 a"},
       {"entry number equal to the size", "299\r\n299 a"},
       {"entry number beyond the size", "100\r\n150 a"},

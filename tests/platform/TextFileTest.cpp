@@ -44,3 +44,14 @@ TEST(TextFile, AFailedSaveLeavesTheOldFile) {
   EXPECT_FALSE(WriteTextFile(dir.filePath("missing/t.txt"), {"x"}));
   EXPECT_FALSE(r.Open(dir.filePath("missing.txt")));
 }
+
+TEST(TextFile, AReadOnlyFileIsNotReplaced) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("t.txt");
+  ASSERT_TRUE(WriteTextFile(path, {"old"}));
+  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+  EXPECT_FALSE(WriteTextFile(path, {"new"}));
+  LineReader r;
+  ASSERT_TRUE(r.Open(path));
+  EXPECT_EQ(r.Lines(), QStringList{"old"});
+}

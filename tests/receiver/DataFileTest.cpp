@@ -96,7 +96,7 @@ TEST(SaveDataFile, WhatIsSavedOpensAgain) {
   w.records[1].UserID = -3;
   w.records[1].User = {QString::fromUtf16(u"P\u0159\u00EDli\u0161"), "", "x", "y"};
   w.records[2].User = {"Door #2", "a\r\nb", "", ""};
-  w.records[2].TxType = "Type\n2";
+  w.records[2].TxType = "Type\n#2";
   w.records[2].SerialPrefix = "A";
   ASSERT_TRUE(SaveDataFile(w.ctx, w.Path("a.kvt")));
   EXPECT_EQ(w.ReadLines("a.kvt").size(), 3 + 8);
@@ -116,7 +116,7 @@ TEST(SaveDataFile, WhatIsSavedOpensAgain) {
   EXPECT_EQ(back.records[2].User[0], "Door  2");
   EXPECT_EQ(back.records[2].User[1], "a  b");
   EXPECT_EQ(back.records[2].User[2], "");
-  EXPECT_EQ(back.records[2].TxType, "Type 2");
+  EXPECT_EQ(back.records[2].TxType, "Type #2");
   EXPECT_EQ(back.records[2].SerialPrefix, "A ");
   EXPECT_TRUE(back.records[3].Empty);
   EXPECT_EQ(back.records[3].TxType, "-");
@@ -147,6 +147,16 @@ TEST(SaveDataFile, AFailedSaveLeavesTheFileAndPackedRecords) {
     EXPECT_EQ(w.records[2].Position, 2);
     EXPECT_TRUE(w.records[3].Empty);
   }
+}
+
+TEST(SaveDataFile, AReadOnlyBackupIsNotOverwritten) {
+  CodecWorld w;
+  Fill(w, 2, {"11111"});
+  w.Write("backup.kvt", {"old"});
+  ASSERT_TRUE(QFile::setPermissions(w.Path("backup.kvt"), QFileDevice::ReadOwner));
+  EXPECT_FALSE(SaveDataFile(w.ctx, w.Path("backup.kvt")));
+  EXPECT_EQ(w.messages.Texts(), QStringList{"T80"});
+  EXPECT_EQ(w.ReadLines("backup.kvt"), QStringList{"old"});
 }
 
 TEST(SaveDataFile, RefusesACapacityItCannotNumber) {

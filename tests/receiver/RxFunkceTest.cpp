@@ -132,6 +132,8 @@ TEST_F(RxFunkceTest, RuleLinesSplitIntoPatternsAndPairs) {
       {"O01=B01@E0=A", "O01", "B01", {"E0"}, {"A"}},
       {"O01=B01", "O01", "B01", {""}, {""}},
       {"O01=B01@E0=A=B,E1#rest", "O01", "B01", {"E0", "E1"}, {"A=B", ""}},
+      {"O01,O02=B01@E0=A#", "O01,O02", "B01", {"E0"}, {"A"}},
+      {"O01=B01=B02,O02=@E0=A#", "O01O02", "B01=B02", {"E0"}, {"A"}},
       {"", "", "", {""}, {""}},
   };
   for (const auto& c : cases) {

@@ -33,7 +33,8 @@ QStringList Models(const QString& path) {
 
 TEST(ShippedData, EveryModelMakesABlankMemoryThatSurvivesTheCodec) {
   const QString dir = DataDir();
-  if (!QFile::exists(dir + "/Rx.def") || !QFile::exists(dir + "/RxFncUS.def")) GTEST_SKIP() << "no data files";
+  ASSERT_TRUE(QFile::exists(dir + "/Rx.def"));
+  ASSERT_TRUE(QFile::exists(dir + "/RxFncUS.def"));
   const QStringList models = Models(dir + "/Rx.def");
   for (const char* named : {"MK1TRA-S", "TRAKOV-S", "MK8TRA-S", "MK1ZENT", "MK1LOGA", "MK8LOGA", "MK1TALPO",
                             "MK1LOGA3", "MK1LOGA2"})
@@ -77,6 +78,18 @@ TEST(ShippedData, EveryModelMakesABlankMemoryThatSurvivesTheCodec) {
                   b.User == a.User && b.TxType == a.TxType && b.SerialPrefix == a.SerialPrefix)
           << "position " << i;
     }
+
+    // Every record digit has a place of its own: a record of all different
+    // digits comes back as it was.
+    QString raw;
+    for (qsizetype j = 0; j < device.EmptyPattern.size(); ++j) raw += QString::number((j * 7 + 1) % 16, 16).toUpper();
+    TDevice one = device;
+    one.Positions = 1;
+    TRecords single;
+    ASSERT_TRUE(DecodeMemory(one, raw, single));
+    QString again;
+    ASSERT_TRUE(EncodeMemory(one, single, again));
+    EXPECT_EQ(again, raw);
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(" | ").toStdString();
   }
 }
