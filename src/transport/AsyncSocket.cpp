@@ -818,8 +818,8 @@ void TCustomAsyncSocket::SocketError(const QString& Operation) {
       if (State() != wsClosed) {
         bool report = !CloseReported;
         CloseReported = true;
-        ChangeState(wsClosed);
         if (report && !Destroying) TriggerSessionClosed(static_cast<quint16>(code));
+        ChangeState(wsClosed);
         ResetToDefaults();
       }
     }

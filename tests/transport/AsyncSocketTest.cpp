@@ -225,7 +225,9 @@ TEST_F(AsyncSocketTest, SendWhileNotConnectedClosesAndRaises) {
   }
   EXPECT_EQ(s->State(), wsClosed);
   EXPECT_EQ(log.Count("SessionClosed"), 1);
-  EXPECT_EQ(log.Events().back(), Ev("SessionClosed", 10057));
+  std::vector<Event> want = {Ev("ChangeState", wsOpened), Ev("ChangeState", wsConnecting),
+                             Ev("SessionClosed", 10057), Ev("ChangeState", wsClosed)};
+  EXPECT_EQ(log.Lifecycle(), want);
   // Finished like every close: the settings are the defaults again.
   try {
     s->Connect();
