@@ -232,6 +232,31 @@ TEST_F(SocketLibrary, WriteComesAgainOnlyAfterASendThatWouldBlock) {
   api.closesocket(s);
 }
 
+TEST_F(SocketLibrary, EmptyReceiveWouldBlockUntilThereIsSomethingToRead) {
+  LocalPeer peer;
+  Target t;
+  kvs_socket_t s = Connected(peer, t);
+  ASSERT_EQ(t.Next()->event, KVS_FD_CONNECT);
+  ASSERT_EQ(t.Next()->event, KVS_FD_WRITE);
+  char c;
+  EXPECT_EQ(api.recv(s, &c, 0, 0), KVS_SOCKET_ERROR);
+  EXPECT_EQ(api.WSAGetLastError(), KVS_WSAEWOULDBLOCK);
+  peer.Write("x");
+  auto p = t.Next();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->event, KVS_FD_READ);
+  EXPECT_EQ(api.recv(s, &c, 0, 0), 0);
+  EXPECT_EQ(api.recv(s, &c, 1, 0), 1);  // the probe took nothing
+  EXPECT_EQ(c, 'x');
+  peer.CloseGracefully();
+  do p = t.Next();  // the probe may have re-enabled a read while 'x' waited
+  while (p && p->event == KVS_FD_READ);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->event, KVS_FD_CLOSE);
+  EXPECT_EQ(api.recv(s, &c, 0, 0), 0);
+  api.closesocket(s);
+}
+
 TEST_F(SocketLibrary, ResetPeerGivesCloseWith10054AndSendsNeverRaiseSignals) {
   LocalPeer peer;
   Target t;

@@ -2,6 +2,8 @@
 // send queue, receive and close.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <future>
 #include <memory>
 
@@ -148,6 +150,17 @@ TEST_F(AsyncSocketTest, DestructionWhileConnectedClosesWithoutSessionClosed) {
   peer.Read(1, 1000);
   EXPECT_TRUE(peer.SawEof());
   PumpFor(50);
+}
+
+TEST_F(AsyncSocketTest, WaitForCloseWaitsForThePeer) {
+  LocalPeer peer;
+  auto s = ConnectedClient(peer);
+  peer.Write("bye");
+  QTimer::singleShot(200, [&] { peer.CloseGracefully(); });
+  s->WaitForClose();
+  EXPECT_EQ(s->State(), wsClosed);
+  EXPECT_EQ(log.Received(), "bye");
+  EXPECT_EQ(log.Count("SessionClosed"), 1);
 }
 
 TEST_F(AsyncSocketTest, SettersFollowTheClosedRule) {

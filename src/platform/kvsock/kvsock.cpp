@@ -1052,7 +1052,18 @@ int kvs_recv(kvs_socket_t s, char* buf, int len, int flags) {
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   if (len < 0 || (!buf && len > 0)) return SetError(KVS_WSAEFAULT);
   int f = (flags & KVS_MSG_OOB ? MSG_OOB : 0) | (flags & KVS_MSG_PEEK ? MSG_PEEK : 0);
-  ssize_t r = ::recv(fd, buf, static_cast<size_t>(len), f);
+  ssize_t r;
+  int type = 0;
+  socklen_t typeLen = sizeof type;
+  if (len == 0 && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) == 0 && type == SOCK_STREAM) {
+    // Linux answers an empty receive at once; here it would block, as any
+    // other receive, until there is something to read or the peer closed.
+    char c;
+    r = ::recv(fd, &c, 1, f | MSG_PEEK);
+    if (r > 0) r = 0;
+  } else {
+    r = ::recv(fd, buf, static_cast<size_t>(len), f);
+  }
   int err = errno;
   Enable(s, &Sock::readEnabled);
   if (r >= 0) return static_cast<int>(r);
