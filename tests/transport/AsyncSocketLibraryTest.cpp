@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 
 #include <condition_variable>
 #include <optional>
@@ -139,6 +141,41 @@ TEST_F(SocketLibrary, HandlesAreNeverReused) {
   EXPECT_EQ(api.closesocket(a), KVS_SOCKET_ERROR);  // closed for good, never again
   EXPECT_EQ(api.WSAGetLastError(), KVS_WSAENOTSOCK);
   api.closesocket(b);
+}
+
+int OpenNull() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+TEST_F(SocketLibrary, ADescriptorStaysTakenWhileACallOnTheClosedSocketRuns) {
+  LocalPeer peer;
+  const int number = OpenNull();  // the lowest free number: the socket's next
+  ASSERT_GE(number, 0);
+  ::close(number);
+  kvs_socket_t s = api.socket(KVS_AF_INET, KVS_SOCK_STREAM, KVS_IPPROTO_TCP);
+  ASSERT_NE(s, KVS_INVALID_SOCKET);
+  char link[64] = {};
+  const std::string path = "/proc/self/fd/" + std::to_string(number);
+  if (::readlink(path.c_str(), link, sizeof link - 1) <= 0 || std::strncmp(link, "socket:", 7) != 0)
+    GTEST_SKIP() << "another thread took the descriptor number";
+  auto a = Loopback(peer.Port());
+  ASSERT_EQ(api.connect(s, Sa(a), sizeof a), 0);  // no select: a blocking socket
+  ASSERT_TRUE(peer.Accept());
+  std::string block(32 << 20, 'x');  // more than every buffer holds
+  std::thread sender([&] { api.send(s, block.data(), static_cast<int>(block.size()), 0); });
+  int waiting = 0;  // bytes at the peer: the send runs, and blocks as nobody reads
+  for (int i = 0; i < 300 && waiting == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::ioctl(peer.Fd(), FIONREAD, &waiting);
+  }
+  ASSERT_GT(waiting, 0);
+  ASSERT_EQ(api.closesocket(s), 0);
+  int other = OpenNull();
+  EXPECT_NE(other, number);  // a send of this socket may still reach the number
+  ::close(other);
+  peer.Read(block.size(), 5000);
+  sender.join();
+  other = OpenNull();
+  EXPECT_EQ(other, number);  // gone with the last call
+  ::close(other);
 }
 
 TEST_F(SocketLibrary, LastErrorIsKeptPerThread) {
