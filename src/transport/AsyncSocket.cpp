@@ -693,37 +693,41 @@ void TCustomAsyncSocket::ResetToDefaults() {
 
 // ---- setters -----------------------------------------------------------------
 
+namespace {
+// Addr, Port and Proto: the same text again changes nothing in any state,
+// another one is taken only while closed. False when it must be refused.
+bool AssignWhileClosed(QString& Field, bool& Assigned, bool& Resolved, const QString& Value, TSocketState State) {
+  if (Assigned && Value == Field) return true;
+  if (State != wsClosed) return false;
+  Field = Value.trimmed();
+  Assigned = !Field.isEmpty();
+  Resolved = false;
+  return true;
+}
+
+// The version is requested at start-up: false once the library is loaded.
+bool StoreReqVer(quint8 Binding::*Field, quint8 Value) {
+  std::lock_guard lock(WinsockLock());
+  Binding& b = B();
+  if (b.*Field != Value && b.Wsock) return false;
+  b.*Field = Value;
+  return true;
+}
+}  // namespace
+
 void TCustomAsyncSocket::SetAddr(const QString& Value) {
-  if (AddrAssigned && Value == FAddr) return;
-  if (State() != wsClosed) {
+  if (!AssignWhileClosed(FAddr, AddrAssigned, AddrResolved, Value, State()))
     RaiseException(QStringLiteral("Cannot change Addr if not closed"));
-    return;
-  }
-  FAddr = Value.trimmed();
-  AddrAssigned = !FAddr.isEmpty();
-  AddrResolved = false;
 }
 
 void TCustomAsyncSocket::SetPort(const QString& Value) {
-  if (PortAssigned && Value == FPort) return;
-  if (State() != wsClosed) {
+  if (!AssignWhileClosed(FPort, PortAssigned, PortResolved, Value, State()))
     RaiseException(QStringLiteral("Cannot change Port if not closed"));
-    return;
-  }
-  FPort = Value.trimmed();
-  PortAssigned = !FPort.isEmpty();
-  PortResolved = false;
 }
 
 void TCustomAsyncSocket::SetProto(const QString& Value) {
-  if (ProtoAssigned && Value == FProto) return;
-  if (State() != wsClosed) {
+  if (!AssignWhileClosed(FProto, ProtoAssigned, ProtoResolved, Value, State()))
     RaiseException(QStringLiteral("Cannot change Proto if not closed"));
-    return;
-  }
-  FProto = Value.trimmed();
-  ProtoAssigned = !FProto.isEmpty();
-  ProtoResolved = false;
 }
 
 void TCustomAsyncSocket::SetLocalPort(const QString& Value) {
@@ -754,27 +758,13 @@ quint8 TCustomAsyncSocket::ReqVerHigh() const {
 }
 
 void TCustomAsyncSocket::SetReqVerLow(quint8 Value) {
-  {
-    std::lock_guard lock(WinsockLock());
-    if (B().ReqVerLow == Value) return;
-    if (!B().Wsock) {
-      B().ReqVerLow = Value;
-      return;
-    }
-  }
-  SocketError(QStringLiteral("SetReqVerLow: WinSock version can't be changed now"));
+  if (!StoreReqVer(&Binding::ReqVerLow, Value))
+    SocketError(QStringLiteral("SetReqVerLow: WinSock version can't be changed now"));
 }
 
 void TCustomAsyncSocket::SetReqVerHigh(quint8 Value) {
-  {
-    std::lock_guard lock(WinsockLock());
-    if (B().ReqVerHigh == Value) return;
-    if (!B().Wsock) {
-      B().ReqVerHigh = Value;
-      return;
-    }
-  }
-  SocketError(QStringLiteral("SetReqVerHigh: WinSock version can't be changed now"));
+  if (!StoreReqVer(&Binding::ReqVerHigh, Value))
+    SocketError(QStringLiteral("SetReqVerHigh: WinSock version can't be changed now"));
 }
 
 TSocketSendFlags TCustomAsyncSocket::SendFlags() {
@@ -818,8 +808,8 @@ void TCustomAsyncSocket::SocketError(const QString& Operation) {
       if (State() != wsClosed) {
         bool report = !CloseReported;
         CloseReported = true;
-        ChangeState(wsClosed);
         if (report && !Destroying) TriggerSessionClosed(static_cast<quint16>(code));
+        ChangeState(wsClosed);
         ResetToDefaults();
       }
     }

@@ -9,14 +9,12 @@ TBuffer::~TBuffer() = default;
 
 void TBuffer::SetBufSize(int Size) {
   if (Size <= 0) Size = 1514;
+  const bool holdsData = FWritePos != FReadPos;
+  // Never cut the bytes already written.
+  if (holdsData) Size = std::max(Size, FWritePos);
   if (Size == FCapacity) return;
   std::unique_ptr<char[]> block(new char[static_cast<size_t>(Size)]);
-  if (FWritePos != FReadPos) {
-    // Never cut the bytes already written.
-    Size = std::max(Size, FWritePos);
-    if (Size != FCapacity) block.reset(new char[static_cast<size_t>(Size)]);
-    std::memcpy(block.get(), Data.get(), static_cast<size_t>(FWritePos));
-  }
+  if (holdsData) std::memcpy(block.get(), Data.get(), static_cast<size_t>(FWritePos));
   Data = std::move(block);
   FCapacity = Size;
 }

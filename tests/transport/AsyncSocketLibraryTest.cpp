@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 
 #include <condition_variable>
 #include <optional>
@@ -141,6 +143,41 @@ TEST_F(SocketLibrary, HandlesAreNeverReused) {
   api.closesocket(b);
 }
 
+int OpenNull() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+TEST_F(SocketLibrary, ADescriptorStaysTakenWhileACallOnTheClosedSocketRuns) {
+  LocalPeer peer;
+  const int number = OpenNull();  // the lowest free number: the socket's next
+  ASSERT_GE(number, 0);
+  ::close(number);
+  kvs_socket_t s = api.socket(KVS_AF_INET, KVS_SOCK_STREAM, KVS_IPPROTO_TCP);
+  ASSERT_NE(s, KVS_INVALID_SOCKET);
+  char link[64] = {};
+  const std::string path = "/proc/self/fd/" + std::to_string(number);
+  if (::readlink(path.c_str(), link, sizeof link - 1) <= 0 || std::strncmp(link, "socket:", 7) != 0)
+    GTEST_SKIP() << "another thread took the descriptor number";
+  auto a = Loopback(peer.Port());
+  ASSERT_EQ(api.connect(s, Sa(a), sizeof a), 0);  // no select: a blocking socket
+  ASSERT_TRUE(peer.Accept());
+  std::string block(32 << 20, 'x');  // more than every buffer holds
+  std::thread sender([&] { api.send(s, block.data(), static_cast<int>(block.size()), 0); });
+  int waiting = 0;  // bytes at the peer: the send runs, and blocks as nobody reads
+  for (int i = 0; i < 300 && waiting == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::ioctl(peer.Fd(), FIONREAD, &waiting);
+  }
+  ASSERT_GT(waiting, 0);
+  ASSERT_EQ(api.closesocket(s), 0);
+  int other = OpenNull();
+  EXPECT_NE(other, number);  // a send of this socket may still reach the number
+  ::close(other);
+  peer.Read(block.size(), 5000);
+  sender.join();
+  other = OpenNull();
+  EXPECT_EQ(other, number);  // gone with the last call
+  ::close(other);
+}
+
 TEST_F(SocketLibrary, LastErrorIsKeptPerThread) {
   api.WSASetLastError(10061);
   int other = -1;
@@ -229,6 +266,31 @@ TEST_F(SocketLibrary, WriteComesAgainOnlyAfterASendThatWouldBlock) {
   auto p = t.Next();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->event, KVS_FD_WRITE);
+  api.closesocket(s);
+}
+
+TEST_F(SocketLibrary, EmptyReceiveWouldBlockUntilThereIsSomethingToRead) {
+  LocalPeer peer;
+  Target t;
+  kvs_socket_t s = Connected(peer, t);
+  ASSERT_EQ(t.Next()->event, KVS_FD_CONNECT);
+  ASSERT_EQ(t.Next()->event, KVS_FD_WRITE);
+  char c;
+  EXPECT_EQ(api.recv(s, &c, 0, 0), KVS_SOCKET_ERROR);
+  EXPECT_EQ(api.WSAGetLastError(), KVS_WSAEWOULDBLOCK);
+  peer.Write("x");
+  auto p = t.Next();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->event, KVS_FD_READ);
+  EXPECT_EQ(api.recv(s, &c, 0, 0), 0);
+  EXPECT_EQ(api.recv(s, &c, 1, 0), 1);  // the probe took nothing
+  EXPECT_EQ(c, 'x');
+  peer.CloseGracefully();
+  do p = t.Next();  // the probe may have re-enabled a read while 'x' waited
+  while (p && p->event == KVS_FD_READ);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->event, KVS_FD_CLOSE);
+  EXPECT_EQ(api.recv(s, &c, 0, 0), 0);
   api.closesocket(s);
 }
 

@@ -2,6 +2,8 @@
 // send queue, receive and close.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <future>
 #include <memory>
 
@@ -150,6 +152,17 @@ TEST_F(AsyncSocketTest, DestructionWhileConnectedClosesWithoutSessionClosed) {
   PumpFor(50);
 }
 
+TEST_F(AsyncSocketTest, WaitForCloseWaitsForThePeer) {
+  LocalPeer peer;
+  auto s = ConnectedClient(peer);
+  peer.Write("bye");
+  QTimer::singleShot(200, [&] { peer.CloseGracefully(); });
+  s->WaitForClose();
+  EXPECT_EQ(s->State(), wsClosed);
+  EXPECT_EQ(log.Received(), "bye");
+  EXPECT_EQ(log.Count("SessionClosed"), 1);
+}
+
 TEST_F(AsyncSocketTest, SettersFollowTheClosedRule) {
   LocalPeer peer;
   auto s = ConnectedClient(peer);
@@ -225,7 +238,9 @@ TEST_F(AsyncSocketTest, SendWhileNotConnectedClosesAndRaises) {
   }
   EXPECT_EQ(s->State(), wsClosed);
   EXPECT_EQ(log.Count("SessionClosed"), 1);
-  EXPECT_EQ(log.Events().back(), Ev("SessionClosed", 10057));
+  std::vector<Event> want = {Ev("ChangeState", wsOpened), Ev("ChangeState", wsConnecting),
+                             Ev("SessionClosed", 10057), Ev("ChangeState", wsClosed)};
+  EXPECT_EQ(log.Lifecycle(), want);
   // Finished like every close: the settings are the defaults again.
   try {
     s->Connect();

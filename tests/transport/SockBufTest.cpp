@@ -43,4 +43,14 @@ TEST(SockBuf, SizeRules) {
   EXPECT_GE(b.Capacity(), 2);
 }
 
+TEST(SockBuf, ShrinkingAFullChunkKeepsItsBlock) {
+  TBuffer b(8);
+  ASSERT_EQ(b.Write("abcdefgh", 8), 8);
+  b.Remove(2);
+  b.SetBufSize(3);
+  EXPECT_EQ(b.Capacity(), 8);
+  EXPECT_EQ(Unsent(b), "cdefgh");
+  EXPECT_EQ(b.Write("x", 1), 0);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -110,8 +111,27 @@ int MapGai(int rc) {
 
 enum class Conn { Idle, Connecting, Connected, Failed, Listening };
 
+// The descriptor of a socket is closed only when the socket is closed and
+// no call is using it any more: the system hands the number out again at
+// once, and a send running on another thread must never reach its new owner.
+struct FdOwner {
+  explicit FdOwner(int f) : fd(f) {}
+  ~FdOwner() { ::close(fd); }
+  FdOwner(const FdOwner&) = delete;
+  FdOwner& operator=(const FdOwner&) = delete;
+  const int fd;
+};
+
+// The descriptor as one call uses it.
+class FdRef {
+ public:
+  operator int() const { return hold ? hold->fd : -1; }
+  std::shared_ptr<FdOwner> hold;
+};
+
 struct Sock {
   int fd = -1;
+  std::shared_ptr<FdOwner> owner;
   int type = SOCK_STREAM;
   Conn conn = Conn::Idle;
   kvs_target* target = nullptr;
@@ -172,7 +192,7 @@ bool Started() {
 
 // Finds the descriptor of a handle; 10093 before start-up, 10038 for an
 // unknown handle.
-bool Fd(kvs_socket_t s, int& fd) {
+bool Fd(kvs_socket_t s, FdRef& fd) {
   State& st = S();
   std::lock_guard lock(st.mu);
   if (st.starts <= 0) {
@@ -184,7 +204,7 @@ bool Fd(kvs_socket_t s, int& fd) {
     SetError(KVS_WSAENOTSOCK);
     return false;
   }
-  fd = it->second.fd;
+  fd.hold = it->second.owner;
   return true;
 }
 
@@ -375,6 +395,7 @@ kvs_socket_t Register(int fd, int type, Conn conn) {
   kvs_socket_t h = st.nextHandle++;
   Sock k;
   k.fd = fd;
+  k.owner = std::make_shared<FdOwner>(fd);
   k.type = type;
   k.conn = conn;
   st.socks.emplace(h, k);
@@ -579,7 +600,7 @@ void StopAll(State& st, std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   if (io.joinable()) io.join();
   for (auto& l : lookups) l.thread.join();
-  for (auto& [h, k] : socks) close(k.fd);
+  socks.clear();
   lock.lock();
   if (st.wakeFd >= 0) close(st.wakeFd);
   st.wakeFd = -1;
@@ -765,7 +786,7 @@ kvs_socket_t kvs_socket(int af, int type, int protocol) {
 }
 
 int kvs_bind(kvs_socket_t s, const kvs_sockaddr* name, int namelen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   sockaddr_in sa;
   if (!ToSockaddr(name, namelen, sa)) return KVS_SOCKET_ERROR;
@@ -774,7 +795,7 @@ int kvs_bind(kvs_socket_t s, const kvs_sockaddr* name, int namelen) {
 }
 
 int kvs_connect(kvs_socket_t s, const kvs_sockaddr* name, int namelen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   sockaddr_in sa;
   if (!ToSockaddr(name, namelen, sa)) return KVS_SOCKET_ERROR;
@@ -799,7 +820,7 @@ int kvs_connect(kvs_socket_t s, const kvs_sockaddr* name, int namelen) {
 }
 
 int kvs_listen(kvs_socket_t s, int backlog) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   if (::listen(fd, backlog) != 0) return ErrnoError();
   State& st = S();
@@ -814,7 +835,7 @@ int kvs_listen(kvs_socket_t s, int backlog) {
 }
 
 kvs_socket_t kvs_accept(kvs_socket_t s, kvs_sockaddr* addr, int* addrlen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_INVALID_SOCKET;
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
@@ -833,7 +854,7 @@ kvs_socket_t kvs_accept(kvs_socket_t s, kvs_sockaddr* addr, int* addrlen) {
 }
 
 int kvs_shutdown(kvs_socket_t s, int how) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   int h = how == KVS_SD_RECEIVE ? SHUT_RD : how == KVS_SD_SEND ? SHUT_WR : how == KVS_SD_BOTH ? SHUT_RDWR : -1;
   if (h < 0) return SetError(KVS_WSAEINVAL);
@@ -843,18 +864,19 @@ int kvs_shutdown(kvs_socket_t s, int how) {
 
 int kvs_closesocket(kvs_socket_t s) {
   State& st = S();
-  int fd;
+  std::shared_ptr<FdOwner> owner;
   {
     std::lock_guard lock(st.mu);
     if (st.starts <= 0) return SetError(KVS_WSANOTINITIALISED);
     auto it = st.socks.find(s);
     if (it == st.socks.end()) return SetError(KVS_WSAENOTSOCK);
-    fd = it->second.fd;
+    owner = std::move(it->second.owner);
     st.socks.erase(it);
     Wake(st);
   }
-  // Final whatever close() says: the descriptor is gone either way.
-  ::close(fd);
+  // Final: the handle is gone now, the descriptor with the last call on it
+  // (a lingering close may block, so never under the lock).
+  owner.reset();
   return 0;
 }
 
@@ -908,7 +930,7 @@ bool OptionName(int level, int optname, int& lvl, int& opt) {
 }  // namespace
 
 int kvs_setsockopt(kvs_socket_t s, int level, int optname, const char* optval, int optlen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   int lvl, opt;
   if (!OptionName(level, optname, lvl, opt)) return SetError(KVS_WSAENOPROTOOPT);
@@ -955,7 +977,7 @@ int kvs_setsockopt(kvs_socket_t s, int level, int optname, const char* optval, i
 }
 
 int kvs_getsockopt(kvs_socket_t s, int level, int optname, char* optval, int* optlen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   int lvl, opt;
   if (!OptionName(level, optname, lvl, opt)) return SetError(KVS_WSAENOPROTOOPT);
@@ -989,7 +1011,7 @@ int kvs_getsockopt(kvs_socket_t s, int level, int optname, char* optval, int* op
 }
 
 int kvs_ioctlsocket(kvs_socket_t s, long cmd, kvs_u_long* argp) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   if (!argp) return SetError(KVS_WSAEFAULT);
   switch (static_cast<kvs_u_long>(cmd)) {
@@ -1017,7 +1039,7 @@ int kvs_ioctlsocket(kvs_socket_t s, long cmd, kvs_u_long* argp) {
 }
 
 int kvs_send(kvs_socket_t s, const char* buf, int len, int flags) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   if (len < 0 || (!buf && len > 0)) return SetError(KVS_WSAEFAULT);
   ssize_t r = ::send(fd, buf, static_cast<size_t>(len), (flags & KVS_MSG_OOB ? MSG_OOB : 0) | MSG_NOSIGNAL);
@@ -1029,7 +1051,7 @@ int kvs_send(kvs_socket_t s, const char* buf, int len, int flags) {
 }
 
 int kvs_sendto(kvs_socket_t s, const char* buf, int len, int flags, const kvs_sockaddr* to, int tolen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   if (len < 0 || (!buf && len > 0)) return SetError(KVS_WSAEFAULT);
   int f = (flags & KVS_MSG_OOB ? MSG_OOB : 0) | MSG_NOSIGNAL;
@@ -1048,11 +1070,22 @@ int kvs_sendto(kvs_socket_t s, const char* buf, int len, int flags, const kvs_so
 }
 
 int kvs_recv(kvs_socket_t s, char* buf, int len, int flags) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   if (len < 0 || (!buf && len > 0)) return SetError(KVS_WSAEFAULT);
   int f = (flags & KVS_MSG_OOB ? MSG_OOB : 0) | (flags & KVS_MSG_PEEK ? MSG_PEEK : 0);
-  ssize_t r = ::recv(fd, buf, static_cast<size_t>(len), f);
+  ssize_t r;
+  int type = 0;
+  socklen_t typeLen = sizeof type;
+  if (len == 0 && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) == 0 && type == SOCK_STREAM) {
+    // Linux answers an empty receive at once; here it would block, as any
+    // other receive, until there is something to read or the peer closed.
+    char c;
+    r = ::recv(fd, &c, 1, f | MSG_PEEK);
+    if (r > 0) r = 0;
+  } else {
+    r = ::recv(fd, buf, static_cast<size_t>(len), f);
+  }
   int err = errno;
   Enable(s, &Sock::readEnabled);
   if (r >= 0) return static_cast<int>(r);
@@ -1061,7 +1094,7 @@ int kvs_recv(kvs_socket_t s, char* buf, int len, int flags) {
 }
 
 int kvs_recvfrom(kvs_socket_t s, char* buf, int len, int flags, kvs_sockaddr* from, int* fromlen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   if (len < 0 || (!buf && len > 0)) return SetError(KVS_WSAEFAULT);
   int f = (flags & KVS_MSG_OOB ? MSG_OOB : 0) | (flags & KVS_MSG_PEEK ? MSG_PEEK : 0);
@@ -1076,7 +1109,7 @@ int kvs_recvfrom(kvs_socket_t s, char* buf, int len, int flags, kvs_sockaddr* fr
 }
 
 int kvs_getsockname(kvs_socket_t s, kvs_sockaddr* name, int* namelen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
@@ -1085,7 +1118,7 @@ int kvs_getsockname(kvs_socket_t s, kvs_sockaddr* name, int* namelen) {
 }
 
 int kvs_getpeername(kvs_socket_t s, kvs_sockaddr* name, int* namelen) {
-  int fd;
+  FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
