@@ -349,13 +349,9 @@ void TKomunikace::KeepAliveOn() {
 
 void TKomunikace::OnKeepAliveTimer() {
   if (!tcp_) return;
-  if (Busy()) {
-    // Never close under a running exchange; let it fail on the lost link.
-    if (!tcp_->Connected()) MarkLost();
-    return;
-  }
-  if (!keepAliveOn_) return;
-  if (!tcp_->Send(QByteArray("S"))) {
+  // "S" also goes out between the exchanges of a transfer (an open question
+  // can last long); under a running exchange Zavri only marks the link lost.
+  if (keepAliveOn_ && !tcp_->Send(QByteArray("S"))) {
     Zavri();
     return;
   }

@@ -279,6 +279,34 @@ TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
   EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
 }
 
+TEST(TransferTest, KeepAliveGoesOutWhileTheCancelQuestionIsOpen) {
+  TLinkTiming timing = FastTiming();
+  timing.KeepAliveMs = 30;
+  TransferWorld w(Via::Tcp, timing);
+  ASSERT_TRUE(w.Start());
+  w.sim.SetBaud(57600);
+  const std::string image(2 * (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 1), 'A');
+  w.rx->EncodedImage = QString::fromStdString(image);
+  w.rx->Device.UsedCount = 0;  // two 32-byte writes
+  int questions = 0;
+  const auto previous = kvx::SetMessageHandler([&](const kvx::MessageRequest&) {
+    ++questions;
+    // The user thinks for several keep-alive periods.
+    const int before = static_cast<int>(w.sim.InputChunks().size());
+    PumpUntil([&] { return static_cast<int>(w.sim.InputChunks().size()) >= before + 3; }, 3000);
+    return int(kvx::IdNo);
+  });
+  w.CancelAt(5);  // after the first erase
+  const bool ok = w.Run(TKom::kUpload);
+  kvx::SetMessageHandler(previous);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(w.sim.RecordImage() == Erased(image, 128));
+  int alive = 0;
+  for (const auto& chunk : w.sim.InputChunks()) alive += chunk.bytes == "S";
+  EXPECT_GE(alive, 3);
+}
+
 TEST(TransferTest, OnlinePollNoticesAReceptionAndStops) {
   for (Via via : {Via::Serial, Via::Tcp}) {
     SCOPED_TRACE(ViaName(via));
