@@ -260,6 +260,28 @@ TEST(TransferTest, OneAddressMemoryAndUselessEraseBlockDoNotDivideOrLoop) {
   EXPECT_EQ(w.rx->Kom->Progress, 100);
 }
 
+TEST(TransferTest, UploadSendsItsLastPieceWithoutAskingAndLeavesTheBarAtItsLastWrite) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  // 65 bytes: two 32-byte writes and a last piece of one byte.
+  const std::string image = std::string(128, 'A') + "5C";
+  w.rx->EncodedImage = QString::fromStdString(image);
+  w.rx->Device.UsedCount = 1000;
+  const std::string lastFull = "write " + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 32), 4);
+  // Cancel comes while the last 32-byte write is being answered.
+  w.sim.SetLogSink([&](const std::string& line) {
+    if (line.find(lastFull) != std::string::npos) w.form.Cancelled = true;
+  });
+  EXPECT_TRUE(w.Run(TKom::kUpload));
+  w.sim.SetLogSink(nullptr);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+  EXPECT_TRUE(w.sim.RecordImage().substr(0, image.size()) == image);
+  ASSERT_FALSE(w.sim.Frames().empty());
+  EXPECT_EQ(w.sim.Frames().back().text.substr(0, 9), ":01" + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 64), 4) + "00");
+  // 64 x 90 / 130 + 10
+  EXPECT_EQ(w.rx->Kom->Progress, 54);
+}
+
 TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
   TransferWorld w(Via::Serial, Quick());
   ASSERT_TRUE(w.Start());
