@@ -194,7 +194,7 @@ bool TKom::Download() {
     Fail(kTextNotRead);
     return false;
   }
-  return link_.DumpRead && link_.ConnectionType == 0 ? DownloadDump() : DownloadNormal();
+  return link_.DumpRead ? DownloadDump() : DownloadNormal();
 }
 
 bool TKom::DownloadNormal() {

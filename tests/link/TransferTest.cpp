@@ -6,6 +6,7 @@
 
 #include "LinkWorld.h"
 #include "link/CommForm.h"
+#include "link/CommandLine.h"
 
 using namespace kvx::test;
 
@@ -223,6 +224,18 @@ TEST(TransferTest, DumpDownloadResumesAfterABrokenLineAndRefusesDifferingPasses)
   EXPECT_FALSE(w.Run(TKom::kDownload));
   EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(118)});
   EXPECT_EQ(w.sim.Frames().size(), 2u);  // no third pass
+}
+
+TEST(TransferTest, DumpReadOverTcpStreamsTheMemoryTwice) {
+  TransferWorld w(Via::Tcp);
+  ASSERT_TRUE(w.Start());
+  w.link->DumpRead = true;
+  const std::string memory = w.FillRecords(100000);
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  EXPECT_TRUE(w.rx->Image.toStdString() == memory);
+  const QString request = kvx::ReadRequest(u'9', w.rx->Device.MemoryStart, w.rx->Device.MemoryEnd);
+  EXPECT_EQ(w.FramesOf(request), 2);
+  EXPECT_EQ(w.sim.Frames().size(), 2u);
 }
 
 TEST(TransferTest, FirstRecordErasedTakesTwoReads) {
