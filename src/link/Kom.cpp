@@ -194,7 +194,7 @@ bool TKom::Download() {
     Fail(kTextNotRead);
     return false;
   }
-  return link_.DumpRead && link_.ConnectionType == 0 ? DownloadDump() : DownloadNormal();
+  return link_.DumpRead ? DownloadDump() : DownloadNormal();
 }
 
 bool TKom::DownloadNormal() {
@@ -343,13 +343,10 @@ bool TKom::Upload() {
       written = length;
     }
   }
-  if (length > written) {
-    if (cancelled()) return false;
-    if (!link_.PosliPrikaz(kvx::WriteRecord(static_cast<int>(a), QStringView(image).mid(written)))) {
-      Fail(kTextNotWritten);
-      return false;
-    }
+  if (length > written &&
+      !link_.PosliPrikaz(kvx::WriteRecord(static_cast<int>(a), QStringView(image).mid(written)))) {
+    Fail(kTextNotWritten);
+    return false;
   }
-  SetProgress(100);
   return true;
 }

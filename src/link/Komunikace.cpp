@@ -195,7 +195,6 @@ bool TKomunikace::OpenTcp() {
   const QString refused = QStringLiteral("Can't connect");
   rxBuffer_.Clear();
   lost_ = false;
-  connectFailed_ = false;
   auto link = std::make_unique<TTcpLink>(*this);
   if (!link->Connect(IPAddress, IPPort)) {
     ShowText(refused);
@@ -206,8 +205,7 @@ bool TKomunikace::OpenTcp() {
     tcp_ = std::move(link);
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(timing_.ConnectMs);
-  // A refused connection has been reported and cannot come up any more.
-  while (!tcp_->Connected() && !connectFailed_ && Clock::now() < deadline) GuiWait(deadline, false);
+  while (!tcp_->Connected() && Clock::now() < deadline) GuiWait(deadline, false);
   if (!tcp_->Connected()) {
     ShowText(refused);
     CloseNow();
@@ -349,13 +347,9 @@ void TKomunikace::KeepAliveOn() {
 
 void TKomunikace::OnKeepAliveTimer() {
   if (!tcp_) return;
-  if (Busy()) {
-    // Never close under a running exchange; let it fail on the lost link.
-    if (!tcp_->Connected()) MarkLost();
-    return;
-  }
-  if (!keepAliveOn_) return;
-  if (!tcp_->Send(QByteArray("S"))) {
+  // "S" also goes out between the exchanges of a transfer (an open question
+  // can last long); under a running exchange Zavri only marks the link lost.
+  if (keepAliveOn_ && !tcp_->Send(QByteArray("S"))) {
     Zavri();
     return;
   }
@@ -368,13 +362,11 @@ void TKomunikace::SocketDataAvailable(const QByteArray& bytes) {
 }
 
 void TKomunikace::SocketSessionConnected(int error) {
-  if (error != 0) connectFailed_ = true;
   if (guiWait_) guiWait_->quit();
   if (error != 0) ShowText(QStringLiteral("Can't connect, error #%1").arg(error));
 }
 
 void TKomunikace::SocketSessionClosed(int error) {
-  connectFailed_ = true;
   if (Busy()) MarkLost();
   else if (guiWait_) guiWait_->quit();
   if (error != 0) ShowText(QStringLiteral("Disconnected, error #%1").arg(error));

@@ -203,7 +203,6 @@ class TKomunikace : public QObject {
   std::atomic<bool> lost_{false};
   std::atomic<bool> closePending_{false};
   std::atomic<bool> keepAliveOn_{true};
-  bool connectFailed_ = false;
 
   friend class TTcpLink;
 };

@@ -97,14 +97,17 @@ TEST(KomunikaceTest, PortThatCannotOpenAndRefusedConnection) {
   EXPECT_FALSE(w.link->Otevri());
   EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(120)});
 
-  LinkWorld t(Via::Tcp);
+  TLinkTiming timing = FastTiming();
+  timing.ConnectMs = 300;
+  LinkWorld t(Via::Tcp, timing);
   const int port = t.sim.TcpPort();
   t.sim.Stop();
   t.link->IPPort = QString::number(port);
   QElapsedTimer timer;
   timer.start();
   EXPECT_FALSE(t.link->Otevri());
-  EXPECT_LT(timer.elapsed(), 2500);  // a refusal is not waited out
+  // The refusal is reported at once, the failure when the connect wait has run out.
+  EXPECT_GE(timer.elapsed(), 290);
   const QStringList texts = t.messages.Texts();
   ASSERT_EQ(texts.size(), 2);
   EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Can't connect, error #"))) << texts[0].toStdString();

@@ -125,9 +125,8 @@ TEST(RxTest, ReadInfoFailsOnASilentReceiverAfterItsTries) {
 struct IdentityCase {
   const char* name;
   std::function<void(LinkWorld&)> change;  // after the login
-  QString newPassword;                     // empty: check only
+  QString newPassword;                     // null: check only
   bool ok;
-  std::vector<QString> unused;
   std::vector<int> textNumbers;            // 1101: 110 + " " + 112, 1102: 110 + " - " + 114
   bool written;
 };
@@ -170,25 +169,25 @@ const QString kCheck;  // null: OverHeslo
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdentityTest,
     testing::Values(
-        IdentityCase{"SameReceiver", nullptr, kCheck, true, {}, {}, false},
+        IdentityCase{"SameReceiver", nullptr, kCheck, true, {}, false},
         IdentityCase{"OtherPassword", [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("new")); }, kCheck,
-                     false, {}, {92}, false},
+                     false, {92}, false},
         IdentityCase{"PasswordCase", [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("OLD")); }, kCheck,
-                     false, {}, {92}, false},
+                     false, {92}, false},
         IdentityCase{"OtherModel", [](LinkWorld& w) { w.sim.WriteMemory(0x0F20, Bytes("MK8TRA-S")); }, kCheck,
-                     false, {}, {92}, false},
-        IdentityCase{"Silent", [](LinkWorld& w) { w.sim.SetSilent(true); }, kCheck, false, {}, {1101}, false},
-        IdentityCase{"Write", nullptr, QStringLiteral("new16charpasswd!"), true, {}, {}, true},
-        IdentityCase{"WriteNone", nullptr, QStringLiteral(""), true, {}, {}, true},
-        IdentityCase{"WriteTooLong", nullptr, QStringLiteral("seventeen chars!!"), false, {}, {100}, false},
+                     false, {92}, false},
+        IdentityCase{"Silent", [](LinkWorld& w) { w.sim.SetSilent(true); }, kCheck, false, {1101}, false},
+        IdentityCase{"Write", nullptr, QStringLiteral("new16charpasswd!"), true, {}, true},
+        IdentityCase{"WriteNone", nullptr, QStringLiteral(""), true, {}, true},
+        IdentityCase{"WriteTooLong", nullptr, QStringLiteral("seventeen chars!!"), false, {100}, false},
         IdentityCase{"WriteToOtherReceiver", [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("xyz")); },
-                     QStringLiteral("new"), false, {}, {92}, false},
+                     QStringLiteral("new"), false, {92}, false},
         IdentityCase{"WriteRefused", [](LinkWorld& w) {
                        kvx::rxsim::Fault f = Fault("status");
                        f.type = 'A';
                        w.sim.AddFault(f);
                      },
-                     QStringLiteral("new"), false, {}, {1102}, true}),
+                     QStringLiteral("new"), false, {1102}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RxTest, HexConversions) {

@@ -6,6 +6,7 @@
 
 #include "LinkWorld.h"
 #include "link/CommForm.h"
+#include "link/CommandLine.h"
 
 using namespace kvx::test;
 
@@ -225,6 +226,18 @@ TEST(TransferTest, DumpDownloadResumesAfterABrokenLineAndRefusesDifferingPasses)
   EXPECT_EQ(w.sim.Frames().size(), 2u);  // no third pass
 }
 
+TEST(TransferTest, DumpReadOverTcpStreamsTheMemoryTwice) {
+  TransferWorld w(Via::Tcp);
+  ASSERT_TRUE(w.Start());
+  w.link->DumpRead = true;
+  const std::string memory = w.FillRecords(100000);
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  EXPECT_TRUE(w.rx->Image.toStdString() == memory);
+  const QString request = kvx::ReadRequest(u'9', w.rx->Device.MemoryStart, w.rx->Device.MemoryEnd);
+  EXPECT_EQ(w.FramesOf(request), 2);
+  EXPECT_EQ(w.sim.Frames().size(), 2u);
+}
+
 TEST(TransferTest, FirstRecordErasedTakesTwoReads) {
   TransferWorld w(Via::Serial);
   ASSERT_TRUE(w.Start());
@@ -260,6 +273,28 @@ TEST(TransferTest, OneAddressMemoryAndUselessEraseBlockDoNotDivideOrLoop) {
   EXPECT_EQ(w.rx->Kom->Progress, 100);
 }
 
+TEST(TransferTest, UploadSendsItsLastPieceWithoutAskingAndLeavesTheBarAtItsLastWrite) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  // 65 bytes: two 32-byte writes and a last piece of one byte.
+  const std::string image = std::string(128, 'A') + "5C";
+  w.rx->EncodedImage = QString::fromStdString(image);
+  w.rx->Device.UsedCount = 1000;
+  const std::string lastFull = "write " + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 32), 4);
+  // Cancel comes while the last 32-byte write is being answered.
+  w.sim.SetLogSink([&](const std::string& line) {
+    if (line.find(lastFull) != std::string::npos) w.form.Cancelled = true;
+  });
+  EXPECT_TRUE(w.Run(TKom::kUpload));
+  w.sim.SetLogSink(nullptr);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+  EXPECT_TRUE(w.sim.RecordImage().substr(0, image.size()) == image);
+  ASSERT_FALSE(w.sim.Frames().empty());
+  EXPECT_EQ(w.sim.Frames().back().text.substr(0, 9), ":01" + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 64), 4) + "00");
+  // 64 x 90 / 130 + 10
+  EXPECT_EQ(w.rx->Kom->Progress, 54);
+}
+
 TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
   TransferWorld w(Via::Serial, Quick());
   ASSERT_TRUE(w.Start());
@@ -277,6 +312,34 @@ TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
   EXPECT_FALSE(w.Run(TKom::kUpload));
   kvx::SetMessageHandler(previous);
   EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
+}
+
+TEST(TransferTest, KeepAliveGoesOutWhileTheCancelQuestionIsOpen) {
+  TLinkTiming timing = FastTiming();
+  timing.KeepAliveMs = 30;
+  TransferWorld w(Via::Tcp, timing);
+  ASSERT_TRUE(w.Start());
+  w.sim.SetBaud(57600);
+  const std::string image(2 * (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 1), 'A');
+  w.rx->EncodedImage = QString::fromStdString(image);
+  w.rx->Device.UsedCount = 0;  // two 32-byte writes
+  int questions = 0;
+  const auto previous = kvx::SetMessageHandler([&](const kvx::MessageRequest&) {
+    ++questions;
+    // The user thinks for several keep-alive periods.
+    const int before = static_cast<int>(w.sim.InputChunks().size());
+    PumpUntil([&] { return static_cast<int>(w.sim.InputChunks().size()) >= before + 3; }, 3000);
+    return int(kvx::IdNo);
+  });
+  w.CancelAt(5);  // after the first erase
+  const bool ok = w.Run(TKom::kUpload);
+  kvx::SetMessageHandler(previous);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(w.sim.RecordImage() == Erased(image, 128));
+  int alive = 0;
+  for (const auto& chunk : w.sim.InputChunks()) alive += chunk.bytes == "S";
+  EXPECT_GE(alive, 3);
 }
 
 TEST(TransferTest, OnlinePollNoticesAReceptionAndStops) {
