@@ -1021,6 +1021,38 @@ void TCustomAsyncSocket::ThreadDetach() {
 
 // ---- connect -----------------------------------------------------------------
 
+void TCustomAsyncSocket::ResolvePortAndAddr(bool LocalPortToo) {
+  if (!PortResolved) {
+    PortNum = ResolvePort(FPort, FProto) & 0xFFFF;
+    SockAddr.sin_port = qToBigEndian(static_cast<quint16>(PortNum));
+    PortResolved = true;
+  }
+  if (LocalPortToo && !LocalPortResolved) {
+    LocalPortNum = ResolvePort(FLocalPort, FProto) & 0xFFFF;
+    LocalPortResolved = true;
+  }
+  if (!AddrResolved) {
+    SockAddr.sin_addr.s_addr = ResolveHost(FAddr);
+    AddrResolved = true;
+  }
+}
+
+bool TCustomAsyncSocket::OpenHandle(const QString& Operation) {
+  ClearSendQueue();
+  SocketHandle = Sock_socket(AddrFormat, SocketType, ProtoNum);
+  if (SocketHandle.load() != KVS_INVALID_SOCKET) return true;
+  SocketError(Operation);
+  return false;
+}
+
+void TCustomAsyncSocket::DropHandle(const QString& Operation) {
+  int code = Sock_WSAGetLastError();
+  kvs_socket_t h = SocketHandle.exchange(KVS_INVALID_SOCKET);
+  if (h != KVS_INVALID_SOCKET) Sock_closesocket(h);
+  Sock_WSASetLastError(code);
+  SocketError(Operation);
+}
+
 void TCustomAsyncSocket::Connect() {
   if (SocketHandle.load() != KVS_INVALID_SOCKET && State() != wsClosed) {
     RaiseException(QStringLiteral("Connect: Socket already in use"));
@@ -1047,19 +1079,7 @@ void TCustomAsyncSocket::Connect() {
                                                  : KVS_SOCK_RAW;
       ProtoResolved = true;
     }
-    if (!PortResolved) {
-      PortNum = ResolvePort(FPort, FProto) & 0xFFFF;
-      SockAddr.sin_port = qToBigEndian(static_cast<quint16>(PortNum));
-      PortResolved = true;
-    }
-    if (!LocalPortResolved) {
-      LocalPortNum = ResolvePort(FLocalPort, FProto) & 0xFFFF;
-      LocalPortResolved = true;
-    }
-    if (!AddrResolved) {
-      SockAddr.sin_addr.s_addr = ResolveHost(FAddr);
-      AddrResolved = true;
-    }
+    ResolvePortAndAddr(true);
   } catch (const std::exception& e) {
     failure = QStringLiteral("connect: ") + kvx::CodePage::ToUnicode(QByteArrayView(e.what()));
   }
@@ -1068,31 +1088,17 @@ void TCustomAsyncSocket::Connect() {
     return;
   }
 
-  ClearSendQueue();
-  SocketHandle = Sock_socket(AddrFormat, SocketType, ProtoNum);
-  if (SocketHandle.load() == KVS_INVALID_SOCKET) {
-    SocketError(QStringLiteral("Connect (socket)"));
-    return;
-  }
-  // A failure before the state leaves wsClosed must not leave the handle
-  // behind: nothing else would ever close it.
-  auto dropHandle = [this](const QString& operation) {
-    int code = Sock_WSAGetLastError();
-    kvs_socket_t h = SocketHandle.exchange(KVS_INVALID_SOCKET);
-    if (h != KVS_INVALID_SOCKET) Sock_closesocket(h);
-    Sock_WSASetLastError(code);
-    SocketError(operation);
-  };
+  if (!OpenHandle(QStringLiteral("Connect (socket)"))) return;
   int len = 4;
   int size = 0;
   if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_SNDBUF, reinterpret_cast<char*>(&size), &len) != 0) {
-    dropHandle(QStringLiteral("getsockopt(SO_SNDBUF)"));
+    DropHandle(QStringLiteral("getsockopt(SO_SNDBUF)"));
     return;
   }
   FSndBufSize = size;
   len = 4;
   if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_RCVBUF, reinterpret_cast<char*>(&size), &len) != 0) {
-    dropHandle(QStringLiteral("getsockopt(SO_RCVBUF)"));
+    DropHandle(QStringLiteral("getsockopt(SO_RCVBUF)"));
     return;
   }
   FRcvBufSize = size;
@@ -1306,15 +1312,7 @@ void TCustomAsyncSocket::Listen() {
       }
       ProtoResolved = true;
     }
-    if (!PortResolved) {
-      PortNum = ResolvePort(FPort, FProto) & 0xFFFF;
-      SockAddr.sin_port = qToBigEndian(static_cast<quint16>(PortNum));
-      PortResolved = true;
-    }
-    if (!AddrResolved) {
-      SockAddr.sin_addr.s_addr = ResolveHost(FAddr);
-      AddrResolved = true;
-    }
+    ResolvePortAndAddr(false);
   } catch (const std::exception& e) {
     failure = QStringLiteral("Listen: ") + kvx::CodePage::ToUnicode(QByteArrayView(e.what()));
   }
@@ -1323,29 +1321,16 @@ void TCustomAsyncSocket::Listen() {
     return;
   }
 
-  ClearSendQueue();
-  SocketHandle = Sock_socket(AddrFormat, SocketType, ProtoNum);
-  if (SocketHandle.load() == KVS_INVALID_SOCKET) {
-    SocketError(QStringLiteral("socket"));
-    return;
-  }
-  // Before the state leaves wsClosed nothing else would close the handle.
-  auto dropHandle = [this](const QString& operation) {
-    int code = Sock_WSAGetLastError();
-    kvs_socket_t h = SocketHandle.exchange(KVS_INVALID_SOCKET);
-    if (h != KVS_INVALID_SOCKET) Sock_closesocket(h);
-    Sock_WSASetLastError(code);
-    SocketError(operation);
-  };
+  if (!OpenHandle(QStringLiteral("socket"))) return;
   if (SocketType == KVS_SOCK_DGRAM && FReuseAddr) {
     int on = -1;
     if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_REUSEADDR, reinterpret_cast<char*>(&on), 4) != 0) {
-      dropHandle(QStringLiteral("setsockopt(SO_REUSEADDR)"));
+      DropHandle(QStringLiteral("setsockopt(SO_REUSEADDR)"));
       return;
     }
   }
   if (Sock_bind(SocketHandle, reinterpret_cast<kvs_sockaddr*>(&SockAddr), sizeof SockAddr) != 0) {
-    dropHandle(QStringLiteral("Bind"));
+    DropHandle(QStringLiteral("Bind"));
     return;
   }
   ChangeState(wsBound);

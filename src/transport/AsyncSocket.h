@@ -320,6 +320,14 @@ protected:
 
   void ChangeState(TSocketState NewState);
   void SocketError(const QString& Operation);
+  // Connect and Listen: the port and the address not yet resolved, and the
+  // local port when asked for; throws on a name that does not resolve.
+  void ResolvePortAndAddr(bool LocalPortToo);
+  // A new handle for SocketType and ProtoNum; false (and the error raised)
+  // when there is none.
+  bool OpenHandle(const QString& Operation);
+  // Closes a handle whose state never left wsClosed, then raises the error.
+  void DropHandle(const QString& Operation);
   void SetLingerOption();
   void SetKeepAliveOption();
   void ClearSendQueue();
