@@ -882,48 +882,45 @@ int kvs_closesocket(kvs_socket_t s) {
 
 namespace {
 
+struct OptionRow {
+  int level, optname;  // the library's
+  int lvl, opt;        // the system's
+};
+
+constexpr OptionRow kOptions[] = {
+    {KVS_SOL_SOCKET, KVS_SO_DEBUG, SOL_SOCKET, SO_DEBUG},
+    {KVS_SOL_SOCKET, KVS_SO_ACCEPTCONN, SOL_SOCKET, SO_ACCEPTCONN},
+    {KVS_SOL_SOCKET, KVS_SO_REUSEADDR, SOL_SOCKET, SO_REUSEADDR},
+    {KVS_SOL_SOCKET, KVS_SO_KEEPALIVE, SOL_SOCKET, SO_KEEPALIVE},
+    {KVS_SOL_SOCKET, KVS_SO_DONTROUTE, SOL_SOCKET, SO_DONTROUTE},
+    {KVS_SOL_SOCKET, KVS_SO_BROADCAST, SOL_SOCKET, SO_BROADCAST},
+    {KVS_SOL_SOCKET, KVS_SO_LINGER, SOL_SOCKET, SO_LINGER},
+    {KVS_SOL_SOCKET, KVS_SO_OOBINLINE, SOL_SOCKET, SO_OOBINLINE},
+    {KVS_SOL_SOCKET, KVS_SO_SNDBUF, SOL_SOCKET, SO_SNDBUF},
+    {KVS_SOL_SOCKET, KVS_SO_RCVBUF, SOL_SOCKET, SO_RCVBUF},
+    {KVS_SOL_SOCKET, KVS_SO_SNDTIMEO, SOL_SOCKET, SO_SNDTIMEO},
+    {KVS_SOL_SOCKET, KVS_SO_RCVTIMEO, SOL_SOCKET, SO_RCVTIMEO},
+    {KVS_SOL_SOCKET, KVS_SO_ERROR, SOL_SOCKET, SO_ERROR},
+    {KVS_SOL_SOCKET, KVS_SO_TYPE, SOL_SOCKET, SO_TYPE},
+    {KVS_IPPROTO_TCP, KVS_TCP_NODELAY, IPPROTO_TCP, TCP_NODELAY},
+    {KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE, IPPROTO_TCP, TCP_KEEPIDLE},
+    {KVS_IPPROTO_TCP, KVS_TCP_KEEPCNT, IPPROTO_TCP, TCP_KEEPCNT},
+    {KVS_IPPROTO_TCP, KVS_TCP_KEEPINTVL, IPPROTO_TCP, TCP_KEEPINTVL},
+    {KVS_IPPROTO_IP, KVS_IP_MULTICAST_IF, IPPROTO_IP, IP_MULTICAST_IF},
+    {KVS_IPPROTO_IP, KVS_IP_MULTICAST_TTL, IPPROTO_IP, IP_MULTICAST_TTL},
+    {KVS_IPPROTO_IP, KVS_IP_MULTICAST_LOOP, IPPROTO_IP, IP_MULTICAST_LOOP},
+    {KVS_IPPROTO_IP, KVS_IP_ADD_MEMBERSHIP, IPPROTO_IP, IP_ADD_MEMBERSHIP},
+    {KVS_IPPROTO_IP, KVS_IP_DROP_MEMBERSHIP, IPPROTO_IP, IP_DROP_MEMBERSHIP},
+    {KVS_IPPROTO_IP, KVS_IP_TTL, IPPROTO_IP, IP_TTL},
+};
+
 bool OptionName(int level, int optname, int& lvl, int& opt) {
-  switch (level) {
-    case KVS_SOL_SOCKET:
-      lvl = SOL_SOCKET;
-      switch (optname) {
-        case KVS_SO_DEBUG: opt = SO_DEBUG; return true;
-        case KVS_SO_ACCEPTCONN: opt = SO_ACCEPTCONN; return true;
-        case KVS_SO_REUSEADDR: opt = SO_REUSEADDR; return true;
-        case KVS_SO_KEEPALIVE: opt = SO_KEEPALIVE; return true;
-        case KVS_SO_DONTROUTE: opt = SO_DONTROUTE; return true;
-        case KVS_SO_BROADCAST: opt = SO_BROADCAST; return true;
-        case KVS_SO_LINGER: opt = SO_LINGER; return true;
-        case KVS_SO_OOBINLINE: opt = SO_OOBINLINE; return true;
-        case KVS_SO_SNDBUF: opt = SO_SNDBUF; return true;
-        case KVS_SO_RCVBUF: opt = SO_RCVBUF; return true;
-        case KVS_SO_SNDTIMEO: opt = SO_SNDTIMEO; return true;
-        case KVS_SO_RCVTIMEO: opt = SO_RCVTIMEO; return true;
-        case KVS_SO_ERROR: opt = SO_ERROR; return true;
-        case KVS_SO_TYPE: opt = SO_TYPE; return true;
-      }
-      return false;
-    case KVS_IPPROTO_TCP:
-      lvl = IPPROTO_TCP;
-      switch (optname) {
-        case KVS_TCP_NODELAY: opt = TCP_NODELAY; return true;
-        case KVS_TCP_KEEPIDLE: opt = TCP_KEEPIDLE; return true;
-        case KVS_TCP_KEEPCNT: opt = TCP_KEEPCNT; return true;
-        case KVS_TCP_KEEPINTVL: opt = TCP_KEEPINTVL; return true;
-      }
-      return false;
-    case KVS_IPPROTO_IP:
-      lvl = IPPROTO_IP;
-      switch (optname) {
-        case KVS_IP_MULTICAST_IF: opt = IP_MULTICAST_IF; return true;
-        case KVS_IP_MULTICAST_TTL: opt = IP_MULTICAST_TTL; return true;
-        case KVS_IP_MULTICAST_LOOP: opt = IP_MULTICAST_LOOP; return true;
-        case KVS_IP_ADD_MEMBERSHIP: opt = IP_ADD_MEMBERSHIP; return true;
-        case KVS_IP_DROP_MEMBERSHIP: opt = IP_DROP_MEMBERSHIP; return true;
-        case KVS_IP_TTL: opt = IP_TTL; return true;
-      }
-      return false;
-  }
+  for (const OptionRow& row : kOptions)
+    if (row.level == level && row.optname == optname) {
+      lvl = row.lvl;
+      opt = row.opt;
+      return true;
+    }
   return false;
 }
 
