@@ -16,6 +16,19 @@
 
 namespace {
 QString ErrnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+// The properties are read and written whole under the logger's lock.
+template <class T>
+T LockedGet(std::recursive_mutex& lock, const T& field) {
+  std::lock_guard guard(lock);
+  return field;
+}
+
+template <class T>
+void LockedSet(std::recursive_mutex& lock, T& field, T value) {
+  std::lock_guard guard(lock);
+  field = std::move(value);
+}
 }  // namespace
 
 ELoggerException::ELoggerException(const QString& Message)
@@ -29,20 +42,11 @@ TSockLogger::~TSockLogger() {
   CloseLogFile();
 }
 
-TLogOptions TSockLogger::LogOptions() const {
-  std::lock_guard lock(Lock);
-  return FLogOptions;
-}
+TLogOptions TSockLogger::LogOptions() const { return LockedGet(Lock, FLogOptions); }
 
-void TSockLogger::SetLogOptions(TLogOptions Value) {
-  std::lock_guard lock(Lock);
-  FLogOptions = Value;
-}
+void TSockLogger::SetLogOptions(TLogOptions Value) { LockedSet(Lock, FLogOptions, Value); }
 
-QString TSockLogger::LogFileName() const {
-  std::lock_guard lock(Lock);
-  return FLogFileName;
-}
+QString TSockLogger::LogFileName() const { return LockedGet(Lock, FLogFileName); }
 
 void TSockLogger::SetLogFileName(const QString& Value) {
   std::lock_guard lock(Lock);
@@ -51,25 +55,13 @@ void TSockLogger::SetLogFileName(const QString& Value) {
   FLogFileName = Value;
 }
 
-TLogFileOption TSockLogger::LogFileOption() const {
-  std::lock_guard lock(Lock);
-  return FLogFileOption;
-}
+TLogFileOption TSockLogger::LogFileOption() const { return LockedGet(Lock, FLogFileOption); }
 
-void TSockLogger::SetLogFileOption(TLogFileOption Value) {
-  std::lock_guard lock(Lock);
-  FLogFileOption = Value;
-}
+void TSockLogger::SetLogFileOption(TLogFileOption Value) { LockedSet(Lock, FLogFileOption, Value); }
 
-TSockLogEvent TSockLogger::OnSockLogEvent() const {
-  std::lock_guard lock(Lock);
-  return FOnSockLogEvent;
-}
+TSockLogEvent TSockLogger::OnSockLogEvent() const { return LockedGet(Lock, FOnSockLogEvent); }
 
-void TSockLogger::SetOnSockLogEvent(TSockLogEvent Value) {
-  std::lock_guard lock(Lock);
-  FOnSockLogEvent = std::move(Value);
-}
+void TSockLogger::SetOnSockLogEvent(TSockLogEvent Value) { LockedSet(Lock, FOnSockLogEvent, std::move(Value)); }
 
 bool TSockLogger::LogFileOpen() const {
   std::lock_guard lock(Lock);
