@@ -18,6 +18,7 @@
 #include "platform/PopisType.h"
 #include "rxsim/RxSim.h"
 #include "support/MessageRecorder.h"
+#include "support/TempConfig.h"
 #include "support/TestPaths.h"
 #include "QtPrint.h"
 #include "transport/AsyncSocket.h"
@@ -35,27 +36,6 @@ inline const char* ViaName(Via via) {
   }
   return "?";
 }
-
-// The settings file in a fresh folder for the life of the object.
-class TempConfig {
- public:
-  TempConfig() : had_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), saved_(qgetenv("XDG_CONFIG_HOME")) {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
-  }
-  ~TempConfig() {
-    if (had_) qputenv("XDG_CONFIG_HOME", saved_);
-    else qunsetenv("XDG_CONFIG_HOME");
-  }
-  void MapPort(int port, const QString& device) {
-    IniFile ini(SettingsFilePath());
-    ini.WriteString(QStringLiteral("SerialPorts"), PortName(port), device);
-  }
-
- private:
-  QTemporaryDir dir_;
-  bool had_;
-  QByteArray saved_;
-};
 
 inline const PopisType& UsTable() {
   static const PopisType table = [] {

@@ -6,40 +6,19 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "platform/IniFile.h"
+#include "support/TempConfig.h"
 #include "transport/Serial.h"
 #include "transport/SerialLine.h"
 
 using namespace kvx;
+using kvx::test::TempConfig;
 
 namespace {
-
-// Points the settings file at a fresh folder for the life of the object.
-class TempConfig {
- public:
-  TempConfig() : had_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), saved_(qgetenv("XDG_CONFIG_HOME")) {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
-  }
-  ~TempConfig() {
-    if (had_) qputenv("XDG_CONFIG_HOME", saved_);
-    else qunsetenv("XDG_CONFIG_HOME");
-  }
-  void Map(int port, const QString& device) {
-    IniFile ini(SettingsFilePath());
-    ini.WriteString("SerialPorts", PortName(port), device);
-  }
-  QString Path(const QString& name) const { return dir_.filePath(name); }
-
- private:
-  QTemporaryDir dir_;
-  bool had_;
-  QByteArray saved_;
-};
 
 // A pseudo-terminal pair: the port opens the terminal side, the test plays
 // the receiver on the other.
@@ -97,7 +76,7 @@ class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(pty_.Terminal().isEmpty());
-    config_.Map(kPort, pty_.Terminal());
+    config_.MapPort(kPort, pty_.Terminal());
   }
   TempConfig config_;
   PtyPair pty_;
@@ -209,7 +188,7 @@ TEST_F(SerialTest, APortHeldIsNotListed) {
 }
 
 TEST_F(SerialTest, AMissingDeviceRaisesItsText) {
-  config_.Map(7, config_.Path("no-such-device"));
+  config_.MapPort(7, config_.Path("no-such-device"));
   EXPECT_FALSE(PortExists(7));
   try {
     TSerial port(7, 9600);
@@ -234,7 +213,7 @@ TEST_F(SerialTest, ADeviceThatRefusesTheSettingsIsClosedAndRaises) {
     QFile f(plain);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  config_.Map(6, plain);
+  config_.MapPort(6, plain);
   EXPECT_FALSE(PortExists(6));
   EXPECT_THROW(TSerial(6, 9600), TSerialException);
   const int fd = ::open(QFile::encodeName(plain).constData(), O_RDONLY | O_CLOEXEC);
