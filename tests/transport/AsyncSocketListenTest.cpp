@@ -169,16 +169,7 @@ TEST_F(ListenTest, UnassignedSettingsAreReported) {
 
 // A POSIX datagram socket on 127.0.0.1.
 struct UdpPeer {
-  UdpPeer() {
-    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
+  UdpPeer() { fd = BindLoopback(SOCK_DGRAM, port); }
   ~UdpPeer() { ::close(fd); }
   void SendTo(int toPort, const std::string& bytes) {
     sockaddr_in a{};
