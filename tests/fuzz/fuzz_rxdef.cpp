@@ -5,23 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzLanguage.h"
 #include "platform/CodePage.h"
-#include "platform/MessageBox.h"
-#include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/RxDef.h"
 
 namespace {
-
-const PopisType& Language() {
-  static const PopisType* table = [] {
-    auto* t = new PopisType;
-    t->Resize(300);
-    kvx::SetMessageHandler([](const kvx::MessageRequest&) { return static_cast<int>(kvx::IdOk); });
-    return t;
-  }();
-  return *table;
-}
 
 void Check(const QStringList& lines, const QString& model, bool withEraseBlock) {
   TDevice before;
@@ -30,7 +19,7 @@ void Check(const QStringList& lines, const QString& model, bool withEraseBlock) 
   before.MemoryStart = 16;
   before.MemoryEnd = 4095;
   TDevice d = before;
-  if (!ReadModelEntry(lines, d, Language(), withEraseBlock)) {
+  if (!ReadModelEntry(lines, d, FuzzLanguage(), withEraseBlock)) {
     if (d.Description != before.Description || !d.EmptyPattern.isEmpty() || d.Positions != 0) std::abort();
     return;
   }

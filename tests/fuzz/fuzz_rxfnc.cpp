@@ -5,23 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzLanguage.h"
 #include "platform/CodePage.h"
-#include "platform/MessageBox.h"
-#include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/RxFunkce.h"
 
 namespace {
-
-const PopisType& Language() {
-  static const PopisType* table = [] {
-    auto* t = new PopisType;
-    t->Resize(300);
-    kvx::SetMessageHandler([](const kvx::MessageRequest&) { return static_cast<int>(kvx::IdOk); });
-    return t;
-  }();
-  return *table;
-}
 
 bool Consistent(const TRxFnc& f) {
   if (!f.HasTable())
@@ -42,7 +31,7 @@ bool Consistent(const TRxFnc& f) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString text = kvx::CodePage::ToUnicode(QByteArrayView(data, static_cast<qsizetype>(size)));
   const QStringList lines = kvx::LineReader::SplitLines(text);
-  TRxFnc f(&Language());
+  TRxFnc f(&FuzzLanguage());
   f.FileName = QStringLiteral("RxFncUS.def");
   f.LoadLines(lines, lines.value(0));
   if (!Consistent(f)) std::abort();
