@@ -1803,11 +1803,11 @@ uint32_t AddressOf(const QString& HostAddr) {
 }
 }  // namespace
 
-void TCustomAsyncSocket::ReverseDnsLookup(const QString& HostAddr) {
+bool TCustomAsyncSocket::StartReverseLookup(const QString& HostAddr, uint32_t& address) {
   if (HostAddr.isEmpty() || HostAddr.size() > 256) {
     RaiseException(QStringLiteral("Reverse DNS Lookup: Invalid host name."));
     TriggerDnsLookupDone(KVS_WSAEINVAL);
-    return;
+    return false;
   }
   if (DnsLookupHandle != 0) {
     Sock_WSACancelAsyncRequest(DnsLookupHandle);
@@ -1815,7 +1815,13 @@ void TCustomAsyncSocket::ReverseDnsLookup(const QString& HostAddr) {
   }
   FDnsResult.clear();
   FDnsResultList.clear();
-  uint32_t address = AddressOf(HostAddr);
+  address = AddressOf(HostAddr);
+  return true;
+}
+
+void TCustomAsyncSocket::ReverseDnsLookup(const QString& HostAddr) {
+  uint32_t address;
+  if (!StartReverseLookup(HostAddr, address)) return;
   if (!WindowHandle) {
     RaiseException(QStringLiteral("Reverse DNS Lookup: Window not assigned"));
     return;
@@ -1829,18 +1835,8 @@ void TCustomAsyncSocket::ReverseDnsLookup(const QString& HostAddr) {
 }
 
 void TCustomAsyncSocket::ReverseDnsLookupSync(const QString& HostAddr) {
-  if (HostAddr.isEmpty() || HostAddr.size() > 256) {
-    RaiseException(QStringLiteral("Reverse DNS Lookup: Invalid host name."));
-    TriggerDnsLookupDone(KVS_WSAEINVAL);
-    return;
-  }
-  if (DnsLookupHandle != 0) {
-    Sock_WSACancelAsyncRequest(DnsLookupHandle);
-    DnsLookupHandle = 0;
-  }
-  FDnsResult.clear();
-  FDnsResultList.clear();
-  uint32_t address = AddressOf(HostAddr);
+  uint32_t address;
+  if (!StartReverseLookup(HostAddr, address)) return;
   kvs_hostent* entry = Sock_gethostbyaddr(reinterpret_cast<const char*>(&address), 4, KVS_AF_INET);
   if (!entry) {
     TriggerDnsLookupDone(static_cast<quint16>(Sock_WSAGetLastError()));

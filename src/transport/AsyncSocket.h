@@ -254,6 +254,8 @@ public:
   virtual void DnsLookup(const QString& HostName);
   virtual void ReverseDnsLookup(const QString& HostAddr);
   virtual void ReverseDnsLookupSync(const QString& HostAddr);
+  // The checks and reset both reverse lookups begin with; false when refused.
+  bool StartReverseLookup(const QString& HostAddr, uint32_t& address);
   virtual void CancelDnsLookup();
   virtual QString GetPeerAddr();
   virtual QString GetPeerPort();
