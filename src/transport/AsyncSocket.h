@@ -254,8 +254,6 @@ public:
   virtual void DnsLookup(const QString& HostName);
   virtual void ReverseDnsLookup(const QString& HostAddr);
   virtual void ReverseDnsLookupSync(const QString& HostAddr);
-  // The checks and reset both reverse lookups begin with; false when refused.
-  bool StartReverseLookup(const QString& HostAddr, uint32_t& address);
   virtual void CancelDnsLookup();
   virtual QString GetPeerAddr();
   virtual QString GetPeerPort();
@@ -286,6 +284,9 @@ public:
 
 protected:
   friend class TSocketWindow;
+
+  // The checks and reset both reverse lookups begin with; false when refused.
+  bool StartReverseLookup(const QString& HostAddr, uint32_t& address);
 
   virtual bool CheckLogOption(TLogOption Option);
   virtual void DebugLog(TLogOption Option, const QString& Text);
