@@ -5,6 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 

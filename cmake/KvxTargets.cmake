@@ -1,40 +1,64 @@
 # Every source folder is one static library of its logic, kvx_<name>, which
-# needs QtCore at most. Window classes (files named *Form.*, with their .ui
-# layouts) go into a second library, kvx_<name>_forms, the only one that
-# links Qt Widgets.
+# links QtCore (QtGui at most, for colours and fonts). Its forms/ subfolder,
+# when there is one, is a second library, kvx_<name>_forms: windows with their
+# .ui layouts and every other widget. Only the forms libraries link Qt Widgets;
+# kvx_check_no_widgets() makes that a build-time check.
 function(kvx_add_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;FORMS_DEPENDS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB forms CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/forms/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/forms/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/forms/*.ui)
   set(core "")
-  set(forms "")
   foreach(f IN LISTS all)
     get_filename_component(base ${f} NAME)
-    if(base IN_LIST ARG_EXCLUDE)
-      continue()
-    elseif(base MATCHES "Form\\.(cpp|h|ui)$")
-      list(APPEND forms ${f})
-    else()
+    if(NOT base IN_LIST ARG_EXCLUDE)
       list(APPEND core ${f})
     endif()
   endforeach()
   if(core)
     add_library(kvx_${name} STATIC ${core})
-  else()
-    add_library(kvx_${name} INTERFACE)
-  endif()
-  get_target_property(type kvx_${name} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(kvx_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(kvx_${name} INTERFACE Qt6::Core ${ARG_DEPENDS} ${ARG_LIBS})
-  else()
     target_include_directories(kvx_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(kvx_${name} PUBLIC Qt6::Core ${ARG_DEPENDS} ${ARG_LIBS})
+  else()
+    add_library(kvx_${name} INTERFACE)
+    target_include_directories(kvx_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(kvx_${name} INTERFACE Qt6::Core ${ARG_DEPENDS} ${ARG_LIBS})
   endif()
   if(forms)
     add_library(kvx_${name}_forms STATIC ${forms})
     target_include_directories(kvx_${name}_forms PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(kvx_${name}_forms PUBLIC kvx_${name} Qt6::Widgets ${ARG_FORMS_DEPENDS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY KVX_LOGIC_LIBRARIES kvx_${name})
+endfunction()
+
+# Fails the configuration when a logic library reaches Qt Widgets through
+# any of its (transitive) link dependencies.
+function(kvx_check_no_widgets)
+  get_property(libs GLOBAL PROPERTY KVX_LOGIC_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    set(seen "")
+    set(todo ${lib})
+    while(todo)
+      list(POP_FRONT todo t)
+      if(t IN_LIST seen OR NOT TARGET ${t})
+        continue()
+      endif()
+      list(APPEND seen ${t})
+      if(t MATCHES "^Qt6::(Widgets|PrintSupport)$" OR t MATCHES "_forms$")
+        message(FATAL_ERROR "${lib} links ${t}: only forms libraries may link Qt Widgets")
+      endif()
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY" OR t MATCHES "::")
+        get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(deps ${t} LINK_LIBRARIES)
+      endif()
+      if(deps)
+        list(APPEND todo ${deps})
+      endif()
+    endwhile()
+  endforeach()
 endfunction()

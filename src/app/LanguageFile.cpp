@@ -11,9 +11,7 @@ namespace {
 
 const QString kFormatError = QStringLiteral("Wrong language file format!");
 
-QString FilePath(const QString& appDir, const QString& name) {
-  return appDir + QLatin1Char('/') + name;
-}
+QString FilePath(const QString& appDir, const QString& name) { return appDir + QLatin1Char('/') + name; }
 
 // Characters 1 to 3 as a number. Blanks may lead but not follow the digits:
 // "80 Text" is no entry 80 whose text would read "ext".
@@ -63,8 +61,7 @@ QString RxFncFileName(const QString& appDir, const QString& code) {
   return QStringLiteral("RxFnc") + QLatin1String(kDefaultLanguage) + QStringLiteral(".def");
 }
 
-std::optional<QString> LoadStartLanguage(const QString& appDir, const QString& code,
-                                         PopisType& table) {
+std::optional<QString> LoadStartLanguage(const QString& appDir, const QString& code, PopisType& table) {
   if (LoadLanguage(appDir, code, table)) return code;
   const QString fallback = QLatin1String(kDefaultLanguage);
   if (code == fallback || !LoadLanguage(appDir, fallback, table)) return std::nullopt;

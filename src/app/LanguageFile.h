@@ -33,5 +33,4 @@ QString RxFncFileName(const QString& appDir, const QString& code);
 // The start-up load: the configured code, then "US" unless that was the one
 // that failed. Gives the code whose table was loaded, or nothing when the
 // program cannot start.
-std::optional<QString> LoadStartLanguage(const QString& appDir, const QString& code,
-                                         PopisType& table);
+std::optional<QString> LoadStartLanguage(const QString& appDir, const QString& code, PopisType& table);

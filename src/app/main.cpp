@@ -3,7 +3,7 @@
 
 #include "app/LanguageFile.h"
 #include "platform/PopisType.h"
-#include "platform/gui/QtMessageBox.h"
+#include "platform/forms/QtMessageBox.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

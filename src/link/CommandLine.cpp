@@ -50,7 +50,8 @@ QString PasswordRecord(int address, const QString& password) {
   QString data;
   for (char b : bytes) data += IntToHex(static_cast<unsigned char>(b), 2);
   data = data.leftJustified(32, u'0');
-  return QStringLiteral(":10") + IntToHex(static_cast<std::uint32_t>(address), 4) + QStringLiteral("0A") + data;
+  return QStringLiteral(":10") + IntToHex(static_cast<std::uint32_t>(address), 4) + QStringLiteral("0A") +
+         data;
 }
 
 }  // namespace kvx

@@ -11,13 +11,9 @@
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
+#include "platform/Texts.h"
 
 namespace {
-
-constexpr int kTextStopUpload = 98;
-constexpr int kTextCommError = 110;
-constexpr int kTextNotWritten = 114;
-constexpr int kTextNotRead = 118;
 
 bool Erased(QStringView digits) {
   return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'F'; });
@@ -101,7 +97,7 @@ void TKom::Execute() {
       try {
         ok = command == kDownload ? Download() : Upload();
       } catch (const std::exception&) {
-        Fail(command == kDownload ? kTextNotRead : kTextNotWritten);
+        Fail(command == kDownload ? kvx::txt::kReasonNotRead : kvx::txt::kReasonNotWritten);
         ok = false;
       }
       lock.lock();
@@ -138,8 +134,11 @@ void TKom::SetProgress(double value) {
   const int shown = std::clamp(percent, 0, 100);
   if (shown == shown_) return;
   shown_ = shown;
-  if (kvx::OnGuiThread()) ShowProgress(shown);
-  else QMetaObject::invokeMethod(this, [this, shown] { ShowProgress(shown); }, Qt::QueuedConnection);
+  if (kvx::OnGuiThread())
+    ShowProgress(shown);
+  else
+    QMetaObject::invokeMethod(
+        this, [this, shown] { ShowProgress(shown); }, Qt::QueuedConnection);
 }
 
 void TKom::ShowProgress(int percent) {
@@ -148,7 +147,8 @@ void TKom::ShowProgress(int percent) {
 
 void TKom::CloseCommForm() {
   if (!kvx::OnGuiThread()) {
-    QMetaObject::invokeMethod(this, [this] { CloseCommForm(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CloseCommForm(); }, Qt::QueuedConnection);
     return;
   }
   if (CommForm) CommForm->CloseWindow();
@@ -169,15 +169,15 @@ void TKom::StartOnlineTimer() {
 }
 
 void TKom::Fail(int reason) const {
-  const QString text = LanguageTable[kTextCommError] + u' ' + LanguageTable[reason];
+  const QString text = LanguageTable[kvx::txt::kCommError] + u' ' + LanguageTable[reason];
   kvx::RunOnGuiThread([&] { kvx::ShowError(text); });
 }
 
 bool TKom::AskStop() {
   int answer = kvx::IdNo;
   kvx::RunOnGuiThread([&] {
-    answer = kvx::ShowMessage(QStringLiteral("Varnel"), LanguageTable[kTextStopUpload], kvx::MsgIcon::Question,
-                              kvx::MsgButtons::YesNo);
+    answer = kvx::ShowMessage(QStringLiteral("Varnel"), LanguageTable[kvx::txt::kAskStopUpload],
+                              kvx::MsgIcon::Question, kvx::MsgButtons::YesNo);
   });
   if (answer == kvx::IdYes) return true;
   if (CommForm) CommForm->Cancelled = false;
@@ -191,7 +191,7 @@ bool TKom::Download() {
   shown_ = -1;
   const TDevice& d = rx_.Device;
   if (d.EmptyPattern.size() < 2 || d.MemoryEnd < d.MemoryStart || d.MemoryStart < 0 || d.MemoryEnd > 0xFFFF) {
-    Fail(kTextNotRead);
+    Fail(kvx::txt::kReasonNotRead);
     return false;
   }
   return link_.DumpRead ? DownloadDump() : DownloadNormal();
@@ -210,7 +210,7 @@ bool TKom::DownloadNormal() {
     const int count = static_cast<int>(std::min<long long>(16, e - a + 1));
     QString data;
     if (!rx_.ReadMemory(u'9', static_cast<int>(a), count, data)) {
-      Fail(kTextNotRead);
+      Fail(kvx::txt::kReasonNotRead);
       return false;
     }
     rx_.Image += data;
@@ -260,7 +260,8 @@ bool TKom::DownloadDump() {
         const int count = static_cast<int>(std::min<long long>(16, e - a + 1));
         const int length = 2 * count + 7;
         QString line;
-        const bool good = link_.PrijemDat(length, line) && line[length - 2] == u'\r' && line[length - 1] == u'\n' &&
+        const bool good = link_.PrijemDat(length, line) && line[length - 2] == u'\r' &&
+                          line[length - 1] == u'\n' &&
                           QStringView(line).left(4) == kvx::IntToHex(static_cast<std::uint32_t>(a), 4);
         if (good) {
           rx_.Image += QStringView(line).mid(5, 2 * count);
@@ -271,7 +272,7 @@ bool TKom::DownloadDump() {
       }
     }
     if (a <= e || (pass == 2 && rx_.Image != first)) {
-      Fail(kTextNotRead);
+      Fail(kvx::txt::kReasonNotRead);
       return false;
     }
     if (pass == 1) first = rx_.Image;
@@ -297,10 +298,12 @@ bool TKom::Upload() {
   const int block = d.EraseBlock;
   // An erase step that never advances would never cover the image.
   if (block <= 0 || d.MemoryStart < 0 || d.MemoryStart + (length + 1) / 2 - 1 > 0xFFFF) {
-    Fail(kTextNotWritten);
+    Fail(kvx::txt::kReasonNotWritten);
     return false;
   }
-  auto part = [&](double digits, double share) { return length == 0 ? 100.0 : digits * share / double(length); };
+  auto part = [&](double digits, double share) {
+    return length == 0 ? 100.0 : digits * share / double(length);
+  };
   auto cancelled = [&] {
     if (Stopping()) {
       {
@@ -317,7 +320,7 @@ bool TKom::Upload() {
   do {
     if (cancelled()) return false;
     if (!link_.PosliPrikaz(kvx::EraseCommand(static_cast<int>(a)))) {
-      Fail(kTextNotWritten);
+      Fail(kvx::txt::kReasonNotWritten);
       return false;
     }
     covered += 2LL * block;
@@ -331,7 +334,7 @@ bool TKom::Upload() {
   while (length >= written + 64) {
     if (cancelled()) return false;
     if (!link_.PosliPrikaz(kvx::WriteRecord(static_cast<int>(a), QStringView(image).mid(written, 64)))) {
-      Fail(kTextNotWritten);
+      Fail(kvx::txt::kReasonNotWritten);
       return false;
     }
     SetProgress(part(written, 90) + 10);
@@ -345,7 +348,7 @@ bool TKom::Upload() {
   }
   if (length > written &&
       !link_.PosliPrikaz(kvx::WriteRecord(static_cast<int>(a), QStringView(image).mid(written)))) {
-    Fail(kTextNotWritten);
+    Fail(kvx::txt::kReasonNotWritten);
     return false;
   }
   return true;

@@ -11,13 +11,11 @@
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
+#include "platform/Texts.h"
 #include "transport/AsyncSocket.h"
 #include "transport/Serial.h"
 
 namespace {
-
-constexpr int kTextNoPort = 120;
-constexpr int kTextNoLink = 121;
 
 constexpr std::uint8_t kWake = 0x55;  // 'U'
 constexpr std::uint8_t kReset = 0xAA;
@@ -173,7 +171,7 @@ bool TKomunikace::OpenSerial() {
     try {
       port = std::make_unique<TSerial>(ComNumber, ComSpeed);
     } catch (const TSerialException&) {
-      ShowText(LanguageTable[kTextNoPort]);
+      ShowText(LanguageTable[kvx::txt::kPortNotOpened]);
       return false;
     }
     port->SetDTR(false);
@@ -267,8 +265,10 @@ void TKomunikace::MarkLost() {
 }
 
 void TKomunikace::NastavIni() {
-  if (ConnectionType == 0) ConnectionText = QStringLiteral("COM %1:%2").arg(ComNumber).arg(ComSpeed);
-  else if (ConnectionType == 1) ConnectionText = QStringLiteral("IP ") + IPAddress + u':' + IPPort;
+  if (ConnectionType == 0)
+    ConnectionText = QStringLiteral("COM %1:%2").arg(ComNumber).arg(ComSpeed);
+  else if (ConnectionType == 1)
+    ConnectionText = QStringLiteral("IP ") + IPAddress + u':' + IPPort;
 }
 
 void TKomunikace::InitForm(TCommSetupView& form) {
@@ -328,9 +328,12 @@ void TKomunikace::Release() {
   if (kvx::OnGuiThread()) {
     CloseNow();
   } else {
-    QMetaObject::invokeMethod(this, [this] {
-      if (closePending_ && !Busy()) CloseNow();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (closePending_ && !Busy()) CloseNow();
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -341,8 +344,10 @@ void TKomunikace::KeepAliveOn() {
   auto restart = [this] {
     if (keepAliveTimer_ && keepAliveOn_) keepAliveTimer_->start(timing_.KeepAliveMs);
   };
-  if (kvx::OnGuiThread()) restart();
-  else QMetaObject::invokeMethod(this, restart, Qt::QueuedConnection);
+  if (kvx::OnGuiThread())
+    restart();
+  else
+    QMetaObject::invokeMethod(this, restart, Qt::QueuedConnection);
 }
 
 void TKomunikace::OnKeepAliveTimer() {
@@ -367,8 +372,10 @@ void TKomunikace::SocketSessionConnected(int error) {
 }
 
 void TKomunikace::SocketSessionClosed(int error) {
-  if (Busy()) MarkLost();
-  else if (guiWait_) guiWait_->quit();
+  if (Busy())
+    MarkLost();
+  else if (guiWait_)
+    guiWait_->quit();
   if (error != 0) ShowText(QStringLiteral("Disconnected, error #%1").arg(error));
 }
 
@@ -403,8 +410,10 @@ bool TKomunikace::JeEcho(std::uint8_t& byte) {
 }
 
 void TKomunikace::DiscardInput() {
-  if (serial_) serial_->PurgeInput();
-  else rxBuffer_.Clear();
+  if (serial_)
+    serial_->PurgeInput();
+  else
+    rxBuffer_.Clear();
 }
 
 void TKomunikace::DiscardOutput() {
@@ -428,9 +437,12 @@ bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput) {
     if (GuiWait(deadline, watchInput) && serial_ && serial_->GetInQueueCount() == 0) return false;
     return watchInput;
   }
-  if (serial_) serial_->WaitForInput(MsUntil(deadline));
-  else if (tcp_) rxBuffer_.WaitForData(deadline);
-  else std::this_thread::sleep_until(deadline);
+  if (serial_)
+    serial_->WaitForInput(MsUntil(deadline));
+  else if (tcp_)
+    rxBuffer_.WaitForData(deadline);
+  else
+    std::this_thread::sleep_until(deadline);
   return true;
 }
 
@@ -537,7 +549,7 @@ bool TKomunikace::PosliPrikaz(const QString& line) {
 
 bool TKomunikace::SendCommandSerial(const QString& line) {
   if (!serial_) {
-    ShowText(LanguageTable[kTextNoLink]);
+    ShowText(LanguageTable[kvx::txt::kNoLink]);
     return false;
   }
   Guard guard(*this);
@@ -570,9 +582,12 @@ bool TKomunikace::SendCommandSerial(const QString& line) {
       QByteArray reply;
       ErrorCode = ReadReply(reply, awaited, false);
       if (ErrorCode == 0) {
-        if (reply.left(echoed) != frame.left(echoed)) ErrorCode = 3;
-        else if (reply[echoed] == 'R') ErrorCode = 5;
-        else if (reply[echoed] == 'X') ErrorCode = 4;
+        if (reply.left(echoed) != frame.left(echoed))
+          ErrorCode = 3;
+        else if (reply[echoed] == 'R')
+          ErrorCode = 5;
+        else if (reply[echoed] == 'X')
+          ErrorCode = 4;
       }
     }
     TimedOut = false;
@@ -586,7 +601,7 @@ bool TKomunikace::SendCommandSerial(const QString& line) {
 
 bool TKomunikace::SendCommandSerialDump(const QString& line) {
   if (!serial_) {
-    ShowText(LanguageTable[kTextNoLink]);
+    ShowText(LanguageTable[kvx::txt::kNoLink]);
     return false;
   }
   Guard guard(*this);
@@ -603,8 +618,10 @@ bool TKomunikace::SendCommandSerialDump(const QString& line) {
     QByteArray reply;
     ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
     if (ErrorCode == 0) {
-      if (reply.left(frame.size()) != frame) ErrorCode = 3;
-      else if (!read && reply[frame.size()] == 'X') ErrorCode = 4;
+      if (reply.left(frame.size()) != frame)
+        ErrorCode = 3;
+      else if (!read && reply[frame.size()] == 'X')
+        ErrorCode = 4;
     }
     TimedOut = false;
     if (ErrorCode == 0) return true;
@@ -618,7 +635,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line) {
 
 bool TKomunikace::SendCommandTcp(const QString& line) {
   if (!tcp_ || !tcp_->Connected() || lost_) {
-    ShowText(LanguageTable[kTextNoLink]);
+    ShowText(LanguageTable[kvx::txt::kNoLink]);
     return false;
   }
   Guard guard(*this);
@@ -638,8 +655,10 @@ bool TKomunikace::SendCommandTcp(const QString& line) {
     ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
     KeepAliveOn();
     if (ErrorCode == 0) {
-      if (reply.left(frame.size()) != frame) ErrorCode = 3;
-      else if (!read && reply[frame.size()] == 'X') ErrorCode = 4;
+      if (reply.left(frame.size()) != frame)
+        ErrorCode = 3;
+      else if (!read && reply[frame.size()] == 'X')
+        ErrorCode = 4;
     }
     TimedOut = false;
     if (ErrorCode == 0) return true;

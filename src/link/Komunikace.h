@@ -48,13 +48,13 @@ class TBuff {
 
 // How long the link waits, in ms. The receiver's own timing; tests shorten it.
 struct TLinkTiming {
-  int SettleMs = 1000;       // after a serial port opens
-  int ConnectMs = 10000;     // for a TCP connection
-  int RetryPauseMs = 200;    // after a failed attempt
-  int ClosePauseMs = 100;    // after a TCP connection closes
-  int SerialCharMs = 500;    // per reply character on a serial line
-  int TcpCharMs = 3000;      // per reply character over TCP
-  int KeepAliveMs = 6000;    // idle TCP keep-alive period
+  int SettleMs = 1000;     // after a serial port opens
+  int ConnectMs = 10000;   // for a TCP connection
+  int RetryPauseMs = 200;  // after a failed attempt
+  int ClosePauseMs = 100;  // after a TCP connection closes
+  int SerialCharMs = 500;  // per reply character on a serial line
+  int TcpCharMs = 3000;    // per reply character over TCP
+  int KeepAliveMs = 6000;  // idle TCP keep-alive period
 };
 
 // The connection-settings dialog as the link drives it.

@@ -5,19 +5,11 @@
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
+#include "platform/Texts.h"
 #include "receiver/HexText.h"
 #include "receiver/RxDef.h"
 
 namespace {
-
-constexpr int kTextNoModel = 90;
-constexpr int kTextOtherReceiver = 92;
-constexpr int kTextPasswordTooLong = 100;
-constexpr int kTextCommError = 110;
-constexpr int kTextNoIdentity = 112;
-constexpr int kTextNotWritten = 114;
-constexpr int kTextBadAddress = 122;
-constexpr int kTextBadReadType = 123;
 
 constexpr int kInfoAddress = 0x0F00;
 constexpr int kPasswordLength = 16;
@@ -51,11 +43,11 @@ bool TRx::HexToText(QStringView hex, QString& text) { return ::HexToText(hex, te
 bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
   // The request carries four-digit addresses: its last one must fit too.
   if (address < 0 || address > 0xFFFF || count < 1 || address + count - 1 > 0xFFFF) {
-    Show(LanguageTable[kTextBadAddress]);
+    Show(LanguageTable[kvx::txt::kReadAddressTooHigh]);
     return false;
   }
   if (!kvx::IsReadType(type)) {
-    Show(LanguageTable[kTextBadReadType]);
+    Show(LanguageTable[kvx::txt::kReadTypeNotValid]);
     return false;
   }
   TKomunikace::Guard guard(link_);
@@ -89,7 +81,8 @@ bool TRx::CtiPass(QString& password) {
 
 bool TRx::ReadInfo() {
   TKomunikace::Guard guard(link_);
-  const QString failed = LanguageTable[kTextCommError] + QStringLiteral(" - ") + LanguageTable[kTextNoIdentity];
+  const QString failed = LanguageTable[kvx::txt::kCommError] + QStringLiteral(" - ") +
+                         LanguageTable[kvx::txt::kReasonNoIdentity];
   TDevice d;
   QString block;
   if (!ReadMemory(u'1', kInfoAddress, 16, block) || block.size() != 32 || !AllHex(block)) {
@@ -109,7 +102,7 @@ bool TRx::ReadInfo() {
     return false;
   }
   if (!ReadRxDef(d)) {
-    Show(LanguageTable[kTextNoModel]);
+    Show(LanguageTable[kvx::txt::kLoginNoModel]);
     return false;
   }
   // Fewer addresses than one record would make an empty, undividable memory.
@@ -128,11 +121,11 @@ bool TRx::OverHeslo() {
   QString name;
   QString password;
   if (!CtiName(name) || !CtiPass(password)) {
-    Show(LanguageTable[kTextCommError] + u' ' + LanguageTable[kTextNoIdentity]);
+    Show(LanguageTable[kvx::txt::kCommError] + u' ' + LanguageTable[kvx::txt::kReasonNoIdentity]);
     return false;
   }
   if (name == LoginDevice.Model && password == LoginDevice.Password) return true;
-  Show(LanguageTable[kTextOtherReceiver]);
+  Show(LanguageTable[kvx::txt::kOtherReceiver]);
   return false;
 }
 
@@ -142,11 +135,12 @@ bool TRx::PisPass(const QString& password) {
   if (!OverHeslo()) return false;
   const QString record = kvx::PasswordRecord(LoginDevice.PasswordAddress, password);
   if (password.size() > kPasswordLength || record.isEmpty()) {
-    Show(LanguageTable[kTextPasswordTooLong]);
+    Show(LanguageTable[kvx::txt::kPasswordTooLong]);
     return false;
   }
   if (!link_.PosliPrikaz(record)) {
-    Show(LanguageTable[kTextCommError] + QStringLiteral(" - ") + LanguageTable[kTextNotWritten]);
+    Show(LanguageTable[kvx::txt::kCommError] + QStringLiteral(" - ") +
+         LanguageTable[kvx::txt::kReasonNotWritten]);
     return false;
   }
   return ReadInfo();

@@ -10,9 +10,7 @@ namespace kvx {
 
 namespace {
 
-bool SameName(QStringView a, QStringView b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // A line break inside a name or value would start a new line of the file.
 QString OneLine(QString s) {

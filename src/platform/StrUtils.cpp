@@ -14,9 +14,7 @@ qsizetype Pos(QStringView sub, QStringView s) {
   return s.indexOf(sub) + 1;
 }
 
-QChar CharAt(QStringView s, qsizetype pos) {
-  return pos >= 1 && pos <= s.size() ? s[pos - 1] : QChar();
-}
+QChar CharAt(QStringView s, qsizetype pos) { return pos >= 1 && pos <= s.size() ? s[pos - 1] : QChar(); }
 
 int HexDigitValue(QChar ch) {
   const char16_t c = ch.unicode();

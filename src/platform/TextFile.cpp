@@ -23,9 +23,7 @@ void LineReader::SetText(const QString& text) {
   next_ = 0;
 }
 
-QString LineReader::ReadLine() {
-  return next_ < lines_.size() ? lines_[next_++] : QString();
-}
+QString LineReader::ReadLine() { return next_ < lines_.size() ? lines_[next_++] : QString(); }
 
 QStringList LineReader::SplitLines(const QString& text) {
   QStringList lines;

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
 #include "platform/TextFile.h"
+#include "platform/Texts.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RxDef.h"
 
@@ -26,28 +27,28 @@ void Fail(const kvx::DataContext& ctx, int text) { kvx::ShowError(ctx.LanguageTa
 bool ReadHead(kvx::LineReader& reader, const QString& path, const kvx::DataContext& ctx, bool againstReceiver,
               TDevice& device, QString& image) {
   if (!reader.Open(path)) {
-    Fail(ctx, 80);
+    Fail(ctx, kvx::txt::kCannotOpen);
     return false;
   }
   device = TDevice();
   device.Model = reader.ReadLine();
   if (!ReadDeviceDef(ctx.AppDir, device, ctx.LanguageTable)) {
-    Fail(ctx, 85);
+    Fail(ctx, kvx::txt::kFileModelUnknown);
     return false;
   }
   const auto n = kvx::ParseInt(reader.ReadLine());
   if (!n || *n < 1 || *n > kMaxDataFilePositions) {
-    Fail(ctx, 82);
+    Fail(ctx, kvx::txt::kWrongFormat);
     return false;
   }
   device.Positions = *n;
   if (againstReceiver && ctx.LoggedIn) {
     if (device.Model != ctx.Device.Model) {
-      Fail(ctx, 86);
+      Fail(ctx, kvx::txt::kFileOtherModel);
       return false;
     }
     if (*n > ctx.Device.Positions) {
-      Fail(ctx, 87);
+      Fail(ctx, kvx::txt::kFileMorePositions);
       return false;
     }
   }
@@ -55,11 +56,11 @@ bool ReadHead(kvx::LineReader& reader, const QString& path, const kvx::DataConte
   image = reader.ReadLine();
   if (length == 0 || image.size() != static_cast<qsizetype>(*n) * length ||
       (againstReceiver && ctx.LoggedIn && ctx.Device.EmptyPattern.size() != length)) {
-    Fail(ctx, 81);
+    Fail(ctx, kvx::txt::kImageMismatch);
     return false;
   }
   if (!IsHex(image)) {
-    Fail(ctx, 82);
+    Fail(ctx, kvx::txt::kWrongFormat);
     return false;
   }
   image = image.toUpper();
@@ -84,7 +85,7 @@ class CommentReader {
   void Error() {
     if (reported_) return;
     reported_ = true;
-    Fail(ctx_, 82);
+    Fail(ctx_, kvx::txt::kWrongFormat);
   }
 
   void ReadCommentLine(const QString& line, int i, TData& r) {
@@ -99,8 +100,10 @@ class CommentReader {
         continue;
       }
       if (field == 0) {
-        if (const auto id = kvx::ParseInt(text)) r.UserID = *id;
-        else Error();
+        if (const auto id = kvx::ParseInt(text))
+          r.UserID = *id;
+        else
+          Error();
       } else {
         r.User[static_cast<std::size_t>(field - 1)] = text;
       }
@@ -131,7 +134,7 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
   if (image.size() < wanted) image += device.EmptyPattern.repeated((wanted - image.size()) / length);
   TRecords records;
   if (!DecodeMemory(device, image, records)) {
-    Fail(ctx, 82);
+    Fail(ctx, kvx::txt::kWrongFormat);
     return false;
   }
   CommentReader(ctx).Read(reader, records, fileDevice.Positions);
@@ -162,13 +165,13 @@ QString DataFileText(const QString& text) {
 bool SaveDataFile(kvx::DataContext& ctx, const QString& path) {
   const int n = ctx.Device.Positions;
   if (n < 1 || n > kMaxDataFilePositions) {
-    Fail(ctx, 80);
+    Fail(ctx, kvx::txt::kCannotOpen);
     return false;
   }
   if (!EncodeMemory(ctx)) return false;
   kvx::TextFileWriter writer(path);
   if (!writer.Open()) {
-    Fail(ctx, 80);
+    Fail(ctx, kvx::txt::kCannotOpen);
     return false;
   }
   writer.WriteLine(ctx.Device.Model);
@@ -181,11 +184,12 @@ bool SaveDataFile(kvx::DataContext& ctx, const QString& path) {
     writer.WriteLine(line);
     // The type line is read by place, so only a line break could harm it.
     QString prefix = OneLine(r.SerialPrefix);
-    if (prefix.size() != 2) prefix = prefix.isEmpty() ? QStringLiteral("x0") : prefix.leftJustified(2, u' ', true);
+    if (prefix.size() != 2)
+      prefix = prefix.isEmpty() ? QStringLiteral("x0") : prefix.leftJustified(2, u' ', true);
     writer.WriteLine(prefix + u' ' + OneLine(r.TxType));
   }
   if (!writer.Commit()) {
-    Fail(ctx, 80);
+    Fail(ctx, kvx::txt::kCannotOpen);
     return false;
   }
   return true;

@@ -30,8 +30,10 @@ QString Message(const QString& field, qsizetype m, qsizetype textStart, int leng
     const qsizetype pos = textStart + 2 * static_cast<qsizetype>(k);
     if (pos + 1 > field.size()) break;
     const int b = ByteAt(field, pos);
-    if (b >= 32) msg += kvx::CodePage::ToUnicode(static_cast<unsigned char>(b));
-    else msg += QLatin1Char('$') + field.mid(pos - 1, 2);
+    if (b >= 32)
+      msg += kvx::CodePage::ToUnicode(static_cast<unsigned char>(b));
+    else
+      msg += QLatin1Char('$') + field.mid(pos - 1, 2);
   }
   if (length == 0 && ByteOrZero(field, m + 2) > 0) msg += QStringLiteral("Tx Code");
   if (withDelay) {
@@ -47,14 +49,16 @@ QString FormatDataText(const TData& record, const QString& model) {
   const bool loga3 = model == u"MK1LOGA3";
   const bool numbered = loga3 || model == u"MK1TALPO";
   Layout layout = Layout::None;
-  if (model == u"MK1LOGA2") layout = Layout::Long;
+  if (model == u"MK1LOGA2")
+    layout = Layout::Long;
   else if (numbered || model == u"MK1LOGA" || model == u"MK1ZENT" || model == u"MK8LOGA")
     layout = SendsShortMessages(record) ? Layout::Short : Layout::Single;
   if (layout == Layout::None) return {};
 
   const QString& field = record.Data;
   QString text;
-  if (numbered) text = QStringLiteral("S:") + QString::number((ByteOrZero(field, 4) >> 6) + 1) + QStringLiteral(" - ");
+  if (numbered)
+    text = QStringLiteral("S:") + QString::number((ByteOrZero(field, 4) >> 6) + 1) + QStringLiteral(" - ");
 
   const qsizetype textOffset = loga3 ? 12 : 10;
   if (layout == Layout::Single) {
@@ -70,8 +74,10 @@ QString FormatDataText(const TData& record, const QString& model) {
       length &= 0x3F;
     }
     const QString msg = Message(field, m, m + textOffset, length, loga3);
-    if (m == 4) text += msg;
-    else if (!msg.isEmpty()) text += QStringLiteral(" / ") + msg;
+    if (m == 4)
+      text += msg;
+    else if (!msg.isEmpty())
+      text += QStringLiteral(" / ") + msg;
   }
   return text;
 }

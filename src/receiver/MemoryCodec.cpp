@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "platform/Texts.h"
 #include "receiver/HexText.h"
 #include "receiver/RxDef.h"
 #include "receiver/RxFunkce.h"
@@ -63,7 +64,8 @@ std::array<int, kFieldCount> Lengths(const std::vector<Item>& items) {
   std::array<int, kFieldCount> len{};
   for (const Item& item : items)
     if (item.field >= 0 && IsFieldPosition(item.pos))
-      len[static_cast<std::size_t>(item.field)] = std::max(len[static_cast<std::size_t>(item.field)], item.pos);
+      len[static_cast<std::size_t>(item.field)] =
+          std::max(len[static_cast<std::size_t>(item.field)], item.pos);
   return len;
 }
 
@@ -207,7 +209,7 @@ void ClearRecord(const TDevice& device, TRecords& records, int position) {
   TData& r = records[static_cast<std::size_t>(position)];
   r.Empty = true;
   r.Raw = device.EmptyPattern;
-  for (QString TData::* field : kFields) r.*field = QString((r.*field).size(), u'0');
+  for (QString TData::*field : kFields) r.*field = QString((r.*field).size(), u'0');
   ResetComments(r);
 }
 
@@ -224,7 +226,7 @@ bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model) {
   TRxFnc& table = ctx.RxFunctions;
   if (!table.Load(model)) return false;
   if (!table.HasTable()) {
-    kvx::ShowError(ctx.LanguageTable[82] + QStringLiteral(" - ") + table.FileName);
+    kvx::ShowError(ctx.LanguageTable[kvx::txt::kWrongFormat] + QStringLiteral(" - ") + table.FileName);
     return false;
   }
   if (!ctx.LoggedIn) {

@@ -7,12 +7,11 @@
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
 #include "platform/TextFile.h"
+#include "platform/Texts.h"
 
 namespace {
 
 const QString kEndLine = QStringLiteral("#E");
-constexpr int kTextCannotOpen = 80;
-constexpr int kTextWrongFormat = 82;
 
 class Cursor {
  public:
@@ -29,9 +28,7 @@ class Cursor {
   qsizetype next_ = 0;
 };
 
-bool IsUpperHexDigit(QChar c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
-}
+bool IsUpperHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); }
 
 // Lines 2 to 6 (7 with the erase block) of the entry whose key was just
 // read. The end line inside them means the entry is cut short.
@@ -83,7 +80,7 @@ void ShowFileError(const PopisType& table, int text) {
 bool ReadFile(const QString& appDir, TDevice& device, const PopisType& table, bool withEraseBlock) {
   kvx::LineReader reader;
   if (!reader.Open(QDir(appDir).filePath(kRxDefFileName))) {
-    ShowFileError(table, kTextCannotOpen);
+    ShowFileError(table, kvx::txt::kCannotOpen);
     return false;
   }
   return ReadModelEntry(reader.Lines(), device, table, withEraseBlock);
@@ -121,7 +118,7 @@ bool ReadModelEntry(const QStringList& lines, TDevice& device, const PopisType& 
       // Into a copy: a malformed entry leaves the caller's device as it was.
       TDevice entry = read;
       if (!ReadEntryBody(in, entry, withEraseBlock)) {
-        ShowFileError(languageTable, kTextWrongFormat);
+        ShowFileError(languageTable, kvx::txt::kWrongFormat);
         return false;
       }
       read = entry;

@@ -7,11 +7,10 @@
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
 #include "platform/TextFile.h"
+#include "platform/Texts.h"
 
 namespace {
 
-constexpr int kTextCannotOpen = 80;
-constexpr int kTextWrongFormat = 82;
 // The most positions a blank memory may get: a data file numbers no more.
 constexpr int kMaxRecordCount = 9999;
 
@@ -51,7 +50,7 @@ bool TRxFnc::Load(const QString& model) {
   kvx::LineReader reader;
   if (!reader.Open(QDir(AppDir).filePath(FileName))) {
     Clear();
-    kvx::ShowError(Text(kTextCannotOpen) + QStringLiteral(" - ") + FileName);
+    kvx::ShowError(Text(kvx::txt::kCannotOpen) + QStringLiteral(" - ") + FileName);
     return false;
   }
   return LoadLines(reader.Lines(), model);
@@ -70,7 +69,7 @@ bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
     TRxFnc block;
     if (!ParseBlock(lines, &next, &block)) {
       Clear();
-      kvx::ShowError(Text(kTextWrongFormat) + QStringLiteral(" - ") + FileName);
+      kvx::ShowError(Text(kvx::txt::kWrongFormat) + QStringLiteral(" - ") + FileName);
       return false;
     }
     SingleRelay = block.SingleRelay;
@@ -219,8 +218,8 @@ QString TRxFnc::TimeToText(const QString& time) const {
   for (QChar c : QStringView(time).left(4)) v = v * 16 + TimeDigit(c);
   const int ms = v * 100;
   const int seconds = ms / 1000 % 60;
-  return QString::number(ms / 60000) + u':' + QString::number(seconds).rightJustified(2, u'0') +
-         u',' + QString::number(ms % 1000);
+  return QString::number(ms / 60000) + u':' + QString::number(seconds).rightJustified(2, u'0') + u',' +
+         QString::number(ms % 1000);
 }
 
 QString TRxFnc::GetTimeText(const QString& time) const {

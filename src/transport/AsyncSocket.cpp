@@ -32,11 +32,40 @@ std::recursive_mutex& SendQueueLock() {
 }
 
 enum Entry {
-  eWSAStartup, eWSACleanup, eWSASetLastError, eWSAGetLastError, eWSACancelAsyncRequest,
-  eWSAAsyncGetHostByName, eWSAAsyncGetHostByAddr, eWSAAsyncSelect, egetservbyname,
-  egetprotobyname, egethostbyname, egethostbyaddr, esocket, ebind, econnect, elisten, eaccept,
-  eshutdown, eclosesocket, esetsockopt, egetsockopt, eioctlsocket, eWSAIoctl, esend, esendto,
-  erecv, erecvfrom, egetsockname, egetpeername, einet_addr, einet_ntoa, ehtons, entohs, eCount
+  eWSAStartup,
+  eWSACleanup,
+  eWSASetLastError,
+  eWSAGetLastError,
+  eWSACancelAsyncRequest,
+  eWSAAsyncGetHostByName,
+  eWSAAsyncGetHostByAddr,
+  eWSAAsyncSelect,
+  egetservbyname,
+  egetprotobyname,
+  egethostbyname,
+  egethostbyaddr,
+  esocket,
+  ebind,
+  econnect,
+  elisten,
+  eaccept,
+  eshutdown,
+  eclosesocket,
+  esetsockopt,
+  egetsockopt,
+  eioctlsocket,
+  eWSAIoctl,
+  esend,
+  esendto,
+  erecv,
+  erecvfrom,
+  egetsockname,
+  egetpeername,
+  einet_addr,
+  einet_ntoa,
+  ehtons,
+  entohs,
+  eCount
 };
 
 struct Binding {
@@ -168,8 +197,8 @@ void* LoadWinsockEntry(const QString& Name) {
   void* p = dlsym(b.Wsock, symbol.constData());
   if (!p)
     throw ESocketException(QStringLiteral("Procedure ") + QString::fromLatin1(symbol) +
-                           QStringLiteral(" not found in ") + FileName(MainPath()) +
-                           QStringLiteral(" - ") + SystemErrorMsg(ENOSYS));
+                           QStringLiteral(" not found in ") + FileName(MainPath()) + QStringLiteral(" - ") +
+                           SystemErrorMsg(ENOSYS));
   return p;
 }
 
@@ -185,8 +214,8 @@ void* LoadWinsock2Entry(const QString& Name) {
   void* p = dlsym(b.Wsock2, symbol.constData());
   if (!p)
     throw ESocketException(QStringLiteral("Procedure ") + QString::fromLatin1(symbol) +
-                           QStringLiteral(" not found in ") + FileName(SecondPath()) +
-                           QStringLiteral(" - ") + SystemErrorMsg(ENOSYS));
+                           QStringLiteral(" not found in ") + FileName(SecondPath()) + QStringLiteral(" - ") +
+                           SystemErrorMsg(ENOSYS));
   return p;
 }
 
@@ -242,8 +271,8 @@ int Sock_WSACancelAsyncRequest(kvs_handle_t h) { return SOCK_ENTRY(WSACancelAsyn
 kvs_handle_t Sock_WSAAsyncGetHostByName(kvs_target* t, unsigned m, const char* n, char* b, int l) {
   return SOCK_ENTRY(WSAAsyncGetHostByName)(t, m, n, b, l);
 }
-kvs_handle_t Sock_WSAAsyncGetHostByAddr(kvs_target* t, unsigned m, const char* a, int len, int type,
-                                        char* b, int l) {
+kvs_handle_t Sock_WSAAsyncGetHostByAddr(kvs_target* t, unsigned m, const char* a, int len, int type, char* b,
+                                        int l) {
   return SOCK_ENTRY(WSAAsyncGetHostByAddr)(t, m, a, len, type, b, l);
 }
 int Sock_WSAAsyncSelect(kvs_socket_t s, kvs_target* t, unsigned m, long e) {
@@ -420,7 +449,9 @@ bool DottedParts(const QString& Text, uint32_t& Address) {
 }
 
 QString HexAddress(const void* p) {
-  return QStringLiteral("%1").arg(reinterpret_cast<quintptr>(p) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0')).toUpper();
+  return QStringLiteral("%1")
+      .arg(reinterpret_cast<quintptr>(p) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0'))
+      .toUpper();
 }
 
 QString DottedText(uint32_t Address) {
@@ -529,7 +560,7 @@ QEvent::Type SocketEventType() {
 }
 
 class TSocketMessageEvent : public QEvent {
-public:
+ public:
   TSocketMessageEvent(unsigned msg, uintptr_t w, intptr_t l)
       : QEvent(SocketEventType()), Msg(msg), WParam(w), LParam(l) {}
   unsigned Msg;
@@ -541,7 +572,7 @@ public:
 // A parentless object on the socket's thread; posts are queued events, so
 // they arrive in order on that thread, inside modal loops too.
 class TSocketWindow : public QObject {
-public:
+ public:
   explicit TSocketWindow(TCustomAsyncSocket* owner) : Owner(owner) {
     Target.post = &TSocketWindow::Post;
     Target.context = this;
@@ -696,7 +727,8 @@ void TCustomAsyncSocket::ResetToDefaults() {
 namespace {
 // Addr, Port and Proto: the same text again changes nothing in any state,
 // another one is taken only while closed. False when it must be refused.
-bool AssignWhileClosed(QString& Field, bool& Assigned, bool& Resolved, const QString& Value, TSocketState State) {
+bool AssignWhileClosed(QString& Field, bool& Assigned, bool& Resolved, const QString& Value,
+                       TSocketState State) {
   if (Assigned && Value == Field) return true;
   if (State != wsClosed) return false;
   Field = Value.trimmed();
@@ -867,8 +899,8 @@ void TCustomAsyncSocket::TriggerSessionClosed(quint16 ErrCode) {
 
 void TCustomAsyncSocket::TriggerDataSent(quint16 ErrCode) {
   if (CheckLogOption(loWsockDump))
-    DebugLog(loWsockDump, HexAddress(this) + QStringLiteral(" TriggerDataSent ") +
-                              QString::number(SocketHandle.load()));
+    DebugLog(loWsockDump,
+             HexAddress(this) + QStringLiteral(" TriggerDataSent ") + QString::number(SocketHandle.load()));
   if (OnDataSent) OnDataSent(this, ErrCode);
 }
 
@@ -896,8 +928,7 @@ void TCustomAsyncSocket::WndProc(TMessage& Msg) {
       case WM_SOCKET_RELEASE:
         WMReleaseSocket(Msg);  // the object is gone now
         return;
-      case WM_SOCKET_TEST_EXCEPTION:
-        throw ESocketException(QStringLiteral("Test exception in AsyncSocket"));
+      case WM_SOCKET_TEST_EXCEPTION: throw ESocketException(QStringLiteral("Test exception in AsyncSocket"));
       case WM_SOCKET_SEND_FAILED: WMSendFailed(Msg); break;
       default: break;
     }
@@ -1091,13 +1122,15 @@ void TCustomAsyncSocket::Connect() {
   if (!OpenHandle(QStringLiteral("Connect (socket)"))) return;
   int len = 4;
   int size = 0;
-  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_SNDBUF, reinterpret_cast<char*>(&size), &len) != 0) {
+  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_SNDBUF, reinterpret_cast<char*>(&size), &len) !=
+      0) {
     DropHandle(QStringLiteral("getsockopt(SO_SNDBUF)"));
     return;
   }
   FSndBufSize = size;
   len = 4;
-  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_RCVBUF, reinterpret_cast<char*>(&size), &len) != 0) {
+  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_RCVBUF, reinterpret_cast<char*>(&size), &len) !=
+      0) {
     DropHandle(QStringLiteral("getsockopt(SO_RCVBUF)"));
     return;
   }
@@ -1115,7 +1148,8 @@ void TCustomAsyncSocket::Connect() {
     if (FMultiCast) {
       if (FMultiCastIpTTL != 1) {
         int ttl = FMultiCastIpTTL;
-        if (Sock_setsockopt(SocketHandle, KVS_IPPROTO_IP, KVS_IP_MULTICAST_TTL, reinterpret_cast<char*>(&ttl), 4) != 0) {
+        if (Sock_setsockopt(SocketHandle, KVS_IPPROTO_IP, KVS_IP_MULTICAST_TTL, reinterpret_cast<char*>(&ttl),
+                            4) != 0) {
           SocketError(QStringLiteral("setsockopt(IP_MULTICAST_TTL)"));
           return;
         }
@@ -1128,7 +1162,8 @@ void TCustomAsyncSocket::Connect() {
           RaiseException(QStringLiteral("connect: ") + kvx::CodePage::ToUnicode(QByteArrayView(e.what())));
           return;
         }
-        if (Sock_setsockopt(SocketHandle, KVS_IPPROTO_IP, KVS_IP_MULTICAST_IF, reinterpret_cast<char*>(&iface), 4) != 0) {
+        if (Sock_setsockopt(SocketHandle, KVS_IPPROTO_IP, KVS_IP_MULTICAST_IF,
+                            reinterpret_cast<char*>(&iface), 4) != 0) {
           SocketError(QStringLiteral("setsockopt(IP_MULTICAST_IF)"));
           return;
         }
@@ -1136,19 +1171,22 @@ void TCustomAsyncSocket::Connect() {
     }
     if (SockAddr.sin_addr.s_addr == KVS_INADDR_NONE) {
       int on = 1;
-      if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_BROADCAST, reinterpret_cast<char*>(&on), 4) != 0) {
+      if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_BROADCAST, reinterpret_cast<char*>(&on), 4) !=
+          0) {
         SocketError(QStringLiteral("setsockopt(SO_BROADCAST)"));
         return;
       }
     }
   } else {
     int on = -1;
-    if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_REUSEADDR, reinterpret_cast<char*>(&on), 4) != 0) {
+    if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_REUSEADDR, reinterpret_cast<char*>(&on), 4) !=
+        0) {
       SocketError(QStringLiteral("setsockopt(SO_REUSEADDR)"));
       return;
     }
     if (FComponentOptions.testFlag(wsoTcpNoDelay)) {
-      if (Sock_setsockopt(SocketHandle, KVS_IPPROTO_TCP, KVS_TCP_NODELAY, reinterpret_cast<char*>(&on), 4) != 0) {
+      if (Sock_setsockopt(SocketHandle, KVS_IPPROTO_TCP, KVS_TCP_NODELAY, reinterpret_cast<char*>(&on), 4) !=
+          0) {
         SocketError(QStringLiteral("setsockopt(IPPROTO_TCP, TCP_NODELAY)"));
         return;
       }
@@ -1193,7 +1231,8 @@ void TCustomAsyncSocket::BindSocket() {
   try {
     local.sin_addr.s_addr = ResolveHost(FLocalAddr);
   } catch (const std::exception& e) {
-    RaiseException(QStringLiteral("Bind socket failed - ") + kvx::CodePage::ToUnicode(QByteArrayView(e.what())));
+    RaiseException(QStringLiteral("Bind socket failed - ") +
+                   kvx::CodePage::ToUnicode(QByteArrayView(e.what())));
     return;
   }
   if (Sock_bind(SocketHandle, reinterpret_cast<kvs_sockaddr*>(&local), sizeof local) != 0) {
@@ -1203,7 +1242,8 @@ void TCustomAsyncSocket::BindSocket() {
   kvs_sockaddr_in bound{};
   int len = sizeof bound;
   if (Sock_getsockname(SocketHandle, reinterpret_cast<kvs_sockaddr*>(&bound), &len) != 0) {
-    RaiseException(QStringLiteral("Winsock get socket name failed - ") + WinsockErrorMsg(Sock_WSAGetLastError()));
+    RaiseException(QStringLiteral("Winsock get socket name failed - ") +
+                   WinsockErrorMsg(Sock_WSAGetLastError()));
     return;
   }
   LocalPortNum = Sock_ntohs(bound.sin_port);
@@ -1219,7 +1259,8 @@ void TCustomAsyncSocket::SetLingerOption() {
   kvs_linger l;
   l.l_onoff = FLingerOnOff == wsLingerOn ? 1 : 0;
   l.l_linger = static_cast<kvs_u_short>(FLingerTimeout & 0xFFFF);
-  if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_LINGER, reinterpret_cast<char*>(&l), sizeof l) != 0)
+  if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_LINGER, reinterpret_cast<char*>(&l), sizeof l) !=
+      0)
     SocketError(QStringLiteral("setsockopt(SO_LINGER)"));
 }
 
@@ -1231,11 +1272,12 @@ void TCustomAsyncSocket::SetKeepAliveOption() {
       SocketError(QStringLiteral("setsockopt(SO_KEEPALIVE)"));
     return;
   }
-  kvs_keepalive_vals in{1, static_cast<kvs_u_long>(FKeepAliveTime), static_cast<kvs_u_long>(FKeepAliveInterval)};
+  kvs_keepalive_vals in{1, static_cast<kvs_u_long>(FKeepAliveTime),
+                        static_cast<kvs_u_long>(FKeepAliveInterval)};
   char out[12];
   kvs_u_long returned = 0;
-  if (GuardedWSAIoctl(SocketHandle, KVS_SIO_KEEPALIVE_VALS, &in, sizeof in, out, sizeof out, &returned, nullptr,
-                      nullptr) != 0)
+  if (GuardedWSAIoctl(SocketHandle, KVS_SIO_KEEPALIVE_VALS, &in, sizeof in, out, sizeof out, &returned,
+                      nullptr, nullptr) != 0)
     SocketError(QStringLiteral("Sock_WSAIoctl(SIO_KEEPALIVE_VALS)"));
 }
 
@@ -1255,13 +1297,15 @@ void TCustomAsyncSocket::Dup(kvs_socket_t NewHandle) {
   }
   SocketHandle = NewHandle;
   int len = 4, size = 0;
-  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_SNDBUF, reinterpret_cast<char*>(&size), &len) != 0) {
+  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_SNDBUF, reinterpret_cast<char*>(&size), &len) !=
+      0) {
     SocketError(QStringLiteral("getsockopt(SO_SNDBUF)"));
     return;
   }
   FSndBufSize = size;
   len = 4;
-  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_RCVBUF, reinterpret_cast<char*>(&size), &len) != 0) {
+  if (GuardedGetSockOpt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_RCVBUF, reinterpret_cast<char*>(&size), &len) !=
+      0) {
     SocketError(QStringLiteral("getsockopt(SO_RCVBUF)"));
     return;
   }
@@ -1324,7 +1368,8 @@ void TCustomAsyncSocket::Listen() {
   if (!OpenHandle(QStringLiteral("socket"))) return;
   if (SocketType == KVS_SOCK_DGRAM && FReuseAddr) {
     int on = -1;
-    if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_REUSEADDR, reinterpret_cast<char*>(&on), 4) != 0) {
+    if (Sock_setsockopt(SocketHandle, KVS_SOL_SOCKET, KVS_SO_REUSEADDR, reinterpret_cast<char*>(&on), 4) !=
+        0) {
       DropHandle(QStringLiteral("setsockopt(SO_REUSEADDR)"));
       return;
     }
@@ -1360,8 +1405,8 @@ void TCustomAsyncSocket::Listen() {
         kvs_u_long in = 1;
         kvs_u_long out = 0;
         kvs_u_long returned = 0;
-        if (GuardedWSAIoctl(SocketHandle, KVS_SIO_RCVALL, &in, sizeof in, &out, sizeof out, &returned, nullptr,
-                            nullptr) != 0) {
+        if (GuardedWSAIoctl(SocketHandle, KVS_SIO_RCVALL, &in, sizeof in, &out, sizeof out, &returned,
+                            nullptr, nullptr) != 0) {
           // Closed first: the raise must not leave the socket behind.
           int code = Sock_WSAGetLastError();
           Close();
@@ -1371,9 +1416,7 @@ void TCustomAsyncSocket::Listen() {
         }
       }
       break;
-    default:
-      SocketError(QStringLiteral("Listen: unexpected protocol."));
-      return;
+    default: SocketError(QStringLiteral("Listen: unexpected protocol.")); return;
   }
 
   // Selected before any event fires, so that a handler may close.
@@ -1426,8 +1469,8 @@ int TCustomAsyncSocket::ReceiveFrom(void* Buffer, int BufferSize, kvs_sockaddr_i
 }
 
 int TCustomAsyncSocket::RecvFromRaw(void* Buffer, int BufferSize, kvs_sockaddr_in& From, int& FromLen) {
-  return Sock_recvfrom(SocketHandle, static_cast<char*>(Buffer), BufferSize, 0, reinterpret_cast<kvs_sockaddr*>(&From),
-                       &FromLen);
+  return Sock_recvfrom(SocketHandle, static_cast<char*>(Buffer), BufferSize, 0,
+                       reinterpret_cast<kvs_sockaddr*>(&From), &FromLen);
 }
 
 bool TCustomAsyncSocket::TimeValIsSet(const kvs_timeval& T) const { return T.tv_sec != 0 || T.tv_usec != 0; }
@@ -1551,8 +1594,7 @@ void TCustomAsyncSocket::TryToSend() {
         else
           PostSocketMessage(WM_SOCKET_SEND_FAILED, handle, error);
         return;
-      case KVS_WSAEWOULDBLOCK:
-        return;
+      case KVS_WSAEWOULDBLOCK: return;
       default:
         Sock_WSASetLastError(error);
         SocketError(QStringLiteral("TryToSend failed"));
@@ -1740,7 +1782,8 @@ void TCustomAsyncSocket::DnsLookup(const QString& HostName) {
   DnsLookupHandle = Sock_WSAAsyncGetHostByName(&WindowHandle->Target, WM_SOCKET_HOSTBYNAME, name.constData(),
                                                DnsHostBuffer, sizeof DnsHostBuffer);
   if (DnsLookupHandle == 0) {
-    RaiseException(HostName + QStringLiteral(": can't start DNS lookup - ") + WinsockErrorMsg(Sock_WSAGetLastError()));
+    RaiseException(HostName + QStringLiteral(": can't start DNS lookup - ") +
+                   WinsockErrorMsg(Sock_WSAGetLastError()));
     return;
   }
   if (DnsEarlyReplyFlag) {

@@ -23,11 +23,11 @@ class QThread;
 // ---- the socket library, loaded at first use -------------------------------
 
 class ESocketException : public std::runtime_error {
-public:
+ public:
   explicit ESocketException(const QString& Message);
   QString Message() const { return FMessage; }
 
-private:
+ private:
   QString FMessage;
 };
 
@@ -157,7 +157,7 @@ class TSocketWindow;
 // An asynchronous TCP/UDP socket driven by notifications on the thread that
 // created it. Only Send and SendStr may be called from other threads.
 class TCustomAsyncSocket : public QObject {
-public:
+ public:
   explicit TCustomAsyncSocket(QObject* Owner = nullptr);
   ~TCustomAsyncSocket() override;
 
@@ -282,7 +282,7 @@ public:
   // do themselves.
   void PostSocketMessage(unsigned Msg, uintptr_t WParam, intptr_t LParam);
 
-protected:
+ protected:
   friend class TSocketWindow;
 
   // The checks and reset both reverse lookups begin with; false when refused.
@@ -409,7 +409,6 @@ protected:
   int FKeepAliveInterval = 1000;
 };
 
-
 // ---- SOCKS 4, 4A and 5 client layer ------------------------------------------
 
 enum TSocksState { socksRelay, socksNegotiateMethod, socksAuthenticating, socksRequesting };
@@ -422,7 +421,7 @@ using TSocksAuthStateEvent = std::function<void(QObject* Sender, TSocksAuthState
 // With a SOCKS server set, connects through it and reports the session as
 // connected only once the server has connected to the target.
 class TCustomSocksSocket : public TCustomAsyncSocket {
-public:
+ public:
   explicit TCustomSocksSocket(QObject* Owner = nullptr);
 
   // The longest reply: a SOCKS 5 reply carrying a bound name of 255 bytes.
@@ -452,7 +451,7 @@ public:
   void Connect() override;
   void Listen() override;
 
-protected:
+ protected:
   void ResetToDefaults() override;
   void NotifySessionConnected(quint16 ErrCode) override;
   void TriggerSessionClosed(quint16 ErrCode) override;
@@ -495,7 +494,7 @@ using TLineLimitEvent = std::function<void(QObject* Sender, int RcvdLength, bool
 // Offers received data one line at a time when LineMode is on, with
 // optional echo and backspace and tab editing.
 class TCustomLineSocket : public TCustomSocksSocket {
-public:
+ public:
   explicit TCustomLineSocket(QObject* Owner = nullptr);
   ~TCustomLineSocket() override;
 
@@ -520,7 +519,7 @@ public:
   virtual int SendLine(const QByteArray& Str);
   int SendLine(const QString& Str);
 
-protected:
+ protected:
   void WndProc(TMessage& Msg) override;
   void ResetToDefaults() override;
   int GetRcvdCount() override;
@@ -562,7 +561,7 @@ protected:
 constexpr int WaitQuitCode = 12001;
 
 class TCustomSyncSocket : public TCustomLineSocket {
-public:
+ public:
   explicit TCustomSyncSocket(QObject* Owner = nullptr) : TCustomLineSocket(Owner) {}
 
   // Keeps messages flowing until Done is set (0) or the application or the
@@ -574,7 +573,7 @@ public:
 
 // The class that applications create.
 class TAsyncSocket : public TCustomSyncSocket {
-public:
+ public:
   explicit TAsyncSocket(QObject* Owner = nullptr) : TCustomSyncSocket(Owner) {}
 };
 

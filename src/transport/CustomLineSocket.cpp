@@ -171,8 +171,8 @@ bool TCustomLineSocket::TriggerDataAvailable(quint16 ErrCode) {
   }
 
   while (FLineMode && LineCount > 0) {
-    qsizetype i = FLineEnd.isEmpty() ? -1
-                                     : QByteArrayView(LineBuffer.constData(), LineCount).indexOf(FLineEnd, start);
+    qsizetype i =
+        FLineEnd.isEmpty() ? -1 : QByteArrayView(LineBuffer.constData(), LineCount).indexOf(FLineEnd, start);
     if (i < 0) {
       LineSearched = LineCount;
       if (FLineLimit > 0 && LineCount > FLineLimit) {
@@ -251,8 +251,8 @@ void TCustomLineSocket::TriggerSessionClosed(quint16 ErrCode) {
   if (FLineMode && LineCount > 0 && !LineClearData) {
     // Complete lines still held first, then the unfinished rest as the last.
     while (FLineMode && LineCount > 0) {
-      qsizetype i = FLineEnd.isEmpty() ? -1
-                                       : QByteArrayView(LineBuffer.constData(), LineCount).indexOf(FLineEnd);
+      qsizetype i =
+          FLineEnd.isEmpty() ? -1 : QByteArrayView(LineBuffer.constData(), LineCount).indexOf(FLineEnd);
       LineLength = i >= 0 ? i + FLineEnd.size() : LineCount;
       if (!OfferLine()) break;
     }

@@ -10,7 +10,7 @@
 namespace {
 
 // What the requests can carry: each is built in a block of 128 bytes.
-constexpr int MaxSocks5Auth = 125;   // user code and password together
+constexpr int MaxSocks5Auth = 125;  // user code and password together
 constexpr int MaxSocks5Host = 121;
 constexpr int MaxSocks4User = 119;
 constexpr int MaxSocks4AUserHost = 118;
@@ -104,15 +104,17 @@ void TCustomSocksSocket::Connect() {
   const qsizetype user = Bytes(FSocksUsercode).size();
   if (FSocksLevel == QLatin1String("5")) {
     if (host > MaxSocks5Host) {
-      RaiseException(QStringLiteral("Connect: host name too long for the socks 5 request (%1 bytes, at most %2)")
-                         .arg(host)
-                         .arg(MaxSocks5Host));
+      RaiseException(
+          QStringLiteral("Connect: host name too long for the socks 5 request (%1 bytes, at most %2)")
+              .arg(host)
+              .arg(MaxSocks5Host));
       return;
     }
     const qsizetype auth = user + Bytes(FSocksPassword).size();
     if (FSocksAuthentication == socksAuthenticateUsercode && auth > MaxSocks5Auth) {
       RaiseException(
-          QStringLiteral("Connect: user code and password too long for socks 5 (%1 bytes together, at most %2)")
+          QStringLiteral(
+              "Connect: user code and password too long for socks 5 (%1 bytes together, at most %2)")
               .arg(auth)
               .arg(MaxSocks5Auth));
       return;
@@ -125,9 +127,11 @@ void TCustomSocksSocket::Connect() {
       return;
     }
   } else if (user + host > MaxSocks4AUserHost) {
-    RaiseException(QStringLiteral("Connect: user code and host name too long for socks 4A (%1 bytes together, at most %2)")
-                       .arg(user + host)
-                       .arg(MaxSocks4AUserHost));
+    RaiseException(
+        QStringLiteral(
+            "Connect: user code and host name too long for socks 4A (%1 bytes together, at most %2)")
+            .arg(user + host)
+            .arg(MaxSocks4AUserHost));
     return;
   }
   QString failure;
@@ -308,12 +312,8 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
           if (SocksAuthMethod != 0) TriggerSocksAuthState(socksAuthNotRequired);
           SendSocksRequest();
           break;
-        case 2:
-          SendSocksAuthentication();
-          break;
-        default:
-          FailSocks(20003, QStringLiteral("authentification method not acceptable"));
-          break;
+        case 2: SendSocksAuthentication(); break;
+        default: FailSocks(20003, QStringLiteral("authentification method not acceptable")); break;
       }
       return true;
     }
@@ -337,11 +337,8 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
       SendSocksRequest();
       return true;
     }
-    case socksRequesting:
-      break;
-    default:
-      FailSocks(20013, QStringLiteral("internal error"));
-      return false;
+    case socksRequesting: break;
+    default: FailSocks(20013, QStringLiteral("internal error")); return false;
   }
 
   if (FSocksLevel.startsWith(QLatin1Char('4'))) {
@@ -354,8 +351,7 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
       return true;
     }
     switch (SocksReply[1]) {
-      case 90:
-        break;
+      case 90: break;
       case 91: FailSocks(20016, QStringLiteral("request rejected or failed")); return true;
       case 92: FailSocks(20008, QStringLiteral("connection refused")); return true;
       case 93: FailSocks(20015, QStringLiteral("authentification failed")); return true;
@@ -390,10 +386,15 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
   if (SocksReplyCount < needed) return true;
   int offset;
   if (SocksReply[3] == 1) {
-    FSocksBoundAddr = QStringLiteral("%1.%2.%3.%4").arg(SocksReply[4]).arg(SocksReply[5]).arg(SocksReply[6]).arg(SocksReply[7]);
+    FSocksBoundAddr = QStringLiteral("%1.%2.%3.%4")
+                          .arg(SocksReply[4])
+                          .arg(SocksReply[5])
+                          .arg(SocksReply[6])
+                          .arg(SocksReply[7]);
     offset = 8;
   } else if (SocksReply[3] == 3) {
-    FSocksBoundAddr = kvx::CodePage::ToUnicode(QByteArrayView(reinterpret_cast<const char*>(SocksReply + 5), SocksReply[4]));
+    FSocksBoundAddr = kvx::CodePage::ToUnicode(
+        QByteArrayView(reinterpret_cast<const char*>(SocksReply + 5), SocksReply[4]));
     offset = 5 + SocksReply[4];
   } else {
     FailSocks(20011, SocksErrorText(20011));

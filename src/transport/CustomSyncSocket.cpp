@@ -17,7 +17,7 @@ std::atomic<bool> QuitRequested{false};
 // Notes a quit request to the application while a wait keeps the event
 // loop running from inside a handler.
 class TQuitWatch : public QObject {
-public:
+ public:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Watched == QCoreApplication::instance() && Event->type() == QEvent::Quit) QuitRequested = true;
     return false;

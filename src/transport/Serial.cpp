@@ -109,7 +109,8 @@ TSerial::TSerial(int port, int baudRate) {
   handle_ = OpenPort(kvx::PortDevicePath(port));
   if (handle_ < 0 || baudRate <= 0 || !SetRawLine(handle_, static_cast<unsigned>(baudRate), &baudRate_)) {
     Close();
-    throw TSerialException(QStringLiteral("Port ") + kvx::PortName(port) + QString::fromUtf8(" není k dispozici"));
+    throw TSerialException(QStringLiteral("Port ") + kvx::PortName(port) +
+                           QString::fromUtf8(" není k dispozici"));
   }
   // Keeps out openers that do not lock; root still gets past it.
   exclusive_ = ::ioctl(handle_, TIOCEXCL) == 0;

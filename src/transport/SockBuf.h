@@ -6,7 +6,7 @@
 // One chunk of a socket's send queue: bytes written at the end, sent bytes
 // taken from the front.
 class TBuffer {
-public:
+ public:
   explicit TBuffer(int Size);
   virtual ~TBuffer();
   TBuffer(const TBuffer&) = delete;
@@ -22,7 +22,7 @@ public:
   int WritePos() const { return FWritePos; }
   int ReadPos() const { return FReadPos; }
 
-private:
+ private:
   std::unique_ptr<char[]> Data;
   int FCapacity = 0;
   int FWritePos = 0;

@@ -61,7 +61,9 @@ void TSockLogger::SetLogFileOption(TLogFileOption Value) { LockedSet(Lock, FLogF
 
 TSockLogEvent TSockLogger::OnSockLogEvent() const { return LockedGet(Lock, FOnSockLogEvent); }
 
-void TSockLogger::SetOnSockLogEvent(TSockLogEvent Value) { LockedSet(Lock, FOnSockLogEvent, std::move(Value)); }
+void TSockLogger::SetOnSockLogEvent(TSockLogEvent Value) {
+  LockedSet(Lock, FOnSockLogEvent, std::move(Value));
+}
 
 bool TSockLogger::LogFileOpen() const {
   std::lock_guard lock(Lock);
@@ -84,7 +86,8 @@ void TSockLogger::OpenLogFile() {
   if (::stat(path.constData(), &st) != 0) {
     int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-      throw ELoggerException(QStringLiteral("Cannot create file \"%1\". %2").arg(FLogFileName, ErrnoText(errno)));
+      throw ELoggerException(
+          QStringLiteral("Cannot create file \"%1\". %2").arg(FLogFileName, ErrnoText(errno)));
     ::close(fd);
   }
   int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
@@ -117,7 +120,8 @@ void TSockLogger::WriteLogFile(const QString& Text) {
     ssize_t n = ::write(LogFd, p, static_cast<size_t>(left));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw ELoggerException(QStringLiteral("Cannot write file \"%1\". %2").arg(FLogFileName, ErrnoText(errno)));
+      throw ELoggerException(
+          QStringLiteral("Cannot write file \"%1\". %2").arg(FLogFileName, ErrnoText(errno)));
     }
     p += n;
     left -= n;

@@ -29,7 +29,7 @@ enum TLogOption : int {
 
 // A set of log options.
 class TLogOptions {
-public:
+ public:
   constexpr TLogOptions() = default;
   constexpr TLogOptions(std::initializer_list<TLogOption> Options) {
     for (TLogOption o : Options) Bits |= Bit(o);
@@ -47,7 +47,7 @@ public:
   constexpr uint32_t ToInt() const { return Bits; }
   constexpr bool operator==(const TLogOptions&) const = default;
 
-private:
+ private:
   static constexpr uint32_t Bit(TLogOption o) {
     return static_cast<unsigned>(o) < 32 ? (uint32_t{1} << static_cast<unsigned>(o)) : 0;
   }
@@ -59,11 +59,11 @@ enum TLogFileOption { lfoAppend, lfoOverwrite };
 using TSockLogEvent = std::function<void(QObject* Sender, TLogOption LogOption, const QString& Msg)>;
 
 class ELoggerException : public std::runtime_error {
-public:
+ public:
   explicit ELoggerException(const QString& Message);
   QString Message() const { return FMessage; }
 
-private:
+ private:
   QString FMessage;
 };
 
@@ -71,7 +71,7 @@ private:
 // file and the debug output. Sockets on several threads may share one
 // logger; every text is written whole.
 class TSockLogger : public QObject {
-public:
+ public:
   explicit TSockLogger(QObject* Owner = nullptr);
   ~TSockLogger() override;
 
@@ -88,11 +88,11 @@ public:
   void CloseLogFile();
   bool LogFileOpen() const;
 
-protected:
+ protected:
   void OpenLogFile();
   void WriteLogFile(const QString& Text);
 
-private:
+ private:
   // Re-entrant: an event handler may call the setters.
   mutable std::recursive_mutex Lock;
   int LogFd = -1;

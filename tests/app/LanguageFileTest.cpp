@@ -164,8 +164,8 @@ TEST_F(LanguageFileTest, StartUpFallsBackToUsOnce) {
 
   // Configured language missing: one message naming it, then the US texts.
   EXPECT_EQ(LoadStartLanguage(dir_.path(), "FR", table_), std::nullopt);
-  EXPECT_EQ(rec_.Texts(), (QStringList{"FR languge file can not be open!",
-                                       "US languge file can not be open!"}));
+  EXPECT_EQ(rec_.Texts(),
+            (QStringList{"FR languge file can not be open!", "US languge file can not be open!"}));
   rec_.Clear();
 
   Write("US.lng", "299\r\n001 one");

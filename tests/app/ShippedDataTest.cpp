@@ -113,8 +113,7 @@ TEST(ShippedData, TxDefHoldsTheStandardAndInputTypes) {
   }
   EXPECT_GE(buttonTypes, 2);
   ASSERT_NE(input, nullptr);
-  EXPECT_EQ(input->lines, (QStringList{"03 A=0,B=0", "06 A=1,B=0", "09 A=0,B=1", "12 A=1,B=1",
-                                       "15 Ini"}));
+  EXPECT_EQ(input->lines, (QStringList{"03 A=0,B=0", "06 A=1,B=0", "09 A=0,B=1", "12 A=1,B=1", "15 Ini"}));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TDevice Device(bool user1) {
   d.Positions = kPositions;
   d.EmptyPattern = QString(2 * kRecordBytes, u'0');
   d.ErasedPattern = QString(2 * kRecordBytes, u'F');
-  d.DecodeTemplate = Items('O', 2) + Items('S', 5) + Items('B', 1) + Items('K', 2) + Items('T', 4) + Items('E', 18);
+  d.DecodeTemplate =
+      Items('O', 2) + Items('S', 5) + Items('B', 1) + Items('K', 2) + Items('T', 4) + Items('E', 18);
   d.EncodeTemplate = d.DecodeTemplate;
   return d;
 }

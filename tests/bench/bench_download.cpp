@@ -16,9 +16,9 @@
 #include <cstdio>
 
 #include "app/LanguageFile.h"
-#include "link/CommForm.h"
 #include "link/Komunikace.h"
 #include "link/Rx.h"
+#include "link/forms/CommForm.h"
 #include "platform/IniFile.h"
 #include "transport/AsyncSocket.h"
 #include "transport/Serial.h"
@@ -44,7 +44,8 @@ int MemoryBytes() {
 // simulator made them.
 QByteArray Description() {
   const int size = MemoryBytes();
-  QByteArray d = "start 0000\nend " + QByteArray::number(size - 1, 16).rightJustified(4, '0').toUpper() + "\n";
+  QByteArray d =
+      "start 0000\nend " + QByteArray::number(size - 1, 16).rightJustified(4, '0').toUpper() + "\n";
   std::uint32_t seed = 12345;
   for (int a = 0; a < size; a += 16) {
     if (a >= 0x0F00 && a < 0x0F40) continue;
@@ -70,7 +71,8 @@ class Simulator {
     process_.start(QStringLiteral(KVX_PROGRAM_DIR "/rxsim"), args);
     process_.waitForStarted();
     QByteArray out;
-    while (!out.contains("Ctrl+C") && process_.waitForReadyRead(10000)) out += process_.readAllStandardOutput();
+    while (!out.contains("Ctrl+C") && process_.waitForReadyRead(10000))
+      out += process_.readAllStandardOutput();
     pty_ = QRegularExpression("pty (\\S+)").match(QString::fromLatin1(out)).captured(1);
     port_ = QRegularExpression("TCP 127.0.0.1:(\\d+)").match(QString::fromLatin1(out)).captured(1);
   }

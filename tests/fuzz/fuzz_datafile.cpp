@@ -19,7 +19,8 @@ namespace {
 
 QString Items(char letter, int first, int count) {
   QString s;
-  for (int p = first; p < first + count; ++p) s += QLatin1Char(letter) + QString::number(p).rightJustified(3, u'0');
+  for (int p = first; p < first + count; ++p)
+    s += QLatin1Char(letter) + QString::number(p).rightJustified(3, u'0');
   return s;
 }
 

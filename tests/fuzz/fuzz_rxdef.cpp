@@ -25,7 +25,8 @@ void Check(const QStringList& lines, const QString& model, bool withEraseBlock) 
   }
   const qsizetype n = d.EmptyPattern.size();
   if (!IsValidEmptyPattern(d.EmptyPattern) || d.ErasedPattern != QString(n, u'F')) std::abort();
-  if (!IsValidTemplate(d.DecodeTemplate, n, false) || !IsValidTemplate(d.EncodeTemplate, n, true)) std::abort();
+  if (!IsValidTemplate(d.DecodeTemplate, n, false) || !IsValidTemplate(d.EncodeTemplate, n, true))
+    std::abort();
   if (d.Description.isEmpty() || d.Outputs < 0 || d.Outputs > kMaxOutputs) std::abort();
   if (withEraseBlock && (d.EraseBlock <= 0 || d.Positions != 4080 / (n / 2))) std::abort();
   if (!withEraseBlock && (d.EraseBlock != 0 || d.Positions != 0)) std::abort();

@@ -22,7 +22,8 @@ bool Consistent(const TRxFnc& f) {
   for (const TKontrola& k : f.Sets)
     if (!pairs(k)) return false;
   return f.RecordCount >= 1 && f.RecordCount <= 9999 && f.SingleRelay >= 0 && f.SingleRelay <= 9 &&
-         !f.Functions.isEmpty() && !f.DecoderCodes.isEmpty() && f.DecoderCodes.size() == f.DecoderNames.size() &&
+         !f.Functions.isEmpty() && !f.DecoderCodes.isEmpty() &&
+         f.DecoderCodes.size() == f.DecoderNames.size() &&
          static_cast<int>(f.Checks.size()) == f.CheckCount && static_cast<int>(f.Sets.size()) == f.SetCount;
 }
 

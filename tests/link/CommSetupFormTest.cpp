@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "LinkWorld.h"
-#include "link/CommSetupForm.h"
+#include "link/forms/CommSetupForm.h"
 
 using namespace kvx::test;
 
@@ -78,9 +78,9 @@ struct CheckCase {
   const char* speed;
   const char* address;
   const char* tcpPort;
-  int text;            // refused with it; 0: accepted
-  const char* focus;   // the faulty control
-  int type = 0;        // connection type chosen
+  int text;           // refused with it; 0: accepted
+  const char* focus;  // the faulty control
+  int type = 0;       // connection type chosen
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"FourDots", "COM 3", "9600", "10.0.0.1.2", "10001", 101, "IPAddressEdit"},
                     CheckCase{"OneCharacterPort", "COM 3", "9600", "10.0.0.1", "1", 102, "IPPortEdit"},
                     CheckCase{"TwoDotsOnTcp", "COM 3", "9600", "10.0.1", "10001", 101, "IPAddressEdit", 1},
-                    CheckCase{"OneCharacterPortOnTcp", "COM 3", "9600", "10.0.0.1", "1", 102, "IPPortEdit", 1},
+                    CheckCase{"OneCharacterPortOnTcp", "COM 3", "9600", "10.0.0.1", "1", 102, "IPPortEdit",
+                              1},
                     CheckCase{"PortCheckedOnTcp", "COM", "9600", "10.0.0.1", "10001", 135, "ComboPortNum", 1},
                     CheckCase{"ThreeDotsAnything", "COM 3", "9600", "...", "ab", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -22,12 +22,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, ChecksumTest,
                          testing::Values(ChecksumCase{":050000010F000F0F00", "CD"},  // information block
                                          ChecksumCase{":03000004011000", "E8"},      // erase at 1000h
                                          ChecksumCase{":0100000000", "FF"},
-                                         ChecksumCase{":FF01", "00"},                // sum 100h: never "100"
-                                         ChecksumCase{":", "00"},
-                                         ChecksumCase{":80", "80"},
+                                         ChecksumCase{":FF01", "00"},  // sum 100h: never "100"
+                                         ChecksumCase{":", "00"}, ChecksumCase{":80", "80"},
                                          // a digit that is not hex counts 0
-                                         ChecksumCase{":0G", "00"},
-                                         ChecksumCase{":0a", "00"},
+                                         ChecksumCase{":0G", "00"}, ChecksumCase{":0a", "00"},
                                          // a lone last digit is a high nibble
                                          ChecksumCase{":011", "EF"}));
 
@@ -43,7 +41,8 @@ TEST(CommandLineTest, PasswordRecordPadsWithZeroBytesToSixteen) {
   EXPECT_EQ(PasswordRecord(0x0F30, QStringLiteral("AB")),
             QStringLiteral(":100F300A4142") + QString(28, u'0'));
   EXPECT_EQ(PasswordRecord(0x0F30, QString()), QStringLiteral(":100F300A") + QString(32, u'0'));
-  EXPECT_EQ(PasswordRecord(0x0F30, QString(16, u'z')), QStringLiteral(":100F300A") + QStringLiteral("7A").repeated(16));
+  EXPECT_EQ(PasswordRecord(0x0F30, QString(16, u'z')),
+            QStringLiteral(":100F300A") + QStringLiteral("7A").repeated(16));
   // A code-page character is one byte.
   EXPECT_EQ(PasswordRecord(0x0F30, QStringLiteral("\u010D")).mid(9, 2), QStringLiteral("E8"));
   EXPECT_TRUE(PasswordRecord(0x0F30, QString(17, u'z')).isEmpty());

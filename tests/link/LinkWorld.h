@@ -1,16 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "QtPrint.h"
 #include "app/LanguageFile.h"
 #include "link/Komunikace.h"
 #include "link/Rx.h"
@@ -20,7 +21,6 @@
 #include "support/MessageRecorder.h"
 #include "support/TempConfig.h"
 #include "support/TestPaths.h"
-#include "QtPrint.h"
 #include "transport/AsyncSocket.h"
 #include "transport/Serial.h"
 

@@ -127,7 +127,7 @@ struct IdentityCase {
   std::function<void(LinkWorld&)> change;  // after the login
   QString newPassword;                     // null: check only
   bool ok;
-  std::vector<int> textNumbers;            // 1101: 110 + " " + 112, 1102: 110 + " - " + 114
+  std::vector<int> textNumbers;  // 1101: 110 + " " + 112, 1102: 110 + " - " + 114
   bool written;
 };
 
@@ -149,15 +149,17 @@ TEST_P(IdentityTest, OverHesloAndPisPass) {
   const bool ok = c.newPassword.isNull() ? w.rx->OverHeslo() : w.rx->PisPass(c.newPassword);
   EXPECT_EQ(ok, c.ok);
   QStringList expected;
-  for (int n : c.textNumbers) expected << (n == 1101 ? w.Text(110) + " " + w.Text(112)
-                                           : n == 1102 ? w.Text(110) + " - " + w.Text(114)
-                                                       : w.Text(n));
+  for (int n : c.textNumbers)
+    expected << (n == 1101   ? w.Text(110) + " " + w.Text(112)
+                 : n == 1102 ? w.Text(110) + " - " + w.Text(114)
+                             : w.Text(n));
   EXPECT_EQ(w.messages.Texts(), expected);
   EXPECT_EQ(w.FramesOf(QStringLiteral(":100F300A")) > 0, c.written);
   if (c.ok && !c.newPassword.isNull()) {
     EXPECT_EQ(w.rx->LoginDevice.Password, c.newPassword);
     const auto stored = w.sim.ReadMemory(0x0F30, 16);
-    EXPECT_EQ(std::string(stored.begin(), stored.begin() + c.newPassword.size()), c.newPassword.toStdString());
+    EXPECT_EQ(std::string(stored.begin(), stored.begin() + c.newPassword.size()),
+              c.newPassword.toStdString());
     if (c.newPassword.size() < 16) {
       EXPECT_EQ(stored[c.newPassword.size()], 0);
     }
@@ -170,24 +172,44 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IdentityTest,
     testing::Values(
         IdentityCase{"SameReceiver", nullptr, kCheck, true, {}, false},
-        IdentityCase{"OtherPassword", [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("new")); }, kCheck,
-                     false, {92}, false},
-        IdentityCase{"PasswordCase", [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("OLD")); }, kCheck,
-                     false, {92}, false},
-        IdentityCase{"OtherModel", [](LinkWorld& w) { w.sim.WriteMemory(0x0F20, Bytes("MK8TRA-S")); }, kCheck,
-                     false, {92}, false},
+        IdentityCase{"OtherPassword",
+                     [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("new")); },
+                     kCheck,
+                     false,
+                     {92},
+                     false},
+        IdentityCase{"PasswordCase",
+                     [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("OLD")); },
+                     kCheck,
+                     false,
+                     {92},
+                     false},
+        IdentityCase{"OtherModel",
+                     [](LinkWorld& w) { w.sim.WriteMemory(0x0F20, Bytes("MK8TRA-S")); },
+                     kCheck,
+                     false,
+                     {92},
+                     false},
         IdentityCase{"Silent", [](LinkWorld& w) { w.sim.SetSilent(true); }, kCheck, false, {1101}, false},
         IdentityCase{"Write", nullptr, QStringLiteral("new16charpasswd!"), true, {}, true},
         IdentityCase{"WriteNone", nullptr, QStringLiteral(""), true, {}, true},
         IdentityCase{"WriteTooLong", nullptr, QStringLiteral("seventeen chars!!"), false, {100}, false},
-        IdentityCase{"WriteToOtherReceiver", [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("xyz")); },
-                     QStringLiteral("new"), false, {92}, false},
-        IdentityCase{"WriteRefused", [](LinkWorld& w) {
+        IdentityCase{"WriteToOtherReceiver",
+                     [](LinkWorld& w) { w.sim.WriteMemory(0x0F30, Bytes("xyz")); },
+                     QStringLiteral("new"),
+                     false,
+                     {92},
+                     false},
+        IdentityCase{"WriteRefused",
+                     [](LinkWorld& w) {
                        kvx::rxsim::Fault f = Fault("status");
                        f.type = 'A';
                        w.sim.AddFault(f);
                      },
-                     QStringLiteral("new"), false, {1102}, true}),
+                     QStringLiteral("new"),
+                     false,
+                     {1102},
+                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RxTest, HexConversions) {

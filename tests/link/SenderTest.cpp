@@ -19,7 +19,16 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 // The normal serial wake-up of one attempt that nobody answers.
-const std::string kSilentWakeup = "U" "U" "UUU" "UUU" "\xAA\xAA\xAA" "UUU" "UUU" "UUU" "UUU";
+const std::string kSilentWakeup =
+    "U"
+    "U"
+    "UUU"
+    "UUU"
+    "\xAA\xAA\xAA"
+    "UUU"
+    "UUU"
+    "UUU"
+    "UUU";
 
 struct SenderCase {
   const char* name;
@@ -27,8 +36,8 @@ struct SenderCase {
   std::vector<const char*> faults;
   QString line;
   bool ok;
-  int code;        // ErrorCode after the last attempt
-  int frames;      // frames of the line that reached the receiver
+  int code;          // ErrorCode after the last attempt
+  int frames;        // frames of the line that reached the receiver
   std::string wire;  // every byte sent, when given
 };
 
@@ -64,29 +73,60 @@ INSTANTIATE_TEST_SUITE_P(
         SenderCase{"SerialInfoRead", Via::Serial, {}, kInfoRead, true, 0, 1, "U" + kInfoFrame},
         SenderCase{"SerialErase", Via::Serial, {}, kErase, true, 0, 1, "U" + kEraseFrame},
         SenderCase{"SerialEchoChangedOnce", Via::Serial, {"echo@1"}, kInfoRead, true, 0, 2, ""},
-        SenderCase{"SerialEchoChanged", Via::Serial, {"echo"}, kInfoRead, false, 3, 3, Repeat("U" + kInfoFrame, 3)},
+        SenderCase{
+            "SerialEchoChanged", Via::Serial, {"echo"}, kInfoRead, false, 3, 3, Repeat("U" + kInfoFrame, 3)},
         SenderCase{"SerialStatusX", Via::Serial, {"status=X"}, kErase, false, 4, 3, ""},
         SenderCase{"SerialStatusR", Via::Serial, {"status=R"}, kErase, false, 5, 3, ""},
         SenderCase{"SerialNoticeInEcho", Via::Serial, {"notice@1"}, kInfoRead, true, 0, 2, ""},
         SenderCase{"SerialCutReply", Via::Serial, {"cut"}, kErase, false, 2, 3, ""},
-        SenderCase{"SerialSilent", Via::Serial, {"ignore", "wakeup=-1"}, kInfoRead, false, 1, 0,
+        SenderCase{"SerialSilent",
+                   Via::Serial,
+                   {"ignore", "wakeup=-1"},
+                   kInfoRead,
+                   false,
+                   1,
+                   0,
                    Repeat(kSilentWakeup, 3)},
-        SenderCase{"SerialWakeupOtherBytes", Via::Serial, {"wakeup=120"}, kInfoRead, false, 1, 0,
+        SenderCase{"SerialWakeupOtherBytes",
+                   Via::Serial,
+                   {"wakeup=120"},
+                   kInfoRead,
+                   false,
+                   1,
+                   0,
                    Repeat(kSilentWakeup, 3)},
         // Dump mode: "UUU" unanswered, 8 attempts, AAh after the third.
         SenderCase{"DumpInfoRead", Via::Dump, {}, kInfoRead, true, 0, 1, "UUU" + kInfoFrame},
-        SenderCase{"DumpEchoChanged", Via::Dump, {"echo"}, kInfoRead, false, 3, 8,
+        SenderCase{"DumpEchoChanged",
+                   Via::Dump,
+                   {"echo"},
+                   kInfoRead,
+                   false,
+                   3,
+                   8,
                    Repeat("UUU" + kInfoFrame, 3) + "\xAA\xAA\xAA" + Repeat("UUU" + kInfoFrame, 5)},
         SenderCase{"DumpStatusX", Via::Dump, {"status=X"}, kErase, false, 4, 8, ""},
         // An 'R' is dropped as a notice: the status never comes.
         SenderCase{"DumpStatusRDropped", Via::Dump, {"status=R"}, kErase, false, 2, 8, ""},
         SenderCase{"DumpNoticeInEchoDropped", Via::Dump, {"notice=6"}, kInfoRead, true, 0, 1, ""},
-        SenderCase{"DumpSilent", Via::Dump, {"ignore"}, kErase, false, 1, 8,
+        SenderCase{"DumpSilent",
+                   Via::Dump,
+                   {"ignore"},
+                   kErase,
+                   false,
+                   1,
+                   8,
                    Repeat("UUU" + kEraseFrame, 3) + "\xAA\xAA\xAA" + Repeat("UUU" + kEraseFrame, 5)},
         // TCP: "UUU" and the frame in one piece, 8 attempts, AAh after the third.
         SenderCase{"TcpInfoRead", Via::Tcp, {}, kInfoRead, true, 0, 1, "UUU" + kInfoFrame},
         SenderCase{"TcpEchoChangedTwice", Via::Tcp, {"echo@1-2"}, kInfoRead, true, 0, 3, ""},
-        SenderCase{"TcpEchoChanged", Via::Tcp, {"echo"}, kErase, false, 3, 8,
+        SenderCase{"TcpEchoChanged",
+                   Via::Tcp,
+                   {"echo"},
+                   kErase,
+                   false,
+                   3,
+                   8,
                    Repeat("UUU" + kEraseFrame, 3) + "\xAA\xAA\xAA" + Repeat("UUU" + kEraseFrame, 5)},
         SenderCase{"TcpStatusX", Via::Tcp, {"status=X"}, kErase, false, 4, 8, ""},
         SenderCase{"TcpNoticeInEchoDropped", Via::Tcp, {"notice=3"}, kErase, true, 0, 1, ""},

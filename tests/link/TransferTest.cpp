@@ -5,8 +5,8 @@
 #include <random>
 
 #include "LinkWorld.h"
-#include "link/CommForm.h"
 #include "link/CommandLine.h"
+#include "link/forms/CommForm.h"
 
 using namespace kvx::test;
 
@@ -33,9 +33,11 @@ class TransferWorld : public LinkWorld {
     const TDevice& d = rx->Device;
     const int size = d.MemoryEnd - d.MemoryStart + 1;
     std::vector<std::uint8_t> memory(size, 0xFF);
-    for (int i = 0; i < used * RecordBytes() && i < size; ++i) memory[i] = static_cast<std::uint8_t>(random() % 0xF0);
+    for (int i = 0; i < used * RecordBytes() && i < size; ++i)
+      memory[i] = static_cast<std::uint8_t>(random() % 0xF0);
     if (junkAfterGap)
-      for (int i = (used + 1) * RecordBytes(); i < (used + 2) * RecordBytes() && i < size; ++i) memory[i] = 0x12;
+      for (int i = (used + 1) * RecordBytes(); i < (used + 2) * RecordBytes() && i < size; ++i)
+        memory[i] = 0x12;
     sim.WriteMemory(d.MemoryStart, memory);
     return sim.RecordImage();
   }
@@ -280,7 +282,8 @@ TEST(TransferTest, UploadSendsItsLastPieceWithoutAskingAndLeavesTheBarAtItsLastW
   const std::string image = std::string(128, 'A') + "5C";
   w.rx->EncodedImage = QString::fromStdString(image);
   w.rx->Device.UsedCount = 1000;
-  const std::string lastFull = "write " + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 32), 4);
+  const std::string lastFull =
+      "write " + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 32), 4);
   // Cancel comes while the last 32-byte write is being answered.
   w.sim.SetLogSink([&](const std::string& line) {
     if (line.find(lastFull) != std::string::npos) w.form.Cancelled = true;
@@ -290,7 +293,8 @@ TEST(TransferTest, UploadSendsItsLastPieceWithoutAskingAndLeavesTheBarAtItsLastW
   EXPECT_TRUE(w.messages.Texts().isEmpty());
   EXPECT_TRUE(w.sim.RecordImage().substr(0, image.size()) == image);
   ASSERT_FALSE(w.sim.Frames().empty());
-  EXPECT_EQ(w.sim.Frames().back().text.substr(0, 9), ":01" + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 64), 4) + "00");
+  EXPECT_EQ(w.sim.Frames().back().text.substr(0, 9),
+            ":01" + kvx::rxsim::Hex(static_cast<std::uint32_t>(w.rx->Device.MemoryStart + 64), 4) + "00");
   // 64 x 90 / 130 + 10
   EXPECT_EQ(w.rx->Kom->Progress, 54);
 }

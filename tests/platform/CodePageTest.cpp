@@ -19,5 +19,6 @@ TEST(CodePage, CzechLettersMapToTheirWindows1250Bytes) {
 
 TEST(CodePage, CharactersOutsideBecomeOneQuestionMark) {
   EXPECT_EQ(CodePage::FromUnicode(QString::fromUtf8("a\u4E2Db\u00F1")), QByteArray("a?b?"));
-  EXPECT_EQ(CodePage::FromUnicode(QString::fromUtf8("\U0001F600")).size(), 2);  // a surrogate pair is two characters
+  EXPECT_EQ(CodePage::FromUnicode(QString::fromUtf8("\U0001F600")).size(),
+            2);  // a surrogate pair is two characters
 }

@@ -76,7 +76,9 @@ TEST_F(IniFileTest, ReadsAsWindowsDoes) {
       {"Setup", "Later", "def"},  // a second section of the same name is not read
       {"Missing", "ComNumber", "def"},
       {"grid_config", "user_single", "12,7,8,9,10,11,0,1,2,3,4,5,6,15,"},
-      {"p\xC5\x99\xC3\xAD\xC5\xA1na", "KEY", "\xC4\x8D" "aj"},
+      {"p\xC5\x99\xC3\xAD\xC5\xA1na", "KEY",
+       "\xC4\x8D"
+       "aj"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QString("%1/%2").arg(QString::fromUtf8(c.section), QString::fromUtf8(c.key)).toStdString());
@@ -97,7 +99,7 @@ TEST_F(IniFileTest, NumbersFallBackToTheDefault) {
     int expected;
   };
   const Case cases[] = {
-      {"ComNumber", 1, 5}, {"Negative", 1, -12}, {"Empty", 7, 7}, {"Speed", 9600, 9600},
+      {"ComNumber", 1, 5}, {"Negative", 1, -12}, {"Empty", 7, 7},  {"Speed", 9600, 9600},
       {"Big", 3, 3},       {"Missing", 42, 42},  {"Quoted", 4, 4}, {"Zero", 1, 0},
   };
   for (const Case& c : cases) {
@@ -128,20 +130,20 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLine) {
   const Case cases[] = {
       {"update in place keeps the file's key spelling",
        [](IniFile& i) { i.WriteInteger("SETUP", "ComNumber", 7); },
-       "; kept comment\r\n[Setup]\r\ncomnumber=7\r\nOdd line\r\nComSpeed=9600\r\n\r\n[Window]\r\nWidth=710\r\n"},
+       "; kept comment\r\n[Setup]\r\ncomnumber=7\r\nOdd "
+       "line\r\nComSpeed=9600\r\n\r\n[Window]\r\nWidth=710\r\n"},
       {"new key goes after the section's last line",
        [](IniFile& i) { i.WriteBool("Setup", "DumpRead", true); },
        "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd line\r\nComSpeed=9600\r\nDumpRead=1\r\n\r\n"
        "[Window]\r\nWidth=710\r\n"},
       {"new section goes at the end",
        [](IniFile& i) { i.WriteString("Grid_Config", "User_Single", "12,7,8,"); },
-       "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd line\r\nComSpeed=9600\r\n\r\n[Window]\r\nWidth=710\r\n"
+       "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd "
+       "line\r\nComSpeed=9600\r\n\r\n[Window]\r\nWidth=710\r\n"
        "\r\n[Grid_Config]\r\nUser_Single=12,7,8,\r\n"},
-      {"delete a key",
-       [](IniFile& i) { i.DeleteKey("setup", "COMSPEED"); },
+      {"delete a key", [](IniFile& i) { i.DeleteKey("setup", "COMSPEED"); },
        "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd line\r\n\r\n[Window]\r\nWidth=710\r\n"},
-      {"erase a section",
-       [](IniFile& i) { i.EraseSection("Setup"); },
+      {"erase a section", [](IniFile& i) { i.EraseSection("Setup"); },
        "; kept comment\r\n[Window]\r\nWidth=710\r\n"},
       {"a line break cannot add a line",
        [](IniFile& i) { i.WriteString("Window", "Width", "1\r\n[Setup]\nX=2"); },
@@ -149,7 +151,8 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLine) {
        "Width=1  [Setup] X=2\r\n"},
       {"text outside ASCII in the code page",
        [](IniFile& i) { i.WriteString("Window", "Title", QString::fromUtf8("Příliš")); },
-       "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd line\r\nComSpeed=9600\r\n\r\n[Window]\r\nWidth=710\r\n"
+       "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd "
+       "line\r\nComSpeed=9600\r\n\r\n[Window]\r\nWidth=710\r\n"
        "Title=P\xF8\xEDli\x9A\r\n"},
   };
   for (const Case& c : cases) {

@@ -17,23 +17,44 @@ TEST(StrUtils, CopyNeverReadsPastEitherEnd) {
 }
 
 TEST(StrUtils, HexParsing) {
-  struct Case { const char16_t* text; std::optional<std::uint32_t> value; };
-  const Case cases[] = {
-      {u"0", 0u}, {u"ff", 255u}, {u"FFFF", 0xFFFFu}, {u"FFFFFFFF", 0xFFFFFFFFu},
-      {u"", std::nullopt}, {u"123456789", std::nullopt}, {u"1G", std::nullopt},
-      {u" 1", std::nullopt}, {u"-1", std::nullopt},
+  struct Case {
+    const char16_t* text;
+    std::optional<std::uint32_t> value;
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseHex(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+  const Case cases[] = {
+      {u"0", 0u},
+      {u"ff", 255u},
+      {u"FFFF", 0xFFFFu},
+      {u"FFFFFFFF", 0xFFFFFFFFu},
+      {u"", std::nullopt},
+      {u"123456789", std::nullopt},
+      {u"1G", std::nullopt},
+      {u" 1", std::nullopt},
+      {u"-1", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseHex(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
   EXPECT_EQ(IntToHex(0x2A, 4), "002A");
 }
 
 TEST(StrUtils, DecimalParsing) {
-  struct Case { const char16_t* text; std::optional<int> value; };
-  const Case cases[] = {
-      {u"12", 12}, {u" -7 ", -7}, {u"+3", 3}, {u"2147483647", 2147483647},
-      {u"-2147483648", -2147483647 - 1}, {u"2147483648", std::nullopt},
-      {u"99999999999999999999", std::nullopt}, {u"", std::nullopt}, {u"1a", std::nullopt}, {u"-", std::nullopt},
+  struct Case {
+    const char16_t* text;
+    std::optional<int> value;
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseInt(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
+  const Case cases[] = {
+      {u"12", 12},
+      {u" -7 ", -7},
+      {u"+3", 3},
+      {u"2147483647", 2147483647},
+      {u"-2147483648", -2147483647 - 1},
+      {u"2147483648", std::nullopt},
+      {u"99999999999999999999", std::nullopt},
+      {u"", std::nullopt},
+      {u"1a", std::nullopt},
+      {u"-", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseInt(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
   EXPECT_EQ(StrToIntDef(u"x", 5), 5);
 }

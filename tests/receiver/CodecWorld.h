@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "QtPrint.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/Data.h"
@@ -13,7 +14,6 @@
 #include "receiver/RxDef.h"
 #include "receiver/RxFunkce.h"
 #include "support/MessageRecorder.h"
-#include "QtPrint.h"
 
 namespace kvx::test {
 
@@ -32,15 +32,17 @@ inline QStringList RxEntry(const QString& model, const QString& tmpl, int eraseB
 }
 
 inline QStringList FncBlock(const QString& model, int recordCount) {
-  return {model,       QString::number(recordCount), "SingleRelay=0", "Functions=Off,On#",
-          "Time=01",   "Decoder=00=Off,01=On#",       "Check=0",       "Set=0",
+  return {model,     QString::number(recordCount), "SingleRelay=0", "Functions=Off,On#",
+          "Time=01", "Decoder=00=Off,01=On#",      "Check=0",       "Set=0",
           "#E"};
 }
 
 // Small models of the tests: record digits 3 to 8 are serial digits 1 to 5
 // and the button digit, as in the real models.
 inline QString T8Template() { return Items('K', 1, 2) + Items('S', 1, 5) + Items('B', 1, 1); }
-inline QString Tra8Template() { return Items('K', 1, 2) + Items('S', 1, 5) + Items('B', 1, 1) + Items('E', 1, 8); }
+inline QString Tra8Template() {
+  return Items('K', 1, 2) + Items('S', 1, 5) + Items('B', 1, 1) + Items('E', 1, 8);
+}
 
 // A program folder with Rx.def and RxFncUS.def, the pieces a DataContext
 // points to, a numbered language table ("T80" for text 80) and a recorder

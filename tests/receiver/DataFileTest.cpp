@@ -74,7 +74,11 @@ TEST(SaveDataFile, TwelvePositionsGiveTwentySevenLines) {
   ASSERT_EQ(lines.size(), 27);
   EXPECT_EQ(lines[0], "T8");
   EXPECT_EQ(lines[1], "12");
-  EXPECT_EQ(lines[2], "01111111" "01222221" "01333331" + kEmpty8.repeated(9));
+  EXPECT_EQ(lines[2],
+            "01111111"
+            "01222221"
+            "01333331" +
+                kEmpty8.repeated(9));
   EXPECT_EQ(lines[3], "1   0#####");
   EXPECT_EQ(lines[5], "2   12#Hall#Door##Note#");
   EXPECT_EQ(lines[6], "A1 Remote 4");
@@ -225,7 +229,10 @@ TEST(Otevri, AReceiverKeepsItsCapacity) {
   EXPECT_TRUE(w.records[3].Empty);
   EXPECT_TRUE(w.records[4].Empty);
   EXPECT_EQ(w.records[4].Position, 4);
-  EXPECT_EQ(w.image, "01111111" "01222221" + kEmpty8.repeated(2));
+  EXPECT_EQ(w.image,
+            "01111111"
+            "01222221" +
+                kEmpty8.repeated(2));
 }
 
 TEST(Otevri, WithoutAReceiverTheFileGivesModelAndCapacity) {
@@ -261,7 +268,8 @@ TEST(Otevri, CommentBlocks) {
        "A1",
        "Remote 4"},
       {"a wrong position is reported once and reading goes on",
-       Blank(1) + QStringList{"3   0#####", "x0 -", "3   0#####", "x0 -", "4   7#a####x", "A1 T", "5  0#####", "x0 -"},
+       Blank(1) + QStringList{"3   0#####", "x0 -", "3   0#####", "x0 -", "4   7#a####x", "A1 T", "5  0#####",
+                              "x0 -"},
        {"T82"},
        7,
        {"a", "", "", ""},
@@ -274,13 +282,34 @@ TEST(Otevri, CommentBlocks) {
        {"a", "b", "c", "d"},
        "B2",
        "Typ"},
-      {"extra fields are ignored", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   1#a#b#c#d#e#f", ""},
-       {}, 1, {"a", "b", "c", "d"}, "x0", "-"},
-      {"an unclosed field is not taken", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   1#a#b", "A1"},
-       {}, 1, {"a", "", "", ""}, "A1", "-"},
-      {"short type lines", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   0#####", "A"}, {}, 0, {}, "x0", "-"},
-      {"the file ends early", Blank(1) + Blank(2) + Blank(3) + QStringList{"4   3#a####"}, {}, 3,
-       {"a", "", "", ""}, "x0", "-"},
+      {"extra fields are ignored",
+       Blank(1) + Blank(2) + Blank(3) + QStringList{"4   1#a#b#c#d#e#f", ""},
+       {},
+       1,
+       {"a", "b", "c", "d"},
+       "x0",
+       "-"},
+      {"an unclosed field is not taken",
+       Blank(1) + Blank(2) + Blank(3) + QStringList{"4   1#a#b", "A1"},
+       {},
+       1,
+       {"a", "", "", ""},
+       "A1",
+       "-"},
+      {"short type lines",
+       Blank(1) + Blank(2) + Blank(3) + QStringList{"4   0#####", "A"},
+       {},
+       0,
+       {},
+       "x0",
+       "-"},
+      {"the file ends early",
+       Blank(1) + Blank(2) + Blank(3) + QStringList{"4   3#a####"},
+       {},
+       3,
+       {"a", "", "", ""},
+       "x0",
+       "-"},
   };
   for (const auto& c : cases) {
     CodecWorld w;
@@ -332,8 +361,10 @@ TEST(ImportComments, FilesOfOtherModels) {
   Fill(w, 2, {"12345"});
   ASSERT_TRUE(EncodeMemory(w.ctx));
   // MK1TRA-S records are longer; digits 3 to 8 are serial and button too
-  w.Write("long.kvt", QStringList{"MK1TRA-S", "2", "0112345100000000" "0199999100000000", "1   6#long####",
-                                  "x0 -", "2   7#####", "x0 -"});
+  w.Write("long.kvt", QStringList{"MK1TRA-S", "2",
+                                  "0112345100000000"
+                                  "0199999100000000",
+                                  "1   6#long####", "x0 -", "2   7#####", "x0 -"});
   // T4 records are too short to have digits 3 to 8 at all
   w.Write("short.kvt", QStringList{"T4", "3", "123451234512", "1   6#short####", "x0 -"});
   ASSERT_TRUE(ImportComments(w.ctx, w.Path("short.kvt")));
@@ -371,7 +402,8 @@ TEST(RestoreDataFile, TakesTheRecordsAndTheCurrentComments) {
     CodecWorld w;
     w.Write("current.kvt", T8File({"01111111", kEmpty8}, {"1   3#cur####", "A1 Cur", "2   0#####", "x0 -"}));
     w.Write("backup.kvt", T8File({"01222221", "01111111", kEmpty8}, {}));
-    ASSERT_TRUE(RestoreDataFile(w.ctx, w.Path("backup.kvt"), withCurrent ? w.Path("current.kvt") : QString()));
+    ASSERT_TRUE(
+        RestoreDataFile(w.ctx, w.Path("backup.kvt"), withCurrent ? w.Path("current.kvt") : QString()));
     EXPECT_EQ(w.device.Positions, 3);
     EXPECT_EQ(w.records[1].Serial, "22222");
     EXPECT_EQ(w.records[2].User[0], withCurrent ? "cur" : "");

@@ -174,7 +174,8 @@ TEST(EncodeMemory, HolesCloseUp) {
   TDevice d = w.Model("T8", 4);
   d.EraseBlock = 2048;
   TRecords records;
-  ASSERT_TRUE(DecodeMemory(d, Join({T8("01", "11111", "1"), kEmpty, T8("02", "33333", "3"), kErased}), records));
+  ASSERT_TRUE(
+      DecodeMemory(d, Join({T8("01", "11111", "1"), kEmpty, T8("02", "33333", "3"), kErased}), records));
   ASSERT_EQ(d.UsedCount, 3);
   records[3].User[1] = "kept";
   records[3].SortMark = true;
@@ -273,7 +274,8 @@ TEST(EncodeMemory, RecordsThatCannotBeRebuiltAreACodingError) {
     EXPECT_FALSE(EncodeMemory(d, records, encoded)) << c.name;
     EXPECT_EQ(w.messages.Texts(), QStringList{"Data coding error"}) << c.name;
     EXPECT_EQ(w.messages.Messages().value(0).caption, "Korvenix");
-    const bool firstFails = QString(c.name) != "field shorter than its position" && QString(c.name) != "empty field";
+    const bool firstFails =
+        QString(c.name) != "field shorter than its position" && QString(c.name) != "empty field";
     EXPECT_EQ(encoded, firstFails ? QString() : T8("01", "11111", "1")) << c.name;
   }
 }
@@ -371,7 +373,7 @@ TEST(CreateBlankMemory, FailuresChangeNothing) {
     const char* fileName;
     QStringList messages;
   } cases[] = {
-      {"NONE", "RxFncUS.def", {}},             // not in Rx.def
+      {"NONE", "RxFncUS.def", {}},                      // not in Rx.def
       {"NOFNC", "RxFncUS.def", {"T82 - RxFncUS.def"}},  // no block in the table
       {"T8", "Missing.def", {"T80 - Missing.def"}},
   };

@@ -16,9 +16,9 @@ namespace {
 const QString kTemplate = QStringLiteral("S001S002B001K001");
 
 QStringList Entry(const QString& model, const QString& description = QStringLiteral("Test receiver"),
-                  const QString& outputs = QStringLiteral("4"), const QString& pattern = QStringLiteral("0000"),
-                  const QString& decode = kTemplate, const QString& encode = kTemplate,
-                  const QString& erase = QStringLiteral("256")) {
+                  const QString& outputs = QStringLiteral("4"),
+                  const QString& pattern = QStringLiteral("0000"), const QString& decode = kTemplate,
+                  const QString& encode = kTemplate, const QString& erase = QStringLiteral("256")) {
   return {model, description, outputs, pattern, decode, encode, erase, QStringLiteral("#E")};
 }
 
@@ -42,8 +42,8 @@ class RxDefTest : public ::testing::Test {
     d.MemoryStart = 0x100;
     d.MemoryEnd = 0x1FF;
     d.UsedCount = 7;
-    const bool ok = withEraseBlock ? ReadRxDef(dir_.path(), d, language_)
-                                   : ReadDeviceDef(dir_.path(), d, language_);
+    const bool ok =
+        withEraseBlock ? ReadRxDef(dir_.path(), d, language_) : ReadDeviceDef(dir_.path(), d, language_);
     if (out) *out = d;
     return ok;
   }
@@ -103,15 +103,18 @@ TEST_F(RxDefTest, RepeatedKeyFirstWinsForFilesLastForLogin) {
 }
 
 TEST_F(RxDefTest, AcceptsTheBoundsOfEveryField) {
-  struct Case { const char* name; QStringList entry; };
+  struct Case {
+    const char* name;
+    QStringList entry;
+  };
   const Case cases[] = {
       {"no outputs", Entry("A", "d", "0")},
       {"most outputs", Entry("A", "d", QString::number(kMaxOutputs))},
       {"upper-case hex pattern", Entry("A", "d", "1", "09AF")},
       {"other letter in decode template", Entry("A", "d", "1", "0000", "X001S001S002B001")},
       {"positions 1 and 500", Entry("A", "d", "1", "0000", "E500S001E001B001", "E500S001E001B001")},
-      {"every encode letter", Entry("A", "d", "1", "000000", "S001B001O001K001T001E001",
-                                    "S001B001O001K001T001E001")},
+      {"every encode letter",
+       Entry("A", "d", "1", "000000", "S001B001O001K001T001E001", "S001B001O001K001T001E001")},
   };
   for (const auto& c : cases) {
     Write(c.entry);
@@ -122,7 +125,11 @@ TEST_F(RxDefTest, AcceptsTheBoundsOfEveryField) {
 }
 
 TEST_F(RxDefTest, MalformedEntryIsAFormatErrorAndLeavesTheDeviceAlone) {
-  struct Case { const char* name; QStringList entry; bool onlyLogin = false; };
+  struct Case {
+    const char* name;
+    QStringList entry;
+    bool onlyLogin = false;
+  };
   const Case cases[] = {
       {"empty description", Entry("A", "")},
       {"outputs not a number", Entry("A", "d", "four")},

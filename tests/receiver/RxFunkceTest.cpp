@@ -15,8 +15,9 @@ QStringList Block(const QString& model, const QStringList& body) {
   return QStringList{model} + body + QStringList{"#E"};
 }
 
-QStringList Body(const QString& relays = "SingleRelay=0", const QString& functions = "Functions=Off,On,Timer#",
-                 const QString& time = "Time=02", const QString& decoder = "Decoder=00=Off,01=On,02=Timer#") {
+QStringList Body(const QString& relays = "SingleRelay=0",
+                 const QString& functions = "Functions=Off,On,Timer#", const QString& time = "Time=02",
+                 const QString& decoder = "Decoder=00=Off,01=On,02=Timer#") {
   return {"12", relays, functions, time, decoder, "Check=1", "O01O02=B01@E0=A,0E=5,66=F#", "Set=0"};
 }
 
@@ -61,9 +62,9 @@ class RxFunkceTest : public ::testing::Test {
 
 TEST_F(RxFunkceTest, LoadsTheBlockOfTheModel) {
   QStringList file = Block("A", Body("SingleRelay=1"));
-  file << Block("B", {"250", "SingleRelay=2", "Functions=Off,On,Timer#", "Time=02",
-                      "Decoder=00=Off,01=On,02=Timer#", "Check=0", "Set=2", "S01=K01K02@12345=01,ABCDE=FF#",
-                      "B01=T04@F=000A#", "a further line"});
+  file << Block(
+      "B", {"250", "SingleRelay=2", "Functions=Off,On,Timer#", "Time=02", "Decoder=00=Off,01=On,02=Timer#",
+            "Check=0", "Set=2", "S01=K01K02@12345=01,ABCDE=FF#", "B01=T04@F=000A#", "a further line"});
   file << Block("C", Body());
   ASSERT_TRUE(Load(file, "B"));
   EXPECT_TRUE(fnc_.HasTable());
@@ -86,7 +87,13 @@ TEST_F(RxFunkceTest, LoadsTheBlockOfTheModel) {
 }
 
 TEST_F(RxFunkceTest, KeyWordLinesReadOnlyTheirCountedCharacters) {
-  struct Case { const char* name; QStringList body; int relays; int time; QStringList functions; };
+  struct Case {
+    const char* name;
+    QStringList body;
+    int relays;
+    int time;
+    QStringList functions;
+  };
   const Case cases[] = {
       {"one relay digit", Body("SingleRelay=2"), 2, 2, {"Off", "On", "Timer"}},
       {"only character 13", Body("SingleRelay=12"), 1, 2, {"Off", "On", "Timer"}},
@@ -108,7 +115,11 @@ TEST_F(RxFunkceTest, KeyWordLinesReadOnlyTheirCountedCharacters) {
 }
 
 TEST_F(RxFunkceTest, DecoderPairsSplitAtTheFirstEqualSign) {
-  struct Case { const char* text; QStringList codes; QStringList names; };
+  struct Case {
+    const char* text;
+    QStringList codes;
+    QStringList names;
+  };
   const Case cases[] = {
       {"01=On,02=Off#", {"01", "02"}, {"On", "Off"}},
       {"01=On,02=Off", {"01", "02"}, {"On", "Off"}},
@@ -125,7 +136,13 @@ TEST_F(RxFunkceTest, DecoderPairsSplitAtTheFirstEqualSign) {
 }
 
 TEST_F(RxFunkceTest, RuleLinesSplitIntoPatternsAndPairs) {
-  struct Case { const char* text; const char* key; const char* value; QStringList keys; QStringList values; };
+  struct Case {
+    const char* text;
+    const char* key;
+    const char* value;
+    QStringList keys;
+    QStringList values;
+  };
   const Case cases[] = {
       {"O01O02=B01@E0=A,0E=5,66=F#", "O01O02", "B01", {"E0", "0E", "66"}, {"A", "5", "F"}},
       {"O01=B01,O02=B02@E0=AB#", "O01O02", "B01B02", {"E0"}, {"AB"}},
@@ -146,7 +163,10 @@ TEST_F(RxFunkceTest, RuleLinesSplitIntoPatternsAndPairs) {
 }
 
 TEST_F(RxFunkceTest, MalformedBlockReportsAndKeepsNoHalfTable) {
-  struct Case { const char* name; QStringList lines; };
+  struct Case {
+    const char* name;
+    QStringList lines;
+  };
   QStringList cut = Body();
   cut.replace(5, "Check=2");
   const Case cases[] = {
@@ -199,24 +219,24 @@ TEST_F(RxFunkceTest, OtherBlocksAreSkippedWhateverTheyHold) {
 TEST_F(RxFunkceTest, TimeText) {
   const std::pair<const char*, const char*> cases[] = {
       {"0005", "0:00,500"}, {"0258", "1:00,0"}, {"FFFF", "109:13,500"}, {"0000", "0:00,0"},
-      {"000A", "0:01,0"},   {"ffff", "0:00,0"}, {"0G01", "0:00,100"},  {"", "0:00,0"},
+      {"000A", "0:01,0"},   {"ffff", "0:00,0"}, {"0G01", "0:00,100"},   {"", "0:00,0"},
   };
   for (const auto& [time, text] : cases) EXPECT_EQ(fnc_.TimeToText(time), text) << time;
 }
 
 TEST_F(RxFunkceTest, RelaysText) {
   const std::pair<const char*, const char*> cases[] = {
-      {"00", "-"}, {"01", "1"}, {"80", "8"}, {"13", "1, 2, 5"}, {"0", ""}, {"FF", "1, 2, 3, 4, 5, 6, 7, 8"},
+      {"00", "-"},   {"01", "1"}, {"80", "8"}, {"13", "1, 2, 5"}, {"0", ""}, {"FF", "1, 2, 3, 4, 5, 6, 7, 8"},
       {"0100", "9"}, {"X1", "?"},
   };
   for (const auto& [mask, text] : cases) EXPECT_EQ(fnc_.RelaysToText(mask), text) << mask;
 }
 
 TEST_F(RxFunkceTest, GettersFollowTheLayout) {
-  ASSERT_TRUE(Load(Block("S", Body("SingleRelay=0", "Functions=Off,On#", "Time=01",
-                                   "Decoder=01=,01=On,02=Off,03=#")) +
-                       Block("M", Body("SingleRelay=2", "Functions=Off,On#", "Time=01", "Decoder=01=On,02=Off#")),
-                   "S"));
+  ASSERT_TRUE(Load(
+      Block("S", Body("SingleRelay=0", "Functions=Off,On#", "Time=01", "Decoder=01=,01=On,02=Off,03=#")) +
+          Block("M", Body("SingleRelay=2", "Functions=Off,On#", "Time=01", "Decoder=01=On,02=Off#")),
+      "S"));
   EXPECT_EQ(fnc_.GetFunctionText("01"), "On");
   EXPECT_EQ(fnc_.GetFunctionText("02"), "Off");
   EXPECT_EQ(fnc_.GetFunctionText("03"), "?");
@@ -237,9 +257,10 @@ TEST_F(RxFunkceTest, GettersFollowTheLayout) {
 }
 
 TEST_F(RxFunkceTest, CodeConversionsFollowTheLayout) {
-  ASSERT_TRUE(Load(Block("S", Body("SingleRelay=0", "Functions=On#", "Time=00", "Decoder=01=On,02=Off,03=On#")) +
-                       Block("M", Body("SingleRelay=2", "Functions=On#", "Time=00", "Decoder=01=On,02=Off#")),
-                   "S"));
+  ASSERT_TRUE(
+      Load(Block("S", Body("SingleRelay=0", "Functions=On#", "Time=00", "Decoder=01=On,02=Off,03=On#")) +
+               Block("M", Body("SingleRelay=2", "Functions=On#", "Time=00", "Decoder=01=On,02=Off#")),
+           "S"));
   QString target = "XX";
   EXPECT_TRUE(fnc_.FunctionCode("On", target));
   EXPECT_EQ(target, "01");
@@ -261,13 +282,15 @@ TEST_F(RxFunkceTest, CodeConversionsFollowTheLayout) {
   EXPECT_EQ(target, "02");
   fnc_.TimeCode(25, target);
   EXPECT_EQ(target, "02");
-  const struct { int relay; int time; const char* before; const char* after; } cases[] = {
-      {2, 25, "000A000B", "000A0019"},
-      {1, 0xFFFF, "000A000B", "FFFF000B"},
-      {2, 0x12345, "000A000B", "000AFFFF"},
-      {3, 25, "000A000B", "000A000B"},
-      {2, 25, "000A00", "000A00"},
-      {2, 25, "000A000", "000A001"},
+  const struct {
+    int relay;
+    int time;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {2, 25, "000A000B", "000A0019"},      {1, 0xFFFF, "000A000B", "FFFF000B"},
+      {2, 0x12345, "000A000B", "000AFFFF"}, {3, 25, "000A000B", "000A000B"},
+      {2, 25, "000A00", "000A00"},          {2, 25, "000A000", "000A001"},
       {0, 25, "000A000B", "000A000B"},
   };
   for (const auto& c : cases) {
@@ -278,10 +301,21 @@ TEST_F(RxFunkceTest, CodeConversionsFollowTheLayout) {
 }
 
 TEST_F(RxFunkceTest, HexToInt) {
-  const struct { const char* text; bool ok; int value; } cases[] = {
-      {"", true, 0},           {"0", true, 0},           {"ff", true, 255},    {"7FFFFFFF", true, 0x7FFFFFFF},
-      {"FFFFFFFF", true, -1},  {"80000000", true, -2147483647 - 1},           {"123456789", false, 99},
-      {"G", false, 99},        {" 1", false, 99},        {"-1", false, 99},
+  const struct {
+    const char* text;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"", true, 0},
+      {"0", true, 0},
+      {"ff", true, 255},
+      {"7FFFFFFF", true, 0x7FFFFFFF},
+      {"FFFFFFFF", true, -1},
+      {"80000000", true, -2147483647 - 1},
+      {"123456789", false, 99},
+      {"G", false, 99},
+      {" 1", false, 99},
+      {"-1", false, 99},
   };
   for (const auto& c : cases) {
     int v = 99;

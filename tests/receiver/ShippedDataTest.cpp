@@ -74,15 +74,17 @@ TEST(ShippedData, EveryModelMakesABlankMemoryThatSurvivesTheCodec) {
       const TData& a = blank[i];
       const TData& b = decoded[i];
       ASSERT_TRUE(b.Empty && b.Raw == a.Raw && b.Serial == a.Serial && b.Buttons == a.Buttons &&
-                  b.Function == a.Function && b.Channels == a.Channels && b.Time == a.Time && b.Data == a.Data &&
-                  b.User == a.User && b.TxType == a.TxType && b.SerialPrefix == a.SerialPrefix)
+                  b.Function == a.Function && b.Channels == a.Channels && b.Time == a.Time &&
+                  b.Data == a.Data && b.User == a.User && b.TxType == a.TxType &&
+                  b.SerialPrefix == a.SerialPrefix)
           << "position " << i;
     }
 
     // Every record digit has a place of its own: a record of all different
     // digits comes back as it was.
     QString raw;
-    for (qsizetype j = 0; j < device.EmptyPattern.size(); ++j) raw += QString::number((j * 7 + 1) % 16, 16).toUpper();
+    for (qsizetype j = 0; j < device.EmptyPattern.size(); ++j)
+      raw += QString::number((j * 7 + 1) % 16, 16).toUpper();
     TDevice one = device;
     one.Positions = 1;
     TRecords single;

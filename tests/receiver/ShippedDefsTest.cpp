@@ -127,16 +127,19 @@ TEST_F(ShippedDefsTest, EveryModelReadsWithBothReadersAndHasItsFunctionTable) {
       sawRelays = true;
     } else {
       EXPECT_LE(d.Outputs, 8);
-      sawPlain = sawPlain || (fnc.Functions.size() > 1 && !kDataModels.contains(model) &&
-                              !kNameModels.contains(model));
+      sawPlain = sawPlain ||
+                 (fnc.Functions.size() > 1 && !kDataModels.contains(model) && !kNameModels.contains(model));
     }
     EXPECT_GE(fnc.RecordCount, 1);
-    for (const QString& name : fnc.Functions) EXPECT_TRUE(fnc.DecoderNames.contains(name)) << name.toStdString();
-    for (const char* input : {"-", "Direct", "Inverse"}) EXPECT_TRUE(fnc.DecoderNames.contains(input)) << input;
+    for (const QString& name : fnc.Functions)
+      EXPECT_TRUE(fnc.DecoderNames.contains(name)) << name.toStdString();
+    for (const char* input : {"-", "Direct", "Inverse"})
+      EXPECT_TRUE(fnc.DecoderNames.contains(input)) << input;
     ASSERT_GE(fnc.TimeFunction, 0);
     ASSERT_LT(fnc.TimeFunction, fnc.Functions.size());
     EXPECT_EQ(fnc.Functions[fnc.TimeFunction], "Timer");
-    EXPECT_EQ(QSet<QString>(fnc.DecoderCodes.begin(), fnc.DecoderCodes.end()).size(), fnc.DecoderCodes.size());
+    EXPECT_EQ(QSet<QString>(fnc.DecoderCodes.begin(), fnc.DecoderCodes.end()).size(),
+              fnc.DecoderCodes.size());
 
     if (kDataModels.contains(model) && model != "MK1LOGA2") {
       // The two-message layout: codes E0, 0E and 66 only with buttons A, 5 and F.

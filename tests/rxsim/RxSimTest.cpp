@@ -41,7 +41,8 @@ std::string RecordHex(int index) {
 
 std::vector<std::uint8_t> Bytes(const std::string& hex) {
   std::vector<std::uint8_t> b;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    b.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return b;
 }
 
@@ -137,8 +138,8 @@ TEST_P(RxSimLink, StreamsALongReadInLinesOf16Bytes) {
 
   // A range that is not a multiple of 16 ends with a shorter line; erased memory reads FFh.
   const std::string tail = ReadRequest('9', 0x1038, 0x104B);
-  const std::string tailAnswer =
-      tail + DataLine(0x1038, RecordHex(3).substr(16) + std::string(16, 'F')) + DataLine(0x1048, "FFFFFFFF") + ".";
+  const std::string tailAnswer = tail + DataLine(0x1038, RecordHex(3).substr(16) + std::string(16, 'F')) +
+                                 DataLine(0x1048, "FFFFFFFF") + ".";
   EXPECT_EQ(Exchange(tail, tailAnswer.size()), tailAnswer);
 
   // A host that gives up on a paced stream and sends again cuts the stream short.
@@ -219,11 +220,17 @@ TEST_P(RxSimLink, AReceptionSendsRAndSetsTheLastReceivedRecord) {
 
   ASSERT_TRUE(sim.Receive(3, "10ABCDE", true, 5));
   ExpectNotice();
-  EXPECT_EQ(Exchange(request, 63), request + DataLine(0x0F10, "310ABCDE00000000010005" + std::string(10, '0')) + ".");
+  EXPECT_EQ(Exchange(request, 63),
+            request + DataLine(0x0F10, "310ABCDE00000000010005" + std::string(10, '0')) + ".");
 
   ASSERT_TRUE(sim.Receive(0xC, "A100042", false, -1));
   ExpectNotice();
-  EXPECT_EQ(Exchange(request, 63), request + DataLine(0x0F10, "CA10004200000000" "00FFFF" + std::string(10, '0')) + ".");
+  EXPECT_EQ(Exchange(request, 63), request +
+                                       DataLine(0x0F10,
+                                                "CA10004200000000"
+                                                "00FFFF" +
+                                                    std::string(10, '0')) +
+                                       ".");
   EXPECT_FALSE(sim.Receive(1, "x012345", false, 0));  // the receiver holds hex digits only
 
   // A reception during an answer is noticed after it.
@@ -239,7 +246,8 @@ TEST_P(RxSimLink, AReceptionSendsRAndSetsTheLastReceivedRecord) {
 
 TEST_P(RxSimLink, EchoesKeepAliveAndAAhResetsAPartialFrame) {
   EXPECT_EQ(Exchange("S", 1), "S");
-  EXPECT_EQ(Exchange(":0500\xAA\xAA\xAA" + kInfoRequest, 5 + 63), ":0500" + kInfoRequest + DataLine(0x0F00, kInfoData) + ".");
+  EXPECT_EQ(Exchange(":0500\xAA\xAA\xAA" + kInfoRequest, 5 + 63),
+            ":0500" + kInfoRequest + DataLine(0x0F00, kInfoData) + ".");
   const auto frames = sim.Frames();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].verdict, "reset by AAh");
@@ -268,7 +276,8 @@ TEST_P(RxSimLink, ScriptedFaultsChangeOnlyTheirFrame) {
   const Case cases[] = {
       {"echo digit", FaultKind::EchoDigit, 4, 0, kInfoRequest, ":051000010F000F0F00CD\r\n" + info.substr(23)},
       {"status X on a read", FaultKind::Status, 'X', 0, kInfoRequest, kInfoRequest.substr(0, 21) + "X\r\n"},
-      {"status R on a read", FaultKind::Status, 'R', 0, kInfoRequest, kInfoRequest.substr(0, 21) + "R\r\n" + info.substr(23)},
+      {"status R on a read", FaultKind::Status, 'R', 0, kInfoRequest,
+       kInfoRequest.substr(0, 21) + "R\r\n" + info.substr(23)},
       {"status X on an erase", FaultKind::Status, 'X', 0, refused, refused + "X\r\n"},
       {"status X for writes only", FaultKind::Status, 'X', '0', erase, erase + ".\r\n"},
       {"status R on a write", FaultKind::Status, 'R', 0, write, write + "R\r\n"},
@@ -386,15 +395,18 @@ TEST(RxSimMemory, LoadsADataFileAndSavesItBack) {
 TEST(RxSimMemory, TakesASmallDescription) {
   RxSim sim;
   std::string error;
-  ASSERT_TRUE(sim.LoadDescriptionText("# a test receiver\n"
-                                      "model = MK8REL\n"
-                                      "password secret\n"
-                                      "start 2000\nend 0x27FFh\n"
-                                      "event 0E00\nname-at 0E10\npassword-at 0E20\n"
-                                      "erase-block 1024\n"
-                                      "record " + RecordHex(0) + "\nrecord " + RecordHex(1) + "\n"
-                                      "write 3000 CAFE\n",
-                                      &error))
+  ASSERT_TRUE(
+      sim.LoadDescriptionText("# a test receiver\n"
+                              "model = MK8REL\n"
+                              "password secret\n"
+                              "start 2000\nend 0x27FFh\n"
+                              "event 0E00\nname-at 0E10\npassword-at 0E20\n"
+                              "erase-block 1024\n"
+                              "record " +
+                                  RecordHex(0) + "\nrecord " + RecordHex(1) +
+                                  "\n"
+                                  "write 3000 CAFE\n",
+                              &error))
       << error;
   const auto layout = sim.GetLayout();
   EXPECT_EQ(layout.model, "MK8REL");
@@ -410,7 +422,9 @@ TEST(RxSimMemory, TakesASmallDescription) {
       {"colour red\n", "line 1: unknown key"},
       {"model X\nstart 12G4\n", "line 2: bad value for \"start\""},
       {"record 0A1\n", "bad value for \"record\""},
-      {"start 1000\nend 100F\nrecord " "00112233445566778899AABBCCDDEEFF00\n", "do not fit"},
+      {"start 1000\nend 100F\nrecord "
+       "00112233445566778899AABBCCDDEEFF00\n",
+       "do not fit"},
       {"start 2000\nend 1000\n", "ends before it starts"},
   };
   for (const auto& [text, message] : broken) {

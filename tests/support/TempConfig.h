@@ -16,8 +16,10 @@ class TempConfig {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
   }
   ~TempConfig() {
-    if (had_) qputenv("XDG_CONFIG_HOME", saved_);
-    else qunsetenv("XDG_CONFIG_HOME");
+    if (had_)
+      qputenv("XDG_CONFIG_HOME", saved_);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
   }
   void MapPort(int port, const QString& device) {
     IniFile ini(SettingsFilePath());

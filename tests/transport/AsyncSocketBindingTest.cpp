@@ -27,7 +27,7 @@ QString ConnectError(TAsyncSocket& s, int port) {
 }
 
 class Binding : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { UseBuiltSocketLibrary(); }
   void TearDown() override {
     UnloadWinsock();
@@ -79,7 +79,8 @@ TEST_F(Binding, MissingSecondLibraryIsReportedWhenItsEntryIsNeeded) {
   LocalPeer peer;
   TAsyncSocket s;
   s.SetKeepAliveOnOff(wsKeepAliveOnCustom);
-  EXPECT_EQ(ConnectError(s, peer.Port()), QStringLiteral("Unable to load libkvsock2.so - No such file or directory (#2)"));
+  EXPECT_EQ(ConnectError(s, peer.Port()),
+            QStringLiteral("Unable to load libkvsock2.so - No such file or directory (#2)"));
   s.Close();
   EXPECT_EQ(s.State(), wsClosed);
 }
@@ -91,7 +92,9 @@ struct Stub {
     if (handle) dlclose(handle);
   }
   int OpenHandles() { return reinterpret_cast<int (*)()>(dlsym(handle, "kvs_stub_open_handles"))(); }
-  void FailGetSockOpt(int fail) { reinterpret_cast<void (*)(int)>(dlsym(handle, "kvs_stub_fail_getsockopt"))(fail); }
+  void FailGetSockOpt(int fail) {
+    reinterpret_cast<void (*)(int)>(dlsym(handle, "kvs_stub_fail_getsockopt"))(fail);
+  }
   void* handle;
 };
 
@@ -99,8 +102,8 @@ TEST_F(Binding, MissingEntryIsReportedOnThatEntrysUse) {
   ASSERT_TRUE(kvx::SetSocketLibraryPaths(QStringLiteral(KVX_SOCKET_STUB), QStringLiteral(KVX_SOCKET_LIB2)));
   {
     TAsyncSocket s;
-    const QString text =
-        QStringLiteral("Procedure kvs_setsockopt not found in libkvsock_stub.so - Function not implemented (#38)");
+    const QString text = QStringLiteral(
+        "Procedure kvs_setsockopt not found in libkvsock_stub.so - Function not implemented (#38)");
     EXPECT_EQ(ConnectError(s, 1), text);
     EXPECT_TRUE(InProcess(KVX_SOCKET_STUB));  // loaded and started; only the entry is missing
     EXPECT_EQ(s.State(), wsOpened);
@@ -136,8 +139,10 @@ TEST_F(Binding, FailedStartUpUnloadsSoACorrectedVersionCanStart) {
     LoadWinsockEntry(QString());
     ADD_FAILURE();
   } catch (const ESocketException& e) {
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("Winsock startup error libkvsock.so - WinSock DLL cannot support this application (#10092)"));
+    EXPECT_EQ(
+        e.Message(),
+        QStringLiteral(
+            "Winsock startup error libkvsock.so - WinSock DLL cannot support this application (#10092)"));
   }
   EXPECT_FALSE(InProcess(KVX_SOCKET_LIB));
   s.SetReqVerLow(1);  // possible again: nothing is loaded
@@ -158,7 +163,8 @@ TEST_F(Binding, VersionCannotChangeOnceLoaded) {
     s.SetReqVerHigh(2);
     ADD_FAILURE();
   } catch (const ESocketException& e) {
-    EXPECT_TRUE(e.Message().endsWith(QStringLiteral(" in SetReqVerHigh: WinSock version can't be changed now)")))
+    EXPECT_TRUE(
+        e.Message().endsWith(QStringLiteral(" in SetReqVerHigh: WinSock version can't be changed now)")))
         << e.what();
   }
   EXPECT_EQ(s.ReqVerHigh(), 1);
@@ -166,7 +172,8 @@ TEST_F(Binding, VersionCannotChangeOnceLoaded) {
     s.SetReqVerLow(2);
     ADD_FAILURE();
   } catch (const ESocketException& e) {
-    EXPECT_TRUE(e.Message().endsWith(QStringLiteral(" in SetReqVerLow: WinSock version can't be changed now)")));
+    EXPECT_TRUE(
+        e.Message().endsWith(QStringLiteral(" in SetReqVerLow: WinSock version can't be changed now)")));
   }
   EXPECT_EQ(s.ReqVerLow(), 1);
 }

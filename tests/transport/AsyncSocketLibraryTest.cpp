@@ -6,9 +6,9 @@
 #include <sys/ioctl.h>
 
 #include <condition_variable>
+#include <deque>
 #include <optional>
 #include <set>
-#include <deque>
 
 #include "AsyncSocketTestSupport.h"
 
@@ -19,27 +19,59 @@ using namespace kvx::test;
 struct Api {
   void* lib = nullptr;
   void* lib2 = nullptr;
-#define KVS_FN(name) decltype(&kvs_##name) name = nullptr;
-  KVS_FN(WSAStartup) KVS_FN(WSACleanup) KVS_FN(WSAGetLastError) KVS_FN(WSASetLastError)
-  KVS_FN(socket) KVS_FN(closesocket) KVS_FN(connect) KVS_FN(bind) KVS_FN(listen) KVS_FN(accept)
-  KVS_FN(send) KVS_FN(recv) KVS_FN(shutdown) KVS_FN(setsockopt) KVS_FN(getsockopt)
-  KVS_FN(ioctlsocket) KVS_FN(WSAAsyncSelect) KVS_FN(WSAAsyncGetHostByName)
-  KVS_FN(WSACancelAsyncRequest) KVS_FN(gethostbyname) KVS_FN(getsockname) KVS_FN(inet_addr)
-  KVS_FN(WSAIoctl)
+#define KVS_FN(name) decltype(&kvs_##name) name = nullptr
+  KVS_FN(WSAStartup);
+  KVS_FN(WSACleanup);
+  KVS_FN(WSAGetLastError);
+  KVS_FN(WSASetLastError);
+  KVS_FN(socket);
+  KVS_FN(closesocket);
+  KVS_FN(connect);
+  KVS_FN(bind);
+  KVS_FN(listen);
+  KVS_FN(accept);
+  KVS_FN(send);
+  KVS_FN(recv);
+  KVS_FN(shutdown);
+  KVS_FN(setsockopt);
+  KVS_FN(getsockopt);
+  KVS_FN(ioctlsocket);
+  KVS_FN(WSAAsyncSelect);
+  KVS_FN(WSAAsyncGetHostByName);
+  KVS_FN(WSACancelAsyncRequest);
+  KVS_FN(gethostbyname);
+  KVS_FN(getsockname);
+  KVS_FN(inet_addr);
+  KVS_FN(WSAIoctl);
 #undef KVS_FN
 
   Api() {
     lib = dlopen(KVX_SOCKET_LIB, RTLD_NOW | RTLD_LOCAL);
     lib2 = dlopen(KVX_SOCKET_LIB2, RTLD_NOW | RTLD_LOCAL);
-#define KVS_LOAD(h, name) name = reinterpret_cast<decltype(name)>(dlsym(h, "kvs_" #name));
-    KVS_LOAD(lib, WSAStartup) KVS_LOAD(lib, WSACleanup) KVS_LOAD(lib, WSAGetLastError)
-    KVS_LOAD(lib, WSASetLastError) KVS_LOAD(lib, socket) KVS_LOAD(lib, closesocket)
-    KVS_LOAD(lib, connect) KVS_LOAD(lib, bind) KVS_LOAD(lib, listen) KVS_LOAD(lib, accept)
-    KVS_LOAD(lib, send) KVS_LOAD(lib, recv) KVS_LOAD(lib, shutdown) KVS_LOAD(lib, setsockopt)
-    KVS_LOAD(lib, getsockopt) KVS_LOAD(lib, ioctlsocket) KVS_LOAD(lib, WSAAsyncSelect)
-    KVS_LOAD(lib, WSAAsyncGetHostByName) KVS_LOAD(lib, WSACancelAsyncRequest)
-    KVS_LOAD(lib, gethostbyname) KVS_LOAD(lib, getsockname) KVS_LOAD(lib, inet_addr)
-    KVS_LOAD(lib2, WSAIoctl)
+#define KVS_LOAD(h, name) name = reinterpret_cast<decltype(name)>(dlsym(h, "kvs_" #name))
+    KVS_LOAD(lib, WSAStartup);
+    KVS_LOAD(lib, WSACleanup);
+    KVS_LOAD(lib, WSAGetLastError);
+    KVS_LOAD(lib, WSASetLastError);
+    KVS_LOAD(lib, socket);
+    KVS_LOAD(lib, closesocket);
+    KVS_LOAD(lib, connect);
+    KVS_LOAD(lib, bind);
+    KVS_LOAD(lib, listen);
+    KVS_LOAD(lib, accept);
+    KVS_LOAD(lib, send);
+    KVS_LOAD(lib, recv);
+    KVS_LOAD(lib, shutdown);
+    KVS_LOAD(lib, setsockopt);
+    KVS_LOAD(lib, getsockopt);
+    KVS_LOAD(lib, ioctlsocket);
+    KVS_LOAD(lib, WSAAsyncSelect);
+    KVS_LOAD(lib, WSAAsyncGetHostByName);
+    KVS_LOAD(lib, WSACancelAsyncRequest);
+    KVS_LOAD(lib, gethostbyname);
+    KVS_LOAD(lib, getsockname);
+    KVS_LOAD(lib, inet_addr);
+    KVS_LOAD(lib2, WSAIoctl);
 #undef KVS_LOAD
   }
   ~Api() {
@@ -57,7 +89,7 @@ struct Posted {
 };
 
 class Target {
-public:
+ public:
   Target() {
     target.post = &Target::Post;
     target.context = this;
@@ -71,14 +103,15 @@ public:
   // The next post within ms, or nullopt.
   std::optional<Posted> Next(int ms = 2000) {
     std::unique_lock lock(mu);
-    if (!cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !queue.empty(); })) return std::nullopt;
+    if (!cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !queue.empty(); }))
+      return std::nullopt;
     Posted p = queue.front();
     queue.pop_front();
     return p;
   }
   kvs_target target{};
 
-private:
+ private:
   std::mutex mu;
   std::condition_variable cv;
   std::deque<Posted> queue;
@@ -95,7 +128,7 @@ kvs_sockaddr_in Loopback(int port) {
 const kvs_sockaddr* Sa(const kvs_sockaddr_in& a) { return reinterpret_cast<const kvs_sockaddr*>(&a); }
 
 class SocketLibrary : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     UnloadWinsock();  // nothing of the component's may hold a start-up
     ASSERT_NE(api.lib, nullptr) << dlerror();
@@ -394,7 +427,9 @@ TEST_F(SocketLibrary, OptionsAreTranslated) {
   kvs_keepalive_vals vals{1, 30000, 1000};
   char out[12];
   kvs_u_long returned = 99;
-  ASSERT_EQ(api.WSAIoctl(s, KVS_SIO_KEEPALIVE_VALS, &vals, sizeof vals, out, sizeof out, &returned, nullptr, nullptr), 0);
+  ASSERT_EQ(api.WSAIoctl(s, KVS_SIO_KEEPALIVE_VALS, &vals, sizeof vals, out, sizeof out, &returned, nullptr,
+                         nullptr),
+            0);
   EXPECT_EQ(get(KVS_SOL_SOCKET, KVS_SO_KEEPALIVE), 1);
   EXPECT_EQ(get(KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE), 30);
   EXPECT_EQ(get(KVS_IPPROTO_TCP, KVS_TCP_KEEPINTVL), 1);

@@ -37,34 +37,108 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 const LineCase kLineCases[] = {
     {"LineEndSplitAcrossReads", {"XY\r", "\nZW"}, {"XY\r\n"}, "", 2, ""},
     {"TwoLinesInOnePacket", {"ab\r\ncd\r\n"}, {"ab\r\n", "cd\r\n"}, "", 0, ""},
-    {"ThreeByteLineEndOverThreeReads", {"aE", "N", "Dz"}, {"aEND"}, "", 1, "", Reader::WholeLine, false, false, 65536,
-     true, {}, "END"},
-    {"SingleByteLineEnd", {"a\nb\n"}, {"a\n", "b\n"}, "", 0, "", Reader::WholeLine, false, false, 65536, true, {}, "\n"},
+    {"ThreeByteLineEndOverThreeReads",
+     {"aE", "N", "Dz"},
+     {"aEND"},
+     "",
+     1,
+     "",
+     Reader::WholeLine,
+     false,
+     false,
+     65536,
+     true,
+     {},
+     "END"},
+    {"SingleByteLineEnd",
+     {"a\nb\n"},
+     {"a\n", "b\n"},
+     "",
+     0,
+     "",
+     Reader::WholeLine,
+     false,
+     false,
+     65536,
+     true,
+     {},
+     "\n"},
     {"LimitDropsTheBytes", {"abcdefghijk"}, {}, "", 0, "", Reader::WholeLine, false, false, 10, true, {11}},
-    {"LimitKeepsTheBytesWhenAsked", {"abcdefghijk", "x\r\n"}, {"abcdefghijkx\r\n"}, "", 0, "", Reader::WholeLine, false,
-     false, 10, false, {11}},
+    {"LimitKeepsTheBytesWhenAsked",
+     {"abcdefghijk", "x\r\n"},
+     {"abcdefghijkx\r\n"},
+     "",
+     0,
+     "",
+     Reader::WholeLine,
+     false,
+     false,
+     10,
+     false,
+     {11}},
     {"LimitNotReachedAtTheLimit", {"abcdefghij"}, {}, "", 10, "", Reader::WholeLine, false, false, 10},
     {"BackspaceEdits", {"XY\bZ\r\n"}, {"XZ\r\n"}, "", 0, "", Reader::WholeLine, true},
     {"BackspaceErasesAHeldByte", {"XY", "\bZ\r\n"}, {"XZ\r\n"}, "", 0, "", Reader::WholeLine, true},
-    {"TabToTheNextStopWithEcho", {"abc\tZ\r\n"}, {"abc     Z\r\n"}, "", 0, "abc     Z\r\n", Reader::WholeLine, true, true},
+    {"TabToTheNextStopWithEcho",
+     {"abc\tZ\r\n"},
+     {"abc     Z\r\n"},
+     "",
+     0,
+     "abc     Z\r\n",
+     Reader::WholeLine,
+     true,
+     true},
     {"TabAtAStopIsEightBlanks", {"\tZ\r\n"}, {"        Z\r\n"}, "", 0, "", Reader::WholeLine, true},
     {"BackspaceEcho", {"XY\bZ\r\n"}, {"XZ\r\n"}, "", 0, "XY\b \bZ\r\n", Reader::WholeLine, true, true},
-    {"BackspaceAtTheStartEchoesNothing", {"\bA\r\n"}, {"A\r\n"}, "", 0, "A\r\n", Reader::WholeLine, true, true},
+    {"BackspaceAtTheStartEchoesNothing",
+     {"\bA\r\n"},
+     {"A\r\n"},
+     "",
+     0,
+     "A\r\n",
+     Reader::WholeLine,
+     true,
+     true},
     {"EchoWithoutEditing", {"a\bb\r\n"}, {"a\bb\r\n"}, "", 0, "a\bb\r\n", Reader::WholeLine, false, true},
-    {"LineReadInPieces", {"abcdefg\r\nhi\r\n"}, {"abcdefg\r\n", "hi\r\n"}, "", 0, "", Reader::ThreeBytePieces},
-    {"SwitchedOffInsideTheHandler", {"l1\r\nrest\r\nmore"}, {"l1\r\n"}, "rest\r\nmore", 0, "",
+    {"LineReadInPieces",
+     {"abcdefg\r\nhi\r\n"},
+     {"abcdefg\r\n", "hi\r\n"},
+     "",
+     0,
+     "",
+     Reader::ThreeBytePieces},
+    {"SwitchedOffInsideTheHandler",
+     {"l1\r\nrest\r\nmore"},
+     {"l1\r\n"},
+     "rest\r\nmore",
+     0,
+     "",
      Reader::SwitchOffAfterFirstLine},
-    {"UnfinishedLineAtClose", {"done\r\npartial"}, {"done\r\n", "partial"}, "", 0, "", Reader::WholeLine, false, false,
-     65536, true, {}, "\r\n", true},
+    {"UnfinishedLineAtClose",
+     {"done\r\npartial"},
+     {"done\r\n", "partial"},
+     "",
+     0,
+     "",
+     Reader::WholeLine,
+     false,
+     false,
+     65536,
+     true,
+     {},
+     "\r\n",
+     true},
 };
 
 class LineTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { UseBuiltSocketLibrary(); }
 
   std::unique_ptr<TAsyncSocket> Connected(LocalPeer& peer) {
     auto s = std::make_unique<TAsyncSocket>();
-    s->OnSessionConnected = [this](QObject*, quint16 e) { order.push_back("connected " + std::to_string(e)); };
+    s->OnSessionConnected = [this](QObject*, quint16 e) {
+      order.push_back("connected " + std::to_string(e));
+    };
     s->OnSessionClosed = [this](QObject*, quint16) { order.push_back("closed"); };
     s->SetPort(peer.PortText());
     s->SetAddr(QStringLiteral("127.0.0.1"));
@@ -200,7 +274,6 @@ TEST_F(LineTest, SwitchingModeOffersHeldBytesAgain) {
   ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
   EXPECT_EQ(got, std::vector<std::string>{"abc"});
   EXPECT_EQ(s->LineBufferCount(), 0);
-
 }
 
 TEST_F(LineTest, SwitchingBackAndForthInsideTheHandler) {

@@ -10,7 +10,7 @@ namespace {
 using namespace kvx::test;
 
 class ListenTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { UseBuiltSocketLibrary(); }
 
   // A listener on 127.0.0.1 at a port the system picks.
@@ -103,7 +103,8 @@ TEST_F(ListenTest, EveryPendingConnectionIsOffered) {
 
 TEST_F(ListenTest, AcceptNeedsAListeningSocket) {
   TAsyncSocket s;
-  EXPECT_EQ(RaisedBy([&] { s.Accept(); }), QStringLiteral("Invalid argument (#10022 in not a listening socket)"));
+  EXPECT_EQ(RaisedBy([&] { s.Accept(); }),
+            QStringLiteral("Invalid argument (#10022 in not a listening socket)"));
   int errors = 0;
   s.OnError = [&](QObject*) { ++errors; };
   EXPECT_EQ(s.Accept(), KVS_INVALID_SOCKET);

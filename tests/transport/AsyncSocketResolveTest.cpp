@@ -8,7 +8,7 @@ namespace {
 using namespace kvx::test;
 
 class Resolve : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { UseBuiltSocketLibrary(); }
 };
 
@@ -65,22 +65,22 @@ TEST_F(Resolve, ResolveHost) {
     const char* address;
   };
   const Case cases[] = {
-      {"127.0.0.1", "127.0.0.1"},
-      {" 10.1.2.3 ", "10.1.2.3"},
-      {"255.255.255.255", "255.255.255.255"},
+      {"127.0.0.1", "127.0.0.1"},          {" 10.1.2.3 ", "10.1.2.3"}, {"255.255.255.255", "255.255.255.255"},
       {"192.168.001.010", "192.168.1.10"},  // decimal, not octal
-      {"0001.2.3.4", "1.2.3.4"},
-      {"localhost", "127.0.0.1"},
+      {"0001.2.3.4", "1.2.3.4"},           {"localhost", "127.0.0.1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Dotted(ResolveHost(QString::fromLatin1(c.host))), QString::fromLatin1(c.address)) << c.host;
+  for (const auto& c : cases)
+    EXPECT_EQ(Dotted(ResolveHost(QString::fromLatin1(c.host))), QString::fromLatin1(c.address)) << c.host;
 
-  EXPECT_EQ(RaisedBy([] { ResolveHost(QString()); }), QStringLiteral("Winsock Resolve Host: '' Invalid Hostname."));
+  EXPECT_EQ(RaisedBy([] { ResolveHost(QString()); }),
+            QStringLiteral("Winsock Resolve Host: '' Invalid Hostname."));
   QString longName(257, QLatin1Char('a'));
   EXPECT_EQ(RaisedBy([&] { ResolveHost(longName); }),
             QStringLiteral("Winsock Resolve Host: '") + longName + QStringLiteral("' Invalid Hostname."));
   // Not a dotted address (a part above 255): handed to the name service.
   EXPECT_EQ(RaisedBy([] { ResolveHost(QStringLiteral("300.1.1.1")); }),
-            QStringLiteral("Winsock Resolve Host: Cannot convert host address '300.1.1.1' - Host not found (#11001)"));
+            QStringLiteral(
+                "Winsock Resolve Host: Cannot convert host address '300.1.1.1' - Host not found (#11001)"));
 }
 
 TEST_F(Resolve, ResolvePort) {
@@ -102,7 +102,8 @@ TEST_F(Resolve, ResolvePort) {
       {"65536", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"80abc", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"99999999999999999999", "tcp", "Winsock Resolve Port: Invalid Port."},
-      {"nosuchservice", "tcp", "Winsock Resolve Port: Cannot convert port 'nosuchservice' - No Data (#11004)"},
+      {"nosuchservice", "tcp",
+       "Winsock Resolve Port: Cannot convert port 'nosuchservice' - No Data (#11004)"},
   };
   for (const auto& c : bad)
     EXPECT_EQ(RaisedBy([&] { ResolvePort(QString::fromLatin1(c.port), QString::fromLatin1(c.proto)); }),
@@ -117,7 +118,8 @@ TEST_F(Resolve, ResolveProto) {
   };
   const Case cases[] = {{"tcp", 6}, {"TCP ", 6}, {"udp", 17}, {"raw", 255}, {"17", 17}, {"icmp", 1}};
   for (const auto& c : cases) EXPECT_EQ(ResolveProto(QString::fromLatin1(c.proto)), c.number) << c.proto;
-  EXPECT_EQ(RaisedBy([] { ResolveProto(QString()); }), QStringLiteral("Winsock Resolve Proto: Invalid Protocol."));
+  EXPECT_EQ(RaisedBy([] { ResolveProto(QString()); }),
+            QStringLiteral("Winsock Resolve Proto: Invalid Protocol."));
   EXPECT_EQ(RaisedBy([] { ResolveProto(QStringLiteral("Bogus")); }),
             QStringLiteral("Winsock Resolve Proto: Cannot convert protocol 'bogus' - No Data (#11004)"));
 }
@@ -247,8 +249,8 @@ TEST(SocketErrorTexts, All51Codes) {
   static_assert(std::size(table) == 51);
   for (const auto& [code, text] : table) {
     EXPECT_EQ(WinsockErrorDesc(code), QString::fromLatin1(text)) << code;
-    EXPECT_EQ(WinsockErrorMsg(code), QString::fromLatin1(text) + QStringLiteral(" (#") + QString::number(code) +
-                                         QLatin1Char(')'));
+    EXPECT_EQ(WinsockErrorMsg(code),
+              QString::fromLatin1(text) + QStringLiteral(" (#") + QString::number(code) + QLatin1Char(')'));
   }
   for (int code : {12, 10001, 10072, 10090, 10094, 11000, 11005, -1})
     EXPECT_EQ(WinsockErrorDesc(code), QStringLiteral("Not a WinSock error")) << code;

@@ -32,7 +32,7 @@ std::string Bytes(std::initializer_list<int> v) {
 // Accepts one connection and plays its script, recording every byte it
 // receives, then keeps reading until it is stopped.
 class ScriptedServer {
-public:
+ public:
   explicit ScriptedServer(std::vector<Step> script) : script_(std::move(script)) {
     listener_ = BindLoopback(SOCK_STREAM, port_);
     ::listen(listener_, 4);
@@ -54,7 +54,7 @@ public:
     return received_;
   }
 
-private:
+ private:
   bool WaitReadable(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, ms) > 0;
@@ -84,9 +84,7 @@ private:
           }
           break;
         }
-        case Step::Write:
-          ::send(conn_, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL);
-          break;
+        case Step::Write: ::send(conn_, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL); break;
         case Step::WriteBytewise:
           for (char c : step.bytes) {
             ::send(conn_, &c, 1, MSG_NOSIGNAL);
@@ -152,94 +150,139 @@ std::vector<Event> Failed(std::vector<Event> before, int code) {
 }
 
 const SocksCase kSocksCases[] = {
-    {"Socks5WithoutAuthentication", "5", false, "192.168.1.1",
+    {"Socks5WithoutAuthentication",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(kGranted5)},
      kMethodNone + kConnect5,
      {Ev("SocksConnected", 0), Ev("SessionConnected", 0)},
      "",
      "127.0.0.1"},
-    {"Socks5WithAuthentication", "5", true, "192.168.1.1",
+    {"Socks5WithAuthentication",
+     "5",
+     true,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 2})), ReadN(13), Write(Bytes({1, 0})), ReadN(18), Write(kGranted5)},
      kMethodUser + kAuthUserSecret + kConnect5,
      {Ev("SocksConnected", 0), Ev("SocksAuthState", socksAuthStart), Ev("SocksAuthState", socksAuthSuccess),
       Ev("SessionConnected", 0)},
      "",
      "127.0.0.1"},
-    {"Socks5AuthenticationOfferedNotRequired", "5", true, "192.168.1.1",
+    {"Socks5AuthenticationOfferedNotRequired",
+     "5",
+     true,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(kGranted5)},
      kMethodUser + kConnect5,
      {Ev("SocksConnected", 0), Ev("SocksAuthState", socksAuthNotRequired), Ev("SessionConnected", 0)},
      "",
      "127.0.0.1"},
-    {"Socks5MethodRefused", "5", false, "192.168.1.1",
+    {"Socks5MethodRefused",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0xFF}))},
      kMethodNone,
      Failed({Ev("SocksConnected", 0)}, 20003),
      "",
      ""},
-    {"Socks5AuthenticationFailure", "5", true, "192.168.1.1",
+    {"Socks5AuthenticationFailure",
+     "5",
+     true,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 2})), ReadN(13), Write(Bytes({1, 1}))},
      kMethodUser + kAuthUserSecret,
      Failed({Ev("SocksConnected", 0), Ev("SocksAuthState", socksAuthStart)}, 20015),
      "",
      ""},
-    {"Socks5ServerHangsUpDuringAuthentication", "5", true, "192.168.1.1",
+    {"Socks5ServerHangsUpDuringAuthentication",
+     "5",
+     true,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 2})), ReadN(13), Hangup()},
      kMethodUser + kAuthUserSecret,
      {Ev("SocksConnected", 0), Ev("SocksAuthState", socksAuthStart), Ev("SocksAuthState", socksAuthFailure),
       Ev("SessionClosed", 0), Ev("ChangeState", wsClosed)},
      "",
      ""},
-    {"Socks5RepliesInSingleBytes", "5", true, "192.168.1.1",
+    {"Socks5RepliesInSingleBytes",
+     "5",
+     true,
+     "192.168.1.1",
      {ReadN(3), Trickle(Bytes({5, 2})), ReadN(13), Trickle(Bytes({1, 0})), ReadN(18), Trickle(kGranted5)},
      kMethodUser + kAuthUserSecret + kConnect5,
      {Ev("SocksConnected", 0), Ev("SocksAuthState", socksAuthStart), Ev("SocksAuthState", socksAuthSuccess),
       Ev("SessionConnected", 0)},
      "",
      "127.0.0.1"},
-    {"Socks5ReplyFollowedByData", "5", false, "192.168.1.1",
+    {"Socks5ReplyFollowedByData",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(kGranted5 + "HELLO\r\n")},
      kMethodNone + kConnect5,
      {Ev("SocksConnected", 0), Ev("SessionConnected", 0)},
      "HELLO\r\n",
      "127.0.0.1"},
-    {"Socks5LongBoundName", "5", false, "192.168.1.1",
+    {"Socks5LongBoundName",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(NameReply(200) + "tail")},
      kMethodNone + kConnect5,
      {Ev("SocksConnected", 0), Ev("SessionConnected", 0)},
      "tail",
      QString(200, QLatin1Char('n'))},
-    {"Socks5LongestBoundNameWithMoreDataThanFits", "5", false, "192.168.1.1",
+    {"Socks5LongestBoundNameWithMoreDataThanFits",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(NameReply(255) + std::string(3000, 'd'))},
      kMethodNone + kConnect5,
      {Ev("SocksConnected", 0), Ev("SessionConnected", 0)},
      std::string(3000, 'd'),
      QString(255, QLatin1Char('n'))},
-    {"Socks5ConnectionRefusedByServer", "5", false, "192.168.1.1",
+    {"Socks5ConnectionRefusedByServer",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0}))},
      kMethodNone + kConnect5,
      Failed({Ev("SocksConnected", 0)}, 20008),
      "",
      ""},
-    {"Socks5UnassignedReplyCode", "5", false, "192.168.1.1",
+    {"Socks5UnassignedReplyCode",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(Bytes({5, 9, 0, 1, 0, 0, 0, 0, 0, 0}))},
      kMethodNone + kConnect5,
      Failed({Ev("SocksConnected", 0)}, 20012),
      "",
      ""},
-    {"Socks5UnknownAddressType", "5", false, "192.168.1.1",
+    {"Socks5UnknownAddressType",
+     "5",
+     false,
+     "192.168.1.1",
      {ReadN(3), Write(Bytes({5, 0})), ReadN(18), Write(Bytes({5, 0, 0, 4, 0, 0, 0, 0}))},
      kMethodNone + kConnect5,
      Failed({Ev("SocksConnected", 0)}, 20011),
      "",
      ""},
-    {"Socks4Granted", "4", false, "192.168.1.1",
+    {"Socks4Granted",
+     "4",
+     false,
+     "192.168.1.1",
      {ReadN(11), Write(kGranted4 + "X")},
      Bytes({4, 1, 0x27, 0x11, 192, 168, 1, 1}) + "kv" + Bytes({0}),
      {Ev("SocksConnected", 0), Ev("SessionConnected", 0)},
      "X",
      ""},
-    {"Socks4Refused", "4", false, "192.168.1.1",
+    {"Socks4Refused",
+     "4",
+     false,
+     "192.168.1.1",
      {ReadN(11), Write(Bytes({0, 91, 0, 0, 0, 0, 0, 0}))},
      Bytes({4, 1, 0x27, 0x11, 192, 168, 1, 1}) + "kv" + Bytes({0}),
      Failed({Ev("SocksConnected", 0)}, 20016),
@@ -247,13 +290,20 @@ const SocksCase kSocksCases[] = {
      ""},
     // Resolved by the client: a host that cannot be resolved ends it with
     // nothing sent and no session announced.
-    {"Socks4TargetNotResolved", "4", false, QString(257, QLatin1Char('h')),
+    {"Socks4TargetNotResolved",
+     "4",
+     false,
+     QString(257, QLatin1Char('h')),
      {},
      "",
-     {Ev("SocksConnected", 0), Ev("SocksError", 20017), Ev("ChangeState", wsClosed), Ev("SessionClosed", 20017)},
+     {Ev("SocksConnected", 0), Ev("SocksError", 20017), Ev("ChangeState", wsClosed),
+      Ev("SessionClosed", 20017)},
      "",
      ""},
-    {"Socks4ARequestCarriesTheHostName", "4a", false, "receiver.example",
+    {"Socks4ARequestCarriesTheHostName",
+     "4a",
+     false,
+     "receiver.example",
      {ReadN(28), Trickle(kGranted4)},
      Bytes({4, 1, 0x27, 0x11, 0, 0, 0, 1}) + "kv" + Bytes({0}) + "receiver.example" + Bytes({0}),
      {Ev("SocksConnected", 0), Ev("SessionConnected", 0)},
@@ -262,11 +312,12 @@ const SocksCase kSocksCases[] = {
 };
 
 class SocksTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { UseBuiltSocketLibrary(); }
 
   std::unique_ptr<TAsyncSocket> Client(const QString& socksPort, const QString& level = QStringLiteral("5"),
-                                       bool authenticate = false, const QString& addr = QStringLiteral("192.168.1.1")) {
+                                       bool authenticate = false,
+                                       const QString& addr = QStringLiteral("192.168.1.1")) {
     auto s = std::make_unique<TAsyncSocket>();
     log.Attach(*s);
     s->OnSocksConnected = [this](QObject*, quint16 e) { log.Add("SocksConnected", e); };
@@ -299,7 +350,8 @@ TEST_P(SocksScriptTest, NegotiatesAsScripted) {
   auto s = Client(server.PortText(), c.level, c.authenticate, c.addr);
   s->Connect();
   ASSERT_TRUE(PumpUntil([&] {
-    return log.Has("SessionClosed") || (log.Has("SessionConnected") && log.Received().size() >= c.data.size());
+    return log.Has("SessionClosed") ||
+           (log.Has("SessionConnected") && log.Received().size() >= c.data.size());
   }));
   PumpFor(60);
   std::vector<Event> want = kConnecting;
@@ -316,7 +368,8 @@ TEST_P(SocksScriptTest, NegotiatesAsScripted) {
   // The session is announced before its first data.
   auto events = log.Events();
   auto connected = std::find(events.begin(), events.end(), Ev("SessionConnected", 0));
-  auto data = std::find_if(events.begin(), events.end(), [](const Event& e) { return e.name == "DataAvailable"; });
+  auto data =
+      std::find_if(events.begin(), events.end(), [](const Event& e) { return e.name == "DataAvailable"; });
   if (!c.data.empty()) {
     EXPECT_LT(connected - events.begin(), data - events.begin());
   }
@@ -404,8 +457,8 @@ TEST_F(SocksTest, FailedConnectToTheServerSendsNothingMore) {
   ASSERT_TRUE(PumpUntil([&] { return log.Has("SessionClosed"); }));
   PumpFor(50);
   std::vector<Event> want = kConnecting;
-  want.insert(want.end(), {Ev("SocksConnected", 10061), Ev("SessionConnected", 10061), Ev("ChangeState", wsClosed),
-                           Ev("SessionClosed", 0)});
+  want.insert(want.end(), {Ev("SocksConnected", 10061), Ev("SessionConnected", 10061),
+                           Ev("ChangeState", wsClosed), Ev("SessionClosed", 0)});
   EXPECT_EQ(log.Events(), want);
   EXPECT_EQ(s->State(), wsClosed);
 }
@@ -416,7 +469,8 @@ TEST_F(SocksTest, LevelSetter) {
   struct Row {
     const char* value;
     const char* stored;  // nullptr: refused, the level stays
-  } rows[] = {{"4", "4"}, {"4a", "4A"}, {"4A", "4A"}, {"5", "5"}, {"4b", nullptr}, {"6", nullptr}, {"", nullptr}};
+  } rows[] = {{"4", "4"},      {"4a", "4A"},   {"4A", "4A"}, {"5", "5"},
+              {"4b", nullptr}, {"6", nullptr}, {"", nullptr}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.value);
     s.SetSocksLevel(QStringLiteral("4"));

@@ -14,7 +14,7 @@ namespace {
 using namespace kvx::test;
 
 class AsyncSocketTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { UseBuiltSocketLibrary(); }
 
   // A client, as the connection manager sets it up.
@@ -80,9 +80,9 @@ TEST_F(AsyncSocketTest, RefusedConnectReportsTheCodeThenCloses) {
   auto s = Client(ClosedPort());
   s->Connect();
   ASSERT_TRUE(PumpUntil([&] { return log.Has("SessionClosed"); }));
-  std::vector<Event> want = {Ev("ChangeState", wsOpened), Ev("ChangeState", wsConnecting),
+  std::vector<Event> want = {Ev("ChangeState", wsOpened),    Ev("ChangeState", wsConnecting),
                              Ev("ChangeState", wsConnected), Ev("SessionConnected", 10061),
-                             Ev("ChangeState", wsClosed), Ev("SessionClosed", 0)};
+                             Ev("ChangeState", wsClosed),    Ev("SessionClosed", 0)};
   EXPECT_EQ(log.Events(), want);
   EXPECT_EQ(s->State(), wsClosed);
   EXPECT_EQ(s->HSocket(), KVS_INVALID_SOCKET);
@@ -137,7 +137,7 @@ TEST_F(AsyncSocketTest, CloseShutsDownAndReportsOnce) {
         }
       },
       ESocketException);
-  s->SetPort(peer.PortText());  // the same text counts again
+  s->SetPort(peer.PortText());                   // the same text counts again
   EXPECT_THROW(s->Connect(), ESocketException);  // now the address is missing
 }
 
@@ -360,7 +360,8 @@ TEST_F(AsyncSocketTest, ChangeStateHandlerThatClosesDuringConnect) {
     s->Connect();
     ADD_FAILURE();
   } catch (const ESocketException& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Invalid argument (#10022 in Connect (Invalid operation in OnChangeState))"));
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Invalid argument (#10022 in Connect (Invalid operation in OnChangeState))"));
   }
   EXPECT_EQ(s->HSocket(), KVS_INVALID_SOCKET);
 }
@@ -377,7 +378,8 @@ TEST_F(AsyncSocketTest, ConnectRejectsBadSettingsBeforeMakingASocket) {
       {"100001", "127.0.0.1", "connect: Winsock Resolve Port: Invalid Port."},
       {"80x", "127.0.0.1", "connect: Winsock Resolve Port: Invalid Port."},
       {"80", "no-such-host.invalid",
-       "connect: Winsock Resolve Host: Cannot convert host address 'no-such-host.invalid' - Host not found (#11001)"},
+       "connect: Winsock Resolve Host: Cannot convert host address 'no-such-host.invalid' - Host not found "
+       "(#11001)"},
   };
   for (const auto& c : cases) {
     TAsyncSocket s;
@@ -428,7 +430,8 @@ TEST_F(AsyncSocketTest, CustomKeepAliveGoesThroughTheSecondLibrary) {
   s->Connect();
   EXPECT_EQ(s->State(), wsConnecting);
   int v = 0, len = 4;
-  ASSERT_EQ(Sock_getsockopt(s->HSocket(), KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE, reinterpret_cast<char*>(&v), &len), 0);
+  ASSERT_EQ(
+      Sock_getsockopt(s->HSocket(), KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE, reinterpret_cast<char*>(&v), &len), 0);
   EXPECT_EQ(v, 30);
 }
 

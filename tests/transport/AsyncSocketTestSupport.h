@@ -60,7 +60,7 @@ inline int BindLoopback(int type, int& port) {
 
 // A plain POSIX peer on 127.0.0.1.
 class LocalPeer {
-public:
+ public:
   LocalPeer() {
     listener_ = BindLoopback(SOCK_STREAM, port_);
     ::listen(listener_, 4);
@@ -99,7 +99,9 @@ public:
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     char buf[65536];
     while (out.size() < want) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+              .count();
       if (left <= 0) break;
       pollfd p{conn_, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
@@ -125,7 +127,7 @@ public:
     conn_ = -1;
   }
 
-private:
+ private:
   int listener_ = -1;
   int conn_ = -1;
   int port_ = 0;
@@ -146,11 +148,13 @@ struct Event {
   bool operator==(const Event& o) const { return name == o.name && arg == o.arg; }
 };
 
-inline std::ostream& operator<<(std::ostream& os, const Event& e) { return os << e.name << "(" << e.arg << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const Event& e) {
+  return os << e.name << "(" << e.arg << ")";
+}
 
 // Records the events of sockets: name, argument and thread.
 class EventLog {
-public:
+ public:
   void Attach(TCustomAsyncSocket& s, bool readData = true) {
     s.OnChangeState = [this](QObject*, TSocketState, TSocketState n) { Add("ChangeState", n); };
     s.OnSessionConnected = [this](QObject*, quint16 e) { Add("SessionConnected", e); };
@@ -197,7 +201,7 @@ public:
     events_.clear();
   }
 
-private:
+ private:
   mutable std::mutex mu_;
   std::vector<Event> events_;
   std::string received_;

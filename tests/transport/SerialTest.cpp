@@ -4,10 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "platform/IniFile.h"
@@ -84,7 +84,9 @@ class SerialTest : public ::testing::Test {
 
 enum class Direction { ToPort, FromPort };
 
-void PrintTo(Direction d, std::ostream* os) { *os << (d == Direction::ToPort ? "to the port" : "from the port"); }
+void PrintTo(Direction d, std::ostream* os) {
+  *os << (d == Direction::ToPort ? "to the port" : "from the port");
+}
 
 class SerialBytesTest : public SerialTest, public ::testing::WithParamInterface<Direction> {};
 
@@ -121,7 +123,8 @@ TEST_F(SerialTest, QueueCountsWaitingBytesAndPurgeEmptiesIt) {
   ASSERT_TRUE(port.WaitForInput(2000));
   QElapsedTimer t;
   t.start();
-  while (port.GetInQueueCount() < 5 && t.elapsed() < 2000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (port.GetInQueueCount() < 5 && t.elapsed() < 2000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(port.GetInQueueCount(), 5u);
   port.PurgeInput();
   EXPECT_EQ(port.GetInQueueCount(), 0u);
@@ -274,8 +277,14 @@ TEST(SerialPorts, NumbersMapThroughTheSettingsThenTheDefaultTable) {
     const char* device;
   };
   const Case defaults[] = {
-      {1, "/dev/ttyS0"},     {8, "/dev/ttyS7"},     {9, "/dev/ttyUSB0"}, {24, "/dev/ttyUSB15"},
-      {25, "/dev/ttyACM0"},  {32, "/dev/ttyACM7"},  {0, ""},             {33, ""},
+      {1, "/dev/ttyS0"},
+      {8, "/dev/ttyS7"},
+      {9, "/dev/ttyUSB0"},
+      {24, "/dev/ttyUSB15"},
+      {25, "/dev/ttyACM0"},
+      {32, "/dev/ttyACM7"},
+      {0, ""},
+      {33, ""},
       {-1, ""},
   };
   for (const Case& c : defaults) {

@@ -18,13 +18,13 @@ using namespace kvx::test;
 
 // Exposes the socket's logging hooks.
 class ProbeSocket : public TAsyncSocket {
-public:
+ public:
   using TCustomAsyncSocket::CheckLogOption;
   using TCustomAsyncSocket::DebugLog;
 };
 
 class SockLoggerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     UseBuiltSocketLibrary();
     ASSERT_TRUE(dir.isValid());
@@ -53,8 +53,9 @@ TEST_F(SockLoggerTest, ConnectWritesAStampedLine) {
   s.SetAddr(QStringLiteral("127.0.0.1"));
   s.Connect();
   QByteArray bytes = FileBytes();
-  QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d TAsyncSocket will connect to 127\\.0\\.0\\.1:%1\r\n$")
-                              .arg(peer.Port()));
+  QRegularExpression line(
+      QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d TAsyncSocket will connect to 127\\.0\\.0\\.1:%1\r\n$")
+          .arg(peer.Port()));
   EXPECT_TRUE(line.match(QString::fromLatin1(bytes)).hasMatch()) << bytes.toStdString();
 }
 
@@ -87,7 +88,8 @@ TEST_F(SockLoggerTest, OverwriteAgainstAppend) {
     // Every opening applies the option again.
     logger.CloseLogFile();
     logger.LogMessage(nullptr, loWsockInfo, QStringLiteral("three"));
-    EXPECT_EQ(FileBytes(), r.option == lfoOverwrite ? QByteArray("three\r\n") : QByteArray(r.after) + "three\r\n");
+    EXPECT_EQ(FileBytes(),
+              r.option == lfoOverwrite ? QByteArray("three\r\n") : QByteArray(r.after) + "three\r\n");
   }
 }
 
@@ -123,8 +125,9 @@ TEST_F(SockLoggerTest, WholeLinesFromTwoThreads) {
   const int perThread = 400;
   auto writer = [&](char who) {
     for (int i = 0; i < perThread; ++i)
-      logger.LogMessage(nullptr, loWsockDump,
-                        QStringLiteral("%1 %2 %3").arg(QLatin1Char(who)).arg(i).arg(QString(200, QLatin1Char(who))));
+      logger.LogMessage(
+          nullptr, loWsockDump,
+          QStringLiteral("%1 %2 %3").arg(QLatin1Char(who)).arg(i).arg(QString(200, QLatin1Char(who))));
   };
   std::thread a(writer, 'a'), b(writer, 'b');
   a.join();
@@ -134,7 +137,8 @@ TEST_F(SockLoggerTest, WholeLinesFromTwoThreads) {
   ASSERT_EQ(lines.size(), 2 * perThread + 1);
   EXPECT_TRUE(lines.last().isEmpty());
   lines.removeLast();
-  QRegularExpression whole(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d ([ab]) (\\d+) (a{200}|b{200})\r$"));
+  QRegularExpression whole(
+      QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d ([ab]) (\\d+) (a{200}|b{200})\r$"));
   int counts[2] = {0, 0};
   int next[2] = {0, 0};
   for (const QByteArray& l : lines) {
@@ -166,7 +170,9 @@ TEST_F(SockLoggerTest, EventDestinationMayChangeTheLoggerFromItsHandler) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].first, &s);
   EXPECT_EQ(got[0].second, QStringLiteral("plain"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d stamped$")).match(got[1].second).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d stamped$"))
+                  .match(got[1].second)
+                  .hasMatch());
 }
 
 TEST_F(SockLoggerTest, FileFailures) {

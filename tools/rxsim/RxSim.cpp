@@ -32,7 +32,7 @@ struct RxSim::Channel {
   Protocol proto;
   OutQueue out;
   std::deque<std::pair<double, std::uint8_t>> in;  // bytes with the time they have arrived
-  double inFree = 0;   // the paced line in each direction is busy until then
+  double inFree = 0;                               // the paced line in each direction is busy until then
   double outFree = 0;
   int notices = 0;
   bool wantWrite = false;
@@ -306,7 +306,8 @@ int RxSim::TcpPort() const {
 
 int RxSim::TcpClients() const {
   std::lock_guard l(mutex_);
-  return static_cast<int>(std::count_if(channels_.begin(), channels_.end(), [](const auto& c) { return !c->pty; }));
+  return static_cast<int>(
+      std::count_if(channels_.begin(), channels_.end(), [](const auto& c) { return !c->pty; }));
 }
 
 void RxSim::Stop() {
@@ -364,7 +365,8 @@ void RxSim::Loop() {
       // before it starts, rounded up so that it never ends early.
       const double wait = std::max(next - Now(), 0.0);
       ts.tv_sec = static_cast<time_t>(wait);
-      ts.tv_nsec = std::min(static_cast<long>(std::ceil((wait - static_cast<double>(ts.tv_sec)) * 1e9)), 999'999'999L);
+      ts.tv_nsec =
+          std::min(static_cast<long>(std::ceil((wait - static_cast<double>(ts.tv_sec)) * 1e9)), 999'999'999L);
       timeout = &ts;
     }
     lock.unlock();

@@ -55,7 +55,7 @@ class RxSim {
 
   // Behaviour.
   void AddFault(const Fault& fault);
-  void ClearFaults();  // also ends a silence
+  void ClearFaults();      // also ends a silence
   int FrameCount() const;  // frames begun so far; the next one is FrameCount() + 1
   void SetSilent(bool silent);
   bool Silent() const;

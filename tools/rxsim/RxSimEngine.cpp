@@ -103,10 +103,14 @@ bool ReadFile(const std::string& path, std::string* text) {
 std::string Printable(const std::string& s) {
   std::string r;
   for (unsigned char c : s) {
-    if (c == '\r') r += "<CR>";
-    else if (c == '\n') r += "<LF>";
-    else if (c < 0x20 || c >= 0x7F) r += "<" + Hex(c, 2) + ">";
-    else r += static_cast<char>(c);
+    if (c == '\r')
+      r += "<CR>";
+    else if (c == '\n')
+      r += "<LF>";
+    else if (c < 0x20 || c >= 0x7F)
+      r += "<" + Hex(c, 2) + ">";
+    else
+      r += static_cast<char>(c);
   }
   return r;
 }
@@ -141,7 +145,8 @@ bool MakeLastRecord(int button, const std::string& txCode, bool lowBattery, int 
   if (button < 0 || button > 15 || txCode.size() != 7 || position < -1 || position > 0xFFFE) return false;
   for (char c : txCode)
     if (!IsHexDigit(static_cast<unsigned char>(c))) return false;
-  std::string hex = Hex(static_cast<std::uint32_t>(button), 1) + txCode + "00000000" + (lowBattery ? "01" : "00") +
+  std::string hex = Hex(static_cast<std::uint32_t>(button), 1) + txCode + "00000000" +
+                    (lowBattery ? "01" : "00") +
                     (position < 0 ? std::string("FFFF") : Hex(static_cast<std::uint32_t>(position), 4));
   hex.resize(32, '0');
   for (std::size_t i = 0; i < 16; ++i) (*record)[i] = static_cast<std::uint8_t>(HexAt(hex, 2 * i, 2));
@@ -165,9 +170,9 @@ std::string FaultName(FaultKind kind) {
 }
 
 bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
-  static const FaultKind kKinds[] = {FaultKind::EchoDigit,   FaultKind::Status,    FaultKind::IgnoreFrame,
-                                     FaultKind::GoSilent,    FaultKind::Drop,      FaultKind::NoticeInEcho,
-                                     FaultKind::BreakLine,   FaultKind::ChangeData, FaultKind::CutReply,
+  static const FaultKind kKinds[] = {FaultKind::EchoDigit,  FaultKind::Status,     FaultKind::IgnoreFrame,
+                                     FaultKind::GoSilent,   FaultKind::Drop,       FaultKind::NoticeInEcho,
+                                     FaultKind::BreakLine,  FaultKind::ChangeData, FaultKind::CutReply,
                                      FaultKind::WakeupReply};
   Fault f;
   std::string rest = text;
@@ -247,8 +252,8 @@ void Device::SetLayout(const Layout& layout) {
     info[2 * i + 1] = static_cast<std::uint8_t>(words[i] & 0xFF);
   }
   Write(layout.eventAddress, std::vector<std::uint8_t>(16, 0));
-  for (const auto& [address, text] : {std::pair{layout.nameAddress, layout.model},
-                                      std::pair{layout.passwordAddress, layout.password}}) {
+  for (const auto& [address, text] :
+       {std::pair{layout.nameAddress, layout.model}, std::pair{layout.passwordAddress, layout.password}}) {
     std::vector<std::uint8_t> area(16, 0);
     std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 16), area.begin());
     Write(address, area);
@@ -311,7 +316,8 @@ bool Device::LoadDataFile(const std::string& path, std::string* error) {
     *error = path + ": not a data file (model, positions, image)";
     return false;
   }
-  if (!ParseHexBytes(lines[2], &image) || image.empty() || image.size() % static_cast<std::size_t>(positions)) {
+  if (!ParseHexBytes(lines[2], &image) || image.empty() ||
+      image.size() % static_cast<std::size_t>(positions)) {
     *error = path + ": the memory image is not " + std::to_string(positions) + " records of hex digits";
     return false;
   }
@@ -360,15 +366,24 @@ bool Device::LoadDescriptionText(const std::string& text, std::string* error) {
       return false;
     };
     bool ok = true;
-    if (key == "model") l.model = value;
-    else if (key == "password") l.password = value;
-    else if (key == "start") ok = ParseAddress(value, &l.memoryStart);
-    else if (key == "end") ok = ParseAddress(value, &l.memoryEnd);
-    else if (key == "event") ok = ParseAddress(value, &l.eventAddress);
-    else if (key == "name-at") ok = ParseAddress(value, &l.nameAddress);
-    else if (key == "password-at") ok = ParseAddress(value, &l.passwordAddress);
-    else if (key == "erase-block") ok = ParseDecimal(value, &l.eraseBlock) && l.eraseBlock > 0;
-    else if (key == "record-size") ok = ParseDecimal(value, &l.recordSize) && l.recordSize > 0;
+    if (key == "model")
+      l.model = value;
+    else if (key == "password")
+      l.password = value;
+    else if (key == "start")
+      ok = ParseAddress(value, &l.memoryStart);
+    else if (key == "end")
+      ok = ParseAddress(value, &l.memoryEnd);
+    else if (key == "event")
+      ok = ParseAddress(value, &l.eventAddress);
+    else if (key == "name-at")
+      ok = ParseAddress(value, &l.nameAddress);
+    else if (key == "password-at")
+      ok = ParseAddress(value, &l.passwordAddress);
+    else if (key == "erase-block")
+      ok = ParseDecimal(value, &l.eraseBlock) && l.eraseBlock > 0;
+    else if (key == "record-size")
+      ok = ParseDecimal(value, &l.recordSize) && l.recordSize > 0;
     else if (key == "flash") {
       ok = value == "on" || value == "off";
       l.flashWrites = value == "on";
@@ -414,7 +429,8 @@ bool Device::SaveDataFile(const std::string& path, std::string* error) const {
   }
   const int positions = size / layout_.recordSize;
   std::string out = layout_.model + "\r\n" + std::to_string(positions) + "\r\n" +
-                    RecordImage().substr(0, static_cast<std::size_t>(positions * layout_.recordSize * 2)) + "\r\n";
+                    RecordImage().substr(0, static_cast<std::size_t>(positions * layout_.recordSize * 2)) +
+                    "\r\n";
   for (int i = 1; i <= positions; ++i) {
     std::string pos = std::to_string(i);
     if (pos.size() < 4) pos.resize(4, ' ');
@@ -440,7 +456,8 @@ const Fault* Device::FindFault(FaultKind kind, int frame, char type) const {
 void Device::LogFrame(const FrameEntry& e) {
   frames_.push_back(e);
   if (frames_.size() > kMaxFrames) frames_.pop_front();
-  std::string line = e.link + " frame " + std::to_string(e.number) + " " + Printable(e.text) + " -> " + e.verdict;
+  std::string line =
+      e.link + " frame " + std::to_string(e.number) + " " + Printable(e.text) + " -> " + e.verdict;
   if (!e.action.empty()) line += ", " + e.action;
   if (!e.faults.empty()) line += " [fault " + e.faults + "]";
   LogText(e.time, line);
@@ -575,8 +592,10 @@ void Protocol::Input(std::uint8_t byte, double now, OutQueue& out) {
         return;
       }
       if (status_ < 0) Echo(byte, out);
-      if (state_ == State::AwaitCr) state_ = State::AwaitLf;
-      else ReadComplete(out);
+      if (state_ == State::AwaitCr)
+        state_ = State::AwaitLf;
+      else
+        ReadComplete(out);
       return;
     }
   }
@@ -598,8 +617,10 @@ void Protocol::HexComplete(OutQueue& out) {
   } else if (read) {
     readFirst_ = static_cast<int>(data(0) * 256 + data(1));
     readLast_ = static_cast<int>(data(2) * 256 + data(3));
-    if (n != 5 || address != 0 || data(4) != 0) verdict = "bad read request";
-    else if (readLast_ < readFirst_) verdict = "read range ends before it starts";
+    if (n != 5 || address != 0 || data(4) != 0)
+      verdict = "bad read request";
+    else if (readLast_ < readFirst_)
+      verdict = "read range ends before it starts";
   } else if (type == 0x04) {
     if (n != 3 || address != 0 || data(0) != 1) verdict = "bad erase command";
   } else if (type == 0x00) {

@@ -71,18 +71,18 @@ std::string FaultName(FaultKind kind);
 struct FrameEntry {
   int number = 0;
   int channel = 0;
-  std::string link;       // "pty", "tcp1", ...
-  double time = 0;        // seconds since the simulator started
-  std::string text;       // as received, from ':' on (CR LF included for reads)
-  std::string verdict;    // "ok" or why it was refused
-  std::string action;     // what the receiver did, e.g. "read 0F00-0F0F"
-  std::string faults;     // faults applied, comma-separated
+  std::string link;     // "pty", "tcp1", ...
+  double time = 0;      // seconds since the simulator started
+  std::string text;     // as received, from ':' on (CR LF included for reads)
+  std::string verdict;  // "ok" or why it was refused
+  std::string action;   // what the receiver did, e.g. "read 0F00-0F0F"
+  std::string faults;   // faults applied, comma-separated
 };
 
 struct InputChunk {
   int channel = 0;
   double time = 0;
-  std::string bytes;      // one read from the link
+  std::string bytes;  // one read from the link
 };
 
 // Builds the 16-byte last-received record: button digit, transmitter code

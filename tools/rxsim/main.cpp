@@ -98,7 +98,8 @@ bool ProcessCommand(kvx::RxSim& sim, const std::string& line, bool* quit) {
     const int address = static_cast<int>(std::strtol(a.c_str(), nullptr, 16));
     const auto bytes = sim.ReadMemory(address, std::clamp(count, 1, 4096));
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (i % 16 == 0) std::cout << (i ? "\n" : "") << kvx::rxsim::Hex(static_cast<unsigned>(address + int(i)), 4) << " ";
+      if (i % 16 == 0)
+        std::cout << (i ? "\n" : "") << kvx::rxsim::Hex(static_cast<unsigned>(address + int(i)), 4) << " ";
       std::cout << kvx::rxsim::Hex(bytes[i], 2);
     }
     std::cout << "\n";
@@ -125,10 +126,15 @@ int main(int argc, char** argv) {
   int baud = 0;
   std::string dataFile, descFile, savePath, overrides;
   std::vector<kvx::RxSim::Fault> faults;
-  const std::vector<std::pair<std::string, std::string>> layoutOptions = {
-      {"--model", "model"},       {"--password", "password"},       {"--start", "start"},
-      {"--end", "end"},           {"--event", "event"},             {"--name-at", "name-at"},
-      {"--password-at", "password-at"}, {"--erase-block", "erase-block"}, {"--record-size", "record-size"}};
+  const std::vector<std::pair<std::string, std::string>> layoutOptions = {{"--model", "model"},
+                                                                          {"--password", "password"},
+                                                                          {"--start", "start"},
+                                                                          {"--end", "end"},
+                                                                          {"--event", "event"},
+                                                                          {"--name-at", "name-at"},
+                                                                          {"--password-at", "password-at"},
+                                                                          {"--erase-block", "erase-block"},
+                                                                          {"--record-size", "record-size"}};
 
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -147,16 +153,26 @@ int main(int argc, char** argv) {
       }
     }
     if (layout) continue;
-    if (a == "--tcp") port = std::atoi(value().c_str());
-    else if (a == "--no-tcp") tcp = false;
-    else if (a == "--no-pty") pty = false;
-    else if (a == "--data") dataFile = value();
-    else if (a == "--desc") descFile = value();
-    else if (a == "--no-flash") overrides += "flash off\n";
-    else if (a == "--baud") baud = std::atoi(value().c_str());
-    else if (a == "--silent") silent = true;
-    else if (a == "--save") savePath = value();
-    else if (a == "--quiet") quiet = true;
+    if (a == "--tcp")
+      port = std::atoi(value().c_str());
+    else if (a == "--no-tcp")
+      tcp = false;
+    else if (a == "--no-pty")
+      pty = false;
+    else if (a == "--data")
+      dataFile = value();
+    else if (a == "--desc")
+      descFile = value();
+    else if (a == "--no-flash")
+      overrides += "flash off\n";
+    else if (a == "--baud")
+      baud = std::atoi(value().c_str());
+    else if (a == "--silent")
+      silent = true;
+    else if (a == "--save")
+      savePath = value();
+    else if (a == "--quiet")
+      quiet = true;
     else if (a == "--fault") {
       kvx::RxSim::Fault f;
       std::string error;
@@ -192,7 +208,8 @@ int main(int argc, char** argv) {
     // Options given on the command line win over the file.
     description = ss.str() + "\n" + overrides;
   }
-  if (!sim.LoadDescriptionText(description, &error) || (!dataFile.empty() && !sim.LoadDataFile(dataFile, &error))) {
+  if (!sim.LoadDescriptionText(description, &error) ||
+      (!dataFile.empty() && !sim.LoadDataFile(dataFile, &error))) {
     std::cerr << "rxsim: " << (descFile.empty() ? "" : descFile + ": ") << error << "\n";
     return 1;
   }

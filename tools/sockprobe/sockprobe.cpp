@@ -67,14 +67,15 @@ void PumpUntil(const std::function<bool()>& done, int ms) {
 }
 
 int Usage() {
-  Print(QStringLiteral("usage: sockprobe connect HOST PORT [--wait MS]\n"
-                       "       sockprobe send HOST PORT TEXT [--wait MS]\n"
-                       "       sockprobe resolve NAME [PORT [PROTO]]\n"
-                       "       sockprobe error CODE\n"
-                       "       sockprobe listen PORT [ADDR] [--wait MS]\n"
-                       "       sockprobe udp PORT [ADDR] [--wait MS]\n"
-                       "       sockprobe sendto HOST PORT TEXT\n"
-                       "options: --log FILE   debug texts of the sockets to FILE"));
+  Print(
+      QStringLiteral("usage: sockprobe connect HOST PORT [--wait MS]\n"
+                     "       sockprobe send HOST PORT TEXT [--wait MS]\n"
+                     "       sockprobe resolve NAME [PORT [PROTO]]\n"
+                     "       sockprobe error CODE\n"
+                     "       sockprobe listen PORT [ADDR] [--wait MS]\n"
+                     "       sockprobe udp PORT [ADDR] [--wait MS]\n"
+                     "       sockprobe sendto HOST PORT TEXT\n"
+                     "options: --log FILE   debug texts of the sockets to FILE"));
   return 2;
 }
 
@@ -94,7 +95,8 @@ int Listen(const QString& port, const QString& addr, int waitMs) {
   Attach(listener);
   std::list<std::unique_ptr<TAsyncSocket>> clients;
   listener.OnChangeState = [](QObject*, TSocketState o, TSocketState n) {
-    Print(QStringLiteral("OnChangeState %1 -> %2").arg(QLatin1String(StateName(o)), QLatin1String(StateName(n))));
+    Print(QStringLiteral("OnChangeState %1 -> %2")
+              .arg(QLatin1String(StateName(o)), QLatin1String(StateName(n))));
   };
   listener.OnSessionAvailable = [&](QObject*, quint16 e) {
     Print(QStringLiteral("OnSessionAvailable %1").arg(e));
@@ -111,10 +113,16 @@ int Listen(const QString& port, const QString& addr, int waitMs) {
     Attach(*c);
     c->OnDataAvailable = [c](QObject*, quint16 err) {
       QByteArray got = c->ReceiveStr();
-      Print(QStringLiteral("[%1] OnDataAvailable %2: %3 bytes \"%4\"").arg(c->HSocket()).arg(err).arg(got.size()).arg(Escaped(got)));
+      Print(QStringLiteral("[%1] OnDataAvailable %2: %3 bytes \"%4\"")
+                .arg(c->HSocket())
+                .arg(err)
+                .arg(got.size())
+                .arg(Escaped(got)));
       if (!got.isEmpty()) c->SendStr(got);
     };
-    c->OnSessionClosed = [c](QObject*, quint16 err) { Print(QStringLiteral("[%1] OnSessionClosed %2").arg(c->HSocket()).arg(err)); };
+    c->OnSessionClosed = [c](QObject*, quint16 err) {
+      Print(QStringLiteral("[%1] OnSessionClosed %2").arg(c->HSocket()).arg(err));
+    };
     c->Dup(h);
     Print(QStringLiteral("[%1] accepted from %2:%3").arg(h).arg(c->PeerAddr(), c->PeerPort()));
     clients.push_back(std::move(client));
@@ -147,7 +155,10 @@ int Datagrams(const QString& port, const QString& addr, int waitMs) {
       return;
     }
     QByteArray got(buf, n);
-    Print(QStringLiteral("OnDataAvailable %1: %2 bytes from %3 \"%4\"").arg(e).arg(n).arg(AddressText(from), Escaped(got)));
+    Print(QStringLiteral("OnDataAvailable %1: %2 bytes from %3 \"%4\"")
+              .arg(e)
+              .arg(n)
+              .arg(AddressText(from), Escaped(got)));
   };
   try {
     s.SetProto(QStringLiteral("udp"));
@@ -191,10 +202,13 @@ int Connect(const QString& host, const QString& port, const QByteArray* text, in
   Attach(s);
   bool closed = false;
   s.OnChangeState = [](QObject*, TSocketState o, TSocketState n) {
-    Print(QStringLiteral("OnChangeState %1 -> %2").arg(QLatin1String(StateName(o)), QLatin1String(StateName(n))));
+    Print(QStringLiteral("OnChangeState %1 -> %2")
+              .arg(QLatin1String(StateName(o)), QLatin1String(StateName(n))));
   };
   s.OnSessionConnected = [&](QObject*, quint16 e) {
-    Print(QStringLiteral("OnSessionConnected %1%2").arg(e).arg(e ? QStringLiteral(" ") + WinsockErrorMsg(e) : QString()));
+    Print(QStringLiteral("OnSessionConnected %1%2")
+              .arg(e)
+              .arg(e ? QStringLiteral(" ") + WinsockErrorMsg(e) : QString()));
     if (e == 0 && text) Print(QStringLiteral("SendStr %1").arg(s.SendStr(*text + "\r\n")));
   };
   s.OnSessionClosed = [&](QObject*, quint16 e) {

@@ -46,10 +46,12 @@ int MapErrno(int e) {
     case 0: return 0;
     case EINTR: return 10004;
     case EBADF: return 10009;
-    case EACCES: case EPERM: return 10013;
+    case EACCES:
+    case EPERM: return 10013;
     case EFAULT: return 10014;
     case EINVAL: return 10022;
-    case EMFILE: case ENFILE: return 10024;
+    case EMFILE:
+    case ENFILE: return 10024;
     case EAGAIN: return 10035;
     case EINPROGRESS: return 10036;
     case EALREADY: return 10037;
@@ -69,8 +71,10 @@ int MapErrno(int e) {
     case ENETUNREACH: return 10051;
     case ENETRESET: return 10052;
     case ECONNABORTED: return 10053;
-    case ECONNRESET: case EPIPE: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
+    case ECONNRESET:
+    case EPIPE: return 10054;
+    case ENOBUFS:
+    case ENOMEM: return 10055;
     case EISCONN: return 10056;
     case ENOTCONN: return 10057;
     case ESHUTDOWN: return 10058;
@@ -217,9 +221,7 @@ short PollEvents(const Sock& k) {
   if (!k.target || k.mask == 0) return 0;
   short ev = 0;
   switch (k.conn) {
-    case Conn::Connecting:
-      ev = POLLOUT;
-      break;
+    case Conn::Connecting: ev = POLLOUT; break;
     case Conn::Listening:
       if (k.acceptEnabled && (k.mask & KVS_FD_ACCEPT)) ev = POLLIN;
       break;
@@ -228,8 +230,7 @@ short PollEvents(const Sock& k) {
         ev |= POLLIN | POLLRDHUP;
       if (k.writeEnabled && (k.mask & KVS_FD_WRITE)) ev |= POLLOUT;
       break;
-    default:
-      break;
+    default: break;
   }
   return ev;
 }
@@ -462,8 +463,8 @@ int ResolveAddr(const char* addr, int len, int type, HostData& out) {
   sa.sin_family = AF_INET;
   std::memcpy(&sa.sin_addr.s_addr, addr, 4);
   char host[NI_MAXHOST];
-  int rc = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
-                       NI_NAMEREQD);
+  int rc =
+      getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD);
   if (rc != 0) return rc == EAI_NONAME ? KVS_WSAHOST_NOT_FOUND : MapGai(rc);
   out.name = host;
   out.addrs.push_back(sa.sin_addr.s_addr);
@@ -580,8 +581,7 @@ kvs_handle_t StartLookup(kvs_target* target, unsigned msg, char* buf, int buflen
       int needed = static_cast<int>(packed.size());
       if (rc == 0 && needed > buflen) rc = KVS_WSAENOBUFS;
       if (rc == 0) std::memcpy(buf, packed.data(), packed.size());
-      target->post(target, msg, static_cast<uintptr_t>(h),
-                   KVS_MAKELPARAM(std::min(needed, 0xFFFF), rc));
+      target->post(target, msg, static_cast<uintptr_t>(h), KVS_MAKELPARAM(std::min(needed, 0xFFFF), rc));
     }
     self->done = true;
   });
@@ -662,12 +662,11 @@ kvs_handle_t kvs_WSAAsyncGetHostByName(kvs_target* target, unsigned msg, const c
     return 0;
   }
   std::string n(name);
-  return StartLookup(target, msg, buf, buflen,
-                     [n](HostData& d) { return ResolveName(n.c_str(), d); });
+  return StartLookup(target, msg, buf, buflen, [n](HostData& d) { return ResolveName(n.c_str(), d); });
 }
 
-kvs_handle_t kvs_WSAAsyncGetHostByAddr(kvs_target* target, unsigned msg, const char* addr, int len,
-                                       int type, char* buf, int buflen) {
+kvs_handle_t kvs_WSAAsyncGetHostByAddr(kvs_target* target, unsigned msg, const char* addr, int len, int type,
+                                       char* buf, int buflen) {
   if (!addr || len != 4) {
     SetError(KVS_WSAEFAULT);
     return 0;
@@ -770,7 +769,8 @@ kvs_socket_t kvs_socket(int af, int type, int protocol) {
     SetError(KVS_WSAEAFNOSUPPORT);
     return KVS_INVALID_SOCKET;
   }
-  int t = type == KVS_SOCK_STREAM ? SOCK_STREAM : type == KVS_SOCK_DGRAM ? SOCK_DGRAM
+  int t = type == KVS_SOCK_STREAM  ? SOCK_STREAM
+          : type == KVS_SOCK_DGRAM ? SOCK_DGRAM
           : type == KVS_SOCK_RAW   ? SOCK_RAW
                                    : -1;
   if (t < 0) {
@@ -856,7 +856,10 @@ kvs_socket_t kvs_accept(kvs_socket_t s, kvs_sockaddr* addr, int* addrlen) {
 int kvs_shutdown(kvs_socket_t s, int how) {
   FdRef fd;
   if (!Fd(s, fd)) return KVS_SOCKET_ERROR;
-  int h = how == KVS_SD_RECEIVE ? SHUT_RD : how == KVS_SD_SEND ? SHUT_WR : how == KVS_SD_BOTH ? SHUT_RDWR : -1;
+  int h = how == KVS_SD_RECEIVE ? SHUT_RD
+          : how == KVS_SD_SEND  ? SHUT_WR
+          : how == KVS_SD_BOTH  ? SHUT_RDWR
+                                : -1;
   if (h < 0) return SetError(KVS_WSAEINVAL);
   if (::shutdown(fd, h) != 0) return ErrnoError();
   return 0;

@@ -43,8 +43,8 @@ struct kvs_target {
 };
 
 /* lparam of a select notification: low word event, high word error. */
-#define KVS_MAKELPARAM(lo, hi) ((intptr_t)(uint32_t)(((uint32_t)(hi) << 16) | ((uint32_t)(lo) & 0xFFFFu)))
-#define KVS_LOWORD(l) ((unsigned)((uint32_t)(l) & 0xFFFFu))
+#define KVS_MAKELPARAM(lo, hi) ((intptr_t)(uint32_t)(((uint32_t)(hi) << 16) | ((uint32_t)(lo)&0xFFFFu)))
+#define KVS_LOWORD(l) ((unsigned)((uint32_t)(l)&0xFFFFu))
 #define KVS_HIWORD(l) ((unsigned)(((uint32_t)(l) >> 16) & 0xFFFFu))
 
 /* Notification events */
@@ -85,7 +85,7 @@ struct kvs_target {
 #define KVS_SO_ERROR 0x1007
 #define KVS_SO_TYPE 0x1008
 #define KVS_TCP_NODELAY 0x0001
-#define KVS_TCP_KEEPIDLE 3  /* seconds */
+#define KVS_TCP_KEEPIDLE 3 /* seconds */
 #define KVS_TCP_KEEPCNT 16
 #define KVS_TCP_KEEPINTVL 17 /* seconds */
 #define KVS_IP_MULTICAST_IF 2
@@ -224,10 +224,10 @@ KVS_API int kvs_WSAGetLastError(void);
  * wparam = handle, lparam = KVS_MAKELPARAM(bytes needed, error), and never
  * writes past buflen (error KVS_WSAENOBUFS instead). */
 KVS_API int kvs_WSACancelAsyncRequest(kvs_handle_t handle);
-KVS_API kvs_handle_t kvs_WSAAsyncGetHostByName(kvs_target* target, unsigned msg, const char* name,
-                                               char* buf, int buflen);
-KVS_API kvs_handle_t kvs_WSAAsyncGetHostByAddr(kvs_target* target, unsigned msg, const char* addr,
-                                               int len, int type, char* buf, int buflen);
+KVS_API kvs_handle_t kvs_WSAAsyncGetHostByName(kvs_target* target, unsigned msg, const char* name, char* buf,
+                                               int buflen);
+KVS_API kvs_handle_t kvs_WSAAsyncGetHostByAddr(kvs_target* target, unsigned msg, const char* addr, int len,
+                                               int type, char* buf, int buflen);
 KVS_API int kvs_WSAAsyncSelect(kvs_socket_t s, kvs_target* target, unsigned msg, long events);
 
 /* Data bases. Results live in storage of the calling thread until its
@@ -255,16 +255,14 @@ KVS_API int kvs_ioctlsocket(kvs_socket_t s, long cmd, kvs_u_long* argp);
 /* In libkvsock2.so. Overlapped operation is not supported, nor is
  * KVS_SIO_RCVALL (KVS_WSAEOPNOTSUPP). */
 KVS_API int kvs_WSAIoctl(kvs_socket_t s, kvs_u_long code, void* inbuf, kvs_u_long inlen, void* outbuf,
-                         kvs_u_long outlen, kvs_u_long* bytes_returned, void* overlapped,
-                         void* completion);
+                         kvs_u_long outlen, kvs_u_long* bytes_returned, void* overlapped, void* completion);
 
 /* Data */
 KVS_API int kvs_send(kvs_socket_t s, const char* buf, int len, int flags);
 KVS_API int kvs_sendto(kvs_socket_t s, const char* buf, int len, int flags, const kvs_sockaddr* to,
                        int tolen);
 KVS_API int kvs_recv(kvs_socket_t s, char* buf, int len, int flags);
-KVS_API int kvs_recvfrom(kvs_socket_t s, char* buf, int len, int flags, kvs_sockaddr* from,
-                         int* fromlen);
+KVS_API int kvs_recvfrom(kvs_socket_t s, char* buf, int len, int flags, kvs_sockaddr* from, int* fromlen);
 
 /* Names */
 KVS_API int kvs_getsockname(kvs_socket_t s, kvs_sockaddr* name, int* namelen);

@@ -5,9 +5,9 @@
 
 // The second library: only the extended control call, built on the options
 // of the first.
-extern "C" int kvs_WSAIoctl(kvs_socket_t s, kvs_u_long code, void* inbuf, kvs_u_long inlen,
-                            void* outbuf, kvs_u_long outlen, kvs_u_long* bytes_returned,
-                            void* overlapped, void* completion) {
+extern "C" int kvs_WSAIoctl(kvs_socket_t s, kvs_u_long code, void* inbuf, kvs_u_long inlen, void* outbuf,
+                            kvs_u_long outlen, kvs_u_long* bytes_returned, void* overlapped,
+                            void* completion) {
   (void)outbuf;
   (void)outlen;
   if (overlapped || completion) {
@@ -32,8 +32,10 @@ extern "C" int kvs_WSAIoctl(kvs_socket_t s, kvs_u_long code, void* inbuf, kvs_u_
       int intvl = static_cast<int>(v.keepaliveinterval / 1000);
       if (idle < 1) idle = 1;
       if (intvl < 1) intvl = 1;
-      if (kvs_setsockopt(s, KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE, reinterpret_cast<const char*>(&idle), 4) != 0 ||
-          kvs_setsockopt(s, KVS_IPPROTO_TCP, KVS_TCP_KEEPINTVL, reinterpret_cast<const char*>(&intvl), 4) != 0)
+      if (kvs_setsockopt(s, KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE, reinterpret_cast<const char*>(&idle), 4) !=
+              0 ||
+          kvs_setsockopt(s, KVS_IPPROTO_TCP, KVS_TCP_KEEPINTVL, reinterpret_cast<const char*>(&intvl), 4) !=
+              0)
         return KVS_SOCKET_ERROR;
       return 0;
     }

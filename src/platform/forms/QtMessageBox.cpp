@@ -1,4 +1,4 @@
-#include "platform/gui/QtMessageBox.h"
+#include "platform/forms/QtMessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -57,7 +57,8 @@ void InstallQtMessageHandler() {
   SetMessageHandler([](const MessageRequest& r) {
     if (QThread::currentThread() == qApp->thread()) return Show(r);
     int answer = IdCancel;
-    QMetaObject::invokeMethod(qApp, [&] { answer = Show(r); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { answer = Show(r); }, Qt::BlockingQueuedConnection);
     return answer;
   });
 }

@@ -1,13 +1,12 @@
-#include "link/CommForm.h"
+#include "link/forms/CommForm.h"
 
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "platform/Texts.h"
 #include "ui_CommForm.h"
 
-namespace {
-constexpr int kTextCaption = 2;
-}
+namespace {}
 
 TCommForm::TCommForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TCommForm>()) {
   ui_->setupUi(this);
@@ -25,8 +24,10 @@ QPushButton* TCommForm::CancelButton() const { return ui_->CancelButton; }
 void TCommForm::SetProgress(int percent) { ui_->ProgressBar1->setValue(std::clamp(percent, 0, 100)); }
 
 void TCommForm::CloseWindow() {
-  if (isVisible()) OKButtonClick();
-  else closeRequested_ = true;
+  if (isVisible())
+    OKButtonClick();
+  else
+    closeRequested_ = true;
 }
 
 void TCommForm::ShowModal() {
@@ -36,7 +37,7 @@ void TCommForm::ShowModal() {
 
 void TCommForm::FormShow() {
   Cancelled = false;
-  if (LanguageTable) setWindowTitle((*LanguageTable)[kTextCaption]);
+  if (LanguageTable) setWindowTitle((*LanguageTable)[kvx::txt::kMenuComm]);
   ui_->ProgressBar1->setValue(0);
   ui_->CancelButton->setEnabled(true);
 }
@@ -59,7 +60,8 @@ void TCommForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
   // A close that came before the window was up.
-  if (closeRequested_) QTimer::singleShot(0, this, [this] {
+  if (closeRequested_)
+    QTimer::singleShot(0, this, [this] {
       closeRequested_ = false;
       OKButtonClick();
     });
@@ -67,8 +69,10 @@ void TCommForm::showEvent(QShowEvent* event) {
 
 void TCommForm::closeEvent(QCloseEvent* event) {
   // Only the transfer closes the window; the user has Cancel.
-  if (!closing_) event->ignore();
-  else QDialog::closeEvent(event);
+  if (!closing_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
 }
 
 void TCommForm::reject() { CancelButtonClick(); }

@@ -1,4 +1,4 @@
-#include "link/CommSetupForm.h"
+#include "link/forms/CommSetupForm.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>
@@ -6,21 +6,10 @@
 
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
+#include "platform/Texts.h"
 #include "ui_CommSetupForm.h"
 
 namespace {
-
-constexpr int kTextCaption = 40;
-constexpr int kTextNum = 41;
-constexpr int kTextSpeed = 42;
-constexpr int kTextMode = 43;
-constexpr int kTextBadAddress = 101;
-constexpr int kTextBadTcpPort = 102;
-constexpr int kTextBadPort = 135;
-constexpr int kTextBadSpeed = 136;
-constexpr int kTextConnType = 147;
-constexpr int kTextAddress = 148;
-constexpr int kTextTcpPort = 149;
 
 void SelectText(QComboBox* list, const QString& text) {
   const int index = list->findText(text, Qt::MatchExactly);
@@ -56,7 +45,9 @@ QLineEdit* TCommSetupForm::IPPortEdit() const { return ui_->IPPortEdit; }
 QCheckBox* TCommSetupForm::DumpReadBox() const { return ui_->DumpReadBox; }
 QPushButton* TCommSetupForm::OKButton() const { return ui_->OKButton; }
 QPushButton* TCommSetupForm::CancelButton() const { return ui_->CancelButton; }
-QWidget* TCommSetupForm::Control(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
+QWidget* TCommSetupForm::Control(const char* name) const {
+  return findChild<QWidget*>(QString::fromLatin1(name));
+}
 
 void TCommSetupForm::SetPortList(const QStringList& ports) {
   ui_->ComboPortNum->clear();
@@ -92,13 +83,13 @@ void TCommSetupForm::FormShow() {
   setResult(0);
   if (LanguageTable) {
     const PopisType& t = *LanguageTable;
-    setWindowTitle(t[kTextCaption]);
-    ui_->NumLabel->setText(t[kTextNum]);
-    ui_->SpeedLabel->setText(t[kTextSpeed]);
-    ui_->ModeLabel->setText(t[kTextMode]);
-    ui_->ConnTypeRadio->setTitle(t[kTextConnType]);
-    ui_->IPAddressLabel->setText(t[kTextAddress]);
-    ui_->IPPortLabel->setText(t[kTextTcpPort]);
+    setWindowTitle(t[kvx::txt::kCommSetupCaption]);
+    ui_->NumLabel->setText(t[kvx::txt::kCommSetupNumLabel]);
+    ui_->SpeedLabel->setText(t[kvx::txt::kCommSetupSpeedLabel]);
+    ui_->ModeLabel->setText(t[kvx::txt::kCommSetupModeLabel]);
+    ui_->ConnTypeRadio->setTitle(t[kvx::txt::kCommSetupConnType]);
+    ui_->IPAddressLabel->setText(t[kvx::txt::kCommSetupAddressLabel]);
+    ui_->IPPortLabel->setText(t[kvx::txt::kCommSetupPortLabel]);
   }
   SelectText(ui_->ComboPortNum, QStringLiteral("COM %1").arg(ComNumber));
   SelectText(ui_->ComboPortSpeed, QString::number(ComSpeed));
@@ -123,20 +114,23 @@ void TCommSetupForm::ConnTypeRadioClick() {
 void TCommSetupForm::Refuse(QWidget* control, int text) {
   kvx::ShowError(LanguageTable ? (*LanguageTable)[text] : QString());
   control->setFocus();
-  if (auto* list = qobject_cast<QComboBox*>(control)) list->lineEdit()->selectAll();
-  else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+  if (auto* list = qobject_cast<QComboBox*>(control))
+    list->lineEdit()->selectAll();
+  else if (auto* edit = qobject_cast<QLineEdit*>(control))
+    edit->selectAll();
 }
 
 void TCommSetupForm::OKButtonClick() {
   // The number after "COM ".
   const auto port = kvx::ParseInt(kvx::Copy(ui_->ComboPortNum->currentText(), 5, INT_MAX));
-  if (!port) return Refuse(ui_->ComboPortNum, kTextBadPort);
+  if (!port) return Refuse(ui_->ComboPortNum, kvx::txt::kCommSetupBadPort);
   ComNumber = *port;
   const auto speed = kvx::ParseInt(ui_->ComboPortSpeed->currentText());
-  if (!speed) return Refuse(ui_->ComboPortSpeed, kTextBadSpeed);
+  if (!speed) return Refuse(ui_->ComboPortSpeed, kvx::txt::kCommSetupBadSpeed);
   ComSpeed = *speed;
-  if (ui_->IPAddressEdit->text().count(u'.') != 3) return Refuse(ui_->IPAddressEdit, kTextBadAddress);
-  if (ui_->IPPortEdit->text().size() < 2) return Refuse(ui_->IPPortEdit, kTextBadTcpPort);
+  if (ui_->IPAddressEdit->text().count(u'.') != 3)
+    return Refuse(ui_->IPAddressEdit, kvx::txt::kCommSetupBadAddress);
+  if (ui_->IPPortEdit->text().size() < 2) return Refuse(ui_->IPPortEdit, kvx::txt::kCommSetupBadTcpPort);
   IPAddress = ui_->IPAddressEdit->text();
   IPPort = ui_->IPPortEdit->text();
   DumpRead = ui_->DumpReadBox->isChecked();
