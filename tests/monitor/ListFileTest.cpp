@@ -2,6 +2,7 @@
 
 #include "monitor/ListFile.h"
 #include "monitor/UserColumns.h"
+#include "receiver/Data.h"
 
 using namespace kvx;
 
@@ -45,4 +46,21 @@ TEST(ListFile, UserColumnsMapGridColumnsToFields) {
   EXPECT_EQ(c.Cells(7, {"a", "b", "c", "d"}), (QStringList{"a", "c"}));
   c.Visible[0] = true;
   EXPECT_EQ(c.Cells(7, {"a", "b", "c", "d"}), (QStringList{"7", "a", "c"}));
+}
+
+TEST(ListFile, ACodeTooShortForASerialMatchesNoRecord) {
+  // Element 0 and empty records have no serial.
+  TRecords records(3);
+  records[2].Serial = "12345";
+  records[2].UserID = 4;
+  for (const char* code : {"", "x", "x0"}) {
+    EXPECT_FALSE(SerialInRecords(records, code)) << code;
+    int id = 0;
+    std::array<QString, 4> user;
+    FillUserInfo(
+        records, code, [](const TData&) { return true; }, id, user);
+    EXPECT_EQ(id, 0) << code;
+  }
+  EXPECT_TRUE(SerialInRecords(records, "x012345"));
+  EXPECT_FALSE(SerialInRecords(records, "x01234"));
 }
