@@ -51,6 +51,7 @@ QString AlsaSound::DeviceName() {
 AlsaSound::AlsaSound(QString device) : device_(device.toLocal8Bit()) {
   SilenceAlsaOnce();
   thread_ = std::thread([this] { Run(); });
+  toneThread_ = std::thread([this] { RunTones(); });
 }
 
 AlsaSound::~AlsaSound() {
@@ -60,6 +61,7 @@ AlsaSound::~AlsaSound() {
   }
   changed_.notify_all();
   thread_.join();
+  toneThread_.join();
 }
 
 quint64 AlsaSound::Request(const QString& path) {
@@ -95,6 +97,7 @@ void AlsaSound::Stop() {
     ++waveGeneration_;
     ++toneGeneration_;
     pendingTicket_ = 0;
+    tonePending_ = false;
   }
   changed_.notify_all();
 }
@@ -114,6 +117,30 @@ void AlsaSound::Run() {
     finishedTicket_ = ticket;
     finishedResult_ = played;
     changed_.notify_all();
+  }
+}
+
+void AlsaSound::ToneAsync(int frequencyHz, int durationMs) {
+  {
+    std::lock_guard lock(mutex_);
+    pendingHz_ = frequencyHz;
+    pendingMs_ = durationMs;
+    tonePending_ = true;
+  }
+  changed_.notify_all();
+}
+
+void AlsaSound::RunTones() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return quit_ || tonePending_; });
+    if (quit_) return;
+    const int hz = pendingHz_;
+    const int ms = pendingMs_;
+    tonePending_ = false;
+    lock.unlock();
+    Tone(hz, ms);
+    lock.lock();
   }
 }
 

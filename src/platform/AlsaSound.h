@@ -13,7 +13,8 @@
 namespace kvx {
 
 // Both outputs on one ALSA device: waves (read with libsndfile) on a thread
-// of their own, tones generated and played in the calling thread. Every
+// of their own, tones generated and played in the calling thread or, when
+// started asynchronously, on another thread. Every
 // sound takes at least its own length, also on devices that take data at
 // once. Without a usable device everything is silent and the first failure
 // is reported once, as a warning.
@@ -33,6 +34,7 @@ class AlsaSound final : public WavePlayer, public TonePlayer {
   bool PlayAsync(const QString& path) override;
   bool PlaySync(const QString& path) override;
   bool Tone(int frequencyHz, int durationMs) override;
+  void ToneAsync(int frequencyHz, int durationMs) override;
   // Ends the wave and the tone that are playing.
   void Stop() override;
 
@@ -43,6 +45,7 @@ class AlsaSound final : public WavePlayer, public TonePlayer {
 
   quint64 Request(const QString& path);
   void Run();
+  void RunTones();
   bool PlayFile(const QString& path, const Cancelled& cancelled);
   bool PlayPcm(int channels, int rate, const Source& source, const Cancelled& cancelled);
   // Waits `span`; true when cancelled meanwhile.
@@ -60,8 +63,12 @@ class AlsaSound final : public WavePlayer, public TonePlayer {
   quint64 lastTicket_ = 0;
   quint64 finishedTicket_ = 0;
   bool finishedResult_ = false;
+  int pendingHz_ = 0;
+  int pendingMs_ = 0;
+  bool tonePending_ = false;
   std::atomic<bool> reported_{false};
   std::thread thread_;
+  std::thread toneThread_;
 };
 
 }  // namespace kvx

@@ -25,7 +25,10 @@ class TonePlayer {
   // Returns when the tone has ended or was stopped; false when nothing could
   // be played. Tones beyond hearing are silence of their length.
   virtual bool Tone(int frequencyHz, int durationMs) = 0;
-  // Ends the tone that is playing.
+  // Starts the tone on a thread of its own and returns at once; it replaces
+  // a tone that was started so and has not begun yet.
+  virtual void ToneAsync(int frequencyHz, int durationMs) = 0;
+  // Ends the tones that are playing.
   virtual void Stop() = 0;
 };
 

@@ -103,6 +103,19 @@ TEST(AlsaSound, AWaveAndAToneReachTheFileDeviceAndTakeTheirTime) {
   EXPECT_GT(std::abs(s[AlsaSound::kToneRate / 100 + AlsaSound::kToneRate / 4000]), 5000);
 }
 
+TEST(AlsaSound, AnAsynchronousToneReturnsAtOnceAndStillSounds) {
+  QTemporaryDir dir;
+  {
+    AlsaSound sound(FileDevice(dir.filePath("tone.raw")));
+    QElapsedTimer t;
+    t.start();
+    sound.ToneAsync(1000, 200);
+    EXPECT_LT(t.elapsed(), 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  EXPECT_EQ(ReadAll(dir.filePath("tone.raw")).size(), AlsaSound::kToneRate / 5 * 2);
+}
+
 TEST(AlsaSound, TonesBeyondHearingAreSilenceOfTheirLength) {
   QTemporaryDir dir;
   for (const int hz : {20000, 25000, 30000}) {
@@ -131,6 +144,7 @@ TEST(AlsaSound, WithoutADeviceItIsSilentAndReportsOnce) {
   EXPECT_FALSE(sound.PlaySync(wavePath));
   EXPECT_FALSE(sound.Tone(1000, 2000));
   EXPECT_TRUE(sound.PlayAsync(wavePath));
+  sound.ToneAsync(1000, 2000);
   EXPECT_FALSE(sound.PlaySync(wavePath));
   EXPECT_LT(t.elapsed(), 1000);
   EXPECT_EQ(warnings.Count() - before, 1);

@@ -67,6 +67,10 @@ bool SoundRecorder::FakeSpeaker::Tone(int frequencyHz, int durationMs) {
   return log_.Play(QStringLiteral("tone %1/%2").arg(frequencyHz).arg(durationMs));
 }
 
+void SoundRecorder::FakeSpeaker::ToneAsync(int frequencyHz, int durationMs) {
+  log_.Record(QStringLiteral("async tone %1/%2").arg(frequencyHz).arg(durationMs));
+}
+
 void SoundRecorder::FakeSpeaker::Stop() { log_.Record(QStringLiteral("stop tone")); }
 
 }  // namespace kvx::test

@@ -11,8 +11,8 @@
 namespace kvx::test {
 
 // Both sound outputs as fakes that record their calls in one log, in call
-// order: "async <path>", "sync <path>", "tone <Hz>/<ms>", "stop wave",
-// "stop tone". Thread-safe.
+// order: "async <path>", "sync <path>", "tone <Hz>/<ms>", "async tone
+// <Hz>/<ms>", "stop wave", "stop tone". Thread-safe.
 class SoundRecorder {
  public:
   SoundRecorder();
@@ -47,6 +47,7 @@ class SoundRecorder {
    public:
     explicit FakeSpeaker(SoundRecorder& log) : log_(log) {}
     bool Tone(int frequencyHz, int durationMs) override;
+    void ToneAsync(int frequencyHz, int durationMs) override;
     void Stop() override;
 
    private:
