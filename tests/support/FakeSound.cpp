@@ -8,7 +8,9 @@ SoundRecorder::SoundRecorder() : card_(*this), speaker_(*this) {}
 
 QStringList SoundRecorder::Calls() const {
   std::lock_guard lock(mutex_);
-  return calls_;
+  QStringList out;
+  for (const std::u16string& call : calls_) out << QString::fromStdU16String(call);
+  return out;
 }
 
 void SoundRecorder::Clear() {
@@ -18,7 +20,8 @@ void SoundRecorder::Clear() {
 
 bool SoundRecorder::WaitForCalls(int count, int timeoutMs) const {
   std::unique_lock lock(mutex_);
-  return added_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return calls_.size() >= count; });
+  return added_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [&] { return calls_.size() >= static_cast<size_t>(count); });
 }
 
 void SoundRecorder::SetDuringPlay(std::function<void(const QString&)> hook) {
@@ -34,7 +37,7 @@ void SoundRecorder::SetResult(bool played) {
 void SoundRecorder::Record(const QString& call) {
   {
     std::lock_guard lock(mutex_);
-    calls_.append(call);
+    calls_.push_back(call.toStdU16String());
   }
   added_.notify_all();
 }

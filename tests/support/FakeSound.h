@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/Sound.h"
 
@@ -59,7 +61,9 @@ class SoundRecorder {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable added_;
-  QStringList calls_;
+  // Kept apart from Qt's shared data, so that no list is shared between
+  // threads.
+  std::vector<std::u16string> calls_;
   std::function<void(const QString&)> hook_;
   bool result_ = true;
   FakeCard card_;
