@@ -1,5 +1,7 @@
 #include "app/Find.h"
 
+#include <algorithm>
+
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 

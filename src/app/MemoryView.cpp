@@ -1,5 +1,8 @@
 #include "app/MemoryView.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "platform/Texts.h"
 #include "receiver/DataText.h"
 #include "receiver/RxFunkce.h"

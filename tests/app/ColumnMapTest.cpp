@@ -90,6 +90,15 @@ TEST(ColumnMap, TextHoldsAll61EntriesAndReadsBack) {
   EXPECT_EQ(TColumnMap::FromList(Parse(text), kAllShown, 0), map);
 }
 
+// A column moved by drag is stored as text and comes back from it after a restart.
+TEST(ColumnMap, AMovedColumnComesBackFromItsText) {
+  TColumnMap map = TColumnMap::FromList(Parse(kMultiDefault), kAllShown, 4);
+  map.Move(11, 2);
+  const TColumnMap restored = TColumnMap::FromList(Parse(map.Text()), kAllShown, 4);
+  EXPECT_EQ(restored, map);
+  EXPECT_EQ(Kinds(restored, 4), (std::vector<int>{7, 8, 41, 9}));
+}
+
 TEST(ColumnMap, LastAndFirstPositionOfAKind) {
   const TColumnMap map = TColumnMap::FromList({0, 0, 1, 0, 3}, kAllShown, 0);
   EXPECT_EQ(map.LastPosition(0), 2);
