@@ -262,12 +262,14 @@ void TMonitor::Deactive(const TGridRows& rows) {
     const int index = MessageIndexAt(rows, r);
     if (index >= 0 && Messages[index].Checked) ticked.push_back(index);
   }
+  ClearChangedThisReception();
   for (int index : ticked) DeaktivujZpravu(index);
   ClearChangedThisReception();
   MessageGridRefresh();
 }
 
 void TMonitor::DeactivateAll() {
+  ClearChangedThisReception();
   for (int i = 0; i < static_cast<int>(Messages.size()); ++i) {
     if (Messages[i].ActiveOrder > 0) DeaktivujZpravu(i);
   }
