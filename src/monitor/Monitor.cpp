@@ -370,6 +370,32 @@ void TMonitor::PridejEvent(const QString& code, const QString& buttons, bool edi
   page_.MonitorGridChanged();
 }
 
+bool TMonitor::ChooseAddTarget(const TGridRows& monitorGrid, int row, bool activation) {
+  int index = MessageIndexAt(monitorGrid, row);
+  if (index < 0) {
+    const std::size_t before = Messages.size();
+    PridejZpravu();
+    if (Messages.size() == before) return false;
+    index = static_cast<int>(Messages.size()) - 1;
+  }
+  AddTarget = index;
+  AddToActivation = activation;
+  return true;
+}
+
+void TMonitor::PickEvents(const TGridRows& view, int topRow, int bottomRow, int codeColumn,
+                          int buttonsColumn) {
+  if (codeColumn < 0 || buttonsColumn < 0) return;
+  for (int r = std::max(1, std::min(topRow, bottomRow)); r <= std::max(topRow, bottomRow); ++r) {
+    if (r > static_cast<int>(view.Cells.size())) break;
+    const QStringList& cells = view.Cells[r - 1];
+    if (codeColumn >= cells.size() || buttonsColumn >= cells.size()) continue;
+    // A row without a transmitter code (the blank row of an empty view) adds nothing.
+    if (SerialOf(cells[codeColumn]).isEmpty()) continue;
+    PridejEvent(cells[codeColumn], cells[buttonsColumn], false);
+  }
+}
+
 void TMonitor::EditEvent(int messageIndex, int eventIndex, bool activation) {
   std::vector<TEvent>* list = EventList(messageIndex, activation);
   if (!list || eventIndex < 0 || eventIndex >= static_cast<int>(list->size())) return;

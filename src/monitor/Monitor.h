@@ -65,6 +65,12 @@ class TMonitor {
   void Edituj(const TGridRows& monitorGrid, int topRow, int bottomRow);
   void Odstran(const TGridRows& monitorGrid, int topRow, int bottomRow);
   void PridejEvent(const QString& code, const QString& buttons, bool edit);
+  // Where the add commands add: the message of `row`, or a new one made through
+  // the message dialog when the row has none. False when there is none (the dialog was cancelled).
+  bool ChooseAddTarget(const TGridRows& monitorGrid, int row, bool activation);
+  // Adds the events of the picked rows topRow..bottomRow of a view, reading
+  // code and buttons from the given columns (-1: the view does not show it, nothing is added).
+  void PickEvents(const TGridRows& view, int topRow, int bottomRow, int codeColumn, int buttonsColumn);
   void EditActive(int messageIndex, int eventIndex);
   void EditDeactive(int messageIndex, int eventIndex);
   void RemoveActive(int messageIndex, int eventIndex);

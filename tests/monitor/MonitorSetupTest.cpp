@@ -318,3 +318,82 @@ TEST(EventGrids, ShownUserColumnsAndCheckedNumbers) {
   EXPECT_EQ(rows.Cells, (std::vector<QStringList>{{"", "", ""}}));
   EXPECT_EQ(rows.Positions, std::vector<int>{0});
 }
+
+TEST(ChooseAddTarget, TheSelectedMessageOrANewOne) {
+  struct Case {
+    const char* name;
+    int messages;
+    int row;
+    int dialogResult;
+    bool chosen;
+    int target;
+    std::size_t countAfter;
+  };
+  const Case cases[] = {
+      {"selected row", 3, 2, 1, true, 1, 3},
+      {"empty list, OK", 0, 1, 1, true, 0, 1},
+      {"empty list, Cancel", 0, 1, 2, false, -1, 0},
+      {"row without a message, OK", 2, 5, 1, true, 2, 3},
+  };
+  for (const Case& c : cases) {
+    MonitorWorld w;
+    std::vector<TMonitorData> messages(c.messages);
+    w.SetMessages(messages);
+    w.Dialogs.MessageAnswers.push_back(SetText("new", c.dialogResult));
+    const TGridRows grid = w.Monitor.MonitorGridRefresh(0, true);
+    EXPECT_EQ(w.Monitor.ChooseAddTarget(grid, c.row, false), c.chosen) << c.name;
+    EXPECT_EQ(w.Monitor.AddTarget, c.target) << c.name;
+    EXPECT_EQ(w.Monitor.Messages.size(), c.countAfter) << c.name;
+    EXPECT_EQ(w.Monitor.AddToActivation, !c.chosen) << c.name;
+  }
+}
+
+TEST(PickEvents, RowsOfAViewBecomeEvents) {
+  TGridRows memory;
+  memory.Cells = {{"1", "x012345", "3"},       {"2", "x012346", "1"}, {"3", "x012345", "3"},
+                  {"4", "A300001", "A=1,B=0"}, {"5", "x000000", "1"}, {"6", "", ""}};
+  TGridRows history;
+  history.Cells = {{"x0ABCDE", "8", "01.01.2026"}};
+  TGridRows empty;
+  empty.Cells = {{"", "", ""}};
+  struct Case {
+    const char* name;
+    const TGridRows* view;
+    int top, bottom, codeColumn, buttonsColumn;
+    QStringList events;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"Memory view, five rows with a duplicate",
+       &memory,
+       1,
+       5,
+       1,
+       2,
+       {"x012345/3", "x012346/1", "A300001/A=1,B=0"},
+       {"T127"}},
+      {"rows past the end and the header",
+       &memory,
+       0,
+       9,
+       1,
+       2,
+       {"x012345/3", "x012346/1", "A300001/A=1,B=0"},
+       {"T127"}},
+      {"History", &history, 1, 1, 0, 1, {"x0ABCDE/8"}, {}},
+      {"blank row of an empty view", &empty, 1, 1, 0, 1, {}, {}},
+      {"no code column", &memory, 1, 5, -1, 2, {}, {}},
+      {"no buttons column", &memory, 1, 5, 1, -1, {}, {}},
+      {"column past the row", &history, 1, 1, 0, 5, {}, {}},
+  };
+  for (const Case& c : cases) {
+    MonitorWorld w;
+    w.SetMessages({Msg("a")});
+    w.Monitor.AddTarget = 0;
+    w.Monitor.PickEvents(*c.view, c.top, c.bottom, c.codeColumn, c.buttonsColumn);
+    QStringList events;
+    for (const TEvent& e : w.Monitor.Messages[0].Activation) events << e.Code + "/" + e.Buttons;
+    EXPECT_EQ(events, c.events) << c.name;
+    EXPECT_EQ(w.Messages.Texts(), c.shown) << c.name;
+  }
+}
