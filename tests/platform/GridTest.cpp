@@ -103,6 +103,15 @@ TEST_F(GridTest, SelectsOneRangeOfWholeRowsAndKeepsItOverARefill) {
   EXPECT_EQ(grid.Selection().Top, 1);
   EXPECT_EQ(grid.Selection().Bottom, 3);
   EXPECT_EQ(grid.Row(), 1);
+
+  // One row at a time without range selection.
+  grid.SetRangeSelect(false);
+  EXPECT_EQ(grid.Selection().Bottom, 1);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(0, 3));
+  EXPECT_EQ(grid.Selection().Top, 3);
+  EXPECT_EQ(grid.Selection().Bottom, 3);
+  grid.SetSelection(1, 2);
+  EXPECT_EQ(grid.Selection().Bottom, 1);
 }
 
 TEST_F(GridTest, ReportsPressesWithColumnButtonAndY) {

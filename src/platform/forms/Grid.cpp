@@ -222,12 +222,17 @@ void TGrid::SetSelection(int top, int bottom) {
   if (last < 1 || ColCount() == 0) return;
   if (top > bottom) std::swap(top, bottom);
   top = std::clamp(top, 1, last);
-  bottom = std::clamp(bottom, 1, last);
+  bottom = selectionMode() == SingleSelection ? top : std::clamp(bottom, 1, last);
   const QModelIndex cur = model_.index(top - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
   selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
   selectionModel()->select(QItemSelection(model_.index(top - 1, 0), model_.index(bottom - 1, 0)),
                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(cur);
+}
+
+void TGrid::SetRangeSelect(bool on) {
+  setSelectionMode(on ? ContiguousSelection : SingleSelection);
+  if (!on) SetRow(Row());
 }
 
 void TGrid::SetColumnsMovable(bool movable) { header_->setSectionsMovable(movable); }

@@ -65,9 +65,12 @@ class TGrid : public QTableView {
   // A row outside the data rows is ignored.
   void SetRow(int row);
   TGridSelection Selection() const;
-  // Selects rows top .. bottom with `top` current; clamped to the data rows.
+  // Selects rows top .. bottom with `top` current; clamped to the data rows,
+  // only `top` without range selection.
   void SetSelection(int top, int bottom);
 
+  // Without range selection one row at a time is selected.
+  void SetRangeSelect(bool on);
   void SetColumnsMovable(bool movable);
   // Moves a column with its texts and width, as a drag on the header does.
   void MoveColumn(int from, int to);
