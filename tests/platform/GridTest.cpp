@@ -164,6 +164,10 @@ TEST_F(GridTest, HeaderClickIsNoResize) {
   EXPECT_EQ(pressed.count(), 1);
   EXPECT_EQ(clicked.count(), 0);
   EXPECT_EQ(grid.ColWidth(0), 64 + 30);
+  // A press on the grip that does not move resizes nothing, yet is no click either.
+  QTest::mouseClick(HeaderArea(), Qt::LeftButton, {}, QPoint(grid.ColWidth(0), 10));
+  EXPECT_EQ(pressed.count(), 2);
+  EXPECT_EQ(clicked.count(), 0);
 }
 
 TEST_F(GridTest, DoubleClickCountsOnlyBelowTheHeaderRow) {
