@@ -188,6 +188,14 @@ TEST_F(GridPicture, RedZeroRowAndSortTriangleUpAndDown) {
     EXPECT_GT(Count(image, RowArea(2), Reddish), 20);  // every column of the "0" row
     for (int row : {1, 3, 4}) EXPECT_EQ(Count(image, RowArea(row), Reddish), 0) << row;
   }
+  // A refilled row takes its new colour also when only the rows are repainted.
+  TGridRows rows = grid.Rows();
+  rows.Cells[1][2] = "3";
+  rows.Kinds[1] = RecordRowKind(rows.Cells[1], {2});
+  grid.SetRows(rows);
+  grid.viewport()->repaint();
+  EXPECT_EQ(Count(grid.grab().toImage(), RowArea(2), Reddish), 0);
+
   // No sort column: no triangle.
   sort.Col = -1;
   header->viewport()->update();

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -112,6 +113,19 @@ TEST_F(GridTest, SelectsOneRangeOfWholeRowsAndKeepsItOverARefill) {
   EXPECT_EQ(grid.Selection().Bottom, 3);
   grid.SetSelection(1, 2);
   EXPECT_EQ(grid.Selection().Bottom, 1);
+}
+
+TEST_F(GridTest, RefillKeepsTheScrollPosition) {
+  grid.SetRows(Rows(200));
+  grid.SetRow(150);
+  const int scrolled = grid.verticalScrollBar()->value();
+  EXPECT_GT(scrolled, 0);
+  grid.SetRows(Rows(200));
+  EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(grid.Row(), 150);
+  grid.SetRows(Rows(3));
+  EXPECT_EQ(grid.Row(), 3);
+  EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
 }
 
 TEST_F(GridTest, ReportsPressesWithColumnButtonAndY) {
