@@ -82,6 +82,13 @@ TEST_F(PageControlTest, OnlyUserChangesSignal) {
   EXPECT_EQ(change.count(), 2);
 }
 
+TEST_F(PageControlTest, SignalsEveryResize) {
+  QSignalSpy resized(&pages, &TPageControl::Resized);
+  pages.resize(500, 300);
+  pages.resize(500, 320);
+  EXPECT_EQ(resized.count(), 2);
+}
+
 TEST_F(PageControlTest, MarkerStaysApartFromCaption) {
   pages.SetPageCaption(1, "File*");
   pages.SetPageMarked(1, true);
@@ -90,6 +97,9 @@ TEST_F(PageControlTest, MarkerStaysApartFromCaption) {
   pages.SetPageMarked(1, false);
   EXPECT_EQ(pages.TabBar()->tabText(1), "File*");
   EXPECT_FALSE(pages.PageMarked(1));
+  pages.SetPageCaption(2, "");
+  pages.SetPageMarked(2, true);
+  EXPECT_EQ(pages.TabBar()->tabText(2), "*");
 }
 
 TEST(PageControlDesigner, PromotedWidgetsTakeTheirPagesFromTheLayout) {

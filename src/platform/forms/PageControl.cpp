@@ -87,6 +87,11 @@ void TPageControl::SetPageMarked(int index, bool marked) {
   UpdateTabText(index);
 }
 
+void TPageControl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  emit Resized();
+}
+
 void TPageControl::OnUserTab(int index) {
   if (index < 0 || index >= PageCount() || index == ActivePageIndex()) return;
   stack_->setCurrentIndex(index);

@@ -50,6 +50,11 @@ class TPageControl : public QWidget {
 
  signals:
   void PageControlChange();
+  // Every change of the control's size.
+  void Resized();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void OnUserTab(int index);
