@@ -260,6 +260,8 @@ TEST_F(GridTest, KeepsWidthsAndHeights) {
   EXPECT_EQ(grid.RowHeight(2), 24);
   EXPECT_EQ(grid.RowHeight(0), 24);
   grid.SetRowHeight(1, 40);
+  grid.MoveColumn(0, 1);
+  EXPECT_EQ(grid.RowHeight(1), 40);
   grid.SetRows(Rows(2, 3));
   EXPECT_EQ(grid.RowHeight(1), 24);
   QApplication::processEvents();

@@ -94,9 +94,10 @@ class TGridDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TGrid::TGrid(QWidget* parent) : QTableView(parent), header_(new TGridHeader(this)) {
+TGrid::TGrid(QWidget* parent)
+    : QTableView(parent), model_(new TGridModel(this)), header_(new TGridHeader(this)) {
   setHorizontalHeader(header_);
-  setModel(&model_);
+  setModel(model_);
   setItemDelegate(new TGridDelegate(this));
   header_->setSectionResizeMode(QHeaderView::Interactive);
   header_->setMinimumSectionSize(0);
@@ -133,17 +134,19 @@ void TGrid::SetRows(TGridRows rows) {
   const int col = std::max(currentIndex().column(), 0);
   const int vScroll = verticalScrollBar()->value();
   const int hScroll = horizontalScrollBar()->value();
-  restoring_ = true;
-  model_.SetRows(std::move(rows));
-  ApplySizes();
+  restoring_ = true;  // the reset sets every width back
+  model_->SetRows(std::move(rows));
   restoring_ = false;
+  ApplyWidths();
+  ApplyHeights();
   const int last = RowCount() - 1;
   if (last >= 1 && ColCount() > 0) {
     const int top = std::min(sel.Top, last);
     const int bottom = std::min(sel.Bottom, last);
-    const QModelIndex cur = model_.index(std::clamp(current, top, bottom) - 1, std::min(col, ColCount() - 1));
+    const QModelIndex cur =
+        model_->index(std::clamp(current, top, bottom) - 1, std::min(col, ColCount() - 1));
     selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-    selectionModel()->select(QItemSelection(model_.index(top - 1, 0), model_.index(bottom - 1, 0)),
+    selectionModel()->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   verticalScrollBar()->setValue(vScroll);
@@ -152,9 +155,9 @@ void TGrid::SetRows(TGridRows rows) {
 
 void TGrid::SetColCount(int count) {
   restoring_ = true;
-  model_.SetColCount(count);
-  ApplySizes();
+  model_->SetColCount(count);
   restoring_ = false;
+  ApplyWidths();
 }
 
 int TGrid::ColWidth(int col) const {
@@ -172,9 +175,7 @@ void TGrid::SetColWidth(int col, int width) {
 void TGrid::SetDefaultRowHeight(int height) {
   defaultRowHeight_ = std::max(height, 0);
   headerHeight_ = defaultRowHeight_;
-  restoring_ = true;
-  ApplySizes();
-  restoring_ = false;
+  ApplyHeights();
 }
 
 int TGrid::RowHeight(int row) const {
@@ -201,7 +202,7 @@ int TGrid::Row() const {
 
 void TGrid::SetRow(int row) {
   if (row < 1 || row >= RowCount() || ColCount() == 0) return;
-  const QModelIndex index = model_.index(row - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
+  const QModelIndex index = model_->index(row - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(index);
 }
@@ -223,9 +224,9 @@ void TGrid::SetSelection(int top, int bottom) {
   if (top > bottom) std::swap(top, bottom);
   top = std::clamp(top, 1, last);
   bottom = selectionMode() == SingleSelection ? top : std::clamp(bottom, 1, last);
-  const QModelIndex cur = model_.index(top - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
+  const QModelIndex cur = model_->index(top - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
   selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-  selectionModel()->select(QItemSelection(model_.index(top - 1, 0), model_.index(bottom - 1, 0)),
+  selectionModel()->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(cur);
 }
@@ -244,10 +245,8 @@ void TGrid::MoveColumn(int from, int to) {
   const int width = widths_[static_cast<size_t>(from)];
   widths_.erase(widths_.begin() + from);
   widths_.insert(widths_.begin() + to, width);
-  model_.MoveColumn(from, to);
-  restoring_ = true;
-  ApplySizes();
-  restoring_ = false;
+  model_->MoveColumn(from, to);
+  ApplyWidths();
   emit ColumnMoved(from, to);
 }
 
@@ -295,11 +294,16 @@ void TGrid::OnSectionMoved(int, int from, int to) {
   MoveColumn(from, to);
 }
 
-void TGrid::ApplySizes() {
+void TGrid::ApplyWidths() {
+  restoring_ = true;
   for (int col = 0; col < ColCount(); ++col) header_->resizeSection(col, ColWidth(col));
+  restoring_ = false;
+}
+
+void TGrid::ApplyHeights() {
   QHeaderView* rows = verticalHeader();
   rows->setDefaultSectionSize(defaultRowHeight_);
-  for (int row = 0; row < model_.rowCount(); ++row) {
+  for (int row = 0; row < model_->rowCount(); ++row) {
     if (rows->sectionSize(row) != defaultRowHeight_) rows->resizeSection(row, defaultRowHeight_);
   }
   header_->updateGeometry();

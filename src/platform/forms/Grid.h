@@ -43,12 +43,12 @@ class TGrid : public QTableView {
   // Replaces the texts. The current row and the selection stay where they
   // were, clamped to the new rows; widths stay; row heights return to default.
   void SetRows(TGridRows rows);
-  const TGridRows& Rows() const { return model_.Rows(); }
-  TGridModel& Model() { return model_; }
-  QString Cell(int col, int row) const { return model_.Cell(col, row); }
+  const TGridRows& Rows() const { return model_->Rows(); }
+  TGridModel& Model() { return *model_; }
+  QString Cell(int col, int row) const { return model_->Cell(col, row); }
 
-  int RowCount() const { return model_.rowCount() + 1; }
-  int ColCount() const { return model_.columnCount(); }
+  int RowCount() const { return model_->rowCount() + 1; }
+  int ColCount() const { return model_->columnCount(); }
   void SetColCount(int count);
 
   int ColWidth(int col) const;
@@ -106,10 +106,11 @@ class TGrid : public QTableView {
 
   void HeaderMousePress(int col, int y, Qt::MouseButton button);
   void OnSectionMoved(int logical, int from, int to);
-  void ApplySizes();
+  void ApplyWidths();
+  void ApplyHeights();
   int HeaderHeight() const;
 
-  TGridModel model_;
+  TGridModel* model_;
   TGridHeader* header_;
   TGridDrawCell draw_;
   std::vector<int> widths_;
