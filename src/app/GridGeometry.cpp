@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-namespace kvx {
 namespace {
+
+constexpr int kBox = kvx::kGlyphSize;
 
 QRect Edges(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 
@@ -18,25 +19,27 @@ QRect FullHeight(const QRect& cell, int defaultRowHeight) {
 QRect PlaceCellGlyph(int mode, const QRect& cell, bool stripOnly) {
   const int l = cell.x(), t = cell.y(), r = cell.x() + cell.width(), b = cell.y() + cell.height();
   const int m = CellMarginX;
-  const int a = (b - t - kGlyphSize) / 2;
-  const int boxTop = t + a;
+  const int a = (b - t - kBox) / 2;
+  const int top = t + a;
   switch (mode) {
-    case kGlyphLeft:
-      if (stripOnly) return Edges(l, t, l + kGlyphSize + m + m / 2, b);
-      return Edges(l + a, boxTop, l + a + kGlyphSize, boxTop + kGlyphSize);
-    case kGlyphRight: {
-      const int left = std::max(r - kGlyphSize - 2 * m, l);
+    case kvx::kGlyphLeft:
+      if (stripOnly) return Edges(l, t, l + kBox + m + m / 2, b);
+      return Edges(l + a, top, l + a + kBox, top + kBox);
+    case kvx::kGlyphRight: {
+      const int left = std::max(r - kBox - 2 * m, l);
       if (stripOnly) return Edges(left, t, r, b);
-      return Edges(left + m, boxTop, left + m + kGlyphSize, boxTop + kGlyphSize);
+      return Edges(left + m, top, left + m + kBox, top + kBox);
     }
-    case kGlyphCentre: {
+    case kvx::kGlyphCentre: {
       const int left = std::max(l + (r - l) / 2 - 3 - m, l);
-      if (stripOnly) return Edges(left, t, left + kGlyphSize + 2 * m, b);
-      return Edges(left + m, boxTop, left + m + kGlyphSize, boxTop + kGlyphSize);
+      if (stripOnly) return Edges(left, t, left + kBox + 2 * m, b);
+      return Edges(left + m, top, left + m + kBox, top + kBox);
     }
     default: return cell;
   }
 }
+
+namespace kvx {
 
 QRect GridGlyphRect(int row, const QRect& cell, int defaultRowHeight, bool stripOnly) {
   if (row != 0) return QRect();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-namespace kvx {
 namespace {
 
 void MoveText(QStringList& list, int from, int to) {
@@ -75,5 +74,3 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
   }
   return rows_.Header.value(section);
 }
-
-}  // namespace kvx

@@ -4,8 +4,6 @@
 
 #include "platform/GridRows.h"
 
-namespace kvx {
-
 // One text model for every list grid. Model row i is grid row i + 1; the
 // header row is the horizontal header data. The column count is the number of
 // columns shown, which may be fewer than the texts held.
@@ -35,5 +33,3 @@ class TGridModel : public QAbstractTableModel {
   TGridRows rows_;
   int cols_ = 0;
 };
-
-}  // namespace kvx

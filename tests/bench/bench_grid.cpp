@@ -11,8 +11,8 @@
 
 namespace {
 
-kvx::TGridRows Rows(int count) {
-  kvx::TGridRows rows;
+TGridRows Rows(int count) {
+  TGridRows rows;
   for (int c = 0; c < 60; ++c) rows.Header << QStringLiteral("Column %1").arg(c);
   rows.Cells.reserve(count);
   for (int r = 1; r <= count; ++r) {
@@ -27,8 +27,8 @@ kvx::TGridRows Rows(int count) {
 }
 
 void BM_FillGrid(benchmark::State& state) {
-  const kvx::TGridRows rows = Rows(5000);
-  kvx::TGrid grid;
+  const TGridRows rows = Rows(5000);
+  TGrid grid;
   grid.resize(1000, 700);
   grid.SetDrawCell(kvx::ListGridDrawCell(grid, [] { return kvx::TGridSort{1, true}; }));
   grid.show();
@@ -41,7 +41,7 @@ void BM_FillGrid(benchmark::State& state) {
 BENCHMARK(BM_FillGrid)->Unit(benchmark::kMillisecond);
 
 void BM_PaintGrid(benchmark::State& state) {
-  kvx::TGrid grid;
+  TGrid grid;
   grid.resize(1000, 700);
   grid.SetDrawCell(kvx::ListGridDrawCell(grid, [] { return kvx::TGridSort{1, true}; }));
   grid.SetRows(Rows(5000));

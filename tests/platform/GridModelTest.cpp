@@ -5,8 +5,6 @@
 
 #include "platform/GridModel.h"
 
-using namespace kvx;
-
 namespace {
 
 TGridRows Rows(int count, int cols = 3) {

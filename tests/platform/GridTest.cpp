@@ -8,8 +8,6 @@
 
 #include "platform/forms/Grid.h"
 
-using namespace kvx;
-
 namespace {
 
 TGridRows Rows(int count, int cols = 3) {

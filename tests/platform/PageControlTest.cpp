@@ -9,8 +9,6 @@
 #include "platform/forms/PageControl.h"
 #include "ui_PromotedForm.h"
 
-using namespace kvx;
-
 namespace {
 
 class PageControlTest : public ::testing::Test {

@@ -9,8 +9,6 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-namespace kvx {
-
 // The header row: reports presses and clean clicks, and paints through the
 // grid's drawing hook.
 class TGridHeader : public QHeaderView {
@@ -314,5 +312,3 @@ int TGrid::HeaderHeight() const {
   if (header_->isHidden()) return 0;
   return viewport()->geometry().top() - header_->geometry().top();
 }
-
-}  // namespace kvx

@@ -6,8 +6,6 @@
 
 #include "platform/GridModel.h"
 
-namespace kvx {
-
 // What a drawing hook learns of the cell it paints.
 struct TGridDrawState {
   bool Fixed = false;     // the header row
@@ -119,5 +117,3 @@ class TGrid : public QTableView {
   int lastMouseY_ = 0;
   bool restoring_ = false;
 };
-
-}  // namespace kvx

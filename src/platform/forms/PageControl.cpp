@@ -5,7 +5,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace kvx {
 namespace {
 
 const char* const kCaption = "kvxCaption";
@@ -102,5 +101,3 @@ void TPageControl::UpdateTabText(int index) {
   const QString text = PageCaption(index);
   tabs_->setTabText(index, PageMarked(index) ? text + QLatin1Char('*') : text);
 }
-
-}  // namespace kvx

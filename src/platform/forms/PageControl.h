@@ -5,14 +5,12 @@
 class QStackedWidget;
 class QTabBar;
 
-namespace kvx {
-
 // A tab bar over stacked pages. A page can be the active one while its tab is
 // hidden. Only a change made by the user emits PageControlChange; the
 // program's own SetActivePageIndex is silent.
 //
 // In a Qt Designer layout, lay the pages out in a QTabWidget and promote it to
-// kvx::TPageControl (header "platform/forms/PageControl.h"): the code uic
+// TPageControl (header "platform/forms/PageControl.h"): the code uic
 // writes calls the lower-case functions below.
 class TPageControl : public QWidget {
   Q_OBJECT
@@ -63,5 +61,3 @@ class TPageControl : public QWidget {
   QTabBar* tabs_;
   QStackedWidget* stack_;
 };
-
-}  // namespace kvx
