@@ -49,7 +49,8 @@ TEST_F(PageControlTest, HiddenTabPageCanBeActive) {
   EXPECT_EQ(pages.ActivePageIndex(), 2);
   EXPECT_EQ(change.count(), 0);
 
-  // The bar still shows tab 0 as current: pressing it goes back to page 0.
+  // The bar still shows tab 0 as current (a hidden current tab would be drawn
+  // half): pressing it goes back to page 0.
   ClickTab(0);
   EXPECT_EQ(pages.ActivePageIndex(), 0);
   EXPECT_EQ(change.count(), 1);
