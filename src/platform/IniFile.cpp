@@ -12,13 +12,6 @@ namespace {
 
 bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// A line break inside a name or value would start a new line of the file.
-QString OneLine(QString s) {
-  s.replace(u'\r', u' ');
-  s.replace(u'\n', u' ');
-  return s;
-}
-
 }  // namespace
 
 QString ConfigDir() {

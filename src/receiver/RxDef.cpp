@@ -28,8 +28,6 @@ class Cursor {
   qsizetype next_ = 0;
 };
 
-bool IsUpperHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); }
-
 // Lines 2 to 6 (7 with the erase block) of the entry whose key was just
 // read. The end line inside them means the entry is cut short.
 bool ReadEntryBody(Cursor& in, TDevice& d, bool withEraseBlock) {
@@ -89,8 +87,7 @@ bool ReadFile(const QString& appDir, TDevice& device, const PopisType& table, bo
 }  // namespace
 
 bool IsValidEmptyPattern(QStringView pattern) {
-  return !pattern.isEmpty() && pattern.size() % 2 == 0 &&
-         std::all_of(pattern.begin(), pattern.end(), IsUpperHexDigit);
+  return !pattern.isEmpty() && pattern.size() % 2 == 0 && kvx::IsUpperHexText(pattern);
 }
 
 bool IsValidTemplate(QStringView tmpl, qsizetype recordDigits, bool encode) {

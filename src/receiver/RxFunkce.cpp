@@ -21,11 +21,7 @@ std::optional<int> Digit(QChar c) {
   return c.unicode() - u'0';
 }
 
-int TimeDigit(QChar c) {
-  if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-  if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
-  return 0;
-}
+int TimeDigit(QChar c) { return kvx::IsUpperHexDigit(c.unicode()) ? kvx::HexDigitValue(c) : 0; }
 
 }  // namespace
 
