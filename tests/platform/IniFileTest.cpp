@@ -184,6 +184,25 @@ TEST_F(IniFileTest, ValuesReadBackAsWritten) {
   EXPECT_EQ(ini.ReadSection("setup"), (QStringList{"Empty", "Path", "Neg"}));
 }
 
+TEST_F(IniFileTest, AValueThatWouldNotReadBackIsRefused) {
+  const QByteArray before = "[Setup]\r\nLastFile=/home/x/old.kvt\r\n";
+  WriteBytes(Path(), before);
+  const QString outside = QString::fromUtf8("/home/x/\u65E5\u672C/a.kvt");
+  {
+    IniFile ini(Path());
+    EXPECT_FALSE(ini.WriteString("Setup", "LastFile", outside));
+    EXPECT_FALSE(ini.WriteString("Setup", QString::fromUtf8("Kl\u00EF\u010D"), "1"));
+    EXPECT_FALSE(ini.WriteString(QString::fromUtf8("\u00DF\u0151\u0436"), "Key", "1"));
+    EXPECT_EQ(ini.ReadString("Setup", "LastFile", ""), "/home/x/old.kvt");
+  }
+  EXPECT_EQ(ReadBytes(Path()), before);
+  {
+    IniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("Setup", "LastFile", QString::fromUtf8("/home/x/P\u0159\u00EDli\u0161.kvt")));
+  }
+  EXPECT_EQ(IniFile(Path()).ReadString("Setup", "LastFile", ""), QString::fromUtf8("/home/x/Příliš.kvt"));
+}
+
 TEST_F(IniFileTest, CreatedWithItsFolderOnTheFirstWriteOnly) {
   const QString path = dir_.filePath("a/b/VarnelProj.ini");
   {
