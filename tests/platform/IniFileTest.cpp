@@ -6,21 +6,13 @@
 #include <functional>
 
 #include "platform/IniFile.h"
+#include "support/FileBytes.h"
 
 using namespace kvx;
+using kvx::test::ReadBytes;
+using kvx::test::WriteBytes;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 class IniFileTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include "CodecWorld.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
+#include "support/FileBytes.h"
 
 using namespace kvx;
 using namespace kvx::test;
@@ -86,9 +87,7 @@ TEST(SaveDataFile, TwelvePositionsGiveTwentySevenLines) {
   EXPECT_EQ(lines[21], "10  0#####");
   EXPECT_EQ(lines[22], "x0 -");
   EXPECT_EQ(lines[25], "12  0#####");
-  QFile f(w.Path("a.kvt"));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
+  const QByteArray bytes = ReadBytes(w.Path("a.kvt"));
   EXPECT_TRUE(bytes.startsWith("T8\r\n12\r\n"));
   EXPECT_TRUE(bytes.endsWith("12  0#####\r\nx0 -\r\n"));
   EXPECT_TRUE(w.messages.Texts().isEmpty());
