@@ -71,9 +71,7 @@ int PositionsOf(const TDevice& d) {
   return static_cast<int>(std::clamp<qint64>(n, 0, std::numeric_limits<int>::max()));
 }
 
-void ShowFileError(const PopisType& table, int text) {
-  kvx::ShowError(table[text] + QStringLiteral(" - ") + kRxDefFileName);
-}
+void ShowFileError(const PopisType& table, int text) { kvx::ShowError(table[text], kRxDefFileName); }
 
 bool ReadFile(const QString& appDir, TDevice& device, const PopisType& table, bool withEraseBlock) {
   kvx::LineReader reader;

@@ -46,7 +46,7 @@ bool TRxFnc::Load(const QString& model) {
   kvx::LineReader reader;
   if (!reader.Open(QDir(AppDir).filePath(FileName))) {
     Clear();
-    kvx::ShowError(Text(kvx::txt::kCannotOpen) + QStringLiteral(" - ") + FileName);
+    kvx::ShowError(Text(kvx::txt::kCannotOpen), FileName);
     return false;
   }
   return LoadLines(reader.Lines(), model);
@@ -65,7 +65,7 @@ bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
     TRxFnc block;
     if (!ParseBlock(lines, &next, &block)) {
       Clear();
-      kvx::ShowError(Text(kvx::txt::kWrongFormat) + QStringLiteral(" - ") + FileName);
+      kvx::ShowError(Text(kvx::txt::kWrongFormat), FileName);
       return false;
     }
     SingleRelay = block.SingleRelay;
