@@ -23,8 +23,8 @@ QString SettingsFilePath();
 // key's line in place and keeps every other line, comments included; a line
 // break in a name or value is written as a blank.
 //
-// A write that would not read back is refused: a name or value with a
-// character outside the code page (the file would hold "?" in its place, and
+// A write of a text the file cannot hold is refused: a name or value with a
+// character outside the code page (the file would keep "?" in its place, and
 // a path would come back as another path). WriteString then returns false and
 // changes nothing, so the caller keeps its old value and reports it. Where a
 // path is chosen to be kept here, check it with CodePage::CanEncode first.
