@@ -233,8 +233,7 @@ TGridRows TMonitor::MessageGridRows() const {
 void TMonitor::MessageGridRefresh() { windows_.ShowMessageGrid(MessageGridRows()); }
 
 int TMonitor::MessageIndexAt(const TGridRows& rows, int row) const {
-  if (row < 1 || row > static_cast<int>(rows.Positions.size())) return -1;
-  const int index = rows.Positions[row - 1] - 1;
+  const int index = rows.Position(row - 1) - 1;
   return ValidIndex(index) ? index : -1;
 }
 

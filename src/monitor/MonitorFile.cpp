@@ -9,12 +9,8 @@ constexpr int kMinFontSize = 1;
 constexpr int kMaxFontSize = 200;
 constexpr int kDefaultFontSize = 8;
 
-QString Field(QString text) {
-  for (QChar& c : text) {
-    if (c == u'#' || c == u'\r' || c == u'\n') c = u' ';
-  }
-  return text + u'#';
-}
+// A "#" inside a field would end it when the file is read back.
+QString Field(const QString& text) { return kvx::OneLine(text).replace(u'#', u' ') + u'#'; }
 
 QString Flag(bool value) { return value ? QStringLiteral("1#") : QStringLiteral("0#"); }
 

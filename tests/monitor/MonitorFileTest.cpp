@@ -6,20 +6,13 @@
 
 #include "MonitorWorld.h"
 #include "monitor/MonitorFile.h"
+#include "support/FileBytes.h"
 
 using namespace monitor_test;
+using kvx::test::ReadBytes;
+using kvx::test::WriteBytes;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QStringList EventTexts(const std::vector<TEvent>& events) {
   QStringList texts;
@@ -76,7 +69,7 @@ TEST(Uloz, AFailedWriteIsReportedAndLeavesTheFile) {
   EXPECT_EQ(w.Messages.Texts(), QStringList{"T80"});
 
   const QString locked = dir.filePath("locked.mon");
-  ASSERT_TRUE(WriteBytes(locked, "keep"));
+  WriteBytes(locked, "keep");
   QFile::setPermissions(locked, QFileDevice::ReadOwner);
   w.Monitor.FileName = locked;
   EXPECT_FALSE(w.Monitor.Uloz());
@@ -218,7 +211,7 @@ TEST(Nacti, TakesAWholeFileOrKeepsThePreviousSetup) {
     w.Monitor.Saved = false;
     w.Monitor.HasContent = true;
     const QString path = dir.filePath("in.mon");
-    ASSERT_TRUE(WriteBytes(path, c.content));
+    WriteBytes(path, c.content);
     EXPECT_EQ(w.Monitor.Nacti(path), c.read) << c.name;
     EXPECT_EQ(w.MessageTexts(), c.texts) << c.name;
     EXPECT_EQ(w.Messages.Texts(), c.shown) << c.name;
@@ -243,8 +236,7 @@ TEST(Nacti, MissingFileAndActiveMessages) {
   w.Monitor.Messages[0].ShowWindow = true;
   w.Monitor.AktivujZpravu(0);
   const QString path = dir.filePath("new.mon");
-  ASSERT_TRUE(WriteBytes(
-      path, "Varnel monitor setup file\r\n1#new#0#8#0###0#0#0#\r\nActive:end\r\nDeactive:end\r\n"));
+  WriteBytes(path, "Varnel monitor setup file\r\n1#new#0#8#0###0#0#0#\r\nActive:end\r\nDeactive:end\r\n");
   EXPECT_TRUE(w.Monitor.Nacti(path));
   EXPECT_TRUE(w.Windows.Open.empty());
   EXPECT_EQ(w.Monitor.ActiveCount, 0);
@@ -256,9 +248,8 @@ TEST(Init, LoadsTheLastFileAndForgetsOneThatCannotBeRead) {
   QTemporaryDir dir;
   const QString good = dir.filePath("good.mon");
   const QString bad = dir.filePath("bad.mon");
-  ASSERT_TRUE(
-      WriteBytes(good, "Varnel monitor setup file\r\n1#a#0#8#0###0#0#0#\r\nActive:end\r\nDeactive:end\r\n"));
-  ASSERT_TRUE(WriteBytes(bad, "something else\r\n"));
+  WriteBytes(good, "Varnel monitor setup file\r\n1#a#0#8#0###0#0#0#\r\nActive:end\r\nDeactive:end\r\n");
+  WriteBytes(bad, "something else\r\n");
   struct Case {
     QString file;
     QString nameAfter;

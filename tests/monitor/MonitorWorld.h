@@ -9,24 +9,10 @@
 #include "monitor/Monitor.h"
 #include "platform/PopisType.h"
 #include "support/MessageRecorder.h"
-
-// Readable failure output for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << '{';
-  for (const QString& s : l) *os << '"' << s.toStdString() << "\" ";
-  *os << '}';
-}
+#include "support/NumberedLanguage.h"
+#include "support/QtPrint.h"
 
 namespace monitor_test {
-
-// Language text n reads "T<n>".
-inline PopisType NumberedTexts() {
-  PopisType t;
-  t.Resize(300);
-  for (int n = 0; n < 300; ++n) t.Set(n, QStringLiteral("T%1").arg(n));
-  return t;
-}
 
 class RecordingWindows : public TMonitorWindows {
  public:
@@ -123,7 +109,7 @@ inline TMonitorData Msg(const QString& text, std::vector<TEvent> activation = {}
 }
 
 struct MonitorWorld {
-  PopisType Texts = NumberedTexts();
+  PopisType Texts = kvx::test::NumberedLanguage();
   RecordingWindows Windows;
   RecordingSound Sound;
   FixedClock Clock;
