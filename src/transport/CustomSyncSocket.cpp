@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "transport/AsyncSocket.h"
+#include "transport/CustomSyncSocket.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int TCustomSyncSocket::WaitUntilReady(bool& Done) {
   WatchForQuit();
   for (;;) {
     if (Done) return 0;
-    if (kvx::ApplicationTerminating() || FQuitSeen) return WaitQuitCode;
+    if (kvx::ApplicationTerminating() || quit_seen_) return WaitQuitCode;
     MessagePump();
     if (Done) return 0;
     // The rest of the time slice, and a little more: never a busy core.

@@ -430,8 +430,9 @@ TEST_F(AsyncSocketTest, CustomKeepAliveGoesThroughTheSecondLibrary) {
   s->Connect();
   EXPECT_EQ(s->State(), wsConnecting);
   int v = 0, len = 4;
-  ASSERT_EQ(
-      Sock_getsockopt(s->HSocket(), KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE, reinterpret_cast<char*>(&v), &len), 0);
+  ASSERT_EQ(KVS_ENTRY(getsockopt)(s->HSocket(), KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE,
+                                  reinterpret_cast<char*>(&v), &len),
+            0);
   EXPECT_EQ(v, 30);
 }
 

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,6 +30,19 @@ inline void UseBuiltSocketLibrary() {
   UnloadWinsock();
   kvx::SetSocketLibraryPaths(QStringLiteral(KVX_SOCKET_LIB), QStringLiteral(KVX_SOCKET_LIB2));
 }
+
+// An entry of the socket library, called as any client of it would; the
+// library is loaded (and started) first when needed.
+template <class F>
+F* LibraryEntry(const char* name) {
+  LoadWinsockEntry(QString());
+  void* h = dlopen(kvx::SocketLibraryPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return nullptr;
+  void* p = dlsym(h, name);
+  dlclose(h);  // still held by the component
+  return reinterpret_cast<F*>(p);
+}
+#define KVS_ENTRY(name) kvx::test::LibraryEntry<decltype(kvs_##name)>("kvs_" #name)
 
 // Runs the event loop until pred() holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& pred, int ms = 5000) {
