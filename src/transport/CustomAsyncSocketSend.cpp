@@ -65,7 +65,6 @@ void TCustomAsyncSocket::TryToSend() {
   for (;;) {
     int sent = 0;
     int error = 0;
-    bool partial = false;
     kvs_socket_t handle;
     {
       std::lock_guard lock(kvx::sock::SendQueueLock());
@@ -92,12 +91,12 @@ void TCustomAsyncSocket::TryToSend() {
         error = Sock_WSAGetLastError();
       } else {
         SendQueue.front()->Remove(sent);
-        partial = sent < n;
       }
     }
+    // After a partial send too: the library raises the next send-room
+    // notice only after a send that would block.
     if (sent > 0) {
       TriggerSendData(sent);
-      if (partial) return;
       continue;
     }
     switch (error) {

@@ -75,8 +75,12 @@ inline int BindLoopback(int type, int& port) {
 // A plain POSIX peer on 127.0.0.1.
 class LocalPeer {
  public:
-  LocalPeer() {
+  // A receive buffer of a few kilobytes makes a slow reader: the connection
+  // then holds little of what is sent.
+  explicit LocalPeer(int receiveBuffer = 0) {
     listener_ = BindLoopback(SOCK_STREAM, port_);
+    if (receiveBuffer > 0)
+      ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     ::listen(listener_, 4);
   }
   ~LocalPeer() {
