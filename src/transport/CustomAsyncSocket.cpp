@@ -50,8 +50,10 @@ TCustomAsyncSocket::~TCustomAsyncSocket() {
 bool TCustomAsyncSocket::IsOwnerThread() const { return QThread::currentThread() == ThreadId; }
 
 void TCustomAsyncSocket::AllocateSocketWindow() {
-  WindowHandle = new TSocketWindow(this);
+  // Without the application object nothing would deliver a notification.
+  if (QCoreApplication::instance()) WindowHandle = new TSocketWindow(this);
   ThreadId = QThread::currentThread();
+  if (!WindowHandle) RaiseException(QStringLiteral("Cannot create a hidden window for TAsyncSocket"));
 }
 
 void TCustomAsyncSocket::ReleaseSocketWindow() {

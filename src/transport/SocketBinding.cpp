@@ -187,9 +187,8 @@ void* LoadWinsockEntry(const QString& Name) {
   QByteArray symbol = "kvs_" + Name.toLatin1();
   void* p = dlsym(b.wsock, symbol.constData());
   if (!p)
-    throw ESocketException(QStringLiteral("Procedure ") + QString::fromLatin1(symbol) +
-                           QStringLiteral(" not found in ") + FileName(MainPath()) + QStringLiteral(" - ") +
-                           SystemErrorMsg(ENOSYS));
+    throw ESocketException(QStringLiteral("Procedure ") + Name + QStringLiteral(" not found in ") +
+                           FileName(MainPath()) + QStringLiteral(" - ") + SystemErrorMsg(ENOSYS));
   return p;
 }
 
@@ -204,9 +203,8 @@ void* LoadWinsock2Entry(const QString& Name) {
   QByteArray symbol = "kvs_" + Name.toLatin1();
   void* p = dlsym(b.wsock2, symbol.constData());
   if (!p)
-    throw ESocketException(QStringLiteral("Procedure ") + QString::fromLatin1(symbol) +
-                           QStringLiteral(" not found in ") + FileName(SecondPath()) + QStringLiteral(" - ") +
-                           SystemErrorMsg(ENOSYS));
+    throw ESocketException(QStringLiteral("Procedure ") + Name + QStringLiteral(" not found in ") +
+                           FileName(SecondPath()) + QStringLiteral(" - ") + SystemErrorMsg(ENOSYS));
   return p;
 }
 

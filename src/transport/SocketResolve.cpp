@@ -106,9 +106,12 @@ int ResolvePort(const QString& Port, const QString& Proto) {
   if (Proto.isEmpty() || Proto.size() >= 32)
     throw ESocketException(QStringLiteral("Winsock Resolve Port: Invalid Proto."));
   if (IsDigit(Port[0])) {
-    // Digits only, and a value a port can have.
+    // Digits only (blanks may follow, as in an untrimmed LocalPort), and a
+    // value a port can have.
+    qsizetype end = Port.size();
+    while (Port[end - 1] == QLatin1Char(' ')) --end;
     int value = 0;
-    for (QChar ch : Port) {
+    for (QChar ch : QStringView(Port).left(end)) {
       if (!IsDigit(ch)) throw ESocketException(QStringLiteral("Winsock Resolve Port: Invalid Port."));
       value = AddDigit(value, ch);
     }

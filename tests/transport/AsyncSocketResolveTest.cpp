@@ -87,6 +87,7 @@ TEST_F(Resolve, ResolvePort) {
   EXPECT_EQ(ResolvePort(QStringLiteral("10001"), QStringLiteral("tcp")), 10001);
   EXPECT_EQ(ResolvePort(QStringLiteral("65535"), QStringLiteral("tcp")), 65535);
   EXPECT_EQ(ResolvePort(QStringLiteral("0"), QStringLiteral("tcp")), 0);
+  EXPECT_EQ(ResolvePort(QStringLiteral("5000 "), QStringLiteral("tcp")), 5000);  // LocalPort is not trimmed
   EXPECT_EQ(ResolvePort(QStringLiteral("ftp"), QStringLiteral("tcp")), 21);
   EXPECT_EQ(ResolvePort(QStringLiteral("domain"), QStringLiteral("udp")), 53);
   struct Case {
@@ -101,6 +102,7 @@ TEST_F(Resolve, ResolvePort) {
       {"100001", "tcp", "Winsock Resolve Port: Invalid Port."},  // no longer cut to 16 bits
       {"65536", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"80abc", "tcp", "Winsock Resolve Port: Invalid Port."},
+      {"80 1", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"99999999999999999999", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"nosuchservice", "tcp",
        "Winsock Resolve Port: Cannot convert port 'nosuchservice' - No Data (#11004)"},

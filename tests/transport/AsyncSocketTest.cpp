@@ -2,6 +2,7 @@
 // send queue, receive and close.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTimer>
 
 #include <future>
@@ -59,6 +60,15 @@ TEST_F(AsyncSocketTest, NewObjectIsClosedWithTheDefaults) {
   EXPECT_EQ(s.FlushTimeout(), 60);
   EXPECT_EQ(s.SendFlags(), wsSendNormal);
   EXPECT_TRUE(s.QueueIsDrained());
+}
+
+TEST(AsyncSocketWithoutApplication, CreationRaisesAndCountsNoSocket) {
+  QProcess p;
+  p.start(QStringLiteral(KVX_SOCKET_WITHOUT_APPLICATION), {});
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(QString::fromLatin1(p.readAllStandardOutput()).trimmed(),
+            QStringLiteral("Cannot create a hidden window for TAsyncSocket|0"));
 }
 
 TEST_F(AsyncSocketTest, SuccessfulConnect) {
