@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AsyncSocketTestSupport.h"
+#include "SlowResolver.h"
 
 namespace {
 
@@ -179,6 +180,36 @@ TEST_F(Resolve, DestroyingDuringALookupIsQuiet) {
   }
   PumpFor(200);
   EXPECT_TRUE(log.Events().empty());
+}
+
+TEST_F(Resolve, DestroyingTheLastSocketDoesNotWaitForItsLookup) {
+  HoldSlowLookups();
+  EventLog log;
+  auto s = std::make_unique<TAsyncSocket>();
+  log.Attach(*s);
+  s->DnsLookup(QStringLiteral("receiver.slow.test"));
+  ASSERT_TRUE(PumpUntil([] { return SlowLookupsRunning() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  s.reset();  // the last socket: the library is cleaned up and unloaded
+  const auto took = std::chrono::steady_clock::now() - start;
+  ReleaseSlowLookups();
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+  EXPECT_TRUE(PumpUntil([] { return SlowLookupsRunning() == 0; }));
+  PumpFor(50);
+  EXPECT_TRUE(log.Events().empty());
+
+  // The library works as before once the lookup has ended, and unloads.
+  {
+    TAsyncSocket again;
+    log.Attach(again);
+    again.DnsLookup(QStringLiteral("localhost"));
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("DnsLookupDone"); }));
+    EXPECT_EQ(log.Events(), std::vector<Event>{Ev("DnsLookupDone", 0)});
+  }
+  EXPECT_EQ(kvx::SocketObjectCount(), 0);
+  void* h = dlopen(KVX_SOCKET_LIB, RTLD_LAZY | RTLD_NOLOAD);
+  if (h) dlclose(h);
+  EXPECT_EQ(h, nullptr);
 }
 
 TEST_F(Resolve, ReverseLookupOfLoopback) {
