@@ -12,14 +12,14 @@
 
 namespace {
 
-std::atomic<bool> QuitRequested{false};
+std::atomic<bool> quitRequested{false};
 
 // Notes a quit request to the application while a wait keeps the event
 // loop running from inside a handler.
 class TQuitWatch : public QObject {
  public:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched == QCoreApplication::instance() && Event->type() == QEvent::Quit) QuitRequested = true;
+    if (Watched == QCoreApplication::instance() && Event->type() == QEvent::Quit) quitRequested = true;
     return false;
   }
 };
@@ -49,10 +49,10 @@ void WatchForQuit() {
 namespace kvx {
 
 bool ApplicationTerminating() {
-  return QuitRequested.load() || QCoreApplication::closingDown() || !QCoreApplication::instance();
+  return quitRequested.load() || QCoreApplication::closingDown() || !QCoreApplication::instance();
 }
 
-void SetApplicationTerminating(bool Value) { QuitRequested = Value; }
+void SetApplicationTerminating(bool Value) { quitRequested = Value; }
 
 }  // namespace kvx
 
