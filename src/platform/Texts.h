@@ -46,7 +46,7 @@ constexpr int kMenuMonitor = 230;
 // Column headers and page captions
 constexpr int kColPosition = 27;
 constexpr int kColSerial = 28;
-constexpr int kColButtons = 29;  // also the online panel's LLastBtn
+constexpr int kColButtons = 29;         // also the online panel's LLastBtn
 constexpr int kColOutputFunction = 31;  // followed by the output number
 constexpr int kColOutputTime = 32;      // followed by the output number
 constexpr int kColFunction = 150;
