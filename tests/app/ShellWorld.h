@@ -68,10 +68,10 @@ class FakeWindow : public TMainWindowShell {
 };
 
 // A program folder with the shipped definition and language files, a fresh
-// settings folder, a recorder of messages and the shell over a fake window.
-class ShellWorld {
+// settings folder and a recorder of messages.
+class ProgramFolder {
  public:
-  ShellWorld() {
+  ProgramFolder() {
     for (const char* name : {"Rx.def", "RxFncUS.def", "Tx.def", "US.lng"})
       QFile::copy(DataDir() + u'/' + QLatin1String(name), dir.filePath(QLatin1String(name)));
   }
@@ -104,6 +104,14 @@ class ShellWorld {
     return Path(name);
   }
 
+  QTemporaryDir dir;
+  TempConfig config;
+  MessageRecorder messages;
+};
+
+// The shell over a fake window in a program folder.
+class ShellWorld : public ProgramFolder {
+ public:
   void Start(const QStringList& args = {}) {
     shell.FormCreate(dir.path(), args);
     shell.FormShow();
@@ -114,9 +122,6 @@ class ShellWorld {
     shell.FormDestroy();
   }
 
-  QTemporaryDir dir;
-  TempConfig config;
-  MessageRecorder messages;
   TWorkspace ws;
   FakeWindow window;
   TApplicationShell shell{ws, window};
