@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ColumnMap.h"
 #include "link/Komunikace.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -38,26 +39,6 @@ std::array<bool, 5>& Visible(TAppSettings& s, TViewLayout layout) {
 }
 
 }  // namespace
-
-void ParseColumnList(const QString& text, std::vector<int>& list) {
-  if (!text.contains(u',')) return;
-  list.clear();
-  QString piece;
-  for (const QChar c : text) {
-    if (c != u',') {
-      piece += c;
-      continue;
-    }
-    list.push_back(kvx::ParseInt(piece).value_or(99));
-    piece.clear();
-  }
-}
-
-QString ColumnListText(const std::vector<int>& list) {
-  QString text;
-  for (const int n : list) text += QString::number(n) + u',';
-  return text;
-}
 
 void ReadConnectionSettings(const kvx::IniFile& ini, TKomunikace& connection) {
   connection.ConnectionType = ini.ReadInteger(kSetup, QStringLiteral("ConnectionType"), 0);
@@ -238,12 +219,14 @@ void TSettingsFile::LoadColumnMap() {
     for (int k = 0; k < 5; ++k) Visible(s, layout)[k] = ini.ReadBool(kSetup, VisibleKey(layout, k), true);
 }
 
-void TSettingsFile::StoreColumnMap(const std::vector<int>& columnMap) {
+void TSettingsFile::StoreColumnMap(const TColumnMap& columnMap) {
   kvx::IniFile ini(QString::fromLatin1(kvx::kSettingsFileName));
   TAppSettings& s = ws_.Settings;
   const TViewLayout layout = ws_.Layout();
-  ini.WriteString(kGridConfig, ColumnMapKey(layout), ColumnListText(columnMap));
-  (layout == TViewLayout::Multi ? s.UserColumnsMulti : s.UserColumnsSingle) = columnMap;
+  ini.WriteString(kGridConfig, ColumnMapKey(layout), columnMap.Text());
+  const auto& entries = columnMap.Entries();
+  (layout == TViewLayout::Multi ? s.UserColumnsMulti : s.UserColumnsSingle)
+      .assign(entries.begin(), entries.end());
   for (const TViewLayout l : {TViewLayout::Single, TViewLayout::Multi})
     for (int k = 0; k < 5; ++k) ini.WriteBool(kSetup, VisibleKey(l, k), Visible(s, l)[k]);
   Commit(ini);

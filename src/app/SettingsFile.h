@@ -5,6 +5,7 @@
 
 #include "receiver/Workspace.h"
 
+class TColumnMap;
 class TKomunikace;
 namespace kvx {
 class IniFile;
@@ -22,13 +23,6 @@ inline constexpr int kDefaultColumnWidth = 64;
 // The most columns a record view grid can have.
 inline constexpr int kUserGridMaxColumns = 60;
 inline constexpr int kMemGridMaxColumns = 30;
-
-// A column map list "n,n,...,": every piece closed by "," is a number (99
-// when it is not one); text after the last "," is ignored; a text without a
-// "," leaves `list` as it was.
-void ParseColumnList(const QString& text, std::vector<int>& list);
-// The written form: each entry followed by ",".
-QString ColumnListText(const std::vector<int>& list);
 
 // The connection's six keys of section Setup.
 void ReadConnectionSettings(const kvx::IniFile& ini, TKomunikace& connection);
@@ -56,7 +50,7 @@ class TSettingsFile {
   void LoadColumnMap();
   // The File view's column map to the current layout's key, with all ten
   // visibility flags.
-  void StoreColumnMap(const std::vector<int>& columnMap);
+  void StoreColumnMap(const TColumnMap& columnMap);
   // Shown user columns of the current layout.
   int VisibleUserColumns() const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellWorld.h"
+#include "app/ColumnMap.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(SettingsFile, EveryFieldSurvivesARoundTrip) {
   w.shell.Connection.ComNumber = 5;
   w.shell.Connection.ComSpeed = 19200;
   w.shell.Connection.DumpRead = true;
-  const std::vector<int> map{13, 7, 8, 100, 11};
+  TColumnMap map = TColumnMap::FromList({0, 7, 8, 100, 11}, s.UserColumnVisibleSingle, 0);
   w.shell.SettingsFile.StoreColumnMap(map);
   const TAppSettings saved = s;
   w.Stop();
@@ -105,7 +106,7 @@ TEST(SettingsFile, EveryFieldSurvivesARoundTrip) {
   back.Start();
   TAppSettings expected = saved;
   expected.LastFile = "/x/a.kvt";
-  expected.UserColumnsSingle = map;
+  expected.UserColumnsSingle.assign(map.Entries().begin(), map.Entries().end());
   EXPECT_EQ(back.ws.Settings, expected);
   EXPECT_EQ(back.ws.LastFilePath, "/x/a.kvt");
   EXPECT_EQ(back.shell.Connection.ConnectionType, 1);
@@ -118,22 +119,6 @@ TEST(SettingsFile, EveryFieldSurvivesARoundTrip) {
   // A caption equal to its language default is not kept in the file.
   EXPECT_EQ(back.Setting("Setup", "User1"), "<none>");
   EXPECT_EQ(back.Setting("Setup", "UserID"), "Door");
-}
-
-TEST(SettingsFile, ColumnListParsing) {
-  const struct {
-    const char* text;
-    std::vector<int> expected;
-  } cases[] = {
-      {"7,8,x,", {7, 8, 99}}, {"7,8", {7}},     {"", {1, 2}},
-      {"5", {1, 2}},          {",,", {99, 99}}, {"-3,+4,", {-3, 4}},
-  };
-  for (const auto& c : cases) {
-    std::vector<int> list{1, 2};
-    ParseColumnList(QString::fromLatin1(c.text), list);
-    EXPECT_EQ(list, c.expected) << c.text;
-  }
-  EXPECT_EQ(ColumnListText({13, 7, 100}), "13,7,100,");
 }
 
 TEST(SettingsFile, WindowStates) {
@@ -229,7 +214,7 @@ TEST(SettingsFile, AFailedWriteIsReportedOnce) {
   kvx::WriteTextFile(w.config.Path("file"), {"x"});
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(w.config.Path("file/sub")));
   w.shell.SettingsFile.SaveSettings();
-  w.shell.SettingsFile.StoreColumnMap({1});
+  w.shell.SettingsFile.StoreColumnMap(TColumnMap());
   EXPECT_EQ(w.messages.Texts(),
             QStringList{"Cannot open or write the file - " + w.config.Path("file/sub/VarnelProj.ini")});
 }
