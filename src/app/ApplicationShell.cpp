@@ -56,7 +56,7 @@ bool TApplicationShell::LoadLanguage(const QString& code) {
 bool TApplicationShell::CheckDefinitionFiles() {
   for (const QString& name : {QStringLiteral("Rx.def"), Workspace.RxFncFileName, QStringLiteral("Tx.def")}) {
     if (QFileInfo::exists(Workspace.AppDir + u'/' + name)) continue;
-    kvx::ShowError(Workspace.LanguageTable[kvx::txt::kCannotOpen] + QStringLiteral(" - ") + name);
+    kvx::ShowError(Workspace.LanguageTable[kvx::txt::kCannotOpen], name);
     return false;
   }
   return true;

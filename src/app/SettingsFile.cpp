@@ -49,13 +49,14 @@ void ReadConnectionSettings(const kvx::IniFile& ini, TKomunikace& connection) {
   connection.DumpRead = ini.ReadBool(kSetup, QStringLiteral("DumpRead"), false);
 }
 
-void WriteConnectionSettings(kvx::IniFile& ini, const TKomunikace& connection) {
+bool WriteConnectionSettings(kvx::IniFile& ini, const TKomunikace& connection) {
   ini.WriteInteger(kSetup, QStringLiteral("ConnectionType"), connection.ConnectionType);
-  ini.WriteString(kSetup, QStringLiteral("IPAddress"), connection.IPAddress);
-  ini.WriteString(kSetup, QStringLiteral("IPPort"), connection.IPPort);
+  bool written = ini.WriteString(kSetup, QStringLiteral("IPAddress"), connection.IPAddress);
+  written = ini.WriteString(kSetup, QStringLiteral("IPPort"), connection.IPPort) && written;
   ini.WriteInteger(kSetup, QStringLiteral("ComNumber"), connection.ComNumber);
   ini.WriteInteger(kSetup, QStringLiteral("ComSpeed"), connection.ComSpeed);
   ini.WriteBool(kSetup, QStringLiteral("DumpRead"), connection.DumpRead);
+  return written;
 }
 
 QString FileViewSection(TViewLayout layout) {
@@ -145,11 +146,11 @@ void TSettingsFile::LoadSettings() {
 void TSettingsFile::SaveSettings() {
   kvx::IniFile ini(QString::fromLatin1(kvx::kSettingsFileName));
   const TAppSettings& s = ws_.Settings;
-  WriteConnectionSettings(ini, connection_);
+  bool written = WriteConnectionSettings(ini, connection_);
   auto writeBool = [&](const char* key, bool v) { ini.WriteBool(kSetup, QLatin1String(key), v); };
   auto writeInt = [&](const char* key, int v) { ini.WriteInteger(kSetup, QLatin1String(key), v); };
   auto writeString = [&](const char* key, const QString& v) {
-    ini.WriteString(kSetup, QLatin1String(key), v);
+    written = ini.WriteString(kSetup, QLatin1String(key), v) && written;
   };
   writeInt("BatteryMonitorLevel", s.BatteryMonitorLevel);
   writeInt("BatteryMonitorSortCol", s.BatteryMonitorSortCol);
@@ -184,7 +185,7 @@ void TSettingsFile::SaveSettings() {
     if (s.UserColumnNames[k] == ws_.LanguageTable[kvx::txt::kUserNumberCaption + k])
       ini.DeleteKey(kSetup, UserNameKey(k));
     else
-      ini.WriteString(kSetup, UserNameKey(k), s.UserColumnNames[k]);
+      written = ini.WriteString(kSetup, UserNameKey(k), s.UserColumnNames[k]) && written;
   }
   if (!ws_.DataFilePath.isEmpty()) writeString("LastFile", ws_.DataFilePath);
   writeString("LastMonitorFile", s.LastMonitorFile);
@@ -203,7 +204,7 @@ void TSettingsFile::SaveSettings() {
     ini.WriteInteger(kWindow, QStringLiteral("Left"), s.Window.left());
   }
   ini.WriteInteger(kWindow, QStringLiteral("State"), s.WindowState);
-  Commit(ini);
+  Commit(ini, written);
 }
 
 void TSettingsFile::LoadColumnMap() {
@@ -266,8 +267,8 @@ void TSettingsFile::SaveMemoryViewWidths(const std::vector<int>& widths) {
   if (ws_.MemGridLayout) SaveWidths(MemoryViewSection(*ws_.MemGridLayout), widths);
 }
 
-void TSettingsFile::Commit(kvx::IniFile& ini) {
-  if (ini.UpdateFile() || writeFailed_) return;
+void TSettingsFile::Commit(kvx::IniFile& ini, bool allWritten) {
+  if ((ini.UpdateFile() && allWritten) || writeFailed_) return;
   writeFailed_ = true;
-  kvx::ShowError(ws_.LanguageTable[kvx::txt::kCannotOpen] + QStringLiteral(" - ") + ini.FileName());
+  kvx::ShowError(ws_.LanguageTable[kvx::txt::kCannotOpen], ini.FileName());
 }

@@ -26,11 +26,13 @@ inline constexpr int kMemGridMaxColumns = 30;
 
 // The connection's six keys of section Setup.
 void ReadConnectionSettings(const kvx::IniFile& ini, TKomunikace& connection);
-void WriteConnectionSettings(kvx::IniFile& ini, const TKomunikace& connection);
+// False when a value could not be written (see IniFile::WriteString).
+bool WriteConnectionSettings(kvx::IniFile& ini, const TKomunikace& connection);
 
 // The settings file "VarnelProj.ini": every operation reads or writes the
 // file anew. The connection's keys go to and from `connection`, everything
-// else to and from the workspace. A failed write is reported once a run.
+// else to and from the workspace. A failed write, or a text the file cannot
+// hold (which keeps its old value there), is reported once a run.
 class TSettingsFile {
  public:
   TSettingsFile(TWorkspace& workspace, TKomunikace& connection);
@@ -66,8 +68,9 @@ class TSettingsFile {
  private:
   std::vector<int> LoadWidths(const QString& section, int columns) const;
   void SaveWidths(const QString& section, const std::vector<int>& widths);
-  // Saves `ini` now; reports the first failure of the run.
-  void Commit(kvx::IniFile& ini);
+  // Saves `ini` now; reports the first failure of the run, a refused value
+  // (`allWritten` false) included.
+  void Commit(kvx::IniFile& ini, bool allWritten = true);
 
   TWorkspace& ws_;
   TKomunikace& connection_;

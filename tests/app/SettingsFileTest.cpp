@@ -219,4 +219,16 @@ TEST(SettingsFile, AFailedWriteIsReportedOnce) {
             QStringList{"Cannot open or write the file - " + w.config.Path("file/sub/VarnelProj.ini")});
 }
 
+TEST(SettingsFile, ATextTheFileCannotHoldKeepsItsOldValueAndIsReportedOnce) {
+  ShellWorld w;
+  w.WriteSettings({"[Setup]", "LastFile=/old.kvt"});
+  w.Start();
+  w.ws.DataFilePath = QStringLiteral("/data/\u65e5.kvt");
+  w.shell.SettingsFile.SaveSettings();
+  w.shell.SettingsFile.SaveSettings();
+  EXPECT_EQ(w.Setting("Setup", "LastFile"), "/old.kvt");
+  EXPECT_EQ(w.Setting("Setup", "Language"), "US");
+  EXPECT_EQ(w.messages.Texts(), QStringList{"Cannot open or write the file - " + w.SettingsPath()});
+}
+
 }  // namespace

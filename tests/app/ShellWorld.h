@@ -13,8 +13,8 @@
 #include "platform/TextFile.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
-#include "receiver/QtPrint.h"
 #include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
 #include "support/TempConfig.h"
 #include "support/TestPaths.h"
 
