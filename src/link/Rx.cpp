@@ -14,12 +14,6 @@ namespace {
 constexpr int kInfoAddress = 0x0F00;
 constexpr int kPasswordLength = 16;
 
-bool AllHex(QStringView s) {
-  return std::all_of(s.begin(), s.end(), [](QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-  });
-}
-
 }  // namespace
 
 TRx::TRx(TKomunikace& link, const PopisType& languageTable, const QString& appDir)
@@ -85,7 +79,7 @@ bool TRx::ReadInfo() {
                          LanguageTable[kvx::txt::kReasonNoIdentity];
   TDevice d;
   QString block;
-  if (!ReadMemory(u'1', kInfoAddress, 16, block) || block.size() != 32 || !AllHex(block)) {
+  if (!ReadMemory(u'1', kInfoAddress, 16, block) || block.size() != 32 || !kvx::IsHexText(block)) {
     Show(failed);
     return false;
   }

@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kvx::CodePage {
@@ -37,6 +38,10 @@ QString ToUnicode(QByteArrayView bytes) {
   QChar* out = text.data();
   for (char c : bytes) *out++ = ToUnicode(static_cast<unsigned char>(c));
   return text;
+}
+
+bool CanEncode(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar ch) { return FromUnicode(ch) >= 0; });
 }
 
 QByteArray FromUnicode(QStringView text) {

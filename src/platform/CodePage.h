@@ -16,5 +16,9 @@ int FromUnicode(QChar ch);
 
 QString ToUnicode(QByteArrayView bytes);
 QByteArray FromUnicode(QStringView text);
+// True when every character has its byte, so the text reads back as written.
+// A name that a file or the settings keep (a path chosen in a file dialog)
+// is checked with it before it is taken.
+bool CanEncode(QStringView text);
 
 }  // namespace kvx::CodePage

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/CodePage.h"
 #include "platform/StrUtils.h"
 #include "platform/TextFile.h"
 
@@ -11,13 +12,6 @@ namespace kvx {
 namespace {
 
 bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// A line break inside a name or value would start a new line of the file.
-QString OneLine(QString s) {
-  s.replace(u'\r', u' ');
-  s.replace(u'\n', u' ');
-  return s;
-}
 
 }  // namespace
 
@@ -105,7 +99,8 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (!CodePage::CanEncode(section) || !CodePage::CanEncode(key) || !CodePage::CanEncode(value)) return false;
   const QString sectionName = OneLine(section);
   const QString keyName = OneLine(key);
   const QString text = OneLine(value);
@@ -115,7 +110,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     lines_.append(u'[' + sectionName + u']');
     lines_.append(keyName + u'=' + text);
     dirty_ = true;
-    return;
+    return true;
   }
   const Span span = SectionSpan(header);
   const qsizetype at = FindKey(span, keyName);
@@ -128,12 +123,13 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
       lines_[at] = line;
       dirty_ = true;
     }
-    return;
+    return true;
   }
   qsizetype last = span.end - 1;
   while (last > header && lines_[last].trimmed().isEmpty()) --last;
   lines_.insert(last + 1, keyName + u'=' + text);
   dirty_ = true;
+  return true;
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {

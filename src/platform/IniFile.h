@@ -20,7 +20,14 @@ QString SettingsFilePath();
 // the first match winning. Values are read as written (blanks around them
 // dropped, one pair of enclosing quotes removed), a missing key or a
 // non-numeric number reads as the caller's default. A write changes the
-// key's line in place and keeps every other line, comments included.
+// key's line in place and keeps every other line, comments included; a line
+// break in a name or value is written as a blank.
+//
+// A write of a text the file cannot hold is refused: a name or value with a
+// character outside the code page (the file would keep "?" in its place, and
+// a path would come back as another path). WriteString then returns false and
+// changes nothing, so the caller keeps its old value and reports it. Where a
+// path is chosen to be kept here, check it with CodePage::CanEncode first.
 //
 // The file is read once when the object is made; writes are kept and saved
 // (in the code page, CR LF, replacing the file atomically, creating it and
@@ -40,7 +47,7 @@ class IniFile {
   // Any non-zero number is true.
   bool ReadBool(const QString& section, const QString& key, bool def) const;
 
-  void WriteString(const QString& section, const QString& key, const QString& value);
+  bool WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   // Written as "1" or "0".
   void WriteBool(const QString& section, const QString& key, bool value);

@@ -43,4 +43,8 @@ int ShowMessage(const QString& caption, const QString& text, MsgIcon icon, MsgBu
 
 void ShowError(const QString& text) { ShowMessage(QStringLiteral("Varnel"), text, MsgIcon::Error); }
 
+void ShowError(const QString& text, const QString& subject) {
+  ShowError(text + QStringLiteral(" - ") + subject);
+}
+
 }  // namespace kvx

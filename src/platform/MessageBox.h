@@ -41,5 +41,7 @@ int ShowMessage(const QString& caption, const QString& text, MsgIcon icon = MsgI
 
 // The program's usual error box: caption "Varnel", error icon, OK.
 void ShowError(const QString& text);
+// The same with what the text is about (a file name, a reason): "text - subject".
+void ShowError(const QString& text, const QString& subject);
 
 }  // namespace kvx

@@ -1,5 +1,6 @@
 #include "platform/StrUtils.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kvx {
@@ -16,12 +17,21 @@ qsizetype Pos(QStringView sub, QStringView s) {
 
 QChar CharAt(QStringView s, qsizetype pos) { return pos >= 1 && pos <= s.size() ? s[pos - 1] : QChar(); }
 
-int HexDigitValue(QChar ch) {
-  const char16_t c = ch.unicode();
+int HexDigitValue(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
+}
+
+bool IsUpperHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+bool IsHexText(QStringView s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
+}
+
+bool IsUpperHexText(QStringView s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return IsUpperHexDigit(c.unicode()); });
 }
 
 std::optional<std::uint32_t> ParseHex(QStringView s) {
@@ -65,6 +75,12 @@ int StrToIntDef(QStringView s, int def) { return ParseInt(s).value_or(def); }
 
 QString IntToHex(std::uint32_t value, int digits) {
   return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+}
+
+QString OneLine(QString s) {
+  s.replace(u'\r', u' ');
+  s.replace(u'\n', u' ');
+  return s;
 }
 
 }  // namespace kvx

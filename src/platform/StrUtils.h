@@ -17,7 +17,14 @@ qsizetype Pos(QStringView sub, QStringView s);
 QChar CharAt(QStringView s, qsizetype pos);
 
 // The value of one hex digit (either case), -1 for any other character.
-int HexDigitValue(QChar ch);
+int HexDigitValue(char16_t c);
+inline int HexDigitValue(QChar ch) { return HexDigitValue(ch.unicode()); }
+// 0-9 and A-F: the digits of the receiver's frames and of the definition files.
+bool IsUpperHexDigit(char16_t c);
+// Every character a hex digit (either case, or upper case only); true for an
+// empty text.
+bool IsHexText(QStringView s);
+bool IsUpperHexText(QStringView s);
 
 // Up to eight hex digits (either case) to a number; nullopt for an empty
 // text, more than eight digits or any other character.
@@ -32,5 +39,8 @@ int StrToIntDef(QStringView s, int def);
 
 // `value` as upper-case hex, at least `digits` wide.
 QString IntToHex(std::uint32_t value, int digits);
+
+// Line breaks (CR and LF) as blanks, for a text that has to stay on its line.
+QString OneLine(QString s);
 
 }  // namespace kvx

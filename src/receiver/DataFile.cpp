@@ -15,10 +15,6 @@ namespace {
 
 constexpr int kCommentFields = 5;
 
-bool IsHex(QStringView s) {
-  return std::all_of(s.begin(), s.end(), [](QChar c) { return kvx::HexDigitValue(c) >= 0; });
-}
-
 void Fail(const kvx::DataContext& ctx, int text) { kvx::ShowError(ctx.LanguageTable[text]); }
 
 // Lines 1 to 3: the file's model with its definition, the number of
@@ -59,7 +55,7 @@ bool ReadHead(kvx::LineReader& reader, const QString& path, const kvx::DataConte
     Fail(ctx, kvx::txt::kImageMismatch);
     return false;
   }
-  if (!IsHex(image)) {
+  if (!kvx::IsHexText(image)) {
     Fail(ctx, kvx::txt::kWrongFormat);
     return false;
   }
@@ -144,20 +140,12 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
   return true;
 }
 
-// A text that has to stay on its line.
-QString OneLine(const QString& text) {
-  QString out = text;
-  for (QChar& c : out)
-    if (c == u'\r' || c == u'\n') c = u' ';
-  return out;
-}
-
 QString RawKey(const QString& raw) { return raw.size() >= 8 ? raw.mid(2, 6) : QString(); }
 
 }  // namespace
 
 QString DataFileText(const QString& text) {
-  QString out = OneLine(text);
+  QString out = kvx::OneLine(text);
   out.replace(u'#', u' ');
   return out;
 }
@@ -183,10 +171,10 @@ bool SaveDataFile(kvx::DataContext& ctx, const QString& path) {
     for (const QString& user : r.User) line += DataFileText(user) + u'#';
     writer.WriteLine(line);
     // The type line is read by place, so only a line break could harm it.
-    QString prefix = OneLine(r.SerialPrefix);
+    QString prefix = kvx::OneLine(r.SerialPrefix);
     if (prefix.size() != 2)
       prefix = prefix.isEmpty() ? QStringLiteral("x0") : prefix.leftJustified(2, u' ', true);
-    writer.WriteLine(prefix + u' ' + OneLine(r.TxType));
+    writer.WriteLine(prefix + u' ' + kvx::OneLine(r.TxType));
   }
   if (!writer.Commit()) {
     Fail(ctx, kvx::txt::kCannotOpen);

@@ -226,7 +226,7 @@ bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model) {
   TRxFnc& table = ctx.RxFunctions;
   if (!table.Load(model)) return false;
   if (!table.HasTable()) {
-    kvx::ShowError(ctx.LanguageTable[kvx::txt::kWrongFormat] + QStringLiteral(" - ") + table.FileName);
+    kvx::ShowError(ctx.LanguageTable[kvx::txt::kWrongFormat], table.FileName);
     return false;
   }
   if (!ctx.LoggedIn) {

@@ -28,8 +28,6 @@ class Cursor {
   qsizetype next_ = 0;
 };
 
-bool IsUpperHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); }
-
 // Lines 2 to 6 (7 with the erase block) of the entry whose key was just
 // read. The end line inside them means the entry is cut short.
 bool ReadEntryBody(Cursor& in, TDevice& d, bool withEraseBlock) {
@@ -73,9 +71,7 @@ int PositionsOf(const TDevice& d) {
   return static_cast<int>(std::clamp<qint64>(n, 0, std::numeric_limits<int>::max()));
 }
 
-void ShowFileError(const PopisType& table, int text) {
-  kvx::ShowError(table[text] + QStringLiteral(" - ") + kRxDefFileName);
-}
+void ShowFileError(const PopisType& table, int text) { kvx::ShowError(table[text], kRxDefFileName); }
 
 bool ReadFile(const QString& appDir, TDevice& device, const PopisType& table, bool withEraseBlock) {
   kvx::LineReader reader;
@@ -89,8 +85,7 @@ bool ReadFile(const QString& appDir, TDevice& device, const PopisType& table, bo
 }  // namespace
 
 bool IsValidEmptyPattern(QStringView pattern) {
-  return !pattern.isEmpty() && pattern.size() % 2 == 0 &&
-         std::all_of(pattern.begin(), pattern.end(), IsUpperHexDigit);
+  return !pattern.isEmpty() && pattern.size() % 2 == 0 && kvx::IsUpperHexText(pattern);
 }
 
 bool IsValidTemplate(QStringView tmpl, qsizetype recordDigits, bool encode) {

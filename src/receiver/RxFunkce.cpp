@@ -21,11 +21,7 @@ std::optional<int> Digit(QChar c) {
   return c.unicode() - u'0';
 }
 
-int TimeDigit(QChar c) {
-  if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-  if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
-  return 0;
-}
+int TimeDigit(QChar c) { return kvx::IsUpperHexDigit(c.unicode()) ? kvx::HexDigitValue(c) : 0; }
 
 }  // namespace
 
@@ -50,7 +46,7 @@ bool TRxFnc::Load(const QString& model) {
   kvx::LineReader reader;
   if (!reader.Open(QDir(AppDir).filePath(FileName))) {
     Clear();
-    kvx::ShowError(Text(kvx::txt::kCannotOpen) + QStringLiteral(" - ") + FileName);
+    kvx::ShowError(Text(kvx::txt::kCannotOpen), FileName);
     return false;
   }
   return LoadLines(reader.Lines(), model);
@@ -69,7 +65,7 @@ bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
     TRxFnc block;
     if (!ParseBlock(lines, &next, &block)) {
       Clear();
-      kvx::ShowError(Text(kvx::txt::kWrongFormat) + QStringLiteral(" - ") + FileName);
+      kvx::ShowError(Text(kvx::txt::kWrongFormat), FileName);
       return false;
     }
     SingleRelay = block.SingleRelay;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <map>
 
 #include "app/LanguageFile.h"
+#include "support/FileBytes.h"
 #include "support/MessageRecorder.h"
 
 namespace {
@@ -15,9 +15,7 @@ const QString kFormatError = QStringLiteral("Wrong language file format!");
 class LanguageFileTest : public ::testing::Test {
  protected:
   void Write(const QString& name, const QByteArray& bytes) {
-    QFile f(dir_.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    kvx::test::WriteBytes(dir_.filePath(name), bytes);
   }
   bool Load(const QString& code) { return LoadLanguage(dir_.path(), code, table_); }
   void ExpectOneMessage(const QString& text) {

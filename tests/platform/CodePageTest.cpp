@@ -22,3 +22,12 @@ TEST(CodePage, CharactersOutsideBecomeOneQuestionMark) {
   EXPECT_EQ(CodePage::FromUnicode(QString::fromUtf8("\U0001F600")).size(),
             2);  // a surrogate pair is two characters
 }
+
+TEST(CodePage, CanEncodeTellsWhetherATextReadsBackAsWritten) {
+  EXPECT_TRUE(CodePage::CanEncode(u""));
+  EXPECT_TRUE(CodePage::CanEncode(QString::fromUtf8("/home/p\u0159\u00EDli\u0161 \u20AC/a.kvt")));
+  EXPECT_FALSE(CodePage::CanEncode(QString::fromUtf8("/home/\u00F1/a.kvt")));
+  EXPECT_FALSE(CodePage::CanEncode(QString::fromUtf8("\U0001F600")));
+  for (int b = 0; b < 256; ++b)
+    EXPECT_TRUE(CodePage::CanEncode(QString(CodePage::ToUnicode(static_cast<unsigned char>(b))))) << b;
+}

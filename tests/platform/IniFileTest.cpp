@@ -6,21 +6,13 @@
 #include <functional>
 
 #include "platform/IniFile.h"
+#include "support/FileBytes.h"
 
 using namespace kvx;
+using kvx::test::ReadBytes;
+using kvx::test::WriteBytes;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -182,6 +174,25 @@ TEST_F(IniFileTest, ValuesReadBackAsWritten) {
   EXPECT_EQ(ini.ReadString("Setup", "Path", ""), "/home/x/Data file.kvt");
   EXPECT_EQ(ini.ReadInteger("Setup", "Neg", 0), -5);
   EXPECT_EQ(ini.ReadSection("setup"), (QStringList{"Empty", "Path", "Neg"}));
+}
+
+TEST_F(IniFileTest, AValueThatWouldNotReadBackIsRefused) {
+  const QByteArray before = "[Setup]\r\nLastFile=/home/x/old.kvt\r\n";
+  WriteBytes(Path(), before);
+  const QString outside = QString::fromUtf8("/home/x/\u65E5\u672C/a.kvt");
+  {
+    IniFile ini(Path());
+    EXPECT_FALSE(ini.WriteString("Setup", "LastFile", outside));
+    EXPECT_FALSE(ini.WriteString("Setup", QString::fromUtf8("Kl\u00EF\u010D"), "1"));
+    EXPECT_FALSE(ini.WriteString(QString::fromUtf8("\u00DF\u0151\u0436"), "Key", "1"));
+    EXPECT_EQ(ini.ReadString("Setup", "LastFile", ""), "/home/x/old.kvt");
+  }
+  EXPECT_EQ(ReadBytes(Path()), before);
+  {
+    IniFile ini(Path());
+    EXPECT_TRUE(ini.WriteString("Setup", "LastFile", QString::fromUtf8("/home/x/P\u0159\u00EDli\u0161.kvt")));
+  }
+  EXPECT_EQ(IniFile(Path()).ReadString("Setup", "LastFile", ""), QString::fromUtf8("/home/x/Příliš.kvt"));
 }
 
 TEST_F(IniFileTest, CreatedWithItsFolderOnTheFirstWriteOnly) {

@@ -15,8 +15,9 @@ TEST(MessageBox, RecorderCapturesAndAnswersFromAnyThread) {
   std::thread([&] { answer = ShowMessage("Varnel", "again", MsgIcon::Question, MsgButtons::YesNo); }).join();
   EXPECT_EQ(answer, IdYes);
   ShowError("boom");
-  ASSERT_EQ(rec.Messages().size(), 3);
-  EXPECT_EQ(rec.Messages()[2].caption, "Varnel");
-  EXPECT_EQ(rec.Messages()[2].icon, MsgIcon::Error);
-  EXPECT_EQ(rec.Texts(), (QStringList{"Save?", "again", "boom"}));
+  ShowError("Cannot open", "Rx.def");
+  ASSERT_EQ(rec.Messages().size(), 4);
+  EXPECT_EQ(rec.Messages()[3].caption, "Varnel");
+  EXPECT_EQ(rec.Messages()[3].icon, MsgIcon::Error);
+  EXPECT_EQ(rec.Texts(), (QStringList{"Save?", "again", "boom", "Cannot open - Rx.def"}));
 }

@@ -37,6 +37,31 @@ TEST(StrUtils, HexParsing) {
   EXPECT_EQ(IntToHex(0x2A, 4), "002A");
 }
 
+TEST(StrUtils, HexDigitsOfEitherOrUpperCase) {
+  struct Case {
+    const char16_t* text;
+    bool hex, upper;
+  };
+  const Case cases[] = {
+      {u"", true, true},        {u"0123456789ABCDEF", true, true},
+      {u"abcdef", true, false}, {u"12G4", false, false},
+      {u"1 2", false, false},   {u"\uFF11", false, false},  // a full-width digit is no hex digit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+    EXPECT_EQ(IsHexText(c.text), c.hex);
+    EXPECT_EQ(IsUpperHexText(c.text), c.upper);
+  }
+  EXPECT_EQ(HexDigitValue(u'f'), 15);
+  EXPECT_EQ(HexDigitValue('B'), 11);
+  EXPECT_EQ(HexDigitValue(QChar(u'g')), -1);
+}
+
+TEST(StrUtils, OneLineTurnsEveryLineBreakIntoABlank) {
+  EXPECT_EQ(OneLine("a\r\nb\rc\nd"), "a  b c d");
+  EXPECT_EQ(OneLine("plain"), "plain");
+}
+
 TEST(StrUtils, DecimalParsing) {
   struct Case {
     const char16_t* text;

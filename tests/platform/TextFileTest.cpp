@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/TextFile.h"
+#include "support/FileBytes.h"
 
 using namespace kvx;
 
@@ -20,9 +21,7 @@ TEST(TextFile, WritesCrLfInTheCodePageAndReadsItBack) {
   QTemporaryDir dir;
   const QString path = dir.filePath("t.txt");
   ASSERT_TRUE(WriteTextFile(path, {QString::fromUtf8("Příliš"), "x"}));
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("P\xF8\xEDli\x9A\r\nx\r\n"));
+  EXPECT_EQ(test::ReadBytes(path), QByteArray("P\xF8\xEDli\x9A\r\nx\r\n"));
   LineReader r;
   ASSERT_TRUE(r.Open(path));
   EXPECT_EQ(r.ReadLine(), QString::fromUtf8("Příliš"));

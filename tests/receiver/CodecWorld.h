@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "QtPrint.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/Data.h"
@@ -14,6 +13,8 @@
 #include "receiver/RxDef.h"
 #include "receiver/RxFunkce.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
+#include "support/QtPrint.h"
 
 namespace kvx::test {
 
@@ -50,8 +51,6 @@ inline QString Tra8Template() {
 class CodecWorld {
  public:
   CodecWorld() : ctx{device, image, encoded, records, rxfnc, language, dir.path()} {
-    language.Resize(300);
-    for (int n = 0; n < 300; ++n) language.Set(n, QStringLiteral("T%1").arg(n));
     rxfnc.LanguageTable = &language;
     rxfnc.AppDir = dir.path();
     rxfnc.FileName = QStringLiteral("RxFncUS.def");
@@ -85,7 +84,7 @@ class CodecWorld {
   }
 
   QTemporaryDir dir;
-  PopisType language;
+  PopisType language = NumberedLanguage();
   TDevice device;
   QString image;
   QString encoded;

@@ -5,6 +5,7 @@
 #include "CodecWorld.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
+#include "support/FileBytes.h"
 
 using namespace kvx;
 using namespace kvx::test;
@@ -86,9 +87,7 @@ TEST(SaveDataFile, TwelvePositionsGiveTwentySevenLines) {
   EXPECT_EQ(lines[21], "10  0#####");
   EXPECT_EQ(lines[22], "x0 -");
   EXPECT_EQ(lines[25], "12  0#####");
-  QFile f(w.Path("a.kvt"));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
+  const QByteArray bytes = ReadBytes(w.Path("a.kvt"));
   EXPECT_TRUE(bytes.startsWith("T8\r\n12\r\n"));
   EXPECT_TRUE(bytes.endsWith("12  0#####\r\nx0 -\r\n"));
   EXPECT_TRUE(w.messages.Texts().isEmpty());
@@ -126,41 +125,41 @@ TEST(SaveDataFile, WhatIsSavedOpensAgain) {
   EXPECT_EQ(back.records[3].TxType, "-");
 }
 
-TEST(SaveDataFile, AFailedSaveLeavesTheFileAndPackedRecords) {
+TEST(SaveDataFile, AFailedSaveLeavesTheTargetAndPackedRecords) {
   struct Case {
     const char* name;
-    bool spoil;
-    const char* path;
-    QStringList messages;
+    const char* target;
+    bool exists, readOnly, spoil;
+    const char* message;
   } cases[] = {
-      {"unwritable path", false, "missing/a.kvt", {"T80"}},
-      {"coding error", true, "a.kvt", {"Data coding error"}},
+      {"folder missing", "missing/a.kvt", false, false, false, "T80"},
+      {"read-only file, a backup", "a.kvt", true, true, false, "T80"},
+      {"coding error", "a.kvt", true, false, true, "Data coding error"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CodecWorld w;
     Fill(w, 4, {"11111", "00000", "33333"});
     w.device.EraseBlock = 2048;
     w.records[2].Empty = true;  // a hole
     if (c.spoil) w.records[3].Serial = "3";
-    w.Write("a.kvt", {"old"});
-    EXPECT_FALSE(SaveDataFile(w.ctx, w.Path(c.path))) << c.name;
-    EXPECT_EQ(w.messages.Texts(), c.messages) << c.name;
-    EXPECT_EQ(w.ReadLines("a.kvt"), QStringList{"old"}) << c.name;
+    const QString target = w.Path(c.target);
+    if (c.exists) w.Write(c.target, {"old"});
+    if (c.readOnly) {
+      ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner));
+    }
+    EXPECT_FALSE(SaveDataFile(w.ctx, target));
+    EXPECT_EQ(w.messages.Texts(), QStringList{c.message});
+    if (c.exists) {
+      EXPECT_EQ(w.ReadLines(c.target), QStringList{"old"});
+    } else {
+      EXPECT_FALSE(QFile::exists(target));
+    }
     // the records were packed: the caller shows them as they now are
-    EXPECT_EQ(w.records[2].Serial.left(1), "3") << c.name;
+    EXPECT_EQ(w.records[2].Serial.left(1), "3");
     EXPECT_EQ(w.records[2].Position, 2);
     EXPECT_TRUE(w.records[3].Empty);
   }
-}
-
-TEST(SaveDataFile, AReadOnlyBackupIsNotOverwritten) {
-  CodecWorld w;
-  Fill(w, 2, {"11111"});
-  w.Write("backup.kvt", {"old"});
-  ASSERT_TRUE(QFile::setPermissions(w.Path("backup.kvt"), QFileDevice::ReadOwner));
-  EXPECT_FALSE(SaveDataFile(w.ctx, w.Path("backup.kvt")));
-  EXPECT_EQ(w.messages.Texts(), QStringList{"T80"});
-  EXPECT_EQ(w.ReadLines("backup.kvt"), QStringList{"old"});
 }
 
 TEST(SaveDataFile, RefusesACapacityItCannotNumber) {
@@ -365,13 +364,25 @@ TEST(ImportComments, FilesOfOtherModels) {
                                   "0112345100000000"
                                   "0199999100000000",
                                   "1   6#long####", "x0 -", "2   7#####", "x0 -"});
-  // T4 records are too short to have digits 3 to 8 at all
-  w.Write("short.kvt", QStringList{"T4", "3", "123451234512", "1   6#short####", "x0 -"});
-  ASSERT_TRUE(ImportComments(w.ctx, w.Path("short.kvt")));
-  EXPECT_EQ(w.records[1].User[0], "");
   ASSERT_TRUE(ImportComments(w.ctx, w.Path("long.kvt")));
   EXPECT_EQ(w.records[1].User[0], "long");
   EXPECT_EQ(w.records[1].UserID, 6);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+TEST(ImportComments, RecordsTooShortForDigitsThreeToEightMergeNothing) {
+  CodecWorld w;
+  w.Write("current.kvt", QStringList{"T4", "2", "12345678"} + Blank(1) + Blank(2));
+  ASSERT_TRUE(Otevri(w.ctx, w.Path("current.kvt")));
+  // the same records, so digits 3 and 4 agree; only a whole key may match
+  w.Write("short.kvt",
+          QStringList{"T4", "2", "12345678", "1   6#short#two##", "A1 Short", "2   7#####", "x0 -"});
+  ASSERT_TRUE(ImportComments(w.ctx, w.Path("short.kvt")));
+  for (int i : {1, 2}) {
+    EXPECT_EQ(w.records[i].UserID, 0) << i;
+    EXPECT_EQ(w.records[i].User, (std::array<QString, 4>{})) << i;
+    EXPECT_EQ(w.records[i].TxType, "-") << i;
+  }
   EXPECT_TRUE(w.messages.Texts().isEmpty());
 }
 

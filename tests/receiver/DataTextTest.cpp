@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "QtPrint.h"
 #include "receiver/DataText.h"
 #include "receiver/RxFunkce.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
-#include "QtPrint.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/RxDef.h"
+#include "support/FileBytes.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
+#include "support/QtPrint.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ QStringList Entry(const QString& model, const QString& description = QStringLite
 
 class RxDefTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    language_.Resize(300);
-    for (int n = 0; n < 300; ++n) language_.Set(n, QStringLiteral("T%1").arg(n));
-  }
-
   void Write(const QStringList& lines) {
     ASSERT_TRUE(kvx::WriteTextFile(QDir(dir_.path()).filePath("Rx.def"), lines));
   }
@@ -49,7 +45,7 @@ class RxDefTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  PopisType language_;
+  PopisType language_ = kvx::test::NumberedLanguage();
   kvx::test::MessageRecorder messages_;
 };
 
@@ -198,10 +194,8 @@ TEST_F(RxDefTest, MissingFileIsReported) {
 }
 
 TEST_F(RxDefTest, AcceptsLinesEndedByLineFeedAlone) {
-  QFile f(QDir(dir_.path()).filePath("Rx.def"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write((Entry("X") + Entry("A", "lf")).join('\n').toLatin1());
-  f.close();
+  kvx::test::WriteBytes(QDir(dir_.path()).filePath("Rx.def"),
+                        (Entry("X") + Entry("A", "lf")).join('\n').toLatin1());
   TDevice d;
   ASSERT_TRUE(Read("A", true, &d));
   EXPECT_EQ(d.Description, "lf");

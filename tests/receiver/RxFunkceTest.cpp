@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "QtPrint.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/RxFunkce.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
+#include "support/QtPrint.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ QStringList Body(const QString& relays = "SingleRelay=0",
 class RxFunkceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    language_.Resize(300);
-    for (int n = 0; n < 300; ++n) language_.Set(n, QStringLiteral("T%1").arg(n));
     fnc_.LanguageTable = &language_;
     fnc_.AppDir = dir_.path();
     fnc_.FileName = QStringLiteral("RxFncUS.def");
@@ -55,7 +54,7 @@ class RxFunkceTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  PopisType language_;
+  PopisType language_ = kvx::test::NumberedLanguage();
   TRxFnc fnc_;
   kvx::test::MessageRecorder messages_;
 };

@@ -1,5 +1,7 @@
 #include "RxSimEngine.h"
 
+#include "platform/StrUtils.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -12,21 +14,12 @@ constexpr std::size_t kMaxFrames = 100000;
 constexpr std::size_t kMaxChunks = 100000;
 constexpr std::size_t kMaxLines = 100000;
 
-bool IsHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-int HexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The value of n hex digits at pos, or -1.
 long HexAt(const std::string& s, std::size_t pos, std::size_t n) {
   if (pos + n > s.size() || n == 0) return -1;
   long v = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const int d = HexValue(static_cast<unsigned char>(s[pos + i]));
+    const int d = HexDigitValue(static_cast<unsigned char>(s[pos + i]));
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -133,8 +126,8 @@ std::string Hex(std::uint32_t value, int digits) {
 std::string Checksum(const std::string& line) {
   unsigned sum = 0;
   for (std::size_t i = 1; i < line.size(); i += 2) {
-    const int hi = HexValue(static_cast<unsigned char>(line[i]));
-    const int lo = i + 1 < line.size() ? HexValue(static_cast<unsigned char>(line[i + 1])) : 0;
+    const int hi = HexDigitValue(static_cast<unsigned char>(line[i]));
+    const int lo = i + 1 < line.size() ? HexDigitValue(static_cast<unsigned char>(line[i + 1])) : 0;
     sum += static_cast<unsigned>(std::max(hi, 0) * 16 + std::max(lo, 0));
   }
   return Hex((256 - (sum & 0xFF)) & 0xFF, 2);
@@ -144,7 +137,7 @@ bool MakeLastRecord(int button, const std::string& txCode, bool lowBattery, int 
                     std::array<std::uint8_t, 16>* record) {
   if (button < 0 || button > 15 || txCode.size() != 7 || position < -1 || position > 0xFFFE) return false;
   for (char c : txCode)
-    if (!IsHexDigit(static_cast<unsigned char>(c))) return false;
+    if (!IsUpperHexDigit(static_cast<unsigned char>(c))) return false;
   std::string hex = Hex(static_cast<std::uint32_t>(button), 1) + txCode + "00000000" +
                     (lowBattery ? "01" : "00") +
                     (position < 0 ? std::string("FFFF") : Hex(static_cast<std::uint32_t>(position), 4));
@@ -220,7 +213,7 @@ bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
     }
   }
   if (!type.empty()) {
-    if (type.size() != 1 || !IsHexDigit(static_cast<unsigned char>(type[0]))) {
+    if (type.size() != 1 || !IsUpperHexDigit(static_cast<unsigned char>(type[0]))) {
       *error = "bad type digit in \"" + text + "\"";
       return false;
     }
@@ -500,7 +493,7 @@ void Protocol::Emit(std::uint8_t byte, OutQueue& out) {
 void Protocol::Echo(std::uint8_t byte, OutQueue& out) {
   const auto position = static_cast<int>(entry_.text.size());
   if (echoFault_ && position == (echoFault_->param < 0 ? 4 : echoFault_->param)) {
-    const int v = HexValue(byte);
+    const int v = HexDigitValue(byte);
     byte = v < 0 ? '?' : static_cast<std::uint8_t>(Hex(static_cast<std::uint32_t>((v + 1) & 15), 1)[0]);
     NoteFault(FaultKind::EchoDigit);
   }
@@ -574,7 +567,7 @@ void Protocol::Input(std::uint8_t byte, double now, OutQueue& out) {
       }
       entry_.text += static_cast<char>(byte);
       Echo(byte, out);
-      if (!IsHexDigit(byte)) {
+      if (!IsUpperHexDigit(byte)) {
         Reject("unexpected character", out);
         return;
       }

@@ -1,0 +1,118 @@
+#include "app/Find.h"
+
+#include <algorithm>
+
+#include "platform/MessageBox.h"
+#include "platform/Texts.h"
+
+namespace txt = kvx::txt;
+
+namespace {
+
+constexpr int kFirstUserItem = 3;
+// The kinds of the File view's items 1 to 7.
+constexpr std::array<int, 7> kFileItemKinds{kvx::ColumnKind::kPosition,   kvx::ColumnKind::kSerial,
+                                            kvx::ColumnKind::kUserNumber, kvx::ColumnKind::kUser1,
+                                            kvx::ColumnKind::kUser1 + 1,  kvx::ColumnKind::kUser1 + 2,
+                                            kvx::ColumnKind::kUser4};
+
+int PageIndex(TFindPage page) { return static_cast<int>(page); }
+
+bool Matches(const QStringList& cells, int column, const QString& text) {
+  return column >= 0 && column < cells.size() && cells[column].contains(text, Qt::CaseSensitive);
+}
+
+}  // namespace
+
+QStringList FindItems(TFindPage page, const TUserColumnNames& userColumnNames,
+                      const PopisType& languageTable) {
+  QStringList items;
+  switch (page) {
+    case TFindPage::Memory:
+    case TFindPage::File:
+      items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColPosition]
+            << languageTable[txt::kColSerial];
+      break;
+    case TFindPage::History:
+      items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColReceptionTime]
+            << languageTable[txt::kColSerial];
+      break;
+    case TFindPage::Battery:
+      items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColLastReception]
+            << languageTable[txt::kColSerial];
+      break;
+    case TFindPage::Monitoring: return items;
+  }
+  if (page != TFindPage::Memory)
+    for (const QString& name : userColumnNames) items << name;
+  return items;
+}
+
+std::optional<int> FindItemColumn(TFindPage page, int item, const TColumnMap& columnMap,
+                                  const std::array<bool, 5>& userVisible) {
+  if (item < 1) return std::nullopt;
+  // The History and Battery grids show only the visible user columns, packed after their fixed ones.
+  const auto userColumn = [&](int firstUserColumn) -> std::optional<int> {
+    if (item == 1) return 2;
+    if (item == 2) return 0;
+    const int user = item - kFirstUserItem;
+    if (user >= static_cast<int>(userVisible.size()) || !userVisible[user]) return std::nullopt;
+    int column = firstUserColumn;
+    for (int u = 0; u < user; ++u) column += userVisible[u] ? 1 : 0;
+    return column;
+  };
+  switch (page) {
+    case TFindPage::Memory:
+      if (item <= 2) return item - 1;
+      return std::nullopt;
+    case TFindPage::File: {
+      if (item > static_cast<int>(kFileItemKinds.size())) return std::nullopt;
+      const int g = columnMap.LastPosition(kFileItemKinds[item - 1]);
+      if (g < 0) return std::nullopt;
+      return g;
+    }
+    case TFindPage::History: return userColumn(4);
+    case TFindPage::Battery: return userColumn(3);
+    case TFindPage::Monitoring: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool TFindState::Accept(const QString& text, int column) {
+  if (text.isEmpty()) return false;
+  FindText = text;
+  Texts << text;
+  FindColumn = column;
+  return true;
+}
+
+void TFindState::ResetPosition(TFindPage page) {
+  if (page != TFindPage::Monitoring) Positions[PageIndex(page)] = TFindPosition();
+}
+
+std::optional<int> TFindState::FindNext(TFindPage page, const TGridRows& rows, const TColumnMap& columnMap,
+                                        const std::array<bool, 5>& userVisible,
+                                        const PopisType& languageTable) {
+  if (page == TFindPage::Monitoring || FindText.isEmpty()) return std::nullopt;
+  TFindPosition& position = Positions[PageIndex(page)];
+  const int rowCount = static_cast<int>(rows.Cells.size());
+  const int column = FindColumn == 0
+                         ? -1
+                         : FindItemColumn(page, FindColumn, columnMap, userVisible).value_or(position.Column);
+  for (int row = std::max(position.StartRow, 1); row <= rowCount; ++row) {
+    const QStringList& cells = rows.Cells[row - 1];
+    if (column >= 0) {
+      if (!Matches(cells, column, FindText)) continue;
+    } else {
+      int c = 0;
+      while (c < rows.Header.size() && !Matches(cells, c, FindText)) ++c;
+      if (c == rows.Header.size()) continue;
+      position.Column = c;
+    }
+    position.StartRow = row + 1;
+    return row;
+  }
+  ResetPositions();
+  kvx::ShowMessage(QStringLiteral("Korvenix"), languageTable[txt::kFindNotFound]);
+  return std::nullopt;
+}
