@@ -74,6 +74,7 @@ TGridRows TBatt::BatteryGridRows(const PopisType& texts, const kvx::TUserColumns
                                      texts[e.State == 0 ? kvx::txt::kBatteryLow : kvx::txt::kBatteryChanged],
                                      kvx::ListTimeText(e.Time)} +
                          columns.Cells(e.UserID, e.User));
+    rows.Kinds.push_back(e.State == 0 ? kLowRow : 0);
   }
   if (rows.Cells.empty()) {
     QStringList empty;

@@ -28,6 +28,7 @@ struct TLowBatt {
 class TBatt {
  public:
   static constexpr const char* kFileName = "LowBatt.dat";
+  static constexpr int kLowRow = 1;
   using Clock = std::function<QDateTime()>;
 
   TBatt(const PopisType& texts, const QString& appDir, Clock now = {});
@@ -48,7 +49,8 @@ class TBatt {
   // Orders by the field shown in grid column `Column` (none: no change),
   // writes the file and returns where entry `selected` went.
   int Sort(int Column, bool Ascending, const kvx::TUserColumns& columns, int selected = -1);
-  // The texts of the Battery page: one empty row when the list is empty.
+  // The texts of the Battery page: one empty row when the list is empty;
+  // the kind of a row is kLowRow while its battery is low.
   TGridRows BatteryGridRows(const PopisType& texts, const kvx::TUserColumns& columns) const;
 
   bool Save();

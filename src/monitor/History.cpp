@@ -124,6 +124,7 @@ TGridRows THistory::HistoryGridRows(const PopisType& texts, const kvx::TUserColu
     rows.Cells.push_back(QStringList{e.Code, e.Buttons, kvx::ListTimeText(e.Time),
                                      texts[e.LowBattery ? kvx::txt::kBatteryLow : kvx::txt::kBatteryGood]} +
                          columns.Cells(e.UserID, e.User));
+    rows.Kinds.push_back(e.LowBattery ? kLowRow : 0);
   }
   if (rows.Cells.empty()) {
     QStringList empty;

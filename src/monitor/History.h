@@ -30,6 +30,7 @@ struct THistoryRec {
 class THistory {
  public:
   static constexpr const char* kFileName = "History.dat";
+  static constexpr int kLowRow = 1;
   using Clock = std::function<QDateTime()>;
 
   THistory(const PopisType& texts, const QString& appDir, Clock now = {});
@@ -53,7 +54,8 @@ class THistory {
   // Orders by the field shown in grid column `sortCol` (none: no change);
   // the file is not written. Returns where entry `selected` went.
   int Sort(int sortCol, bool sortUp, const kvx::TUserColumns& columns, int selected = -1);
-  // The texts of the History page: one empty row when the list is empty.
+  // The texts of the History page: one empty row when the list is empty;
+  // the kind of a row is kLowRow when its reception reported a low battery.
   TGridRows HistoryGridRows(const PopisType& texts, const kvx::TUserColumns& columns) const;
 
   bool Save();

@@ -4,6 +4,11 @@
 
 namespace kvx {
 
+TUserColumns TUserColumns::FromSettings(const TAppSettings& settings, bool multi) {
+  return {settings.UserColumnNames,
+          multi ? settings.UserColumnVisibleMulti : settings.UserColumnVisibleSingle};
+}
+
 int TUserColumns::FieldAt(int n) const {
   if (n < 0) return -1;
   for (int field = 0; field < 5; ++field)

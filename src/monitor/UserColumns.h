@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "receiver/AppSettings.h"
 #include "receiver/Data.h"
 
 namespace kvx {
@@ -14,6 +15,10 @@ namespace kvx {
 struct TUserColumns {
   std::array<QString, 5> Names;
   std::array<bool, 5> Visible{};
+
+  // The captions and the visibility set of the layout: Multi when the
+  // function table has more than one relay.
+  static TUserColumns FromSettings(const TAppSettings& settings, bool multi);
 
   // The field of the n-th shown user column (n from 0), -1 when none.
   int FieldAt(int n) const;

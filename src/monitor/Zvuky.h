@@ -6,26 +6,27 @@
 #include <mutex>
 #include <thread>
 
+#include "monitor/MonitorPorts.h"
 #include "platform/Sound.h"
 
 // The alarm sounds of active messages, played by a worker thread so that
 // the GUI thread never waits for a sound. Each hand-over plays its kind once;
 // kind 5 repeats until another kind or a silence comes.
-class TZvuky {
+class TZvuky final : public TAlarmSound {
  public:
   // Kind 6 plays the hand-over's own file; 1 to 5 these, beside the program.
   static constexpr const char* kSoundFolder = "Sounds";
 
   TZvuky(kvx::WavePlayer& card, kvx::TonePlayer& speaker, QString appDir);
   // Stops and joins the worker.
-  ~TZvuky();
+  ~TZvuky() override;
   TZvuky(const TZvuky&) = delete;
   TZvuky& operator=(const TZvuky&) = delete;
 
   // An activation: the kind (0..6) and the full path of the wave of kind 6.
-  void SetSound(int kind, const QString& file);
+  void SetSound(int kind, const QString& file) override;
   // A deactivation: nothing more is started; a pass under way ends as it is.
-  void Silence();
+  void Silence() override;
   // The settings SoundCard and SoundSpeaker, read at every pass.
   void SetOutputs(bool soundCard, bool soundSpeaker);
   // Tells the worker to stop, drops the voices and joins it.

@@ -173,6 +173,8 @@ TEST(Batt, TheGridShowsEntryRMinusOneInRowR) {
   ASSERT_EQ(rows.Cells.size(), 2u);
   EXPECT_EQ(rows.Cells[0], (QStringList{"x000001", "Changed", "06.03.2024", "0", ""}));
   EXPECT_EQ(rows.Cells[1], (QStringList{"x112345", "Low", "05.03.2024 14:07:09", "3", "Hall"}));
+  EXPECT_EQ(rows.Kind(0), 0);
+  EXPECT_EQ(rows.Kind(1), TBatt::kLowRow);
   EXPECT_EQ(batt.SerialAtRow(2), "12345");
   EXPECT_EQ(batt.SerialAtRow(0), "");
   EXPECT_EQ(batt.SerialAtRow(3), "");

@@ -176,6 +176,8 @@ TEST(History, TheGridShowsEntryRMinusOneInRowR) {
   ASSERT_EQ(rows.Cells.size(), 2u);
   EXPECT_EQ(rows.Cells[0], (QStringList{"A000001", "A=0,B=1", "06.03.2024", "OK", "0", "", ""}));
   EXPECT_EQ(rows.Cells[1], (QStringList{"x012345", "1", "05.03.2024 14:07:09", "Low", "4", "Anna", "Note"}));
+  EXPECT_EQ(rows.Kind(0), 0);
+  EXPECT_EQ(rows.Kind(1), THistory::kLowRow);
   // Sorting by a user column keeps the rows and entries together.
   EXPECT_EQ(h.Sort(4, true, cols, 1), 1);
   EXPECT_EQ(h.HistoryGridRows(w.texts, cols).Cells[0][0], "A000001");

@@ -46,6 +46,13 @@ TEST(ListFile, UserColumnsMapGridColumnsToFields) {
   EXPECT_EQ(c.Cells(7, {"a", "b", "c", "d"}), (QStringList{"a", "c"}));
   c.Visible[0] = true;
   EXPECT_EQ(c.Cells(7, {"a", "b", "c", "d"}), (QStringList{"7", "a", "c"}));
+
+  TAppSettings settings;
+  settings.UserColumnNames = {"No.", "U1", "U2", "U3", "U4"};
+  settings.UserColumnVisibleSingle = {true, false, false, false, false};
+  settings.UserColumnVisibleMulti = {false, false, false, false, true};
+  EXPECT_EQ(TUserColumns::FromSettings(settings, false).Captions(), QStringList{"No."});
+  EXPECT_EQ(TUserColumns::FromSettings(settings, true).Captions(), QStringList{"U4"});
 }
 
 TEST(ListFile, ACodeTooShortForASerialMatchesNoRecord) {
