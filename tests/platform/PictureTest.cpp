@@ -14,7 +14,8 @@ using namespace kvx;
 
 namespace {
 
-// A JPEG of one colour, encoded with libjpeg: three RGB or four CMYK values.
+// A JPEG of one colour, encoded with libjpeg: one grey, three RGB or four
+// CMYK values.
 QByteArray EncodeJpeg(int width, int height, std::vector<JSAMPLE> pixel) {
   jpeg_compress_struct info{};
   jpeg_error_mgr err{};
@@ -26,7 +27,7 @@ QByteArray EncodeJpeg(int width, int height, std::vector<JSAMPLE> pixel) {
   info.image_width = width;
   info.image_height = height;
   info.input_components = static_cast<int>(pixel.size());
-  info.in_color_space = pixel.size() == 4 ? JCS_CMYK : JCS_RGB;
+  info.in_color_space = pixel.size() == 4 ? JCS_CMYK : pixel.size() == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
   jpeg_start_compress(&info, TRUE);
@@ -83,6 +84,7 @@ TEST(Picture, JpegsDecodeOrGiveNoPicture) {
       {"red.jpg", red, QSize(40, 24)},
       {"RED.JPEG", red, QSize(40, 24)},
       {"cmyk.jpg", cmyk, QSize(16, 16)},
+      {"grey.jpg", EncodeJpeg(8, 8, {128}), QSize(8, 8)},
       {"truncated.jpg", red.left(red.size() / 2), QSize()},
       {"header-only.jpg", red.left(20), QSize()},
       {"garbage.jpg", QByteArray("not a picture at all"), QSize()},
