@@ -17,6 +17,7 @@ constexpr int kFixedColumns = 3;
 
 TBatt::TBatt(const PopisType& texts, const QString& appDir, Clock now)
     : file_(texts, QDir(appDir).filePath(QLatin1String(kFileName))),
+      texts_(texts),
       now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
 
 int TBatt::ReceptionCalls(int level, bool stored, bool known) {
@@ -65,13 +66,13 @@ int TBatt::Sort(int Column, bool Ascending, const kvx::TUserColumns& columns, in
   return selected;
 }
 
-TGridRows TBatt::BatteryGridRows(const PopisType& texts, const kvx::TUserColumns& columns) const {
+TGridRows TBatt::BatteryGridRows(const kvx::TUserColumns& columns) const {
   TGridRows rows;
-  rows.Header << texts[kvx::txt::kColSerial] << texts[kvx::txt::kColBattery]
-              << texts[kvx::txt::kColLastReception] << columns.Captions();
+  rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColBattery]
+              << texts_[kvx::txt::kColLastReception] << columns.Captions();
   for (const TLowBatt& e : Items_) {
     rows.Cells.push_back(QStringList{e.Code,
-                                     texts[e.State == 0 ? kvx::txt::kBatteryLow : kvx::txt::kBatteryChanged],
+                                     texts_[e.State == 0 ? kvx::txt::kBatteryLow : kvx::txt::kBatteryChanged],
                                      kvx::ListTimeText(e.Time)} +
                          columns.Cells(e.UserID, e.User));
     rows.Kinds.push_back(e.State == 0 ? kLowRow : 0);

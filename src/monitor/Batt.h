@@ -51,7 +51,7 @@ class TBatt {
   int Sort(int Column, bool Ascending, const kvx::TUserColumns& columns, int selected = -1);
   // The texts of the Battery page: one empty row when the list is empty;
   // the kind of a row is kLowRow while its battery is low.
-  TGridRows BatteryGridRows(const PopisType& texts, const kvx::TUserColumns& columns) const;
+  TGridRows BatteryGridRows(const kvx::TUserColumns& columns) const;
 
   bool Save();
   void Load();
@@ -70,5 +70,6 @@ class TBatt {
 
   std::vector<TLowBatt> Items_;
   kvx::ListFileWriter file_;
+  const PopisType& texts_;
   Clock now_;
 };

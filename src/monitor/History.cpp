@@ -49,6 +49,7 @@ ButtonBits TakeApart(int v) {
 
 THistory::THistory(const PopisType& texts, const QString& appDir, Clock now)
     : file_(texts, QDir(appDir).filePath(QLatin1String(kFileName))),
+      texts_(texts),
       now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
 
 bool THistory::TakesReception(int level, bool stored, bool known) {
@@ -116,13 +117,13 @@ int THistory::Sort(int sortCol, bool sortUp, const kvx::TUserColumns& columns, i
       selected);
 }
 
-TGridRows THistory::HistoryGridRows(const PopisType& texts, const kvx::TUserColumns& columns) const {
+TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
   TGridRows rows;
-  rows.Header << texts[kvx::txt::kColSerial] << texts[kvx::txt::kColButtons]
-              << texts[kvx::txt::kColReceptionTime] << texts[kvx::txt::kColBattery] << columns.Captions();
+  rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColButtons]
+              << texts_[kvx::txt::kColReceptionTime] << texts_[kvx::txt::kColBattery] << columns.Captions();
   for (const THistoryRec& e : Items_) {
     rows.Cells.push_back(QStringList{e.Code, e.Buttons, kvx::ListTimeText(e.Time),
-                                     texts[e.LowBattery ? kvx::txt::kBatteryLow : kvx::txt::kBatteryGood]} +
+                                     texts_[e.LowBattery ? kvx::txt::kBatteryLow : kvx::txt::kBatteryGood]} +
                          columns.Cells(e.UserID, e.User));
     rows.Kinds.push_back(e.LowBattery ? kLowRow : 0);
   }

@@ -56,7 +56,7 @@ class THistory {
   int Sort(int sortCol, bool sortUp, const kvx::TUserColumns& columns, int selected = -1);
   // The texts of the History page: one empty row when the list is empty;
   // the kind of a row is kLowRow when its reception reported a low battery.
-  TGridRows HistoryGridRows(const PopisType& texts, const kvx::TUserColumns& columns) const;
+  TGridRows HistoryGridRows(const kvx::TUserColumns& columns) const;
 
   bool Save();
   void Load();
@@ -72,5 +72,6 @@ class THistory {
 
   std::vector<THistoryRec> Items_;
   kvx::ListFileWriter file_;
+  const PopisType& texts_;
   Clock now_;
 };

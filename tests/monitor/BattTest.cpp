@@ -161,7 +161,7 @@ TEST(Batt, TheGridShowsEntryRMinusOneInRowR) {
   w.AddRecord("12345", "1", 3, {"Anna", "Hall", "", ""});
   TBatt batt(w.texts, w.AppDir(), w.Clock());
   const kvx::TUserColumns cols = ListWorld::Columns({true, false, true, false, false});
-  TGridRows rows = batt.BatteryGridRows(w.texts, cols);
+  TGridRows rows = batt.BatteryGridRows(cols);
   EXPECT_EQ(rows.Header, (QStringList{"Tx", "Battery", "Last", "No.", "Place"}));
   ASSERT_EQ(rows.Cells.size(), 1u);
   EXPECT_EQ(rows.Cells[0], QStringList(5, QString()));
@@ -169,7 +169,7 @@ TEST(Batt, TheGridShowsEntryRMinusOneInRowR) {
   w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0));
   batt.RecordReception("x000001", true, w.records, 0, true, cols);
   batt.RecordReception("x000001", false, w.records, 0, true, cols);
-  rows = batt.BatteryGridRows(w.texts, cols);
+  rows = batt.BatteryGridRows(cols);
   ASSERT_EQ(rows.Cells.size(), 2u);
   EXPECT_EQ(rows.Cells[0], (QStringList{"x000001", "Changed", "06.03.2024", "0", ""}));
   EXPECT_EQ(rows.Cells[1], (QStringList{"x112345", "Low", "05.03.2024 14:07:09", "3", "Hall"}));
@@ -246,7 +246,7 @@ TEST(Batt, BadFilesLoadWhatTheyCanAndNeverStop) {
   EXPECT_FALSE(i[2].Time.isValid());  // the text after the last "#" is no field
   EXPECT_EQ(i[3].Code, "");
   // An entry without a time shows none and sorts first.
-  EXPECT_EQ(batt.BatteryGridRows(w.texts, {}).Cells[0][2], "");
+  EXPECT_EQ(batt.BatteryGridRows({}).Cells[0][2], "");
   batt.Sort(2, true, {});
   EXPECT_EQ(batt.Items()[3].Code, "x2");
 

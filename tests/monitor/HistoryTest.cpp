@@ -165,14 +165,14 @@ TEST(History, TheGridShowsEntryRMinusOneInRowR) {
   w.AddRecord("12345", "1", 4, {"Anna", "", "", "Note"});
   THistory h(w.texts, w.AppDir(), w.Clock());
   const kvx::TUserColumns cols = ListWorld::Columns({true, true, false, false, true});
-  TGridRows rows = h.HistoryGridRows(w.texts, cols);
+  TGridRows rows = h.HistoryGridRows(cols);
   EXPECT_EQ(rows.Header, (QStringList{"Tx", "Btn", "Received", "Battery", "No.", "Name", "Note"}));
   ASSERT_EQ(rows.Cells.size(), 1u);
   EXPECT_EQ(rows.Cells[0], QStringList(7, QString()));
   h.AddReception("x012345", "1", true, w.records, 100);
   w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0));
   h.AddReception("A000001", "9", false, w.records, 100);
-  rows = h.HistoryGridRows(w.texts, cols);
+  rows = h.HistoryGridRows(cols);
   ASSERT_EQ(rows.Cells.size(), 2u);
   EXPECT_EQ(rows.Cells[0], (QStringList{"A000001", "A=0,B=1", "06.03.2024", "OK", "0", "", ""}));
   EXPECT_EQ(rows.Cells[1], (QStringList{"x012345", "1", "05.03.2024 14:07:09", "Low", "4", "Anna", "Note"}));
@@ -180,7 +180,7 @@ TEST(History, TheGridShowsEntryRMinusOneInRowR) {
   EXPECT_EQ(rows.Kind(1), THistory::kLowRow);
   // Sorting by a user column keeps the rows and entries together.
   EXPECT_EQ(h.Sort(4, true, cols, 1), 1);
-  EXPECT_EQ(h.HistoryGridRows(w.texts, cols).Cells[0][0], "A000001");
+  EXPECT_EQ(h.HistoryGridRows(cols).Cells[0][0], "A000001");
   EXPECT_EQ(h.Sort(5, false, cols, 1), 0);
   EXPECT_EQ(h.Items()[0].Code, "x012345");
   EXPECT_EQ(h.Sort(7, true, cols, 1), 1);
