@@ -46,7 +46,7 @@ constexpr int kMenuMonitor = 230;
 // Column headers and page captions
 constexpr int kColPosition = 27;
 constexpr int kColSerial = 28;
-constexpr int kColButtons = 29;  // also the online panel's LLastBtn
+constexpr int kColButtons = 29;         // also the online panel's LLastBtn
 constexpr int kColOutputFunction = 31;  // followed by the output number
 constexpr int kColOutputTime = 32;      // followed by the output number
 constexpr int kColFunction = 150;
@@ -99,6 +99,7 @@ constexpr int kProjParityEven = 290;
 constexpr int kProjParityOdd = 291;
 constexpr int kProjDelayLabel = 292;  // followed by " (s)"
 constexpr int kProjGroupLabel = 293;
+constexpr int kEditCharNotStorable = 294;  // "#" in a user text, or a character outside the code page
 constexpr int kProjCommandTooLong = 295;
 constexpr int kProjParityNotValid = 296;
 constexpr int kProjDataBitsNotValid = 297;
