@@ -43,10 +43,14 @@ TFieldLengths TFieldLengths::Of(const TDevice& device) {
 
 QString TRecordEditor::Model() const { return RxFnc->Model; }
 
-const TTx& TRecordEditor::CurrentType() const {
+const TTx& TRecordEditor::LayoutType(int index) const {
   if (TxTypes.empty()) return DefaultTxType();
-  return TxTypes[std::size_t(std::clamp<int>(CurrentTxType, 0, int(TxTypes.size()) - 1))];
+  const TTx& type = TxTypes[std::size_t(std::clamp<int>(index, 0, int(TxTypes.size()) - 1))];
+  // A type whose digit is 0 is no type: a cut file must still show buttons.
+  return type.Count != 0 ? type : DefaultTxType();
 }
+
+const TTx& TRecordEditor::CurrentType() const { return LayoutType(CurrentTxType); }
 
 int TRecordEditor::TimeUnits() const {
   return (State.Minutes * 60000 + State.Seconds * 1000 + State.Milliseconds) / 100;
@@ -169,7 +173,7 @@ void TRecordEditor::ButtonsToCode() {
   } else {
     TypeFound = found;
   }
-  const TTx& type = TxTypes.empty() ? DefaultTxType() : TxTypes[std::size_t(index)];
+  const TTx& type = LayoutType(index);
   int sum = 0;
   for (std::size_t n = 0; n < 4; ++n)
     if (State.ButtonTicks[n]) sum += type.Buttons[n].Value;

@@ -115,6 +115,7 @@ class TRecordEditor {
   // The type that gives the layout: the one the type box names, else the
   // first of the file, else the built-in one.
   const TTx& CurrentType() const;
+  const TTx& LayoutType(int index) const;
   // The time boxes in 100 ms units.
   int TimeUnits() const;
 
