@@ -41,6 +41,14 @@ TFieldLengths TFieldLengths::Of(const TDevice& device) {
                        int(blank.Channels.size()), int(blank.Time.size()),    int(blank.Data.size())};
 }
 
+void TRecordEditor::Setup(const TEditorSetup& setup) {
+  AppDir = setup.AppDir;
+  TxFileName = setup.TxFileName;
+  RxFnc = setup.RxFnc;
+  Outputs = setup.Outputs;
+  FieldLengths = setup.FieldLengths;
+}
+
 QString TRecordEditor::Model() const { return RxFnc->Model; }
 
 const TTx& TRecordEditor::LayoutType(int index) const {

@@ -36,6 +36,15 @@ struct TFieldLengths {
   static TFieldLengths Of(const TDevice& device);
 };
 
+// What the record commands hand the editor before showing it.
+struct TEditorSetup {
+  QString AppDir;
+  QString TxFileName = kTxDefFileName;
+  const TRxFnc* RxFnc = nullptr;
+  int Outputs = 0;
+  TFieldLengths FieldLengths;
+};
+
 // The controls of the record editor as values: what the dialog shows and
 // what the user changed.
 struct TEditState {
@@ -80,6 +89,7 @@ class TRecordEditor {
   const TRxFnc* RxFnc = nullptr;
   int Outputs = 0;
   TFieldLengths FieldLengths;
+  void Setup(const TEditorSetup& setup);
 
   TTxTypes TxTypes;
   int TypeFound = 0;

@@ -125,14 +125,6 @@ TEditForm::~TEditForm() = default;
 
 std::span<const kvx::TTextBinding> TEditForm::Texts() { return kTexts; }
 
-void TEditForm::Setup(const TEditFormSetup& setup) {
-  editor_.AppDir = setup.AppDir;
-  editor_.TxFileName = setup.TxFileName;
-  editor_.RxFnc = setup.RxFnc;
-  editor_.Outputs = setup.Outputs;
-  editor_.FieldLengths = setup.FieldLengths;
-}
-
 void TEditForm::SetUserCaptions(const std::array<QString, 5>& captions) {
   ui_->UserIDLabel->setText(captions[0]);
   QLabel* labels[] = {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4};

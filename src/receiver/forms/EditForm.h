@@ -7,6 +7,7 @@
 
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
+#include "receiver/RecordCommands.h"
 #include "receiver/RecordEditor.h"
 
 namespace Ui {
@@ -14,15 +15,6 @@ class TEditForm;
 }
 class QButtonGroup;
 class QTimer;
-
-// What the record commands hand the editor before showing it.
-struct TEditFormSetup {
-  QString AppDir;
-  QString TxFileName = kTxDefFileName;
-  const TRxFnc* RxFnc = nullptr;
-  int Outputs = 0;
-  kvx::TFieldLengths FieldLengths;
-};
 
 // The record editor: the Projector Control and User Information pages over
 // kvx::TRecordEditor. Every handler reads the controls into the editor's
@@ -37,7 +29,7 @@ class TEditForm : public QDialog {
 
   static std::span<const kvx::TTextBinding> Texts();
 
-  void Setup(const TEditFormSetup& setup);
+  void Setup(const kvx::TEditorSetup& setup) { editor_.Setup(setup); }
   // The captions of UserIDLabel and Label1 to Label4.
   void SetUserCaptions(const std::array<QString, 5>& captions);
   // The record that the next showing edits and OK writes.
@@ -84,4 +76,18 @@ class TEditForm : public QDialog {
   QButtonGroup* inputs_ = nullptr;
   QTimer* timer1_ = nullptr;
   TData* record_ = nullptr;
+};
+
+// The record commands' editor: this dialog, shown modally.
+class TEditFormRunner : public kvx::TEditorRunner {
+ public:
+  explicit TEditFormRunner(TEditForm& form) : form_(form) {}
+  int Edit(const kvx::TEditorSetup& setup, const std::array<QString, 5>* captions, TData& record) override {
+    form_.Setup(setup);
+    if (captions) form_.SetUserCaptions(*captions);
+    return form_.Execute(record);
+  }
+
+ private:
+  TEditForm& form_;
 };
