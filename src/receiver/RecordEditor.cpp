@@ -15,10 +15,6 @@ namespace {
 constexpr int kMaxTimeUnits = 0xFFFF;
 constexpr int kChannelBoxes = 8;
 
-bool IsHex(QStringView s) {
-  return std::all_of(s.begin(), s.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
-}
-
 // A digit "0"-"9" or "A"-"F"; anything else counts 0.
 int UpperHexDigit(QChar c) { return (c >= u'a' && c <= u'f') ? 0 : std::max(0, HexDigitValue(c)); }
 
@@ -97,28 +93,11 @@ void TRecordEditor::FormShow(const TData& record) {
 }
 
 std::optional<TRefusal> TRecordEditor::CheckSerial() {
-  const QString t = State.Code;
-  const bool xForm = t.size() == 7 && (t[0] == u'x' || t[0] == u'X');
-  if (t.size() == 5 && IsHex(t)) {
-    const QString serial = t.toUpper();
-    for (const TTx& tx : TxTypes)
-      if (tx.Name == State.TxType) State.Code = tx.Prefix + serial;
-    if (State.Code.size() == 5) State.Code = QStringLiteral("x0") + serial;
-    return std::nullopt;
-  }
-  bool focus = false;
-  if (!xForm) {
-    if (t.size() == 7 && IsHex(t)) {
-      State.Code = t.toUpper();
-      return std::nullopt;
-    }
-    focus = true;
-  } else if (IsHex(QStringView(t).mid(1))) {
-    State.Code = u'x' + t.mid(1).toUpper();
-    return std::nullopt;
-  }
-  State.Code = stored_.SerialPrefix + stored_.Serial;
-  return TRefusal{focus ? QStringLiteral("KodEdit") : QString(), txt::kSerialNotValid};
+  const TCodeCheck check =
+      CheckTxCode(State.Code, State.TxType, TxTypes, stored_.SerialPrefix + stored_.Serial);
+  State.Code = check.Code;
+  if (check.Valid) return std::nullopt;
+  return TRefusal{check.Focus ? QStringLiteral("KodEdit") : QString(), txt::kSerialNotValid};
 }
 
 void TRecordEditor::FillTypeCombo() {

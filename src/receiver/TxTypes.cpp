@@ -1,6 +1,7 @@
 #include "receiver/TxTypes.h"
 
 #include <QDir>
+#include <algorithm>
 #include <optional>
 
 #include "platform/MessageBox.h"
@@ -104,6 +105,27 @@ const TTx& DefaultTxType() {
     return tx;
   }();
   return kDefault;
+}
+
+TCodeCheck CheckTxCode(const QString& typed, const QString& typeName, const std::vector<TTx>& types,
+                       const QString& fallback) {
+  auto isHex = [](QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
+  };
+  if (typed.size() == 5 && isHex(typed)) {
+    const QString serial = typed.toUpper();
+    QString code = typed;
+    for (const TTx& tx : types)
+      if (tx.Name == typeName) code = tx.Prefix + serial;
+    if (code.size() == 5) code = QStringLiteral("x0") + serial;
+    return {true, false, code};
+  }
+  if (typed.size() == 7 && (typed[0] == u'x' || typed[0] == u'X')) {
+    if (isHex(QStringView(typed).mid(1))) return {true, false, u'x' + typed.mid(1).toUpper()};
+    return {false, false, fallback};
+  }
+  if (typed.size() == 7 && isHex(typed)) return {true, false, typed.toUpper()};
+  return {false, true, fallback};
 }
 
 }  // namespace kvx

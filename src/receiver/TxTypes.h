@@ -45,6 +45,19 @@ enum class TxTypeRule { RecordEditor, EventDialog };
 // 2 and 1.
 const TTx& DefaultTxType();
 
+// The transmitter-code check of the record editor and the event dialog:
+// five hex digits get the prefix of the named type (the last of that name)
+// or "x0"; seven hex digits, or "x" and six, are taken in upper case.
+// Anything else is refused and `fallback` comes back; Focus tells whether
+// the focus returns to the code box (not for a refused "x" form).
+struct TCodeCheck {
+  bool Valid = false;
+  bool Focus = false;
+  QString Code;
+};
+TCodeCheck CheckTxCode(const QString& typed, const QString& typeName, const std::vector<TTx>& types,
+                       const QString& fallback);
+
 }  // namespace kvx
 
 // Reads appDir/fileName into `types` (entries from an earlier reading are

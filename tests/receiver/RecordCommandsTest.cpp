@@ -109,7 +109,9 @@ TEST_F(RecordCommandsTest, AddPlacesTheNewRecordAndMovesTheEndMark) {
     EXPECT_EQ(device_.UsedCount, c.usedAfter);
     EXPECT_FALSE(records_[c.position].Empty);
     EXPECT_EQ(records_[c.position].Serial, "ABCDE");
-    if (c.position < 10) EXPECT_EQ(records_[c.position + 1].Raw == device_.ErasedPattern, c.endMark);
+    if (c.position < 10) {
+      EXPECT_EQ(records_[c.position + 1].Raw == device_.ErasedPattern, c.endMark);
+    }
   }
 }
 
