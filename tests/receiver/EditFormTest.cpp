@@ -111,6 +111,14 @@ TEST_F(EditFormTest, CancelAndEscapeCloseWithTwoAndLeaveTheRecord) {
   EXPECT_EQ(record_.Serial, before.Serial);
 }
 
+TEST_F(EditFormTest, EnterRunsOk) {
+  OpenRecord("MK4STD", "01");
+  Child<QLineEdit>(form_, "Edit2")->setText("by Enter");
+  QTest::keyClick(Child<QLineEdit>(form_, "Edit2"), Qt::Key_Return);
+  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(record_.User[1], "by Enter");
+}
+
 TEST_F(EditFormTest, ARefusalShowsItsTextAndFocusesItsControl) {
   OpenRecord("MK1ZENT", "E0", "A");
   Child<QLineEdit>(form_, "CommandEdit1")->setText(QString(20, 'x'));

@@ -338,6 +338,17 @@ TEST_F(RecordEditorTest, MultiRelayRecordsKeepATimePerRelay) {
   EXPECT_EQ(s.FunctionName, "Timer");
 }
 
+TEST_F(RecordEditorTest, ATimeThatCannotBeShownIsReportedWithText139) {
+  UseModel("MK4RELE");
+  TData r = Record("03", "0005");  // a time field cut short: relay 2 has no digits
+  Show(r);
+  EXPECT_EQ(editor_.State.Milliseconds, 500);
+  editor_.State.RelayIndex = 1;
+  editor_.ReleComboChange();
+  EXPECT_EQ(messages_.Texts(), QStringList{"T139"});
+  EXPECT_EQ(editor_.State.Milliseconds, 500);
+}
+
 TEST_F(RecordEditorTest, CheckRulesBlockOkWithText78) {
   UseModel("MK1ZENT");
   Show(Record());

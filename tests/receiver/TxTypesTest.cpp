@@ -134,3 +134,34 @@ TEST_F(TxTypesTest, TheShippedFileReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckTxCode, TheRuleOfBothDialogs) {
+  TTxTypes types(2);
+  types[0].Name = "Input";
+  types[0].Prefix = "A1";
+  types[1].Name = "Input";
+  types[1].Prefix = "A2";
+  struct Case {
+    QString typed, type;
+    bool valid, focus;
+    QString code;
+  };
+  const Case cases[] = {
+      {"0a1b2", "-", true, false, "x00A1B2"},   {"0a1b2", "Input", true, false, "A20A1B2"},
+      {"x0a1b2c", "-", true, false, "x0A1B2C"}, {"X0a1b2c", "-", true, false, "x0A1B2C"},
+      {"a10a1b2", "-", true, false, "A10A1B2"}, {"x0a1b2g", "-", false, false, "old"},
+      {"12", "-", false, true, "old"},          {"", "-", false, true, "old"},
+      {"0a1b2c3d", "-", false, true, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    const kvx::TCodeCheck check = kvx::CheckTxCode(c.typed, c.type, types, "old");
+    EXPECT_EQ(check.Valid, c.valid);
+    EXPECT_EQ(check.Focus, c.focus);
+    EXPECT_EQ(check.Code, c.code);
+  }
+}
+
+}  // namespace
