@@ -96,7 +96,6 @@ class FileCommandsTest : public ::testing::Test {
   struct State {
     bool open, saved, changed;
     QString path;
-    friend bool operator==(const State&, const State&) = default;
   };
   State Now() const { return {dataFileOpen_, fileSaved_, memoryChanged_, dataFilePath_}; }
 
