@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QtPrint.h"
 #include "receiver/CheckRules.h"
+#include "support/QtPrint.h"
 
 namespace {
 

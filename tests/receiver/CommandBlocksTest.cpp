@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "QtPrint.h"
 #include "platform/Texts.h"
 #include "receiver/CommandBlocks.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "QtPrint.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RxDef.h"
 #include "receiver/forms/EditForm.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QTemporaryDir>
 #include <deque>
 
-#include "QtPrint.h"
 #include "platform/TextFile.h"
 #include "receiver/DataFile.h"
 #include "receiver/FileCommands.h"
 #include "receiver/MemoryCodec.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <deque>
 #include <functional>
 
-#include "QtPrint.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RecordCommands.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "QtPrint.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "receiver/DataText.h"
@@ -11,6 +10,7 @@
 #include "receiver/RecordEditor.h"
 #include "receiver/RxDef.h"
 #include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
 #include "support/TestPaths.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "QtPrint.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/TxTypes.h"
 #include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
 #include "support/TestPaths.h"
 
 namespace {
