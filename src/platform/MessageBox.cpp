@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <cstdio>
 
+#include "platform/GuiThread.h"
+
 namespace kvx {
 namespace {
 
@@ -42,5 +44,9 @@ int ShowMessage(const QString& caption, const QString& text, MsgIcon icon, MsgBu
 }
 
 void ShowError(const QString& text) { ShowMessage(QStringLiteral("Varnel"), text, MsgIcon::Error); }
+
+void ShowErrorOnGuiThread(const QString& text) {
+  RunOnGuiThread([&] { ShowError(text); });
+}
 
 }  // namespace kvx

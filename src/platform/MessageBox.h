@@ -41,5 +41,7 @@ int ShowMessage(const QString& caption, const QString& text, MsgIcon icon = MsgI
 
 // The program's usual error box: caption "Varnel", error icon, OK.
 void ShowError(const QString& text);
+// The same from any thread: shown on the GUI thread, returns once it is closed.
+void ShowErrorOnGuiThread(const QString& text);
 
 }  // namespace kvx
