@@ -421,6 +421,20 @@ bool Device::LoadDescriptionText(const std::string& text, std::string* error) {
   return true;
 }
 
+int RxDefRecordSize(const std::string& rxDefText, const std::string& model) {
+  const auto lines = SplitLines(rxDefText);
+  int size = 0;
+  // Each entry is a key line, then lines up to "#E".
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (Trim(lines[i]) == model && i + 3 < lines.size()) {
+      const std::string pattern = Trim(lines[i + 3]);
+      if (pattern.size() >= 2) size = static_cast<int>(pattern.size() / 2);
+    }
+    while (i < lines.size() && Trim(lines[i]) != "#E") ++i;
+  }
+  return size;
+}
+
 bool Device::SaveDataFile(const std::string& path, std::string* error) const {
   const int size = layout_.memoryEnd - layout_.memoryStart + 1;
   if (layout_.recordSize <= 0 || size < layout_.recordSize) {
