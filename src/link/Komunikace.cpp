@@ -221,6 +221,7 @@ bool TKomunikace::OpenTcp() {
     connect(keepAliveTimer_, &QTimer::timeout, this, &TKomunikace::OnKeepAliveTimer);
   }
   keepAliveTimer_->start(timing_.KeepAliveMs);
+  keepAlive_ = true;
   return true;
 }
 
@@ -252,6 +253,7 @@ void TKomunikace::CloseNow() {
     gone.reset();
     rxBuffer_.Clear();
     rxBuffer_.Wake();
+    keepAlive_ = false;
     if (keepAliveTimer_) {
       keepAliveTimer_->stop();
       delete keepAliveTimer_;
@@ -358,6 +360,7 @@ TKomunikace::Exchange::~Exchange() {
 }
 
 void TKomunikace::RestartKeepAlive() {
+  if (!keepAlive_) return;
   if (!kvx::OnGuiThread()) {
     QMetaObject::invokeMethod(
         this, [this] { RestartKeepAlive(); }, Qt::QueuedConnection);
@@ -401,11 +404,9 @@ void TKomunikace::SocketSessionClosed(int error) {
 // --- link primitives ----------------------------------------------------------
 
 bool TKomunikace::WriteBytes(const QByteArray& bytes) {
-  if (serial_) {
-    for (char b : bytes)
-      if (!serial_->WriteByte(static_cast<std::uint8_t>(b))) return false;
-    return true;
-  }
+  if (serial_)
+    return serial_->Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size()));
   if (tcp_) {
     if (lost_ || !tcp_->Send(bytes)) {
       MarkLost();
@@ -439,25 +440,25 @@ void TKomunikace::DiscardOutput() {
   if (serial_) serial_->PurgeOutput();
 }
 
-bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte) {
+bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, int wanted) {
   bool watchInput = true;
   for (;;) {
     if (TakeByte(byte)) return true;
     if (lost_ || Clock::now() >= deadline) break;
-    watchInput = WaitForByte(deadline, watchInput);
+    watchInput = WaitForByte(deadline, watchInput, wanted);
   }
   TimedOut = true;
   return false;
 }
 
-bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput) {
+bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput, int wanted) {
   if (kvx::OnGuiThread()) {
     // A line that signals input but holds none has hung up: wait it out.
     if (GuiWait(deadline, watchInput) && serial_ && serial_->GetInQueueCount() == 0) return false;
     return watchInput;
   }
   if (serial_)
-    serial_->WaitForInput(kvx::MsUntil(deadline));
+    serial_->WaitForInput(kvx::MsUntil(deadline), wanted);
   else if (tcp_)
     rxBuffer_.WaitForData(deadline);
   else
@@ -528,7 +529,7 @@ bool TKomunikace::PrijemDat(int count, QString& text) {
   for (int i = 0; i < count; ++i) {
     TimedOut = false;
     std::uint8_t b = 0;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b)) {
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i)) {
       text.clear();
       return false;
     }
@@ -546,12 +547,14 @@ int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop) {
   // Whatever came before this attempt's ':' is not part of its reply.
   do {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b)) return 1;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b, static_cast<int>(count))) return 1;
   } while (b != ':');
   reply = QByteArray(1, ':');
   while (reply.size() < count) {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b)) return 2;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
+                       static_cast<int>(count - reply.size())))
+      return 2;
     if (drop && (b == 'U' || b == 'R')) continue;
     reply.append(static_cast<char>(b));
   }

@@ -179,11 +179,12 @@ class TKomunikace : public QObject, public TLinkSettings {
   // Link primitives for the senders and readers.
   bool WriteBytes(const QByteArray& bytes);
   bool TakeByte(std::uint8_t& byte);
-  // One byte before the deadline; sets TimedOut when none came.
-  bool ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte);
+  // One byte before the deadline; sets TimedOut when none came. `wanted`:
+  // the bytes the reply still owes, this one included.
+  bool ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, int wanted = 1);
   // Waits for input or the deadline; false when the wait cannot tell input
   // any more (a hung-up line), so that the caller stops asking.
-  bool WaitForByte(Clock::time_point deadline, bool watchInput);
+  bool WaitForByte(Clock::time_point deadline, bool watchInput, int wanted);
   // Keeps the GUI message loop running until input, a wake-up or the
   // deadline; true when the port signalled input.
   bool GuiWait(Clock::time_point deadline, bool watchInput);
@@ -202,6 +203,7 @@ class TKomunikace : public QObject, public TLinkSettings {
   QEventLoop* guiWait_ = nullptr;  // GUI thread only
   std::mutex exchangeLock_;
   int exchanges_ = 0;
+  std::atomic<bool> keepAlive_{false};  // the keep-alive timer runs
   std::mutex portLock_;
   std::atomic<int> busy_{0};
   std::atomic<bool> lost_{false};
