@@ -23,7 +23,8 @@ int HexValue(int c) {
 
 // The value of n hex digits at pos, or -1.
 long HexAt(const std::string& s, std::size_t pos, std::size_t n) {
-  if (pos + n > s.size() || n == 0) return -1;
+  // More digits than a long holds are no value either.
+  if (pos + n > s.size() || n == 0 || n > 2 * sizeof(long) - 1) return -1;
   long v = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const int d = HexValue(static_cast<unsigned char>(s[pos + i]));
@@ -48,8 +49,9 @@ bool ParseHexBytes(const std::string& hex, std::vector<std::uint8_t>* bytes) {
 bool ParseAddress(std::string v, int* out) {
   if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v = v.substr(2);
   if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.pop_back();
+  if (v.size() > 4) return false;
   const long a = HexAt(v, 0, v.size());
-  if (v.size() > 4 || a < 0) return false;
+  if (a < 0) return false;
   *out = static_cast<int>(a);
   return true;
 }
