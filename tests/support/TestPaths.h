@@ -9,5 +9,7 @@ inline QString SourceDir() { return QStringLiteral(KVX_SOURCE_DIR); }
 inline QString ProgramDir() { return QStringLiteral(KVX_PROGRAM_DIR); }
 inline QString DataDir() { return QStringLiteral(KVX_SOURCE_DIR "/data"); }
 inline QString FixtureDir() { return QStringLiteral(KVX_TEST_DATA_DIR); }
+// Screenshots and printouts kept for a look after the run.
+inline QString ArtifactDir() { return QStringLiteral(KVX_ARTIFACT_DIR); }
 
 }  // namespace kvx::test
