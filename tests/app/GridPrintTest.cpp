@@ -238,7 +238,9 @@ TEST_F(PrintPdfTest, SixtyRowsOverPages) {
   const QString fonts = RunTool(QStandardPaths::findExecutable("pdffonts"), {path});
   EXPECT_TRUE(fonts.contains("Bold")) << fonts.toStdString();
   // Times New Roman is asked for; Debian gives its metric twin.
-  if (QFontDatabase::hasFamily("Liberation Serif")) EXPECT_TRUE(fonts.contains("LiberationSerif-Bold"));
+  if (QFontDatabase::hasFamily("Liberation Serif")) {
+    EXPECT_TRUE(fonts.contains("LiberationSerif-Bold"));
+  }
   EXPECT_TRUE(RunTool(pdfinfo_, {path}).contains(QRegularExpression("Title: +VARNEL")));
 
   // Page 1 drawn onto an image of the same size, kept for a look.
