@@ -8,4 +8,14 @@ struct TGridRows {
   QStringList Header;
   std::vector<QStringList> Cells;  // one blank row when empty
   std::vector<int> Positions;      // the record position of each row (0 for the blank one)
+  std::vector<int> Kinds;          // per row, what its drawing needs to know (e.g. a red row); missing: 0
+
+  // Of data row i (Cells[i]); 0 outside.
+  int Position(int i) const { return At(Positions, i); }
+  int Kind(int i) const { return At(Kinds, i); }
+
+ private:
+  static int At(const std::vector<int>& v, int i) {
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : 0;
+  }
 };

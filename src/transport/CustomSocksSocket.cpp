@@ -5,7 +5,8 @@
 #include <typeinfo>
 
 #include "platform/CodePage.h"
-#include "transport/AsyncSocket.h"
+#include "transport/CustomSocksSocket.h"
+#include "transport/SocketEntries.h"
 
 namespace {
 
@@ -48,14 +49,14 @@ TCustomSocksSocket::TCustomSocksSocket(QObject* Owner) : TCustomAsyncSocket(Owne
 void TCustomSocksSocket::ResetToDefaults() {
   TCustomAsyncSocket::ResetToDefaults();
   SocksState = socksRelay;
-  FSocksServer.clear();
-  FSocksPort.clear();
+  socks_server_.clear();
+  socks_port_.clear();
   SocksServerAssigned = false;
   SocksPortAssigned = false;
-  FSocksLevel = QStringLiteral("5");
-  SocksReplyCount = 0;
-  SocksLeftoverCount = 0;
-  SocksLeftoverPos = 0;
+  socks_level_ = QStringLiteral("5");
+  socks_reply_count_ = 0;
+  socks_leftover_count_ = 0;
+  socks_leftover_pos_ = 0;
 }
 
 void TCustomSocksSocket::SetSocksLevel(const QString& Value) {
@@ -68,7 +69,7 @@ void TCustomSocksSocket::SetSocksLevel(const QString& Value) {
     RaiseException(QStringLiteral("Invalid socks level. Must be 4, 4A or 5."));
     return;
   }
-  FSocksLevel = Value.toUpper();
+  socks_level_ = Value.toUpper();
 }
 
 void TCustomSocksSocket::SetSocksServer(const QString& Value) {
@@ -76,8 +77,8 @@ void TCustomSocksSocket::SetSocksServer(const QString& Value) {
     RaiseException(QStringLiteral("Can't change socks server if not closed"));
     return;
   }
-  FSocksServer = Value.trimmed();
-  SocksServerAssigned = !FSocksServer.isEmpty();
+  socks_server_ = Value.trimmed();
+  SocksServerAssigned = !socks_server_.isEmpty();
 }
 
 void TCustomSocksSocket::SetSocksPort(const QString& Value) {
@@ -85,8 +86,8 @@ void TCustomSocksSocket::SetSocksPort(const QString& Value) {
     RaiseException(QStringLiteral("Can't change socks port if not closed"));
     return;
   }
-  FSocksPort = Value.trimmed();
-  SocksPortAssigned = !FSocksPort.isEmpty();
+  socks_port_ = Value.trimmed();
+  SocksPortAssigned = !socks_port_.isEmpty();
 }
 
 void TCustomSocksSocket::Connect() {
@@ -95,14 +96,14 @@ void TCustomSocksSocket::Connect() {
     TCustomAsyncSocket::Connect();
     return;
   }
-  if (FProto.toLower() != QLatin1String("tcp") && FProto.trimmed() != QLatin1String("6")) {
+  if (proto_.toLower() != QLatin1String("tcp") && proto_.trimmed() != QLatin1String("6")) {
     RaiseException(QStringLiteral("TCP is the only protocol supported thru socks server"));
     return;
   }
   // Every request must fit its block; refused here, before anything is sent.
-  const qsizetype host = Bytes(FAddr).size();
-  const qsizetype user = Bytes(FSocksUsercode).size();
-  if (FSocksLevel == QLatin1String("5")) {
+  const qsizetype host = Bytes(addr_).size();
+  const qsizetype user = Bytes(socks_usercode_).size();
+  if (socks_level_ == QLatin1String("5")) {
     if (host > MaxSocks5Host) {
       RaiseException(
           QStringLiteral("Connect: host name too long for the socks 5 request (%1 bytes, at most %2)")
@@ -110,8 +111,8 @@ void TCustomSocksSocket::Connect() {
               .arg(MaxSocks5Host));
       return;
     }
-    const qsizetype auth = user + Bytes(FSocksPassword).size();
-    if (FSocksAuthentication == socksAuthenticateUsercode && auth > MaxSocks5Auth) {
+    const qsizetype auth = user + Bytes(socks_password_).size();
+    if (socks_authentication_ == socksAuthenticateUsercode && auth > MaxSocks5Auth) {
       RaiseException(
           QStringLiteral(
               "Connect: user code and password too long for socks 5 (%1 bytes together, at most %2)")
@@ -119,7 +120,7 @@ void TCustomSocksSocket::Connect() {
               .arg(MaxSocks5Auth));
       return;
     }
-  } else if (FSocksLevel == QLatin1String("4")) {
+  } else if (socks_level_ == QLatin1String("4")) {
     if (user > MaxSocks4User) {
       RaiseException(QStringLiteral("Connect: user code too long for socks 4 (%1 bytes, at most %2)")
                          .arg(user)
@@ -137,18 +138,18 @@ void TCustomSocksSocket::Connect() {
   QString failure;
   try {
     if (!PortResolved) {
-      SockAddr.sin_port = qToBigEndian(static_cast<quint16>(ResolvePort(FSocksPort, FProto) & 0xFFFF));
+      SockAddr.sin_port = qToBigEndian(static_cast<quint16>(ResolvePort(socks_port_, proto_) & 0xFFFF));
       PortResolved = true;
     }
     if (!AddrResolved) {
-      SockAddr.sin_addr.s_addr = ResolveHost(FSocksServer);
+      SockAddr.sin_addr.s_addr = ResolveHost(socks_server_);
       AddrResolved = true;
     }
-    PortNum = ResolvePort(FPort, FProto) & 0xFFFF;
+    PortNum = ResolvePort(port_, proto_) & 0xFFFF;
     SocksState = socksNegotiateMethod;
-    SocksReplyCount = 0;
-    SocksLeftoverCount = 0;
-    SocksLeftoverPos = 0;
+    socks_reply_count_ = 0;
+    socks_leftover_count_ = 0;
+    socks_leftover_pos_ = 0;
   } catch (const std::exception& e) {
     failure = QStringLiteral("Connect: ") + ExceptionText(e);
   }
@@ -193,18 +194,18 @@ void TCustomSocksSocket::NotifySessionConnected(quint16 ErrCode) {
     TCustomAsyncSocket::NotifySessionConnected(ErrCode);
     return;
   }
-  if (FSocksLevel.startsWith(QLatin1Char('4'))) {
+  if (socks_level_.startsWith(QLatin1Char('4'))) {
     SendSocksRequest();
     return;
   }
-  SocksAuthMethod = FSocksAuthentication == socksAuthenticateUsercode ? 2 : 0;
+  SocksAuthMethod = socks_authentication_ == socksAuthenticateUsercode ? 2 : 0;
   const char request[3] = {5, 1, static_cast<char>(SocksAuthMethod)};
   Send(request, 3);
 }
 
 void TCustomSocksSocket::SendSocksAuthentication() {
-  QByteArray user = Bytes(FSocksUsercode);
-  QByteArray password = Bytes(FSocksPassword);
+  QByteArray user = Bytes(socks_usercode_);
+  QByteArray password = Bytes(socks_password_);
   if (user.size() + password.size() > MaxSocks5Auth) {
     // Only when the server asked for a method that was not offered.
     FailSocks(20003, QStringLiteral("authentification method not acceptable"));
@@ -228,8 +229,8 @@ void TCustomSocksSocket::SendSocksRequest() {
   SocksState = socksRequesting;
   const char port[2] = {static_cast<char>(PortNum >> 8), static_cast<char>(PortNum & 0xFF)};
   QByteArray request;
-  if (FSocksLevel == QLatin1String("5")) {
-    const QByteArray host = Bytes(FAddr);
+  if (socks_level_ == QLatin1String("5")) {
+    const QByteArray host = Bytes(addr_);
     request.append("\x05\x01\x00\x03", 4);
     request.append(static_cast<char>(host.size()));
     request.append(host);
@@ -237,11 +238,11 @@ void TCustomSocksSocket::SendSocksRequest() {
   } else {
     request.append("\x04\x01", 2);
     request.append(port, 2);
-    if (FSocksLevel == QLatin1String("4")) {
+    if (socks_level_ == QLatin1String("4")) {
       uint32_t address = 0;
       QString failure;
       try {
-        address = ResolveHost(FAddr);
+        address = ResolveHost(addr_);
       } catch (const std::exception& e) {
         failure = ExceptionClassName(e) + QLatin1Char(' ') + ExceptionText(e);
       }
@@ -254,10 +255,10 @@ void TCustomSocksSocket::SendSocksRequest() {
     } else {
       request.append("\x00\x00\x00\x01", 4);
     }
-    request.append(Bytes(FSocksUsercode));
+    request.append(Bytes(socks_usercode_));
     request.append('\0');
-    if (FSocksLevel != QLatin1String("4")) {
-      request.append(Bytes(FAddr));
+    if (socks_level_ != QLatin1String("4")) {
+      request.append(Bytes(addr_));
       request.append('\0');
     }
   }
@@ -275,16 +276,16 @@ void TCustomSocksSocket::FailSocks(int Code, const QString& Msg) {
 }
 
 bool TCustomSocksSocket::ReadSocksReply(int Limit) {
-  Limit = std::min(Limit, SocksReplySize);
-  int room = Limit - SocksReplyCount;
+  Limit = std::min(Limit, kSocksReplySize);
+  int room = Limit - socks_reply_count_;
   if (room <= 0) return true;
   // The negotiation is not the application's data: ReadCount stays.
-  int got = TCustomAsyncSocket::RecvRaw(SocksReply + SocksReplyCount, room, 0);
+  int got = TCustomAsyncSocket::RecvRaw(SocksReply + socks_reply_count_, room, 0);
   if (got < 0) {
-    FLastError = Sock_WSAGetLastError();
+    last_error_ = Sock_WSAGetLastError();
     return false;
   }
-  SocksReplyCount += got;
+  socks_reply_count_ += got;
   return true;
 }
 
@@ -296,13 +297,13 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
   }
   switch (SocksState) {
     case socksNegotiateMethod: {
-      if (!ReadSocksReply(SocksReplySize)) return true;
-      if (FSocksLevel.startsWith(QLatin1Char('4'))) {
+      if (!ReadSocksReply(kSocksReplySize)) return true;
+      if (socks_level_.startsWith(QLatin1Char('4'))) {
         FailSocks(20001, QStringLiteral("TAsyncSocket logic error"));
         return true;
       }
-      if (SocksReplyCount < 2) return true;
-      SocksReplyCount = 0;
+      if (socks_reply_count_ < 2) return true;
+      socks_reply_count_ = 0;
       if (SocksReply[0] != 5) {
         FailSocks(20002, QStringLiteral("socks version error"));
         return true;
@@ -318,13 +319,13 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
       return true;
     }
     case socksAuthenticating: {
-      if (!ReadSocksReply(SocksReplySize)) return true;
-      if (SocksReplyCount >= 1 && SocksReply[0] != 1) {
+      if (!ReadSocksReply(kSocksReplySize)) return true;
+      if (socks_reply_count_ >= 1 && SocksReply[0] != 1) {
         FailSocks(20002, QStringLiteral("socks version error"));
         return true;
       }
-      if (SocksReplyCount < 2) return true;
-      if (SocksReplyCount > 2) {
+      if (socks_reply_count_ < 2) return true;
+      if (socks_reply_count_ > 2) {
         FailSocks(20001, QStringLiteral("too much data availaible"));
         return true;
       }
@@ -332,7 +333,7 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
         FailSocks(20015, QStringLiteral("socks authentication failed"));
         return true;
       }
-      SocksReplyCount = 0;
+      socks_reply_count_ = 0;
       TriggerSocksAuthState(socksAuthSuccess);
       SendSocksRequest();
       return true;
@@ -341,11 +342,11 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
     default: FailSocks(20013, QStringLiteral("internal error")); return false;
   }
 
-  if (FSocksLevel.startsWith(QLatin1Char('4'))) {
+  if (socks_level_.startsWith(QLatin1Char('4'))) {
     // Only the 8 bytes of the reply: what follows is the target's.
     if (!ReadSocksReply(8)) return true;
-    if (SocksReplyCount < 8) return true;
-    SocksReplyCount = 0;
+    if (socks_reply_count_ < 8) return true;
+    socks_reply_count_ = 0;
     if (SocksReply[0] != 0) {
       FailSocks(20002, QStringLiteral("socks version error"));
       return true;
@@ -367,12 +368,12 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
 
   // The buffer holds the longest reply, so a read below never asks for
   // nothing while the reply is incomplete.
-  if (!ReadSocksReply(SocksReplySize)) return true;
-  if (SocksReplyCount >= 1 && SocksReply[0] != 5) {
+  if (!ReadSocksReply(kSocksReplySize)) return true;
+  if (socks_reply_count_ >= 1 && SocksReply[0] != 5) {
     FailSocks(20002, QStringLiteral("socks version error"));
     return true;
   }
-  if (SocksReplyCount >= 2 && SocksReply[1] != 0) {
+  if (socks_reply_count_ >= 2 && SocksReply[1] != 0) {
     int code = SocksReply[1];
     if (code >= 1 && code <= 8)
       FailSocks(20003 + code, SocksErrorText(20003 + code));
@@ -380,32 +381,32 @@ bool TCustomSocksSocket::TriggerDataAvailable(quint16 ErrCode) {
       FailSocks(20012, QStringLiteral("unassigned error #") + QString::number(code));
     return true;
   }
-  if (SocksReplyCount < 5) return true;
+  if (socks_reply_count_ < 5) return true;
   // At most 7 + 255 bytes: the buffer holds every reply whole.
   int needed = SocksReply[3] == 1 ? 10 : SocksReply[3] == 3 ? 7 + SocksReply[4] : 5;
-  if (SocksReplyCount < needed) return true;
+  if (socks_reply_count_ < needed) return true;
   int offset;
   if (SocksReply[3] == 1) {
-    FSocksBoundAddr = QStringLiteral("%1.%2.%3.%4")
-                          .arg(SocksReply[4])
-                          .arg(SocksReply[5])
-                          .arg(SocksReply[6])
-                          .arg(SocksReply[7]);
+    socks_bound_addr_ = QStringLiteral("%1.%2.%3.%4")
+                            .arg(SocksReply[4])
+                            .arg(SocksReply[5])
+                            .arg(SocksReply[6])
+                            .arg(SocksReply[7]);
     offset = 8;
   } else if (SocksReply[3] == 3) {
-    FSocksBoundAddr = kvx::CodePage::ToUnicode(
+    socks_bound_addr_ = kvx::CodePage::ToUnicode(
         QByteArrayView(reinterpret_cast<const char*>(SocksReply + 5), SocksReply[4]));
     offset = 5 + SocksReply[4];
   } else {
     FailSocks(20011, SocksErrorText(20011));
     return true;
   }
-  FSocksBoundPort = QString::number(SocksReply[offset] * 256 + SocksReply[offset + 1]);
+  socks_bound_port_ = QString::number(SocksReply[offset] * 256 + SocksReply[offset + 1]);
   // Bytes behind the reply are the target's first data; they are served
   // before anything still waiting in the socket.
-  SocksLeftoverPos = offset + 2;
-  SocksLeftoverCount = std::max(0, SocksReplyCount - offset - 2);
-  SocksReplyCount = 0;
+  socks_leftover_pos_ = offset + 2;
+  socks_leftover_count_ = std::max(0, socks_reply_count_ - offset - 2);
+  socks_reply_count_ = 0;
   SocksState = socksRelay;
   TCustomAsyncSocket::NotifySessionConnected(0);
   if (State() == wsConnected && TCustomSocksSocket::GetRcvdCount() > 0) return TriggerDataAvailable(0);
@@ -418,16 +419,16 @@ void TCustomSocksSocket::TriggerSessionClosed(quint16 ErrCode) {
 }
 
 int TCustomSocksSocket::GetRcvdCount() {
-  if (SocksLeftoverCount > 0) return SocksLeftoverCount;
+  if (socks_leftover_count_ > 0) return socks_leftover_count_;
   return TCustomAsyncSocket::GetRcvdCount();
 }
 
 int TCustomSocksSocket::RecvRaw(void* Buffer, int BufferSize, int Flags) {
-  if (SocksLeftoverCount > 0) {
-    int n = std::min(std::max(BufferSize, 0), SocksLeftoverCount);
-    std::memcpy(Buffer, SocksReply + SocksLeftoverPos, static_cast<size_t>(n));
-    SocksLeftoverPos += n;
-    SocksLeftoverCount -= n;
+  if (socks_leftover_count_ > 0) {
+    int n = std::min(std::max(BufferSize, 0), socks_leftover_count_);
+    std::memcpy(Buffer, SocksReply + socks_leftover_pos_, static_cast<size_t>(n));
+    socks_leftover_pos_ += n;
+    socks_leftover_count_ -= n;
     return n;
   }
   return TCustomAsyncSocket::RecvRaw(Buffer, BufferSize, Flags);

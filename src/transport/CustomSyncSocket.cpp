@@ -8,18 +8,18 @@
 #include <mutex>
 #include <thread>
 
-#include "transport/AsyncSocket.h"
+#include "transport/CustomSyncSocket.h"
 
 namespace {
 
-std::atomic<bool> QuitRequested{false};
+std::atomic<bool> quitRequested{false};
 
 // Notes a quit request to the application while a wait keeps the event
 // loop running from inside a handler.
 class TQuitWatch : public QObject {
  public:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched == QCoreApplication::instance() && Event->type() == QEvent::Quit) QuitRequested = true;
+    if (Watched == QCoreApplication::instance() && Event->type() == QEvent::Quit) quitRequested = true;
     return false;
   }
 };
@@ -49,10 +49,10 @@ void WatchForQuit() {
 namespace kvx {
 
 bool ApplicationTerminating() {
-  return QuitRequested.load() || QCoreApplication::closingDown() || !QCoreApplication::instance();
+  return quitRequested.load() || QCoreApplication::closingDown() || !QCoreApplication::instance();
 }
 
-void SetApplicationTerminating(bool Value) { QuitRequested = Value; }
+void SetApplicationTerminating(bool Value) { quitRequested = Value; }
 
 }  // namespace kvx
 
@@ -60,7 +60,7 @@ int TCustomSyncSocket::WaitUntilReady(bool& Done) {
   WatchForQuit();
   for (;;) {
     if (Done) return 0;
-    if (kvx::ApplicationTerminating() || FQuitSeen) return WaitQuitCode;
+    if (kvx::ApplicationTerminating() || quit_seen_) return WaitQuitCode;
     MessagePump();
     if (Done) return 0;
     // The rest of the time slice, and a little more: never a busy core.

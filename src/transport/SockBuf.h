@@ -18,13 +18,13 @@ class TBuffer {
   const char* Peek(int& Len) const;
   int Remove(int Len);
 
-  int Capacity() const { return FCapacity; }
-  int WritePos() const { return FWritePos; }
-  int ReadPos() const { return FReadPos; }
+  int Capacity() const { return capacity_; }
+  int WritePos() const { return write_pos_; }
+  int ReadPos() const { return read_pos_; }
 
  private:
-  std::unique_ptr<char[]> Data;
-  int FCapacity = 0;
-  int FWritePos = 0;
-  int FReadPos = 0;
+  std::unique_ptr<char[]> data_;
+  int capacity_ = 0;
+  int write_pos_ = 0;
+  int read_pos_ = 0;
 };

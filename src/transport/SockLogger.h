@@ -61,10 +61,10 @@ using TSockLogEvent = std::function<void(QObject* Sender, TLogOption LogOption, 
 class ELoggerException : public std::runtime_error {
  public:
   explicit ELoggerException(const QString& Message);
-  QString Message() const { return FMessage; }
+  QString Message() const { return message_; }
 
  private:
-  QString FMessage;
+  QString message_;
 };
 
 // Writes the debug texts of the sockets linked to it to an event handler, a
@@ -94,11 +94,11 @@ class TSockLogger : public QObject {
 
  private:
   // Re-entrant: an event handler may call the setters.
-  mutable std::recursive_mutex Lock;
-  int LogFd = -1;
-  bool Destroying = false;
-  TLogOptions FLogOptions;
-  TSockLogEvent FOnSockLogEvent;
-  QString FLogFileName;
-  TLogFileOption FLogFileOption = lfoAppend;
+  mutable std::recursive_mutex lock_;
+  int log_fd_ = -1;
+  bool destroying_ = false;
+  TLogOptions log_options_;
+  TSockLogEvent on_sock_log_event_;
+  QString log_file_name_;
+  TLogFileOption log_file_option_ = lfoAppend;
 };

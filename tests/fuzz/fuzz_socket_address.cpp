@@ -1,17 +1,27 @@
 // Host, port and protocol texts as a user may type them.
+#include <QStringList>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/CodePage.h"
-#include "transport/AsyncSocket.h"
+#include "transport/SocketBinding.h"
+#include "transport/SocketResolve.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = kvx::CodePage::ToUnicode(QByteArrayView(reinterpret_cast<const char*>(data), size));
   (void)ParseDecimal(text);
   if (IsDottedAddress(text)) {
-    // Four parts, each the decimal value of its digits.
-    uint32_t a = ResolveHost(text);
+    // Four parts, each the decimal value of its digits; a text longer than
+    // a host name can be is refused by design.
+    uint32_t a;
+    try {
+      a = ResolveHost(text);
+    } catch (const ESocketException&) {
+      if (text.size() <= 256) std::abort();
+      return 0;
+    }
     unsigned char b[4];
     std::memcpy(b, &a, 4);
     const QStringList parts = text.trimmed().split(QLatin1Char('.'));

@@ -103,7 +103,7 @@ TEST_F(Binding, MissingEntryIsReportedOnThatEntrysUse) {
   {
     TAsyncSocket s;
     const QString text = QStringLiteral(
-        "Procedure kvs_setsockopt not found in libkvsock_stub.so - Function not implemented (#38)");
+        "Procedure setsockopt not found in libkvsock_stub.so - Function not implemented (#38)");
     EXPECT_EQ(ConnectError(s, 1), text);
     EXPECT_TRUE(InProcess(KVX_SOCKET_STUB));  // loaded and started; only the entry is missing
     EXPECT_EQ(s.State(), wsOpened);

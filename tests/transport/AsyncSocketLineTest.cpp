@@ -153,7 +153,7 @@ class LineTest : public ::testing::Test {
     peer.Write(packet);
     EXPECT_TRUE(PumpUntil([&] {
       kvs_u_long waiting = 0;
-      Sock_ioctlsocket(s.HSocket(), static_cast<long>(KVS_FIONREAD), &waiting);
+      KVS_ENTRY(ioctlsocket)(s.HSocket(), static_cast<long>(KVS_FIONREAD), &waiting);
       return waiting == 0;
     }));
     PumpFor(5);

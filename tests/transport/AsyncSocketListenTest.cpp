@@ -94,9 +94,9 @@ TEST_F(ListenTest, EveryPendingConnectionIsOffered) {
     EXPECT_NE(h, KVS_INVALID_SOCKET);
     // Accepted sockets never block.
     char b;
-    EXPECT_EQ(Sock_recv(h, &b, 1, 0), KVS_SOCKET_ERROR);
-    EXPECT_EQ(Sock_WSAGetLastError(), KVS_WSAEWOULDBLOCK);
-    Sock_closesocket(h);
+    EXPECT_EQ(KVS_ENTRY(recv)(h, &b, 1, 0), KVS_SOCKET_ERROR);
+    EXPECT_EQ(KVS_ENTRY(WSAGetLastError)(), KVS_WSAEWOULDBLOCK);
+    KVS_ENTRY(closesocket)(h);
   }
   for (int c : clients) ::close(c);
 }
@@ -217,7 +217,7 @@ TEST_F(ListenTest, UdpReceivesWithTheSenderAndAnswers) {
   EXPECT_EQ(datagrams[1].first, "bc");  // boundaries kept
   const kvs_sockaddr_in& from = datagrams[0].second;
   EXPECT_EQ(from.sin_family, KVS_AF_INET);
-  EXPECT_EQ(Sock_ntohs(from.sin_port), peer.port);
+  EXPECT_EQ(KVS_ENTRY(ntohs)(from.sin_port), peer.port);
   EXPECT_EQ(GuardedInetNtoa(from.sin_addr), QStringLiteral("127.0.0.1"));
   EXPECT_EQ(s->ReadCount(), 3);
 
@@ -261,13 +261,13 @@ TEST_F(ListenTest, MulticastGroupOnTheBoundInterface) {
 TEST_F(ListenTest, ReceiveAllIsNotAvailable) {
   // The control call answers "not supported" on any socket.
   TAsyncSocket s;  // keeps the library loaded
-  kvs_socket_t h = Sock_socket(KVS_AF_INET, KVS_SOCK_DGRAM, KVS_IPPROTO_UDP);
+  kvs_socket_t h = KVS_ENTRY(socket)(KVS_AF_INET, KVS_SOCK_DGRAM, KVS_IPPROTO_UDP);
   ASSERT_NE(h, KVS_INVALID_SOCKET);
   kvs_u_long in = 1, out = 0, returned = 0;
   EXPECT_EQ(GuardedWSAIoctl(h, KVS_SIO_RCVALL, &in, sizeof in, &out, sizeof out, &returned, nullptr, nullptr),
             KVS_SOCKET_ERROR);
-  EXPECT_EQ(Sock_WSAGetLastError(), KVS_WSAEOPNOTSUPP);
-  Sock_closesocket(h);
+  EXPECT_EQ(KVS_ENTRY(WSAGetLastError)(), KVS_WSAEOPNOTSUPP);
+  KVS_ENTRY(closesocket)(h);
 }
 
 TEST_F(ListenTest, RawSocketReceiveAllClosesBeforeRaising) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AsyncSocketTestSupport.h"
+#include "SlowResolver.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TEST_F(Resolve, ResolvePort) {
   EXPECT_EQ(ResolvePort(QStringLiteral("10001"), QStringLiteral("tcp")), 10001);
   EXPECT_EQ(ResolvePort(QStringLiteral("65535"), QStringLiteral("tcp")), 65535);
   EXPECT_EQ(ResolvePort(QStringLiteral("0"), QStringLiteral("tcp")), 0);
+  EXPECT_EQ(ResolvePort(QStringLiteral("5000 "), QStringLiteral("tcp")), 5000);  // LocalPort is not trimmed
   EXPECT_EQ(ResolvePort(QStringLiteral("ftp"), QStringLiteral("tcp")), 21);
   EXPECT_EQ(ResolvePort(QStringLiteral("domain"), QStringLiteral("udp")), 53);
   struct Case {
@@ -101,6 +103,7 @@ TEST_F(Resolve, ResolvePort) {
       {"100001", "tcp", "Winsock Resolve Port: Invalid Port."},  // no longer cut to 16 bits
       {"65536", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"80abc", "tcp", "Winsock Resolve Port: Invalid Port."},
+      {"80 1", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"99999999999999999999", "tcp", "Winsock Resolve Port: Invalid Port."},
       {"nosuchservice", "tcp",
        "Winsock Resolve Port: Cannot convert port 'nosuchservice' - No Data (#11004)"},
@@ -177,6 +180,36 @@ TEST_F(Resolve, DestroyingDuringALookupIsQuiet) {
   }
   PumpFor(200);
   EXPECT_TRUE(log.Events().empty());
+}
+
+TEST_F(Resolve, DestroyingTheLastSocketDoesNotWaitForItsLookup) {
+  HoldSlowLookups();
+  EventLog log;
+  auto s = std::make_unique<TAsyncSocket>();
+  log.Attach(*s);
+  s->DnsLookup(QStringLiteral("receiver.slow.test"));
+  ASSERT_TRUE(PumpUntil([] { return SlowLookupsRunning() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  s.reset();  // the last socket: the library is cleaned up and unloaded
+  const auto took = std::chrono::steady_clock::now() - start;
+  ReleaseSlowLookups();
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+  EXPECT_TRUE(PumpUntil([] { return SlowLookupsRunning() == 0; }));
+  PumpFor(50);
+  EXPECT_TRUE(log.Events().empty());
+
+  // The library works as before once the lookup has ended, and unloads.
+  {
+    TAsyncSocket again;
+    log.Attach(again);
+    again.DnsLookup(QStringLiteral("localhost"));
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("DnsLookupDone"); }));
+    EXPECT_EQ(log.Events(), std::vector<Event>{Ev("DnsLookupDone", 0)});
+  }
+  EXPECT_EQ(kvx::SocketObjectCount(), 0);
+  void* h = dlopen(KVX_SOCKET_LIB, RTLD_LAZY | RTLD_NOLOAD);
+  if (h) dlclose(h);
+  EXPECT_EQ(h, nullptr);
 }
 
 TEST_F(Resolve, ReverseLookupOfLoopback) {

@@ -2,6 +2,7 @@
 // send queue, receive and close.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTimer>
 
 #include <future>
@@ -33,7 +34,9 @@ class AsyncSocketTest : public ::testing::Test {
     auto s = Client(peer.Port());
     s->Connect();
     EXPECT_TRUE(peer.Accept());
-    EXPECT_TRUE(PumpUntil([&] { return log.Has("SessionConnected"); }));
+    // The connect's write notice comes after the connect notice: waited for
+    // too, so that nothing of the connect arrives after a test clears the log.
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("SessionConnected") && log.Has("DataSent"); }));
     EXPECT_EQ(s->State(), wsConnected);
     return s;
   }
@@ -57,6 +60,15 @@ TEST_F(AsyncSocketTest, NewObjectIsClosedWithTheDefaults) {
   EXPECT_EQ(s.FlushTimeout(), 60);
   EXPECT_EQ(s.SendFlags(), wsSendNormal);
   EXPECT_TRUE(s.QueueIsDrained());
+}
+
+TEST(AsyncSocketWithoutApplication, CreationRaisesAndCountsNoSocket) {
+  QProcess p;
+  p.start(QStringLiteral(KVX_SOCKET_WITHOUT_APPLICATION), {});
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(QString::fromLatin1(p.readAllStandardOutput()).trimmed(),
+            QStringLiteral("Cannot create a hidden window for TAsyncSocket|0"));
 }
 
 TEST_F(AsyncSocketTest, SuccessfulConnect) {
@@ -430,8 +442,9 @@ TEST_F(AsyncSocketTest, CustomKeepAliveGoesThroughTheSecondLibrary) {
   s->Connect();
   EXPECT_EQ(s->State(), wsConnecting);
   int v = 0, len = 4;
-  ASSERT_EQ(
-      Sock_getsockopt(s->HSocket(), KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE, reinterpret_cast<char*>(&v), &len), 0);
+  ASSERT_EQ(KVS_ENTRY(getsockopt)(s->HSocket(), KVS_IPPROTO_TCP, KVS_TCP_KEEPIDLE,
+                                  reinterpret_cast<char*>(&v), &len),
+            0);
   EXPECT_EQ(v, 30);
 }
 
@@ -458,6 +471,42 @@ TEST_F(AsyncSocketTest, UdpConnectReportsConnectedAtOnce) {
                              Ev("SessionConnected", 0)};
   EXPECT_EQ(log.Events(), want);
   EXPECT_NE(s->LocalPort(), QStringLiteral("0"));  // bound, and the port read back
+}
+
+// More than the socket takes at once: the rest waits for send room.
+TEST_F(AsyncSocketTest, LargeSendToASlowReaderDrainsAndReportsDataSent) {
+  LocalPeer peer(4096);
+  auto s = ConnectedClient(peer);
+  // A fixed send buffer too: the system would grow it to hold everything.
+  int size = 16384;
+  ASSERT_EQ(KVS_ENTRY(setsockopt)(s->HSocket(), KVS_SOL_SOCKET, KVS_SO_SNDBUF, reinterpret_cast<char*>(&size),
+                                  sizeof size),
+            0);
+  const size_t total = 300 * 1024;
+  std::string data(total, '\0');
+  for (size_t i = 0; i < total; ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  for (bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "with Flush" : "from the event loop");
+    log.Clear();
+    std::string got;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the send buffer fills first
+      while (got.size() < total) {
+        std::string part = peer.Read(std::min<size_t>(1000, total - got.size()), 3000);
+        if (part.empty()) break;
+        got += part;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    EXPECT_EQ(s->Send(data.data(), static_cast<int>(total)), static_cast<int>(total));
+    if (flush) s->Flush();
+    bool sent = PumpUntil([&] { return log.Has("DataSent"); }, 10000);
+    reader.join();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(s->QueueIsDrained());
+    ASSERT_EQ(got.size(), total);
+    EXPECT_TRUE(got == data);
+  }
 }
 
 // The transfer thread sends while the GUI thread owns the socket.

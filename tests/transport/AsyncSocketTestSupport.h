@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -29,6 +30,19 @@ inline void UseBuiltSocketLibrary() {
   UnloadWinsock();
   kvx::SetSocketLibraryPaths(QStringLiteral(KVX_SOCKET_LIB), QStringLiteral(KVX_SOCKET_LIB2));
 }
+
+// An entry of the socket library, called as any client of it would; the
+// library is loaded (and started) first when needed.
+template <class F>
+F* LibraryEntry(const char* name) {
+  LoadWinsockEntry(QString());
+  void* h = dlopen(kvx::SocketLibraryPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return nullptr;
+  void* p = dlsym(h, name);
+  dlclose(h);  // still held by the component
+  return reinterpret_cast<F*>(p);
+}
+#define KVS_ENTRY(name) kvx::test::LibraryEntry<decltype(kvs_##name)>("kvs_" #name)
 
 // Runs the event loop until pred() holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& pred, int ms = 5000) {
@@ -61,8 +75,12 @@ inline int BindLoopback(int type, int& port) {
 // A plain POSIX peer on 127.0.0.1.
 class LocalPeer {
  public:
-  LocalPeer() {
+  // A receive buffer of a few kilobytes makes a slow reader: the connection
+  // then holds little of what is sent.
+  explicit LocalPeer(int receiveBuffer = 0) {
     listener_ = BindLoopback(SOCK_STREAM, port_);
+    if (receiveBuffer > 0)
+      ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     ::listen(listener_, 4);
   }
   ~LocalPeer() {

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
+#include <QtEndian>
 
 #include <cstdio>
 #include <list>
@@ -87,7 +88,7 @@ void Attach(TCustomAsyncSocket& s) {
 }
 
 QString AddressText(const kvs_sockaddr_in& a) {
-  return GuardedInetNtoa(a.sin_addr) + QLatin1Char(':') + QString::number(Sock_ntohs(a.sin_port));
+  return GuardedInetNtoa(a.sin_addr) + QLatin1Char(':') + QString::number(qFromBigEndian(a.sin_port));
 }
 
 int Listen(const QString& port, const QString& addr, int waitMs) {

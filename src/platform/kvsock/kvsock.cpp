@@ -2,6 +2,7 @@
 #include "kvsock.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -153,6 +154,10 @@ struct Lookup {
   bool done = false;
 };
 
+// Lookups are never waited for once their reply is no longer wanted (a
+// name server may take many seconds). Those still running at the last
+// cleanup keep the library loaded until they end.
+
 struct State {
   ~State();
   std::mutex mu;
@@ -164,6 +169,8 @@ struct State {
   std::thread io;
   std::map<kvs_handle_t, bool> running;  // lookup handle -> not cancelled
   std::list<Lookup> lookups;
+  std::list<Lookup> orphans;  // outlived a cleanup
+  void* selfRef = nullptr;    // held while there are orphans
   kvs_handle_t nextLookup = 1;
 };
 
@@ -178,6 +185,38 @@ void StopAll(State& st, std::unique_lock<std::mutex>& lock);
 State::~State() {
   std::unique_lock lock(mu);
   if (io.joinable() || !lookups.empty() || !socks.empty()) StopAll(*this, lock);
+  for (auto& l : orphans) l.thread.detach();
+}
+
+// Joins the lookups that have ended; called with the lock held (an ended
+// lookup needs it no more).
+void Reap(std::list<Lookup>& list) {
+  for (auto it = list.begin(); it != list.end();) {
+    if (it->done) {
+      it->thread.join();
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void ReapOrphans(State& st) {
+  Reap(st.orphans);
+  if (st.orphans.empty() && st.selfRef) {
+    // Never the last reference: the caller's own keeps the library loaded.
+    dlclose(st.selfRef);
+    st.selfRef = nullptr;
+  }
+}
+
+// Keeps the code of running lookups in the process after the caller's
+// last dlclose.
+void HoldLibrary(State& st) {
+  if (st.selfRef || st.orphans.empty()) return;
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&kvs_WSAStartup), &info) && info.dli_fname)
+    st.selfRef = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
 }
 
 void Wake(State& st) {
@@ -557,14 +596,8 @@ kvs_handle_t StartLookup(kvs_target* target, unsigned msg, char* buf, int buflen
     SetError(KVS_WSAEFAULT);
     return 0;
   }
-  for (auto it = st.lookups.begin(); it != st.lookups.end();) {
-    if (it->done) {
-      it->thread.join();
-      it = st.lookups.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  Reap(st.lookups);
+  ReapOrphans(st);
   kvs_handle_t h = st.nextLookup++;
   st.running[h] = true;
   st.lookups.emplace_back();
@@ -592,14 +625,16 @@ void StopAll(State& st, std::unique_lock<std::mutex>& lock) {
   st.stopping = true;
   Wake(st);
   std::thread io = std::move(st.io);
-  std::list<Lookup> lookups;
-  lookups.swap(st.lookups);
+  // No reply is posted any more; what still runs is left to end by itself.
   st.running.clear();
+  Reap(st.lookups);
+  st.orphans.splice(st.orphans.end(), st.lookups);
+  ReapOrphans(st);
+  HoldLibrary(st);
   std::map<kvs_socket_t, Sock> socks;
   socks.swap(st.socks);
   lock.unlock();
   if (io.joinable()) io.join();
-  for (auto& l : lookups) l.thread.join();
   socks.clear();
   lock.lock();
   if (st.wakeFd >= 0) close(st.wakeFd);
@@ -617,6 +652,7 @@ int kvs_WSAStartup(uint16_t version, kvs_wsadata* data) {
   if (!data) return KVS_WSAEFAULT;
   State& st = S();
   std::unique_lock lock(st.mu);
+  ReapOrphans(st);
   if (st.starts == 0) {
     st.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (st.wakeFd < 0) return MapErrno(errno);

@@ -211,7 +211,8 @@ typedef struct kvs_wsadata {
 
 /* Library. A version word: low byte major, high byte minor; 1.1 to 2.2
  * are served. Start-ups are counted; the last cleanup stops the I/O
- * thread, waits for running lookups and closes the sockets left open. */
+ * thread and closes the sockets left open; lookups still running end by
+ * themselves (no reply), the library staying loaded until they have. */
 KVS_API int kvs_WSAStartup(uint16_t version, kvs_wsadata* data);
 KVS_API int kvs_WSACleanup(void);
 KVS_API void kvs_WSASetLastError(int error);

@@ -1,0 +1,314 @@
+#include "platform/forms/Grid.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+// The header row: reports presses and clean clicks, and paints through the
+// grid's drawing hook.
+class TGridHeader : public QHeaderView {
+ public:
+  explicit TGridHeader(TGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {
+    connect(this, &QHeaderView::sectionResized, this, [this] { dirty_ = true; });
+    connect(this, &QHeaderView::sectionMoved, this, [this] { dirty_ = true; });
+  }
+
+  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), grid_->RowHeight(0)}; }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+    if (const auto& draw = grid_->DrawCell()) {
+      TGridDrawState state;
+      state.Fixed = true;
+      if (draw(*painter, rect, logical, 0, state)) return;
+    }
+    QHeaderView::paintSection(painter, rect, logical);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    const QPoint pos = event->position().toPoint();
+    pressCol_ = logicalIndexAt(pos.x());
+    pressButton_ = event->button();
+    onHandle_ = OnHandle(pos.x());
+    dirty_ = false;
+    QHeaderView::mousePressEvent(event);
+    grid_->HeaderMousePress(pressCol_, pos.y(), event->button());
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QHeaderView::mouseReleaseEvent(event);
+    if (event->button() != pressButton_) return;
+    pressButton_ = Qt::NoButton;
+    const int col = logicalIndexAt(event->position().toPoint().x());
+    if (!dirty_ && !onHandle_ && col == pressCol_) emit grid_->HeaderClicked(col, event->button());
+  }
+
+ private:
+  // Whether x lies on the grip between two columns, where a press starts a resize.
+  bool OnHandle(int x) const {
+    const int col = logicalIndexAt(x);
+    if (col < 0 || sectionResizeMode(col) != Interactive) return false;
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    const int left = sectionViewportPosition(col);
+    return (x < left + grip && visualIndex(col) > 0) || x > left + sectionSize(col) - grip;
+  }
+
+  TGrid* grid_;
+  int pressCol_ = -1;
+  Qt::MouseButton pressButton_ = Qt::NoButton;
+  bool onHandle_ = false;
+  bool dirty_ = false;
+};
+
+namespace {
+
+class TGridDelegate : public QStyledItemDelegate {
+ public:
+  explicit TGridDelegate(TGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (const auto& draw = grid_->DrawCell()) {
+      TGridDrawState state;
+      state.Selected = option.state.testFlag(QStyle::State_Selected);
+      state.Focused = index == grid_->currentIndex() && grid_->hasFocus();
+      painter->save();
+      const bool done = draw(*painter, option.rect, index.column(), index.row() + 1, state);
+      painter->restore();
+      if (done) return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+  }
+
+ private:
+  TGrid* grid_;
+};
+
+}  // namespace
+
+TGrid::TGrid(QWidget* parent)
+    : QTableView(parent), model_(new TGridModel(this)), header_(new TGridHeader(this)) {
+  setHorizontalHeader(header_);
+  setModel(model_);
+  setItemDelegate(new TGridDelegate(this));
+  header_->setSectionResizeMode(QHeaderView::Interactive);
+  header_->setMinimumSectionSize(0);
+  header_->setDefaultSectionSize(kDefaultColWidth);
+  header_->setHighlightSections(false);
+  header_->setSectionsClickable(false);
+  header_->setSectionsMovable(false);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(0);
+  verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
+  setSelectionBehavior(SelectRows);
+  setSelectionMode(ContiguousSelection);
+  setEditTriggers(NoEditTriggers);
+  setSortingEnabled(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+
+  connect(header_, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+    if (restoring_ || col < 0) return;
+    if (col >= static_cast<int>(widths_.size()))
+      widths_.resize(static_cast<size_t>(col) + 1, kDefaultColWidth);
+    widths_[static_cast<size_t>(col)] = size;
+  });
+  connect(header_, &QHeaderView::sectionMoved, this, &TGrid::OnSectionMoved);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TGrid::SelectionChanged);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TGrid::SelectionChanged);
+}
+
+void TGrid::SetRows(TGridRows rows) {
+  const TGridSelection sel = Selection();
+  const int current = Row();
+  const int col = std::max(currentIndex().column(), 0);
+  const int vScroll = verticalScrollBar()->value();
+  const int hScroll = horizontalScrollBar()->value();
+  restoring_ = true;  // the reset sets every width back
+  model_->SetRows(std::move(rows));
+  restoring_ = false;
+  ApplyWidths();
+  ApplyHeights();
+  const int last = RowCount() - 1;
+  if (last >= 1 && ColCount() > 0) {
+    const int top = std::min(sel.Top, last);
+    const int bottom = std::min(sel.Bottom, last);
+    const QModelIndex cur =
+        model_->index(std::clamp(current, top, bottom) - 1, std::min(col, ColCount() - 1));
+    selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  verticalScrollBar()->setValue(vScroll);
+  horizontalScrollBar()->setValue(hScroll);
+}
+
+void TGrid::SetColCount(int count) {
+  restoring_ = true;
+  model_->SetColCount(count);
+  restoring_ = false;
+  ApplyWidths();
+}
+
+int TGrid::ColWidth(int col) const {
+  return col >= 0 && col < static_cast<int>(widths_.size()) ? widths_[static_cast<size_t>(col)]
+                                                            : kDefaultColWidth;
+}
+
+void TGrid::SetColWidth(int col, int width) {
+  if (col < 0) return;
+  if (col >= static_cast<int>(widths_.size())) widths_.resize(static_cast<size_t>(col) + 1, kDefaultColWidth);
+  widths_[static_cast<size_t>(col)] = std::max(width, 0);
+  if (col < ColCount()) header_->resizeSection(col, widths_[static_cast<size_t>(col)]);
+}
+
+void TGrid::SetDefaultRowHeight(int height) {
+  defaultRowHeight_ = std::max(height, 0);
+  headerHeight_ = defaultRowHeight_;
+  ApplyHeights();
+}
+
+int TGrid::RowHeight(int row) const {
+  if (row == 0) return headerHeight_;
+  if (row < 1 || row >= RowCount()) return defaultRowHeight_;
+  return verticalHeader()->sectionSize(row - 1);
+}
+
+void TGrid::SetRowHeight(int row, int height) {
+  height = std::max(height, 0);
+  if (row == 0) {
+    headerHeight_ = height;
+    header_->updateGeometry();
+    updateGeometries();
+  } else if (row >= 1 && row < RowCount()) {
+    verticalHeader()->resizeSection(row - 1, height);
+  }
+}
+
+int TGrid::Row() const {
+  const QModelIndex cur = currentIndex();
+  return cur.isValid() ? cur.row() + 1 : 1;
+}
+
+void TGrid::SetRow(int row) {
+  if (row < 1 || row >= RowCount() || ColCount() == 0) return;
+  const QModelIndex index = model_->index(row - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+TGridSelection TGrid::Selection() const {
+  const QItemSelection ranges = selectionModel()->selection();
+  if (ranges.isEmpty()) return {Row(), Row()};
+  TGridSelection sel{RowCount(), 0};
+  for (const QItemSelectionRange& r : ranges) {
+    sel.Top = std::min(sel.Top, r.top() + 1);
+    sel.Bottom = std::max(sel.Bottom, r.bottom() + 1);
+  }
+  return sel;
+}
+
+void TGrid::SetSelection(int top, int bottom) {
+  const int last = RowCount() - 1;
+  if (last < 1 || ColCount() == 0) return;
+  if (top > bottom) std::swap(top, bottom);
+  top = std::clamp(top, 1, last);
+  bottom = selectionMode() == SingleSelection ? top : std::clamp(bottom, 1, last);
+  const QModelIndex cur = model_->index(top - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
+  selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+  selectionModel()->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
+                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(cur);
+}
+
+void TGrid::SetRangeSelect(bool on) {
+  setSelectionMode(on ? ContiguousSelection : SingleSelection);
+  if (!on) SetRow(Row());
+}
+
+void TGrid::SetColumnsMovable(bool movable) { header_->setSectionsMovable(movable); }
+
+void TGrid::MoveColumn(int from, int to) {
+  const int count = ColCount();
+  if (from == to || from < 0 || to < 0 || from >= count || to >= count) return;
+  if (static_cast<int>(widths_.size()) < count) widths_.resize(static_cast<size_t>(count), kDefaultColWidth);
+  const int width = widths_[static_cast<size_t>(from)];
+  widths_.erase(widths_.begin() + from);
+  widths_.insert(widths_.begin() + to, width);
+  model_->MoveColumn(from, to);
+  ApplyWidths();
+  emit ColumnMoved(from, to);
+}
+
+void TGrid::SetDrawCell(TGridDrawCell draw) {
+  draw_ = std::move(draw);
+  viewport()->update();
+  header_->viewport()->update();
+}
+
+void TGrid::mousePressEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  lastMouseY_ = pos.y() + HeaderHeight();
+  // A press outside the rows or with another button keeps the selection.
+  if (event->button() == Qt::LeftButton && indexAt(pos).isValid()) {
+    QTableView::mousePressEvent(event);
+  } else {
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+  }
+  const int row = rowAt(pos.y());
+  emit CellPressed(columnAt(pos.x()), row < 0 ? -1 : row + 1, event->button());
+}
+
+// The second press of a double click is a press too, then the double click.
+void TGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  mousePressEvent(event);
+  if (lastMouseY_ > RowHeight(0)) emit DataDoubleClicked();
+}
+
+void TGrid::HeaderMousePress(int col, int y, Qt::MouseButton button) {
+  lastMouseY_ = y;
+  emit HeaderPressed(col, button);
+}
+
+void TGrid::OnSectionMoved(int, int from, int to) {
+  if (restoring_) return;
+  // The header's order always equals the model's: undo the header's own move
+  // and move the texts and widths instead.
+  restoring_ = true;
+  {
+    const QSignalBlocker block(header_);
+    header_->moveSection(to, from);
+  }
+  restoring_ = false;
+  MoveColumn(from, to);
+}
+
+void TGrid::ApplyWidths() {
+  restoring_ = true;
+  for (int col = 0; col < ColCount(); ++col) header_->resizeSection(col, ColWidth(col));
+  restoring_ = false;
+}
+
+void TGrid::ApplyHeights() {
+  QHeaderView* rows = verticalHeader();
+  rows->setDefaultSectionSize(defaultRowHeight_);
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (rows->sectionSize(row) != defaultRowHeight_) rows->resizeSection(row, defaultRowHeight_);
+  }
+  header_->updateGeometry();
+  updateGeometries();
+}
+
+int TGrid::HeaderHeight() const {
+  if (header_->isHidden()) return 0;
+  return viewport()->geometry().top() - header_->geometry().top();
+}

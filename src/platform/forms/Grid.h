@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+#include "platform/GridModel.h"
+
+// What a drawing hook learns of the cell it paints.
+struct TGridDrawState {
+  bool Fixed = false;     // the header row
+  bool Selected = false;  // the row lies in the selection
+  bool Focused = false;   // the current cell of a focused grid
+};
+
+// Paints one cell into `rect` (row 0 is the header); returns false to leave the
+// cell to the grid's own drawing.
+using TGridDrawCell =
+    std::function<bool(QPainter& painter, const QRect& rect, int col, int row, TGridDrawState state)>;
+
+struct TGridSelection {
+  int Top = 1;
+  int Bottom = 1;
+};
+
+class TGridHeader;
+
+// The list grid shared by every list of the main window. It counts rows as the
+// program does: row 0 is the header row, data rows are 1 .. RowCount() - 1.
+// Whole rows are selected as one contiguous range with a current row; the
+// view never sorts. Column numbers are the columns as shown: a column moved by
+// the user takes its texts and width to its new place.
+class TGrid : public QTableView {
+  Q_OBJECT
+ public:
+  static constexpr int kDefaultColWidth = 64;
+  static constexpr int kDefaultRowHeight = 20;
+
+  explicit TGrid(QWidget* parent = nullptr);
+
+  // Replaces the texts. The current row and the selection stay where they
+  // were, clamped to the new rows; widths stay; row heights return to default.
+  void SetRows(TGridRows rows);
+  const TGridRows& Rows() const { return model_->Rows(); }
+  TGridModel& Model() { return *model_; }
+  QString Cell(int col, int row) const { return model_->Cell(col, row); }
+
+  int RowCount() const { return model_->rowCount() + 1; }
+  int ColCount() const { return model_->columnCount(); }
+  void SetColCount(int count);
+
+  int ColWidth(int col) const;
+  void SetColWidth(int col, int width);
+  int DefaultRowHeight() const { return defaultRowHeight_; }
+  // Also returns every row, the header included, to this height.
+  void SetDefaultRowHeight(int height);
+  int RowHeight(int row) const;
+  void SetRowHeight(int row, int height);
+
+  // The current row (1 .. RowCount() - 1; 1 when nothing is current).
+  int Row() const;
+  // Makes `row` the current row and the whole selection, scrolled into view.
+  // A row outside the data rows is ignored.
+  void SetRow(int row);
+  TGridSelection Selection() const;
+  // Selects rows top .. bottom with `top` current; clamped to the data rows,
+  // only `top` without range selection.
+  void SetSelection(int top, int bottom);
+
+  // Without range selection one row at a time is selected.
+  void SetRangeSelect(bool on);
+  void SetColumnsMovable(bool movable);
+  // Moves a column with its texts and width, as a drag on the header does.
+  void MoveColumn(int from, int to);
+
+  // The y of the last mouse press on the grid, header row included, counted
+  // from the top of the header row.
+  int LastMouseY() const { return lastMouseY_; }
+
+  void SetDrawCell(TGridDrawCell draw);
+  const TGridDrawCell& DrawCell() const { return draw_; }
+
+ signals:
+  // A press on the header row, any button; col is -1 right of the last column.
+  void HeaderPressed(int col, Qt::MouseButton button);
+  // Press and release on the same header column without a resize, a column
+  // move or a drag in between.
+  void HeaderClicked(int col, Qt::MouseButton button);
+  // A press below the header row, any button; col or row is -1 outside any cell.
+  void CellPressed(int col, int row, Qt::MouseButton button);
+  // A double click whose press was below the header row.
+  void DataDoubleClicked();
+  // The user (or MoveColumn) moved a column; its texts and width have moved.
+  void ColumnMoved(int from, int to);
+  // The current row or the selection changed.
+  void SelectionChanged();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  friend class TGridHeader;
+
+  void HeaderMousePress(int col, int y, Qt::MouseButton button);
+  void OnSectionMoved(int logical, int from, int to);
+  void ApplyWidths();
+  void ApplyHeights();
+  int HeaderHeight() const;
+
+  TGridModel* model_;
+  TGridHeader* header_;
+  TGridDrawCell draw_;
+  std::vector<int> widths_;
+  int defaultRowHeight_ = kDefaultRowHeight;
+  int headerHeight_ = kDefaultRowHeight;
+  int lastMouseY_ = 0;
+  bool restoring_ = false;
+};

@@ -1,0 +1,1 @@
+kvx_add_benchmark(grid kvx_app_forms)

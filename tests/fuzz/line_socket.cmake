@@ -1,0 +1,1 @@
+kvx_add_socket_fuzzer(line_socket)

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/forms/Grid.h"
+
+namespace {
+
+TGridRows Rows(int count, int cols = 3) {
+  TGridRows rows;
+  for (int c = 0; c < cols; ++c) rows.Header << QStringLiteral("H%1").arg(c);
+  for (int r = 1; r <= count; ++r) {
+    QStringList cells;
+    for (int c = 0; c < cols; ++c) cells << QStringLiteral("%1:%2").arg(c).arg(r);
+    rows.Cells.push_back(cells);
+    rows.Positions.push_back(r);
+  }
+  return rows;
+}
+
+class GridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grid.resize(400, 300);
+    grid.SetRows(Rows(5));
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  }
+
+  QWidget* HeaderArea() { return grid.horizontalHeader()->viewport(); }
+  // The centre of a data cell in viewport coordinates.
+  QPoint CellPoint(int col, int row) { return grid.visualRect(grid.model()->index(row - 1, col)).center(); }
+  QPoint HeaderPoint(int col) {
+    return {grid.horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2, 10};
+  }
+
+  TGrid grid;
+};
+
+}  // namespace
+
+TEST_F(GridTest, CountsTheHeaderAsRowZero) {
+  EXPECT_EQ(grid.RowCount(), 6);
+  EXPECT_EQ(grid.ColCount(), 3);
+  EXPECT_EQ(grid.Cell(2, 0), "H2");
+  EXPECT_EQ(grid.Cell(2, 5), "2:5");
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_EQ(grid.Selection().Top, 1);
+  EXPECT_EQ(grid.Selection().Bottom, 1);
+
+  grid.SetRow(4);
+  EXPECT_EQ(grid.Row(), 4);
+  EXPECT_EQ(grid.Selection().Top, 4);
+  EXPECT_EQ(grid.Selection().Bottom, 4);
+  for (int bad : {0, -1, 6}) {
+    grid.SetRow(bad);
+    EXPECT_EQ(grid.Row(), 4) << bad;
+  }
+
+  TGridRows blank;
+  blank.Header = QStringList{"A", "B"};
+  blank.Cells.push_back(QStringList{});
+  blank.Positions.push_back(0);
+  grid.SetRows(blank);
+  EXPECT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(grid.ColCount(), 2);
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_EQ(grid.Rows().Position(0), 0);
+}
+
+TEST_F(GridTest, SelectsOneRangeOfWholeRowsAndKeepsItOverARefill) {
+  QSignalSpy changed(&grid, &TGrid::SelectionChanged);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CellPoint(1, 2));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(2, 4));
+  EXPECT_EQ(grid.Selection().Top, 2);
+  EXPECT_EQ(grid.Selection().Bottom, 4);
+  EXPECT_EQ(grid.Row(), 4);
+  EXPECT_GT(changed.count(), 0);
+  // Whole rows, also the columns not clicked.
+  EXPECT_TRUE(grid.selectionModel()->isRowSelected(2, QModelIndex()));
+
+  // A right press and a press below the rows leave the selection alone.
+  QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, CellPoint(0, 1));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(10, grid.viewport()->height() - 2));
+  EXPECT_EQ(grid.Selection().Top, 2);
+  EXPECT_EQ(grid.Selection().Bottom, 4);
+
+  grid.SetRows(Rows(5));
+  EXPECT_EQ(grid.Selection().Top, 2);
+  EXPECT_EQ(grid.Selection().Bottom, 4);
+  EXPECT_EQ(grid.Row(), 4);
+  grid.SetRows(Rows(3));
+  EXPECT_EQ(grid.Selection().Top, 2);
+  EXPECT_EQ(grid.Selection().Bottom, 3);
+  EXPECT_EQ(grid.Row(), 3);
+
+  grid.SetSelection(3, 1);
+  EXPECT_EQ(grid.Selection().Top, 1);
+  EXPECT_EQ(grid.Selection().Bottom, 3);
+  EXPECT_EQ(grid.Row(), 1);
+
+  // One row at a time without range selection.
+  grid.SetRangeSelect(false);
+  EXPECT_EQ(grid.Selection().Bottom, 1);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(0, 3));
+  EXPECT_EQ(grid.Selection().Top, 3);
+  EXPECT_EQ(grid.Selection().Bottom, 3);
+  grid.SetSelection(1, 2);
+  EXPECT_EQ(grid.Selection().Bottom, 1);
+}
+
+TEST_F(GridTest, RefillKeepsTheScrollPosition) {
+  grid.SetRows(Rows(200));
+  grid.SetRow(150);
+  const int scrolled = grid.verticalScrollBar()->value();
+  EXPECT_GT(scrolled, 0);
+  grid.SetRows(Rows(200));
+  EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(grid.Row(), 150);
+  grid.SetRows(Rows(3));
+  EXPECT_EQ(grid.Row(), 3);
+  EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(GridTest, ReportsPressesWithColumnButtonAndY) {
+  QSignalSpy header(&grid, &TGrid::HeaderPressed);
+  QSignalSpy cell(&grid, &TGrid::CellPressed);
+  struct Case {
+    QPoint at;
+    Qt::MouseButton button;
+    int col;
+  } cases[] = {
+      {HeaderPoint(1), Qt::LeftButton, 1},
+      {HeaderPoint(2), Qt::RightButton, 2},
+      {HeaderPoint(0), Qt::MiddleButton, 0},
+      {QPoint(3 * 64 + 20, 5), Qt::LeftButton, -1},  // right of the last column
+  };
+  for (const Case& c : cases) {
+    header.clear();
+    QTest::mousePress(HeaderArea(), c.button, {}, c.at);
+    QTest::mouseRelease(HeaderArea(), c.button, {}, c.at);
+    ASSERT_EQ(header.count(), 1);
+    EXPECT_EQ(header[0][0].toInt(), c.col);
+    EXPECT_EQ(header[0][1].value<Qt::MouseButton>(), c.button);
+    EXPECT_EQ(grid.LastMouseY(), c.at.y());
+  }
+  EXPECT_EQ(cell.count(), 0);
+
+  const QPoint p = CellPoint(2, 3);
+  QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, p);
+  ASSERT_EQ(cell.count(), 1);
+  EXPECT_EQ(cell[0][0].toInt(), 2);
+  EXPECT_EQ(cell[0][1].toInt(), 3);
+  EXPECT_EQ(cell[0][2].value<Qt::MouseButton>(), Qt::RightButton);
+  EXPECT_EQ(grid.LastMouseY(), p.y() + grid.RowHeight(0));
+  EXPECT_GT(grid.LastMouseY(), grid.RowHeight(0));
+}
+
+TEST_F(GridTest, HeaderClickIsNoResize) {
+  QSignalSpy clicked(&grid, &TGrid::HeaderClicked);
+  QTest::mouseClick(HeaderArea(), Qt::LeftButton, {}, HeaderPoint(1));
+  ASSERT_EQ(clicked.count(), 1);
+  EXPECT_EQ(clicked[0][0].toInt(), 1);
+
+  // A press on the grip between columns 0 and 1, dragged: a resize, no click.
+  clicked.clear();
+  QSignalSpy pressed(&grid, &TGrid::HeaderPressed);
+  const QPoint grip(grid.ColWidth(0) - 1, 10);
+  QTest::mousePress(HeaderArea(), Qt::LeftButton, {}, grip);
+  QTest::mouseMove(HeaderArea(), grip + QPoint(30, 0));
+  QTest::mouseRelease(HeaderArea(), Qt::LeftButton, {}, grip + QPoint(30, 0));
+  EXPECT_EQ(pressed.count(), 1);
+  EXPECT_EQ(clicked.count(), 0);
+  EXPECT_EQ(grid.ColWidth(0), 64 + 30);
+  // A press on the grip that does not move resizes nothing, yet is no click either.
+  QTest::mouseClick(HeaderArea(), Qt::LeftButton, {}, QPoint(grid.ColWidth(0), 10));
+  EXPECT_EQ(pressed.count(), 2);
+  EXPECT_EQ(clicked.count(), 0);
+}
+
+TEST_F(GridTest, DoubleClickCountsOnlyBelowTheHeaderRow) {
+  QSignalSpy dbl(&grid, &TGrid::DataDoubleClicked);
+  QSignalSpy header(&grid, &TGrid::HeaderPressed);
+  auto doubleClick = [](QWidget* w, QPoint at) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+  };
+  doubleClick(HeaderArea(), HeaderPoint(1));
+  EXPECT_EQ(header.count(), 2);  // both presses, as a sort column flips twice
+  doubleClick(HeaderArea(), QPoint(10, grid.RowHeight(0) - 1));
+  EXPECT_EQ(dbl.count(), 0);
+  // The first pixel line below the header is its lower edge: still the header.
+  doubleClick(grid.viewport(), QPoint(10, 0));
+  EXPECT_EQ(dbl.count(), 0);
+  doubleClick(grid.viewport(), CellPoint(1, 3));
+  EXPECT_EQ(dbl.count(), 1);
+  EXPECT_EQ(grid.Row(), 3);
+}
+
+TEST_F(GridTest, MovedColumnTakesItsTextsAndWidth) {
+  grid.SetColWidth(0, 50);
+  grid.SetColWidth(2, 90);
+  grid.SetColumnsMovable(true);
+  QSignalSpy moved(&grid, &TGrid::ColumnMoved);
+  // The header's own move, as a drag ends with it.
+  grid.horizontalHeader()->moveSection(0, 2);
+  ASSERT_EQ(moved.count(), 1);
+  EXPECT_EQ(moved[0][0].toInt(), 0);
+  EXPECT_EQ(moved[0][1].toInt(), 2);
+  EXPECT_EQ(grid.Rows().Header, (QStringList{"H1", "H2", "H0"}));
+  EXPECT_EQ(grid.Cell(2, 1), "0:1");
+  EXPECT_EQ(grid.ColWidth(1), 90);
+  EXPECT_EQ(grid.ColWidth(2), 50);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(grid.horizontalHeader()->logicalIndex(c), c);
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(c), grid.ColWidth(c));
+  }
+
+  // A drag on the header ends the same way.
+  moved.clear();
+  const QPoint from = HeaderPoint(2);
+  const QPoint to(5, 10);
+  QTest::mousePress(HeaderArea(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(HeaderArea(), from - QPoint(20, 0));
+  QTest::mouseMove(HeaderArea(), to);
+  QTest::mouseRelease(HeaderArea(), Qt::LeftButton, {}, to);
+  ASSERT_EQ(moved.count(), 1);
+  EXPECT_EQ(moved[0][0].toInt(), 2);
+  EXPECT_EQ(moved[0][1].toInt(), 0);
+  EXPECT_EQ(grid.Rows().Header, (QStringList{"H0", "H1", "H2"}));
+}
+
+TEST_F(GridTest, KeepsWidthsAndHeights) {
+  grid.SetColWidth(1, 100);
+  grid.SetColWidth(4, 33);                        // not shown yet
+  grid.horizontalHeader()->resizeSection(2, 77);  // the user's resize
+  EXPECT_EQ(grid.ColWidth(1), 100);
+  EXPECT_EQ(grid.ColWidth(2), 77);
+  grid.SetRows(Rows(2, 3));
+  grid.SetColCount(5);
+  const int expected[] = {64, 100, 77, 64, 33};
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(grid.ColWidth(c), expected[c]) << c;
+    EXPECT_EQ(grid.horizontalHeader()->sectionSize(c), expected[c]) << c;
+  }
+
+  EXPECT_EQ(grid.RowHeight(0), 20);
+  EXPECT_EQ(grid.horizontalHeader()->height(), 20);
+  EXPECT_EQ(grid.RowHeight(2), 20);
+  grid.SetRowHeight(2, 31);
+  EXPECT_EQ(grid.RowHeight(2), 31);
+  EXPECT_EQ(grid.RowHeight(1), 20);
+  grid.SetDefaultRowHeight(24);
+  EXPECT_EQ(grid.RowHeight(2), 24);
+  EXPECT_EQ(grid.RowHeight(0), 24);
+  grid.SetRowHeight(1, 40);
+  grid.MoveColumn(0, 1);
+  EXPECT_EQ(grid.RowHeight(1), 40);
+  grid.SetRows(Rows(2, 3));
+  EXPECT_EQ(grid.RowHeight(1), 24);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.horizontalHeader()->height(), 24);
+}
+
+TEST_F(GridTest, DrawingHookPaintsHeaderAndDataCellsOrLeavesThem) {
+  std::vector<std::pair<int, int>> header, data;
+  int selected = 0;
+  grid.SetRow(2);
+  grid.SetDrawCell([&](QPainter& painter, const QRect& rect, int col, int row, TGridDrawState state) {
+    (state.Fixed ? header : data).emplace_back(col, row);
+    if (state.Selected) ++selected;
+    if (col == 1) return false;  // the grid's own drawing
+    painter.fillRect(rect, Qt::red);
+    return true;
+  });
+  const QImage image = grid.grab().toImage();
+  EXPECT_EQ(header.size(), 3u);
+  for (const auto& [col, row] : header) EXPECT_EQ(row, 0);
+  EXPECT_EQ(data.size(), 15u);
+  EXPECT_EQ(selected, 3);  // the three cells of row 2
+  const QPoint inHeader = grid.horizontalHeader()->mapTo(&grid, HeaderPoint(0));
+  const QPoint inCell = grid.viewport()->mapTo(&grid, CellPoint(2, 3));
+  EXPECT_EQ(image.pixelColor(inHeader), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(inCell), QColor(Qt::red));
+  EXPECT_NE(image.pixelColor(grid.viewport()->mapTo(&grid, CellPoint(1, 3))), QColor(Qt::red));
+}
