@@ -1,22 +1,16 @@
 #include <QApplication>
-#include <QMainWindow>
 
-#include "app/LanguageFile.h"
-#include "platform/PopisType.h"
+#include "app/forms/Program.h"
 #include "platform/forms/QtMessageBox.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvenix"));
+  // The main window's close ends the run.
+  QApplication::setQuitOnLastWindowClosed(false);
   kvx::InstallQtMessageHandler();
 
-  const QString appDir = QCoreApplication::applicationDirPath();
-  PopisType languageTable;
-  // Each failed load has already told the user why.
-  if (!LoadStartLanguage(appDir, QLatin1String(kDefaultLanguage), languageTable)) return 1;
-
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Korvenix"));
-  window.show();
+  TProgram program(QCoreApplication::applicationDirPath(), QCoreApplication::arguments().mid(1));
+  program.MainForm.show();
   return app.exec();
 }

@@ -1,0 +1,170 @@
+#include "app/ApplicationShell.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/LanguageFile.h"
+#include "app/MainWindowShell.h"
+#include "platform/MessageBox.h"
+#include "platform/Texts.h"
+#include "receiver/DataFile.h"
+
+TApplicationShell::TApplicationShell(TWorkspace& workspace, TMainWindowShell& window)
+    : Workspace(workspace),
+      Connection(workspace.LanguageTable),
+      Receiver(Connection, workspace.LanguageTable),
+      SettingsFile(workspace, Connection),
+      window_(window) {}
+
+TApplicationShell::~TApplicationShell() = default;
+
+void TApplicationShell::FormCreate(const QString& appDir, const QStringList& arguments) {
+  TWorkspace& ws = Workspace;
+  ws.FirstActivation = true;
+  ws.StartupDone = false;
+  ws.LoggedIn = false;
+  ws.MemoryDownloaded = false;
+  ws.DataFileOpen = false;
+  ws.FileSaved = true;
+  ws.MemoryViewEmpty = true;
+  ws.FileViewEmpty = true;
+  ws.AppDir = QDir::cleanPath(appDir);
+  Receiver.AppDir = ws.AppDir;
+
+  ws.CommandLineFileGiven = false;
+  ws.DataFilePath.clear();
+  if (!arguments.isEmpty() && QFileInfo(arguments.first()).isFile()) {
+    ws.DataFilePath = arguments.first();
+    ws.CommandLineFileGiven = true;
+  }
+
+  // Without its backup folder the program still runs; only the backups fail.
+  const QString backup = ws.AppDir + QStringLiteral("/Backup");
+  if (!QFileInfo(backup).isDir() && !QDir().mkdir(backup))
+    kvx::ShowError(QStringLiteral("Cannot create ") + backup);
+  ws.RxFunctions.AppDir = ws.AppDir;
+}
+
+bool TApplicationShell::LoadLanguage(const QString& code) {
+  if (!::LoadLanguage(Workspace.AppDir, code, Workspace.LanguageTable)) return false;
+  Workspace.RxFncFileName = RxFncFileName(Workspace.AppDir, code);
+  SettingsFile.LoadUserColumnNames();
+  window_.ApplyLanguage();
+  return true;
+}
+
+bool TApplicationShell::CheckDefinitionFiles() {
+  for (const QString& name : {QStringLiteral("Rx.def"), Workspace.RxFncFileName, QStringLiteral("Tx.def")}) {
+    if (QFileInfo::exists(Workspace.AppDir + u'/' + name)) continue;
+    kvx::ShowError(Workspace.LanguageTable[kvx::txt::kCannotOpen], name);
+    return false;
+  }
+  return true;
+}
+
+void TApplicationShell::FormShow() {
+  TWorkspace& ws = Workspace;
+  TAppSettings& s = ws.Settings;
+  s.Language = SettingsFile.ReadLanguage();
+  if (!LoadLanguage(s.Language)) {
+    const QString fallback = QLatin1String(kDefaultLanguage);
+    if (s.Language == fallback || !LoadLanguage(fallback)) {
+      window_.CloseMainWindow();
+      return;
+    }
+    s.Language = fallback;
+  }
+  if (!CheckDefinitionFiles()) {
+    window_.CloseMainWindow();
+    return;
+  }
+  SettingsFile.LoadSettings();
+  SettingsFile.LoadColumnMap();
+  window_.ApplySettings(s);
+
+  StatusThread = std::make_unique<TStatus>(window_);
+  QObject::connect(&ws, &TWorkspace::changed, StatusThread.get(), &TStatus::RequestRefresh);
+  StatusThread->RequestRefresh();
+
+  ws.RxFunctions.FileName = ws.RxFncFileName;
+  window_.LoadLists();
+  window_.ShareLanguageTable();
+  window_.InitMonitor();
+  window_.EnableCommCommands();
+  ws.StartupDone = true;
+
+  if (s.Welcome && !ws.CommandLineFileGiven) window_.ShowWelcome();
+  if (s.OpenDataFile && !ws.CommandLineFileGiven) {
+    // A configured file that does not exist keeps its path, so that it is
+    // offered as the last file again.
+    ws.DataFilePath = s.OpenDataPath;
+    if (!s.OpenDataPath.isEmpty() && QFileInfo(s.OpenDataPath).isFile()) OpenStartupDataFile(s.OpenDataPath);
+  }
+  if (s.OpenMonitorFile && !s.OpenMonitorPath.isEmpty() && QFileInfo(s.OpenMonitorPath).isFile())
+    window_.OpenMonitorFile(s.OpenMonitorPath);
+  if (ws.CommandLineFileGiven) OpenStartupDataFile(ws.DataFilePath);
+  RequestRefresh();
+}
+
+void TApplicationShell::OpenStartupDataFile(const QString& path) {
+  TWorkspace& ws = Workspace;
+  ws.DataFilePath = path;
+  if (RestoreDataFile(path)) {
+    ws.FileSaved = true;
+  } else {
+    ws.DataFilePath.clear();
+  }
+  ws.Changed();
+}
+
+bool TApplicationShell::RestoreDataFile(const QString& path) {
+  TWorkspace& ws = Workspace;
+  kvx::DataContext ctx{Receiver.Device, Receiver.Image, Receiver.EncodedImage,
+                       ws.Records,      ws.RxFunctions, ws.LanguageTable,
+                       ws.AppDir,       ws.LoggedIn};
+  if (!::RestoreDataFile(ctx, path, ws.DataFilePath)) return false;
+  ws.DataFileOpen = true;
+  ws.FileSaved = false;
+  ws.Changed();
+  window_.RefreshViews();
+  window_.ShowPage(1);
+  return true;
+}
+
+void TApplicationShell::FormActivate() {
+  window_.FocusStartWindows();
+  TWorkspace& ws = Workspace;
+  if (!ws.FirstActivation) return;
+  ws.FirstActivation = false;
+  const TAppSettings& s = ws.Settings;
+  if (s.StartDownload && !ws.CommandLineFileGiven) window_.MenuDownloadClick();
+  if (s.StartOnline && !ws.CommandLineFileGiven) window_.MenuOnlineClick();
+  if (s.StartMonitor && !ws.CommandLineFileGiven) window_.MenuMonitorClick();
+}
+
+void TApplicationShell::FormClose() {
+  TWorkspace& ws = Workspace;
+  if (!ws.StartupDone) return;
+  window_.CollectSettings(ws.Settings);
+  SettingsFile.SaveSettings();
+  if (ws.LoggedIn) SettingsFile.SaveMemoryViewWidths(window_.MemoryViewWidths());
+  if (ws.DataFileOpen) SettingsFile.SaveFileViewWidths(window_.FileViewWidths());
+  window_.Logout();
+  if (StatusThread) {
+    StatusThread->StopRequested = true;
+    StatusThread->RequestRefresh();
+  }
+}
+
+void TApplicationShell::FormDestroy() { StatusThread.reset(); }
+
+void TApplicationShell::MenuExitClick() { window_.CloseMainWindow(); }
+
+void TApplicationShell::PageControlChange() {
+  RequestRefresh();
+  window_.ClosePickHint();
+}
+
+void TApplicationShell::RequestRefresh() {
+  if (StatusThread) StatusThread->RequestRefresh();
+}

@@ -1,0 +1,55 @@
+#include "app/Status.h"
+
+TStatusView ComputeStatus(const TStatusInput& in) {
+  TStatusView v;
+  v.Panels[1] = in.ConnectionText;
+  if (in.LoggedIn) {
+    v.Panels[0] = in.DeviceDescription;
+    v.MemoryMarked = in.MemoryChanged;
+  }
+  if (in.Online) v.Panels[2] = QStringLiteral("On-line");
+  if (in.DataFileOpen) {
+    if (in.FileSaved)
+      v.Panels[3] = in.SavedText;
+    else
+      v.UserMarked = true;
+    v.Panels[4] = in.DataFilePath;
+  }
+  if (in.MonitorHasContent) v.MonitorMarked = !in.MonitorSaved;
+  if (in.MessagesPanelVisible) return v;
+  switch (in.ActivePage) {
+    case 0: v.EditingEnabled = in.LoggedIn; break;
+    case 1: v.EditingEnabled = in.DataFileOpen; break;
+    case 4: v.EditingEnabled = true; break;
+    default: v.EditingEnabled = false;
+  }
+  return v;
+}
+
+TStatus::TStatus(TStatusTarget& target, QObject* parent) : QObject(parent), target_(target) {}
+
+void TStatus::RequestRefresh() {
+  if (pending_ || stopped_) return;
+  pending_ = true;
+  QMetaObject::invokeMethod(this, &TStatus::Run, Qt::QueuedConnection);
+}
+
+void TStatus::Run() {
+  pending_ = false;
+  if (stopped_) return;
+  if (StopRequested) stopped_ = true;
+  RefreshStatus();
+}
+
+void TStatus::RefreshStatus() {
+  const TStatusView view = ComputeStatus(target_.StatusInput());
+  target_.ApplyStatus(view);
+  if (!view.EditingEnabled) return;
+  if (*view.EditingEnabled)
+    EnableEditing();
+  else
+    DisableEditing();
+}
+
+void TStatus::EnableEditing() { target_.SetEditingEnabled(true); }
+void TStatus::DisableEditing() { target_.SetEditingEnabled(false); }

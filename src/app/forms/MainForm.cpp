@@ -1,0 +1,338 @@
+#include "app/forms/MainForm.h"
+
+#include "app/forms/ToolIcons.h"
+
+#include <QCloseEvent>
+#include <QHash>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include "link/forms/CommForm.h"
+#include "link/forms/CommSetupForm.h"
+#include "link/forms/InfoForm.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+#include "ui_MainForm.h"
+
+namespace txt = kvx::txt;
+
+namespace {
+
+// The status bar's panels: width and alignment.
+struct TPanelLayout {
+  int width;
+  Qt::Alignment align;
+};
+constexpr TPanelLayout kPanels[5] = {{90, Qt::AlignCenter},
+                                     {150, Qt::AlignCenter},
+                                     {60, Qt::AlignCenter},
+                                     {60, Qt::AlignCenter},
+                                     {50, Qt::AlignLeft | Qt::AlignVCenter}};
+
+// Each tool button is the one of its menu item's action.
+struct TToolButton {
+  const char* action;
+  const char* button;
+  TToolGlyph glyph;
+};
+constexpr TToolButton kToolButtons[] = {
+    {"MenuNew", "ToolButtonNew", TToolGlyph::New},
+    {"MenuOpen", "ToolButtonOpen", TToolGlyph::Open},
+    {"MenuSave", "ToolButtonSave", TToolGlyph::Save},
+    {"MenuAdd", "ToolButtonAdd", TToolGlyph::Add},
+    {"MenuEdit", "ToolButtonEdit", TToolGlyph::Edit},
+    {"MenuDelete", "ToolButtonDelete", TToolGlyph::Delete},
+    {"MenuLogin", "ToolButtonLogin", TToolGlyph::Login},
+    {"MenuUpload", "ToolButtonUpload", TToolGlyph::Upload},
+    {"MenuDownload", "ToolButtonDownload", TToolGlyph::Download},
+    {"MenuOnline", "ToolButtonOnline", TToolGlyph::Online},
+    {"MenuMonitor", "ToolButtonMonitor", TToolGlyph::Monitor},
+};
+
+constexpr int kPageCaptions[5] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory, txt::kPageBattery,
+                                  txt::kPageMonitor};
+
+}  // namespace
+
+TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
+    : QMainWindow(parent), ws_(workspace), ui_(std::make_unique<Ui::TMainForm>()), shell_(workspace, *this) {
+  ui_->setupUi(this);
+  // Hidden in the layout, whatever the page control made of them.
+  for (int page = 2; page <= 4; ++page) ui_->PageControl->SetTabVisible(page, false);
+  ui_->PageControl->SetActivePageIndex(0);
+  ui_->ActiveGrid->SetRangeSelect(false);
+  ui_->DeactiveGrid->SetRangeSelect(false);
+
+  for (const TToolButton& t : kToolButtons) {
+    auto* a = findChild<QAction*>(QLatin1String(t.action), Qt::FindDirectChildrenOnly);
+    a->setIcon(ToolIcon(t.glyph));
+    if (QWidget* w = ui_->ToolBar1->widgetForAction(a)) w->setObjectName(QLatin1String(t.button));
+  }
+  for (int p = 0; p < 5; ++p) {
+    auto* panel = new QLabel(this);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(p));
+    panel->setMinimumWidth(kPanels[p].width);
+    panel->setAlignment(kPanels[p].align);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    if (p == 4)
+      ui_->StatusBar->addWidget(panel, 1);
+    else
+      ui_->StatusBar->addWidget(panel);
+    statusPanels_[p] = panel;
+  }
+
+  const auto timer = [this](const char* name, int ms, bool singleShot) {
+    auto* t = new QTimer(this);
+    t->setObjectName(QLatin1String(name));
+    t->setInterval(ms);
+    t->setSingleShot(singleShot);
+    return t;
+  };
+  OnLineTimer = timer("OnLineTimer", 500, true);
+  TimeOutTimer = timer("TimeOutTimer", 300, false);
+  BlinkTimer = timer("BlinkTimer", 500, false);
+
+  AddPopupMenu = new QMenu(this);
+  AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
+  for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
+    AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
+
+  connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+  connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::SetWindows(const TWindows& windows) {
+  windows_ = windows;
+  if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+}
+
+TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
+
+TGrid* TMainForm::Grid(const char* name) const { return findChild<TGrid*>(QLatin1String(name)); }
+
+const std::vector<TTextBinding>& TMainForm::TextBindings() {
+  static const std::vector<TTextBinding> kBindings = {
+      {"MFile", txt::kMenuFile},
+      {"MEdit", txt::kMenuEdit},
+      {"MCommunication", txt::kMenuComm},
+      {"MSettings", txt::kMenuSettings},
+      {"MHelp", txt::kMenuHelp},
+      {"MenuNew", txt::kMenuNew},
+      {"MenuOpen", txt::kMenuOpen},
+      {"MenuSave", txt::kMenuSaveAll},
+      {"MenuSaveAs", txt::kMenuSaveAs},
+      {"MenuImport", txt::kMenuImport},
+      {"MenuExport", txt::kMenuExport},
+      {"MenuPrint", txt::kMenuPrint},
+      {"MenuClose", txt::kMenuClose},
+      {"MenuExit", txt::kMenuExit},
+      {"MenuAdd", txt::kMenuAdd},
+      {"MenuEdit", txt::kMenuEditRecord},
+      {"MenuDelete", txt::kMenuDelete},
+      {"MenuOpenBackup", txt::kMenuOpenBackup},
+      {"MenuCut", txt::kMenuCut},
+      {"MenuCopy", txt::kMenuCopy},
+      {"MenuPaste", txt::kMenuPaste},
+      {"MenuCommSetup", txt::kMenuCommSetup},
+      {"MenuAppSetup", txt::kMenuAppSetup},
+      {"MenuPassChange", txt::kMenuPassChange},
+      {"MenuUpload", txt::kMenuUpload},
+      {"MenuDownload", txt::kMenuDownload},
+      {"MenuAbout", txt::kMenuAbout},
+      {"MenuFind", txt::kMenuFind},
+      {"MenuFindNext", txt::kMenuFindNext},
+      {"MenuMonitor", txt::kMenuMonitor},
+      {"MenuOpenMonitoring", txt::kMenuOpenMonitoring},
+      {"MenuSaveMonitoringAs", txt::kMenuSaveMonitoringAs},
+      {"ActiveGroup", txt::kMonitorActiveGroup},
+      {"DeactiveGroup", txt::kMonitorDeactiveGroup},
+      {"AddActiveButton", txt::kMonitorAddEvent},
+      {"EditActiveButton", txt::kMonitorEditEvent},
+      {"RemoveActiveButton", txt::kMonitorRemoveEvent},
+      {"AddDeactiveButton", txt::kMonitorAddEvent},
+      {"EditDeactiveButton", txt::kMonitorEditEvent},
+      {"RemoveDeactiveButton", txt::kMonitorRemoveEvent},
+      {"AddPopupSerialNumber", txt::kPickBySerial},
+      {"AddPopupMemory", txt::kPickFromMemoryView},
+      {"AddPopupUser", txt::kPickFromFileView},
+      {"AddPopupHistory", txt::kPickFromHistory},
+      {"ClearBox0", txt::kBatteryClearBox0},
+      {"ClearBox1", txt::kBatteryClearBox1},
+      {"ClearBox2", txt::kBatteryClearBox2},
+      {"ClearButton", txt::kBatteryClearButton},
+      {"MessageClearBox1", txt::kMessageClearBox1},
+      {"MessageClearButton", txt::kMessageClearButton},
+      {"MonitorEndButton", txt::kMonitorEndButton},
+      {"LLastTx", txt::kOnlineLastTx},
+      {"LLastBtn", txt::kColButtons},
+      {"LLastMem", txt::kOnlineLastMem},
+      {"BtnAdd", txt::kOnlineAdd},
+  };
+  return kBindings;
+}
+
+void TMainForm::ApplyLanguage() {
+  const PopisType& t = ws_.LanguageTable;
+  QHash<QString, QObject*> objects;
+  for (QObject* o : findChildren<QObject*>()) objects.insert(o->objectName(), o);
+  for (const TTextBinding& b : TextBindings()) {
+    QObject* o = objects.value(QLatin1String(b.object));
+    if (auto* a = qobject_cast<QAction*>(o))
+      a->setText(t[b.text]);
+    else if (auto* m = qobject_cast<QMenu*>(o))
+      m->setTitle(t[b.text]);
+    else if (auto* g = qobject_cast<QGroupBox*>(o))
+      g->setTitle(t[b.text]);
+    else if (auto* button = qobject_cast<QAbstractButton*>(o))
+      button->setText(t[b.text]);
+    else if (auto* l = qobject_cast<QLabel*>(o))
+      l->setText(t[b.text]);
+  }
+  ui_->MenuLogin->setText(t[ws_.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
+  ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
+  for (int p = 0; p < 5; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
+  // The tool buttons show the layout's short captions; their hints follow the language.
+  for (const TToolButton& b : kToolButtons) {
+    auto* a = qobject_cast<QAction*>(objects.value(QLatin1String(b.action)));
+    a->setToolTip(QString(a->text()).remove(u'&'));
+    a->setIconText(QString(a->text()).remove(u'&').remove(QStringLiteral(" ...")));
+  }
+}
+
+void TMainForm::ShareLanguageTable() {
+  if (windows_.CommForm) windows_.CommForm->LanguageTable = &ws_.LanguageTable;
+}
+
+void TMainForm::ApplySettings(const TAppSettings& s) {
+  ui_->PageControl->SetActivePageIndex(s.PageControl);
+  for (int g = 0; g < kFixedGridCount; ++g) {
+    const auto which = static_cast<TFixedGrid>(g);
+    TGrid* grid = findChild<TGrid*>(FixedGridName(which));
+    const std::vector<int>& widths = s.Widths(which);
+    grid->SetColCount(static_cast<int>(FixedGridDefaultWidths(which).size()));
+    for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
+      grid->SetColWidth(c, widths[c]);
+  }
+  if (windowState() == Qt::WindowNoState) {
+    resize(s.Window.size());
+    move(s.Window.topLeft());
+  }
+  if (s.WindowState == wsMaximized)
+    setWindowState(Qt::WindowMaximized);
+  else if (s.WindowState == wsMinimized)
+    setWindowState(Qt::WindowMinimized);
+  ui_->ActiveGroup->setFixedHeight(s.ActivePanelHeight);
+  ui_->DeactiveGroup->setFixedHeight(s.DeactivePanelHeight);
+}
+
+void TMainForm::CollectSettings(TAppSettings& s) {
+  s.PageControl = ui_->PageControl->ActivePageIndex();
+  for (int g = 0; g < kFixedGridCount; ++g) {
+    const auto which = static_cast<TFixedGrid>(g);
+    const TGrid* grid = findChild<TGrid*>(FixedGridName(which));
+    std::vector<int> widths = FixedGridDefaultWidths(which);
+    for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
+      widths[c] = grid->ColWidth(c);
+    s.Widths(which) = std::move(widths);
+  }
+  s.ActivePanelHeight = ui_->ActiveGroup->maximumHeight();
+  s.DeactivePanelHeight = ui_->DeactiveGroup->maximumHeight();
+  const Qt::WindowStates state = windowState();
+  if (state & Qt::WindowMinimized)
+    s.WindowState = wsMinimized;
+  else if (state & Qt::WindowMaximized)
+    s.WindowState = wsMaximized;
+  else
+    s.WindowState = wsNormal;
+  if (s.WindowState == wsNormal) s.Window = QRect(pos(), size());
+}
+
+std::vector<int> TMainForm::ColumnWidths(const TGrid& grid) {
+  std::vector<int> widths(grid.ColCount());
+  for (int c = 0; c < grid.ColCount(); ++c) widths[c] = grid.ColWidth(c);
+  return widths;
+}
+
+std::vector<int> TMainForm::MemoryViewWidths() const { return ColumnWidths(*ui_->MemGrid); }
+std::vector<int> TMainForm::FileViewWidths() const { return ColumnWidths(*ui_->UserGrid); }
+
+TStatusInput TMainForm::StatusInput() const {
+  TStatusInput in;
+  in.LoggedIn = ws_.LoggedIn;
+  in.Online = ws_.Online;
+  in.DataFileOpen = ws_.DataFileOpen;
+  in.FileSaved = ws_.FileSaved;
+  in.MemoryChanged = ws_.MemoryChanged;
+  in.MessagesPanelVisible = !ui_->MessagesPanel->isHidden();
+  in.ActivePage = ui_->PageControl->ActivePageIndex();
+  in.DeviceDescription = shell_.Receiver.Device.Description;
+  in.ConnectionText = shell_.Connection.ConnectionText;
+  in.DataFilePath = ws_.DataFilePath;
+  in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  return in;
+}
+
+void TMainForm::ApplyStatus(const TStatusView& view) {
+  for (int p = 0; p < 5; ++p) statusPanels_[p]->setText(view.Panels[p]);
+  ui_->PageControl->SetPageMarked(0, view.MemoryMarked);
+  ui_->PageControl->SetPageMarked(1, view.UserMarked);
+  if (view.MonitorMarked) ui_->PageControl->SetPageMarked(4, *view.MonitorMarked);
+}
+
+void TMainForm::SetEditingEnabled(bool enabled) {
+  for (QAction* a : {ui_->MenuAdd, ui_->MenuEdit, ui_->MenuDelete}) a->setEnabled(enabled);
+}
+
+void TMainForm::CloseMainWindow() {
+  // Also from within the show: the close waits for the loop.
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::ShowWelcome() {}
+
+void TMainForm::FocusStartWindows() {
+  if (windows_.InfoForm && windows_.InfoForm->isVisible()) windows_.InfoForm->activateWindow();
+}
+
+void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
+
+void TMainForm::RefreshViews() {}
+
+void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
+  shell_.FormCreate(appDir, arguments);
+}
+void TMainForm::FormShow() { shell_.FormShow(); }
+void TMainForm::FormActivate() { shell_.FormActivate(); }
+void TMainForm::FormClose() { shell_.FormClose(); }
+void TMainForm::FormDestroy() { shell_.FormDestroy(); }
+void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
+void TMainForm::PageControlChange() { shell_.PageControlChange(); }
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    FormClose();
+  }
+  event->accept();
+  // The run ends with the main window, whatever else is open: exit, unlike
+  // quit, asks no other window. Outside a running loop there is nothing to end.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}

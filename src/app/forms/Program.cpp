@@ -1,0 +1,6 @@
+#include "app/forms/Program.h"
+
+TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
+  MainForm.FormCreate(appDir, arguments);
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm});
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "platform/PopisType.h"
+#include "receiver/AppSettings.h"
+#include "receiver/Data.h"
+#include "receiver/RxFunkce.h"
+
+// The two layouts of the record views.
+enum class TViewLayout { Single, Multi };
+
+// The program's shared state for the whole run, owned by the program and
+// free of windows: the language table, the records, the function table, the
+// flags of the main window and the settings.
+//
+// Fields are plain; whoever changes a flag, a path or the records calls
+// Changed() right after (several changes may share one call). Changed() is
+// the status refresh request of every code below the application shell: it
+// emits changed(), and the status refresh coalesces any number of them into
+// one refresh.
+class TWorkspace : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TWorkspace(QObject* parent = nullptr) : QObject(parent) {}
+
+  // The program's folder, without a trailing separator.
+  QString AppDir;
+  PopisType LanguageTable;
+  TRecords Records;
+  TRxFnc RxFunctions{&LanguageTable};
+
+  bool LoggedIn = false;
+  bool Online = false;
+  bool MemoryDownloaded = false;
+  bool DataFileOpen = false;
+  bool FileSaved = true;
+  bool MemoryChanged = false;
+  bool MemoryViewEmpty = true;
+  bool FileViewEmpty = true;
+  bool ManualRefresh = false;
+
+  bool StartupDone = false;
+  bool CommandLineFileGiven = false;
+  bool FirstActivation = true;
+  QString DataFilePath;
+  QString LastFilePath;
+  QString RxFncFileName;
+
+  TAppSettings Settings;
+
+  // The layout each record view's grid was last built with in this run;
+  // empty while it was never built, so that its stored widths stay alone.
+  std::optional<TViewLayout> MemGridLayout;
+  std::optional<TViewLayout> UserGridLayout;
+
+  // The layout of the current function table.
+  TViewLayout Layout() const {
+    return RxFunctions.SingleRelay > 0 ? TViewLayout::Multi : TViewLayout::Single;
+  }
+
+  void Changed() { emit changed(); }
+  void RecordsReset() { emit recordsReset(); }
+
+ signals:
+  // Flags, paths or records changed: status bar, page markers, commands.
+  void changed();
+  // The records were replaced or reordered: the views rebuild.
+  void recordsReset();
+};

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ShellWorld.h"
+#include "app/forms/Program.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+
+namespace {
+
+using kvx::test::ProgramFolder;
+
+template <class W>
+W* Child(QWidget& form, const char* name) {
+  auto* w = form.findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+// The program started in a program folder, its main window shown offscreen.
+class WindowWorld : public ProgramFolder {
+ public:
+  void Start(const QStringList& args = {}) {
+    program = std::make_unique<TProgram>(dir.path(), args);
+    program->MainForm.show();
+    QCoreApplication::processEvents();
+  }
+  TMainForm& Form() { return program->MainForm; }
+  TWorkspace& Ws() { return program->Workspace; }
+  QString Panel(int p) {
+    return Child<QLabel>(Form(), QStringLiteral("StatusPanel%1").arg(p).toLatin1())->text();
+  }
+  std::unique_ptr<TProgram> program;
+};
+
+TEST(MainForm, HasEveryComponentTheProgramNames) {
+  WindowWorld w;
+  w.Start();
+  TMainForm& f = w.Form();
+  for (const char* grid : {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid", "MonitorGrid", "ActiveGrid",
+                           "DeactiveGrid", "MessageGrid"})
+    Child<TGrid>(f, grid);
+  for (const char* panel :
+       {"MemoryPage", "UserPage", "HistoryPage", "BatteryPage", "MonitorPage", "PanelOnline", "MessagesPanel",
+        "MessageClearPanel", "ActivePanel", "DeactivePanel", "ResizeLine"})
+    Child<QWidget>(f, panel);
+  for (const char* box : {"ClearBox0", "ClearBox1", "ClearBox2", "MessageClearBox1"})
+    Child<QCheckBox>(f, box);
+  for (const char* button : {"ClearButton", "MessageClearButton", "MonitorEndButton", "BtnAdd",
+                             "AddActiveButton", "EditActiveButton", "RemoveActiveButton", "AddDeactiveButton",
+                             "EditDeactiveButton", "RemoveDeactiveButton"})
+    Child<QPushButton>(f, button);
+  for (const char* edit : {"EditLastTx", "EditLastBtn", "EditLastMem"})
+    EXPECT_EQ(Child<QLineEdit>(f, edit)->text(), "-");
+  for (const char* group : {"ActiveGroup", "DeactiveGroup"}) Child<QGroupBox>(f, group);
+  for (const char* menu : {"MFile", "MEdit", "MCommunication", "MSettings", "MHelp", "AddPopupMenu"})
+    Child<QMenu>(f, menu);
+  Child<QStatusBar>(f, "StatusBar");
+  EXPECT_FALSE(Child<QPushButton>(f, "BtnAdd")->isEnabled());
+  EXPECT_TRUE(Child<QLabel>(f, "LowBattLabel")->isHidden());
+  EXPECT_TRUE(Child<QWidget>(f, "MessagesPanel")->isHidden());
+  EXPECT_FALSE(Child<QWidget>(f, "PanelOnline")->isHidden());
+
+  const struct {
+    const char* name;
+    int interval;
+    bool singleShot;
+  } timers[] = {{"OnLineTimer", 500, true}, {"TimeOutTimer", 300, false}, {"BlinkTimer", 500, false}};
+  for (const auto& t : timers) {
+    auto* timer = f.findChild<QTimer*>(QLatin1String(t.name));
+    ASSERT_NE(timer, nullptr) << t.name;
+    EXPECT_EQ(timer->interval(), t.interval);
+    EXPECT_EQ(timer->isSingleShot(), t.singleShot);
+    EXPECT_FALSE(timer->isActive());
+  }
+
+  // Each tool button runs its menu item's action; the shortcuts.
+  const struct {
+    const char* action;
+    const char* button;
+    const char* shortcut;
+  } commands[] = {{"MenuNew", "ToolButtonNew", ""},
+                  {"MenuOpen", "ToolButtonOpen", "Ctrl+O"},
+                  {"MenuSave", "ToolButtonSave", "Ctrl+S"},
+                  {"MenuAdd", "ToolButtonAdd", "F5"},
+                  {"MenuEdit", "ToolButtonEdit", "F6"},
+                  {"MenuDelete", "ToolButtonDelete", "F7"},
+                  {"MenuLogin", "ToolButtonLogin", ""},
+                  {"MenuUpload", "ToolButtonUpload", ""},
+                  {"MenuDownload", "ToolButtonDownload", ""},
+                  {"MenuOnline", "ToolButtonOnline", ""},
+                  {"MenuMonitor", "ToolButtonMonitor", "Ctrl+F12"}};
+  for (const auto& c : commands) {
+    auto* action = f.findChild<QAction*>(QLatin1String(c.action));
+    ASSERT_NE(action, nullptr) << c.action;
+    auto* button = Child<QToolButton>(f, c.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->defaultAction(), action) << c.button;
+    EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(c.shortcut)) << c.action;
+  }
+  for (const char* hidden : {"MenuOpenMonitoring", "MenuSaveMonitoringAs", "MenuMonitor", "MenuIndex"})
+    EXPECT_FALSE(f.findChild<QAction*>(QLatin1String(hidden))->isVisible()) << hidden;
+
+  TPageControl* pages = f.PageControl();
+  ASSERT_EQ(pages->PageCount(), 5);
+  const bool tabs[] = {true, true, false, false, false};
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(pages->TabVisible(p), tabs[p]) << p;
+}
+
+TEST(MainForm, TheLanguageTableSetsEveryText) {
+  WindowWorld w;
+  w.Start();
+  TMainForm& f = w.Form();
+  const PopisType& t = w.Ws().LanguageTable;
+  for (const TTextBinding& b : TMainForm::TextBindings()) {
+    QObject* o = f.findChild<QObject*>(QLatin1String(b.object));
+    ASSERT_NE(o, nullptr) << b.object;
+    QString shown;
+    if (auto* a = qobject_cast<QAction*>(o))
+      shown = a->text();
+    else if (auto* m = qobject_cast<QMenu*>(o))
+      shown = m->title();
+    else if (auto* g = qobject_cast<QGroupBox*>(o))
+      shown = g->title();
+    else if (auto* button = qobject_cast<QAbstractButton*>(o))
+      shown = button->text();
+    else if (auto* l = qobject_cast<QLabel*>(o))
+      shown = l->text();
+    EXPECT_EQ(shown, t[b.text]) << b.object;
+    EXPECT_FALSE(shown.isEmpty()) << b.object;
+  }
+  EXPECT_EQ(f.findChild<QAction*>("MenuLogin")->text(), t[kvx::txt::kMenuLogin]);
+  EXPECT_EQ(f.PageControl()->PageCaption(4), t[kvx::txt::kPageMonitor]);
+  EXPECT_EQ(Child<QToolButton>(f, "ToolButtonSave")->toolTip(), t[kvx::txt::kMenuSaveAll]);
+}
+
+TEST(MainForm, TheStatusFollowsTheState) {
+  WindowWorld w;
+  w.WriteDataFile("good.kvt");
+  w.Start({w.Path("good.kvt")});
+  QCoreApplication::processEvents();
+  TMainForm& f = w.Form();
+  TPageControl* pages = f.PageControl();
+  EXPECT_EQ(pages->ActivePageIndex(), 1);
+  EXPECT_EQ(w.Panel(3), "Saved");
+  EXPECT_EQ(w.Panel(4), w.Path("good.kvt"));
+  EXPECT_FALSE(w.Panel(1).isEmpty());
+  EXPECT_TRUE(f.findChild<QAction*>("MenuAdd")->isEnabled());
+
+  w.Ws().FileSaved = false;
+  w.Ws().Changed();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pages->TabBar()->tabText(1), pages->PageCaption(1) + "*");
+  EXPECT_EQ(w.Panel(3), "");
+
+  // A user change of page refreshes the edit commands; Memory without a login disables them.
+  pages->TabBar()->setCurrentIndex(0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f.findChild<QAction*>("MenuAdd")->isEnabled());
+  EXPECT_FALSE(Child<QToolButton>(f, "ToolButtonDelete")->isEnabled());
+}
+
+TEST(MainForm, ACaptionEndingInAStarSurvivesTheMarker) {
+  WindowWorld w;
+  QStringList lng;
+  {
+    kvx::LineReader r;
+    ASSERT_TRUE(r.Open(w.Path("US.lng")));
+    lng = r.Lines();
+  }
+  lng << "159 Files*";
+  kvx::WriteTextFile(w.Path("US.lng"), lng);
+  w.WriteDataFile("good.kvt");
+  w.Start({w.Path("good.kvt")});
+  QCoreApplication::processEvents();
+  TPageControl* pages = w.Form().PageControl();
+  EXPECT_EQ(pages->TabBar()->tabText(1), "Files*");
+  w.Ws().FileSaved = false;
+  w.Ws().Changed();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pages->TabBar()->tabText(1), "Files**");
+  w.Ws().FileSaved = true;
+  w.Ws().Changed();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pages->TabBar()->tabText(1), "Files*");
+}
+
+TEST(MainForm, SettingsReachTheWindowAndComeBack) {
+  WindowWorld w;
+  w.WriteSettings({"[Setup]", "PageControl=4", "[ActiveGrid]", "Height=140", "Col2=99", "[MessageGrid]",
+                   "Col3=150", "[Window]", "Width=800", "Height=600", "Top=40", "Left=30", "State=0"});
+  w.Start();
+  TMainForm& f = w.Form();
+  EXPECT_EQ(f.PageControl()->ActivePageIndex(), 4);
+  EXPECT_FALSE(f.PageControl()->TabVisible(4));
+  EXPECT_EQ(f.Grid("ActiveGrid")->ColWidth(1), 99);
+  EXPECT_EQ(f.Grid("MessageGrid")->ColWidth(2), 150);
+  EXPECT_EQ(f.Grid("BatteryGrid")->ColCount(), 8);
+  EXPECT_EQ(f.size(), QSize(800, 600));
+  f.Grid("HistoryGrid")->SetColWidth(8, 77);
+  f.close();
+  EXPECT_EQ(w.Setting("Setup", "PageControl"), "4");
+  EXPECT_EQ(w.Setting("ActiveGrid", "Height"), "140");
+  EXPECT_EQ(w.Setting("HistoryGrid", "Col9"), "77");
+  EXPECT_EQ(w.Setting("Window", "Width"), "800");
+}
+
+TEST(MainForm, TheRunEndsWithTheMainWindowWhateverElseIsOpen) {
+  WindowWorld w;
+  w.Start();
+  QApplication::setQuitOnLastWindowClosed(false);
+  // A window that refuses to close does not keep the run going.
+  struct Stubborn : QWidget {
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+  } other;
+  other.show();
+  QTimer::singleShot(0, &w.Form(), &QWidget::close);
+  QTimer failSafe;
+  failSafe.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(&failSafe, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::quit();
+  });
+  failSafe.start(5000);
+  QApplication::exec();
+  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(other.isVisible());
+  EXPECT_EQ(w.Setting("Setup", "Language"), "US");
+}
+
+TEST(MainForm, AFailedStartClosesTheWindowAndWritesNothing) {
+  WindowWorld w;
+  QFile::remove(w.Path("Tx.def"));
+  w.Start();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.Form().isVisible());
+  EXPECT_EQ(w.messages.Texts().size(), 1);
+  EXPECT_FALSE(QFile::exists(w.SettingsPath()));
+}
+
+TEST(MainForm, Screenshot) {
+  WindowWorld w;
+  w.WriteDataFile("good.kvt");
+  w.Start({w.Path("good.kvt")});
+  TMainForm& f = w.Form();
+  TGridRows rows;
+  rows.Header = QStringList{"Position", "Serial", "Button", "Function", "Channels", "Time"};
+  for (int r = 1; r <= 6; ++r)
+    rows.Cells.push_back({QString::number(r),
+                          QStringLiteral("x0%1").arg(0x1A2B0 + r, 5, 16, QChar(u'0')).toUpper(), "A",
+                          "Monostable", "01", "0:01,000"});
+  f.Grid("UserGrid")->SetRows(rows);
+  w.Ws().FileSaved = false;
+  w.Ws().Changed();
+  f.resize(710, 550);
+  QCoreApplication::processEvents();
+  const QImage shot = f.grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), f.size());
+  QDir().mkpath(kvx::test::ArtifactDir());
+  EXPECT_TRUE(shot.save(kvx::test::ArtifactDir() + "/main_window.png"));
+  // The parts that make the window, visible within the picture.
+  for (const char* part : {"MainMenu", "ToolBar1", "PanelOnline", "PageControl", "StatusBar", "UserGrid"}) {
+    auto* widget = f.findChild<QWidget*>(QLatin1String(part));
+    ASSERT_NE(widget, nullptr) << part;
+    EXPECT_TRUE(widget->isVisible()) << part;
+    const QRect r(widget->mapTo(&f, QPoint(0, 0)), widget->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), f.size()).contains(r)) << part;
+  }
+}
+
+}  // namespace

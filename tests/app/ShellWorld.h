@@ -1,0 +1,130 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/ApplicationShell.h"
+#include "app/MainWindowShell.h"
+#include "platform/IniFile.h"
+#include "platform/TextFile.h"
+#include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
+#include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
+#include "support/TempConfig.h"
+#include "support/TestPaths.h"
+
+namespace kvx::test {
+
+// The main window as start and stop see it: every call is recorded.
+class FakeWindow : public TMainWindowShell {
+ public:
+  QStringList calls;
+  TAppSettings applied;
+  // What CollectSettings reports, when set.
+  std::function<void(TAppSettings&)> collect;
+  std::vector<int> memWidths{11, 12, 13, 14, 15, 16, 17};
+  std::vector<int> fileWidths{21, 22, 23};
+  int refreshes = 0;
+  TStatusView lastStatus;
+  std::optional<bool> editing;
+  TStatusInput input;
+
+  TStatusInput StatusInput() const override { return input; }
+  void ApplyStatus(const TStatusView& view) override {
+    ++refreshes;
+    lastStatus = view;
+  }
+  void SetEditingEnabled(bool enabled) override { editing = enabled; }
+  void ApplyLanguage() override { calls << "ApplyLanguage"; }
+  void ApplySettings(const TAppSettings& s) override {
+    calls << "ApplySettings";
+    applied = s;
+  }
+  void CollectSettings(TAppSettings& s) override {
+    calls << "CollectSettings";
+    if (collect) collect(s);
+  }
+  std::vector<int> MemoryViewWidths() const override { return memWidths; }
+  std::vector<int> FileViewWidths() const override { return fileWidths; }
+  void CloseMainWindow() override { calls << "CloseMainWindow"; }
+  void ShowWelcome() override { calls << "ShowWelcome"; }
+  void FocusStartWindows() override {}
+  void ShowPage(int page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
+  void RefreshViews() override { calls << "RefreshViews"; }
+  bool OpenMonitorFile(const QString& path) override {
+    calls << "OpenMonitorFile " + QFileInfo(path).fileName();
+    return true;
+  }
+  void EnableCommCommands() override { calls << "EnableCommCommands"; }
+  void Logout() override { calls << "Logout"; }
+  void MenuDownloadClick() override { calls << "MenuDownloadClick"; }
+  void MenuOnlineClick() override { calls << "MenuOnlineClick"; }
+  void MenuMonitorClick() override { calls << "MenuMonitorClick"; }
+};
+
+// A program folder with the shipped definition and language files, a fresh
+// settings folder and a recorder of messages.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    for (const char* name : {"Rx.def", "RxFncUS.def", "Tx.def", "US.lng"})
+      QFile::copy(DataDir() + u'/' + QLatin1String(name), dir.filePath(QLatin1String(name)));
+  }
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QString SettingsPath() const { return SettingsFilePath(); }
+  void WriteSettings(const QStringList& lines) {
+    QDir().mkpath(QFileInfo(SettingsPath()).absolutePath());
+    WriteTextFile(SettingsPath(), lines);
+  }
+  QStringList SettingsLines() const {
+    LineReader r;
+    return r.Open(SettingsPath()) ? r.Lines() : QStringList();
+  }
+  QString Setting(const QString& section, const QString& key) const {
+    return IniFile(SettingsPath()).ReadString(section, key, QStringLiteral("<none>"));
+  }
+
+  // A data file of a shipped model with blank records.
+  QString WriteDataFile(const QString& name) {
+    TWorkspace ws;
+    ws.LanguageTable.Resize(300);
+    TDevice device;
+    QString image, encoded;
+    ws.RxFunctions.AppDir = dir.path();
+    ws.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
+    DataContext ctx{device, image, encoded, ws.Records, ws.RxFunctions, ws.LanguageTable, dir.path()};
+    EXPECT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK1TRA-S")));
+    EXPECT_TRUE(SaveDataFile(ctx, Path(name)));
+    return Path(name);
+  }
+
+  QTemporaryDir dir;
+  TempConfig config;
+  MessageRecorder messages;
+};
+
+// The shell over a fake window in a program folder.
+class ShellWorld : public ProgramFolder {
+ public:
+  void Start(const QStringList& args = {}) {
+    shell.FormCreate(dir.path(), args);
+    shell.FormShow();
+  }
+  void Stop() {
+    shell.FormClose();
+    QCoreApplication::processEvents();
+    shell.FormDestroy();
+  }
+
+  TWorkspace ws;
+  FakeWindow window;
+  TApplicationShell shell{ws, window};
+};
+
+}  // namespace kvx::test

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "ShellWorld.h"
+
+namespace {
+
+using kvx::test::FakeWindow;
+
+TEST(Status, RequestsCoalesceAndNoneIsLost) {
+  FakeWindow window;
+  TStatus status(window);
+  for (int i = 0; i < 100; ++i) status.RequestRefresh();
+  EXPECT_EQ(window.refreshes, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.refreshes, 1);
+
+  // A request made during a refresh gives exactly one more.
+  struct Requesting : FakeWindow {
+    TStatus* status = nullptr;
+    void ApplyStatus(const TStatusView& view) override {
+      FakeWindow::ApplyStatus(view);
+      if (refreshes == 1) status->RequestRefresh();
+    }
+  } inner;
+  TStatus second(inner);
+  inner.status = &second;
+  second.RequestRefresh();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(inner.refreshes, 2);
+  EXPECT_FALSE(second.Pending());
+}
+
+TEST(Status, TheStopGivesOneLastRefresh) {
+  FakeWindow window;
+  TStatus status(window);
+  status.StopRequested = true;
+  status.RequestRefresh();
+  QCoreApplication::processEvents();
+  status.RequestRefresh();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.refreshes, 1);
+  EXPECT_TRUE(status.Stopped());
+}
+
+TEST(Status, ARefreshRunsInsideAModalLoop) {
+  FakeWindow window;
+  TStatus status(window);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    status.RequestRefresh();
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+  });
+  loop.exec();
+  EXPECT_EQ(window.refreshes, 1);
+}
+
+TEST(Status, FromStateToPanelsMarkersAndCommands) {
+  struct Row {
+    const char* name;
+    TStatusInput in;
+    std::array<const char*, 5> panels;
+    bool memoryMarked, userMarked;
+    std::optional<bool> monitorMarked, editing;
+  };
+  auto in = [](auto&& set) {
+    TStatusInput i;
+    i.ConnectionText = "COM1 9600";
+    i.DeviceDescription = "MK1 receiver";
+    i.DataFilePath = "/d/a.kvt";
+    i.SavedText = "Saved";
+    set(i);
+    return i;
+  };
+  const Row rows[] = {
+      {"nothing", in([](auto&) {}), {"", "COM1 9600", "", "", ""}, false, false, std::nullopt, false},
+      {"logged in, memory changed",
+       in([](auto& i) { i.LoggedIn = i.MemoryChanged = true; }),
+       {"MK1 receiver", "COM1 9600", "", "", ""},
+       true,
+       false,
+       std::nullopt,
+       true},
+      {"changed memory but logged out",
+       in([](auto& i) { i.MemoryChanged = true; }),
+       {"", "COM1 9600", "", "", ""},
+       false,
+       false,
+       std::nullopt,
+       false},
+      {"online",
+       in([](auto& i) { i.LoggedIn = i.Online = true; }),
+       {"MK1 receiver", "COM1 9600", "On-line", "", ""},
+       false,
+       false,
+       std::nullopt,
+       true},
+      {"file open and saved, File page",
+       in([](auto& i) {
+         i.DataFileOpen = true;
+         i.ActivePage = 1;
+       }),
+       {"", "COM1 9600", "", "Saved", "/d/a.kvt"},
+       false,
+       false,
+       std::nullopt,
+       true},
+      {"file changed",
+       in([](auto& i) {
+         i.DataFileOpen = true;
+         i.FileSaved = false;
+       }),
+       {"", "COM1 9600", "", "", "/d/a.kvt"},
+       false,
+       true,
+       std::nullopt,
+       false},
+      {"File page without a file",
+       in([](auto& i) { i.ActivePage = 1; }),
+       {"", "COM1 9600", "", "", ""},
+       false,
+       false,
+       std::nullopt,
+       false},
+      {"History page",
+       in([](auto& i) { i.LoggedIn = true, i.ActivePage = 2; }),
+       {"MK1 receiver", "COM1 9600", "", "", ""},
+       false,
+       false,
+       std::nullopt,
+       false},
+      {"Battery page",
+       in([](auto& i) { i.DataFileOpen = true, i.ActivePage = 3; }),
+       {"", "COM1 9600", "", "Saved", "/d/a.kvt"},
+       false,
+       false,
+       std::nullopt,
+       false},
+      {"Monitoring page with unsaved content",
+       in([](auto& i) {
+         i.ActivePage = 4;
+         i.MonitorHasContent = true;
+         i.MonitorSaved = false;
+       }),
+       {"", "COM1 9600", "", "", ""},
+       false,
+       false,
+       true,
+       true},
+      {"saved monitoring content",
+       in([](auto& i) { i.MonitorHasContent = true; }),
+       {"", "COM1 9600", "", "", ""},
+       false,
+       false,
+       false,
+       false},
+      {"monitoring mode leaves the commands",
+       in([](auto& i) { i.LoggedIn = i.Online = i.MessagesPanelVisible = true; }),
+       {"MK1 receiver", "COM1 9600", "On-line", "", ""},
+       false,
+       false,
+       std::nullopt,
+       std::nullopt},
+      {"page out of range",
+       in([](auto& i) { i.ActivePage = 7; }),
+       {"", "COM1 9600", "", "", ""},
+       false,
+       false,
+       std::nullopt,
+       false},
+  };
+  for (const Row& r : rows) {
+    const TStatusView v = ComputeStatus(r.in);
+    for (int p = 0; p < 5; ++p)
+      EXPECT_EQ(v.Panels[p], QString::fromUtf8(r.panels[p])) << r.name << " panel " << p;
+    EXPECT_EQ(v.MemoryMarked, r.memoryMarked) << r.name;
+    EXPECT_EQ(v.UserMarked, r.userMarked) << r.name;
+    EXPECT_EQ(v.MonitorMarked, r.monitorMarked) << r.name;
+    EXPECT_EQ(v.EditingEnabled, r.editing) << r.name;
+  }
+}
+
+TEST(Status, WorkspaceChangesReachTheRefresh) {
+  kvx::test::ShellWorld w;
+  w.Start();
+  QCoreApplication::processEvents();
+  const int before = w.window.refreshes;
+  w.ws.LoggedIn = true;
+  w.ws.Changed();
+  w.ws.Changed();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.window.refreshes, before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <cstdio>
+#include <ctime>
+
+// At the first paint of the watched window: writes the monotonic clock in ns
+// to standard output and ends the run.
+class ShownExit : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+      std::fflush(stdout);
+      QCoreApplication::exit(0);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool done_ = false;
+};

@@ -1,0 +1,83 @@
+// The time from process start to the main window shown (its first paint,
+// offscreen), for the program and for a minimal Qt Widgets program started
+// the same way. Each child writes the monotonic clock at its first paint; the
+// time of its exit is not counted. Aim: the program within 1.5 times the
+// minimal one.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Runs `args` to its end and gives the seconds from its start to the moment
+// it reported; a negative value when it could not start or failed.
+double SecondsToShown(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const long long start = NowNs();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return -1;
+  }
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+    return -1;
+  return (std::stoll(text) - start) / 1e9;
+}
+
+void StartToShown(benchmark::State& state, const char* program) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::vector<std::string> args{std::string(KVX_BENCH_DIR "/") + program, KVX_PROGRAM_DIR};
+  for (auto _ : state) {
+    const double seconds = SecondsToShown(args);
+    if (seconds < 0) {
+      state.SkipWithError("the program did not run to its end");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BM_Korvenix(benchmark::State& state) { StartToShown(state, "startup_shown_korvenix"); }
+void BM_MinimalQtWidgets(benchmark::State& state) { StartToShown(state, "startup_shown_minimal"); }
+
+BENCHMARK(BM_Korvenix)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_MinimalQtWidgets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
