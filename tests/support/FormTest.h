@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWidget>
+#include <span>
+
+#include "platform/PopisType.h"
+#include "platform/forms/FormTexts.h"
+#include "support/TestPaths.h"
+
+namespace kvx::test {
+
+template <class W>
+W* Child(QWidget& form, const char* name) {
+  auto* w = form.findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+// The caption a text binding sets, read back by the widget's kind.
+inline QString CaptionOf(QWidget& form, const char* name) {
+  QWidget* w = form.objectName() == QLatin1String(name) ? &form : form.findChild<QWidget*>(name);
+  if (!w) return QStringLiteral("<missing>");
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (w->isWindow()) return w->windowTitle();
+  if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+    if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) return tabs->tabText(tabs->indexOf(w));
+  return QStringLiteral("<no caption>");
+}
+
+// Every binding of the table reached its object with its text.
+inline void ExpectTexts(QWidget& form, std::span<const TTextBinding> table, const PopisType& texts) {
+  for (const TTextBinding& b : table)
+    EXPECT_EQ(CaptionOf(form, b.object).toStdString(),
+              (texts[b.text] + QString::fromLatin1(b.suffix)).toStdString())
+        << b.object;
+}
+
+// A language table whose text n reads "T<n>".
+inline PopisType NumberedTexts() {
+  PopisType t;
+  t.Resize(300);
+  for (int n = 0; n < 300; ++n) t.Set(n, QStringLiteral("T%1").arg(n));
+  return t;
+}
+
+inline void SaveScreenshot(QWidget& w, const QString& name) {
+  QDir().mkpath(ArtifactDir());
+  EXPECT_TRUE(w.grab().save(ArtifactDir() + "/" + name + ".png")) << name.toStdString();
+}
+
+}  // namespace kvx::test
