@@ -26,8 +26,7 @@ constexpr const char* kPictures[36] = {
     "0.00E+00",
     "##0.0E+0",
     "#\" \"?/?",
-    "#\" \"??"
-    "/??",  // split: not a trigraph
+    "#\" \"?\?/??",  // "\?": no trigraph
     "d/m/yyyy",
     "d/mmm/yy",
     "d/mmm",
