@@ -100,8 +100,7 @@ void TApplicationShell::FormShow() {
     ws.DataFilePath = s.OpenDataPath;
     if (!s.OpenDataPath.isEmpty() && QFileInfo(s.OpenDataPath).isFile()) OpenStartupDataFile(s.OpenDataPath);
   }
-  if (s.OpenMonitorFile && !s.OpenMonitorPath.isEmpty() && QFileInfo(s.OpenMonitorPath).isFile())
-    window_.OpenMonitorFile(s.OpenMonitorPath);
+  if (s.OpenMonitorFile) window_.OpenMonitorFile(s.OpenMonitorPath);
   if (ws.CommandLineFileGiven) OpenStartupDataFile(ws.DataFilePath);
   RequestRefresh();
 }

@@ -35,8 +35,9 @@ class TMainWindowShell : public TStatusTarget {
   virtual void LoadLists() {}
   // The event monitor with its sound output and the previous set-up.
   virtual void InitMonitor() {}
-  // Loads the monitoring file `path`; the monitor keeps its file name when
-  // the load fails. True when loaded.
+  // The start-up monitoring file: the monitor takes `path` as its file name
+  // and loads it when it exists; a file that exists but does not load
+  // leaves the monitor's set-up and file name as they were. True when loaded.
   virtual bool OpenMonitorFile(const QString& /*path*/) { return false; }
   virtual void EnableCommCommands() {}
   virtual void Logout() {}

@@ -136,3 +136,45 @@ bool ReadDeviceDef(const QString& appDir, TDevice& device, const PopisType& lang
 bool ReadRxDef(const QString& appDir, TDevice& device, const PopisType& languageTable) {
   return ReadFile(appDir, device, languageTable, true);
 }
+
+std::vector<TRxArray> DeviceListOfLines(const QStringList& lines) {
+  std::vector<TRxArray> models;
+  Cursor in(lines);
+  while (!in.AtEnd()) {
+    TRxArray entry;
+    entry.Model = in.Next();
+    entry.Name = in.Next();
+    entry.ListIndex = int(models.size());
+    models.push_back(entry);
+    in.SkipEntry();
+  }
+  return models;
+}
+
+bool ReadDeviceList(const QString& path, std::vector<TRxArray>& models, const PopisType& languageTable) {
+  models.clear();
+  kvx::LineReader reader;
+  if (!reader.Open(path)) {
+    kvx::ShowError(languageTable[kvx::txt::kCannotOpen] + QStringLiteral(" - ") + path);
+    return false;
+  }
+  models = DeviceListOfLines(reader.Lines());
+  return true;
+}
+
+std::optional<kvx::TRefusal> ChooseModel(const std::vector<TRxArray>& models, int selected,
+                                         const QString& text, QString& chosen) {
+  if (selected < 0) {
+    for (const TRxArray& m : models)
+      if (m.Name == text) {
+        selected = m.ListIndex;
+        break;
+      }
+  }
+  for (const TRxArray& m : models)
+    if (selected >= 0 && m.ListIndex == selected) {
+      chosen = m.Model;
+      return std::nullopt;
+    }
+  return kvx::TRefusal{QStringLiteral("ComboRxTyp"), kvx::txt::kNewNoModel};
+}

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
+#include <vector>
 
 #include "platform/PopisType.h"
+#include "platform/Refusal.h"
 #include "receiver/Device.h"
 
 // Readers of the model definition file "Rx.def" in the application folder.
@@ -30,6 +33,25 @@ bool ReadDeviceDef(const QString& appDir, TDevice& device, const PopisType& lang
 // last entry of the model wins, and Positions follows from the memory range
 // and the record length.
 bool ReadRxDef(const QString& appDir, TDevice& device, const PopisType& languageTable);
+
+// One entry of the model list: identifier, display name and the index of
+// the list item that shows the name.
+struct TRxArray {
+  QString Model;
+  QString Name;
+  int ListIndex = 0;
+};
+
+// Every entry of the file at `path` in file order, malformed ones too (the
+// New dialog's list). False after text 80 + " - " + path when the file
+// cannot be opened; `models` is then empty.
+bool ReadDeviceList(const QString& path, std::vector<TRxArray>& models, const PopisType& languageTable);
+std::vector<TRxArray> DeviceListOfLines(const QStringList& lines);
+
+// The New dialog's OK: the entry of the selected item, or when none is
+// selected the entry whose name is `text`; else a refusal (text 99).
+std::optional<kvx::TRefusal> ChooseModel(const std::vector<TRxArray>& models, int selected,
+                                         const QString& text, QString& chosen);
 
 // Both readers on the lines of a file already read; `withEraseBlock`
 // selects the ReadRxDef reading.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "QtPrint.h"
 #include "app/ColumnMap.h"
 #include "app/HeaderSort.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -221,6 +221,17 @@ TEST(MainForm, SettingsReachTheWindowAndComeBack) {
   EXPECT_EQ(w.Setting("Window", "Width"), "800");
 }
 
+TEST(MainForm, AMaximisedWindowKeepsItsNormalGeometryInTheFile) {
+  WindowWorld w;
+  w.WriteSettings({"[Window]", "Width=800", "Height=600", "Top=40", "Left=30", "State=1"});
+  w.Start();
+  EXPECT_TRUE(w.Form().isMaximized());
+  w.Form().close();
+  EXPECT_EQ(w.Setting("Window", "State"), "1");
+  EXPECT_EQ(w.Setting("Window", "Width"), "800");
+  EXPECT_EQ(w.Setting("Window", "Top"), "40");
+}
+
 TEST(MainForm, TheRunEndsWithTheMainWindowWhateverElseIsOpen) {
   WindowWorld w;
   w.Start();

@@ -223,10 +223,14 @@ TEST(Startup, ActionsRunOnceInOrderOnTheFirstActivation) {
 TEST(Startup, TheMonitoringFileOpensEvenWithACommandLineFile) {
   ShellWorld w;
   w.WriteDataFile("good.kvt");
-  kvx::WriteTextFile(w.Path("set.mon"), {"x"});
   w.WriteSettings({"[Setup]", "OpenMonitorFile=1", "OpenMonitorPath=" + w.Path("set.mon")});
   w.Start({w.Path("good.kvt")});
   EXPECT_TRUE(w.window.calls.contains("OpenMonitorFile set.mon"));
+
+  ShellWorld off;
+  off.WriteSettings({"[Setup]", "OpenMonitorFile=0", "OpenMonitorPath=" + off.Path("set.mon")});
+  off.Start();
+  EXPECT_FALSE(off.window.calls.contains("OpenMonitorFile set.mon"));
 }
 
 TEST(Startup, ABackupFolderThatCannotBeMadeIsReportedAndStartUpGoesOn) {

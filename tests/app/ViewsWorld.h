@@ -4,12 +4,12 @@
 #include <QStringList>
 #include <vector>
 
-#include "QtPrint.h"
 #include "app/FileView.h"
 #include "platform/PopisType.h"
 #include "receiver/Data.h"
 #include "receiver/Device.h"
 #include "receiver/RxFunkce.h"
+#include "support/QtPrint.h"
 
 // Language text n reads "T<n>"; user captions "U0" to "U4".
 inline PopisType Language() {

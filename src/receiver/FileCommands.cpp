@@ -1,0 +1,153 @@
+#include "receiver/FileCommands.h"
+
+#include <QDir>
+
+#include "platform/MessageBox.h"
+#include "platform/Texts.h"
+#include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
+#include "receiver/RxDef.h"
+
+namespace kvx {
+
+bool TFileCommands::SavePrompt(int text, const QString& caption) {
+  const int answer =
+      ShowMessage(caption, ctx_.LanguageTable[text], MsgIcon::Question, MsgButtons::YesNoCancel);
+  if (answer == IdCancel) return false;
+  return answer != IdYes || SaveAll();
+}
+
+bool TFileCommands::SaveCurrent() {
+  const bool saved = flags_.DataFilePath.isEmpty() ? SaveDataFileAs(flags_.DataFilePath)
+                                                   : SaveDataFile(ctx_, flags_.DataFilePath);
+  flags_.FileSaved = saved;
+  // The writer packs the records whenever it encoded them.
+  shell_.RefreshViews();
+  return saved;
+}
+
+bool TFileCommands::SaveAll() {
+  bool saved = true;
+  if (flags_.DataFileOpen) {
+    saved = SaveCurrent();
+  } else if (flags_.MemoryDownloaded) {
+    MenuNewClick();
+    saved = flags_.DataFileOpen && SaveCurrent();
+  }
+  if (shell_.MonitorHasContent()) shell_.SaveMonitor();
+  shell_.RequestStatusRefresh();
+  return saved;
+}
+
+bool TFileCommands::SaveDataFileAs(QString& path) {
+  QString chosen = path;
+  if (!dialogs_.ChooseSaveFile(chosen)) return false;
+  path = chosen;
+  return SaveDataFile(ctx_, path);
+}
+
+void TFileCommands::MenuNewClick() {
+  if (shell_.FileViewShown()) shell_.SaveFileViewWidths();
+  if (flags_.DataFileOpen && !flags_.FileSaved && !SavePrompt(txt::kAskSaveChanges, shell_.MainCaption()))
+    return;
+  const bool wasOpen = flags_.DataFileOpen;
+  if (!flags_.LoggedIn) {
+    QString model;
+    if (!dialogs_.ChooseNewModel(QDir(ctx_.AppDir).filePath(kRxDefFileName), model)) return;
+    if (!CreateBlankMemory(ctx_, model)) return;
+  }
+  if (wasOpen) {
+    if (!CreateBlankMemory(ctx_, ctx_.Device.Model)) return;
+    flags_.FileSaved = true;
+    flags_.DataFilePath.clear();
+    flags_.MemoryChanged = true;
+  }
+  flags_.DataFileOpen = true;
+  shell_.RefreshUserInfo();
+  shell_.RefreshViews();
+  shell_.LoadFileViewWidths();
+  shell_.ShowPage(kUserPage);
+}
+
+void TFileCommands::MenuOpenClick() {
+  if (shell_.FileViewShown()) shell_.SaveFileViewWidths();
+  if (!flags_.FileSaved && !SavePrompt(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"))) return;
+  QString path;
+  if (!dialogs_.ChooseOpenFile(path)) return;
+  // The path changes only with a file that was read: a later Save must not
+  // write these records over a file that failed to open.
+  if (!Otevri(ctx_, path)) return;
+  flags_.DataFilePath = path;
+  flags_.FileSaved = true;
+  flags_.DataFileOpen = true;
+  flags_.MemoryChanged = true;
+  shell_.RefreshUserInfo();
+  shell_.RefreshViews();
+  shell_.LoadFileViewWidths();
+  shell_.ShowPage(kUserPage);
+}
+
+void TFileCommands::MenuOpenBackupClick() {
+  if (shell_.FileViewShown()) shell_.SaveFileViewWidths();
+  if (!flags_.FileSaved && !SavePrompt(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"))) return;
+  QString path;
+  if (!dialogs_.ChooseBackupFile(QDir(ctx_.AppDir).filePath(QStringLiteral("Backup")), path)) return;
+  if (!RestoreDataFile(ctx_, path, flags_.DataFilePath)) return;
+  flags_.DataFileOpen = true;
+  flags_.FileSaved = false;
+  flags_.MemoryChanged = true;
+  shell_.RefreshViews();
+  shell_.LoadFileViewWidths();
+  shell_.ShowPage(kUserPage);
+}
+
+void TFileCommands::MenuCloseClick() {
+  if (!flags_.FileSaved && !SavePrompt(txt::kAskSaveChanges, shell_.MainCaption())) return;
+  flags_.DataFilePath.clear();
+  flags_.DataFileOpen = false;
+  shell_.RefreshViews();
+  shell_.ShowPage(kMemoryPage);
+}
+
+void TFileCommands::MenuSaveClick() { SaveAll(); }
+
+void TFileCommands::MenuSaveAsClick() {
+  if (!flags_.DataFileOpen) {
+    MenuNewClick();
+    // No model chosen or no blank memory: there is nothing to save.
+    if (!flags_.DataFileOpen) return;
+  }
+  flags_.FileSaved = SaveDataFileAs(flags_.DataFilePath);
+  shell_.RefreshViews();
+  shell_.RequestStatusRefresh();
+}
+
+void TFileCommands::MenuImportClick() {
+  if (ShowMessage(shell_.MainCaption(), ctx_.LanguageTable[txt::kAskImportComments], MsgIcon::Question,
+                  MsgButtons::YesNo) != IdYes)
+    return;
+  QString path;
+  if (!dialogs_.ChooseOpenFile(path)) return;
+  if (!ImportComments(ctx_, path)) return;
+  shell_.RefreshBatteryUserInfo();
+  shell_.RefreshViews();
+}
+
+bool TFileCommands::FormCloseQuery() {
+  bool canClose = true;
+  const QString caption = shell_.MainCaption();
+  if (!flags_.FileSaved && flags_.DataFileOpen) {
+    const int answer = ShowMessage(caption, ctx_.LanguageTable[txt::kAskSaveChanges], MsgIcon::Question,
+                                   MsgButtons::YesNoCancel);
+    if (answer == IdCancel || (answer == IdYes && !SaveCurrent())) canClose = false;
+  }
+  if (!shell_.MonitorSaved() && shell_.MonitorHasContent()) {
+    const QString text = ctx_.LanguageTable[txt::kAskSaveChanges] + QStringLiteral(" - ") +
+                         ctx_.LanguageTable[txt::kPageMonitor];
+    const int answer = ShowMessage(caption, text, MsgIcon::Question, MsgButtons::YesNoCancel);
+    if (answer == IdCancel || (answer == IdYes && !shell_.SaveMonitor())) canClose = false;
+  }
+  return canClose;
+}
+
+}  // namespace kvx

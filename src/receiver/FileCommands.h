@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+#include "receiver/DataContext.h"
+#include "receiver/RecordCommands.h"
+
+namespace kvx {
+
+// The file choosers and the New dialog, as the file commands run them; each
+// returns false when the user cancelled.
+class TFileDialogs {
+ public:
+  virtual ~TFileDialogs() = default;
+  // The New dialog on the models of `rxDefPath`.
+  virtual bool ChooseNewModel(const QString& rxDefPath, QString& model) = 0;
+  virtual bool ChooseOpenFile(QString& path) = 0;
+  // Starts in `folder`.
+  virtual bool ChooseBackupFile(const QString& folder, QString& path) = 0;
+  // `path` comes in as the proposed name and goes out as the chosen one.
+  virtual bool ChooseSaveFile(QString& path) = 0;
+};
+
+// What the file commands need of the main window besides the record views.
+class TFileShell : public TRecordShell {
+ public:
+  virtual QString MainCaption() const = 0;
+  virtual bool FileViewShown() const = 0;
+  virtual void SaveFileViewWidths() = 0;
+  virtual void LoadFileViewWidths() = 0;
+  virtual void ShowPage(int page) = 0;
+  // The monitoring set-up: saved under its name or through its own dialog.
+  virtual bool MonitorHasContent() const = 0;
+  virtual bool MonitorSaved() const = 0;
+  virtual bool SaveMonitor() = 0;
+};
+
+// The state of the data file that the commands read and change.
+struct TFileFlags {
+  bool& LoggedIn;
+  bool& MemoryDownloaded;
+  bool& DataFileOpen;
+  bool& FileSaved;
+  bool& MemoryChanged;
+  QString& DataFilePath;
+};
+
+inline constexpr int kMemoryPage = 0;
+inline constexpr int kUserPage = 1;
+
+// New, Open, Open backup, Close, Save all, Save as, Import comments and the
+// main window's close query, with the save prompts. A save prompt's Yes
+// goes on only when the data file was saved; a failed or cancelled save
+// stops the command like Cancel.
+class TFileCommands {
+ public:
+  TFileCommands(DataContext& ctx, TFileFlags flags, TFileShell& shell, TFileDialogs& dialogs)
+      : ctx_(ctx), flags_(flags), shell_(shell), dialogs_(dialogs) {}
+
+  void MenuNewClick();
+  void MenuOpenClick();
+  void MenuOpenBackupClick();
+  void MenuCloseClick();
+  void MenuSaveClick();
+  void MenuSaveAsClick();
+  void MenuImportClick();
+  // True when the main window may close.
+  bool FormCloseQuery();
+
+  // The save dialog, then the save; `path` takes the chosen path even when
+  // the writing fails.
+  bool SaveDataFileAs(QString& path);
+
+ private:
+  // False when the command stops here.
+  bool SavePrompt(int text, const QString& caption);
+  // Save all; false when a data-file save was tried and failed.
+  bool SaveAll();
+  bool SaveCurrent();
+
+  DataContext& ctx_;
+  TFileFlags flags_;
+  TFileShell& shell_;
+  TFileDialogs& dialogs_;
+};
+
+}  // namespace kvx

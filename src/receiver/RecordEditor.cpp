@@ -1,0 +1,353 @@
+#include "receiver/RecordEditor.h"
+
+#include <algorithm>
+
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/StrUtils.h"
+#include "platform/Texts.h"
+#include "receiver/CheckRules.h"
+#include "receiver/MemoryCodec.h"
+
+namespace kvx {
+namespace {
+
+constexpr int kMaxTimeUnits = 0xFFFF;
+constexpr int kChannelBoxes = 8;
+
+// A digit "0"-"9" or "A"-"F"; anything else counts 0.
+int UpperHexDigit(QChar c) { return (c >= u'a' && c <= u'f') ? 0 : std::max(0, HexDigitValue(c)); }
+
+QString Fit(const QString& field, int length) {
+  return length > 0 ? field.leftJustified(length, u'0', true) : field;
+}
+
+bool Storable(const QString& text, bool hashAllowed) {
+  return std::all_of(text.begin(), text.end(),
+                     [&](QChar c) { return CodePage::FromUnicode(c) >= 0 && (hashAllowed || c != u'#'); });
+}
+
+QString Hex(int value) { return QString::number(value, 16).toUpper(); }
+
+}  // namespace
+
+TFieldLengths TFieldLengths::Of(const TDevice& device) {
+  const TData blank = BlankRecord(device, 0);
+  return TFieldLengths{int(blank.Serial.size()),   int(blank.Buttons.size()), int(blank.Function.size()),
+                       int(blank.Channels.size()), int(blank.Time.size()),    int(blank.Data.size())};
+}
+
+void TRecordEditor::Setup(const TEditorSetup& setup) {
+  AppDir = setup.AppDir;
+  TxFileName = setup.TxFileName;
+  RxFnc = setup.RxFnc;
+  Outputs = setup.Outputs;
+  FieldLengths = setup.FieldLengths;
+}
+
+QString TRecordEditor::Model() const { return RxFnc->Model; }
+
+const TTx& TRecordEditor::LayoutType(int index) const {
+  if (TxTypes.empty()) return DefaultTxType();
+  const TTx& type = TxTypes[std::size_t(std::clamp<int>(index, 0, int(TxTypes.size()) - 1))];
+  // A type whose digit is 0 is no type: a cut file must still show buttons.
+  return type.Count != 0 ? type : DefaultTxType();
+}
+
+const TTx& TRecordEditor::CurrentType() const { return LayoutType(CurrentTxType); }
+
+int TRecordEditor::TimeUnits() const {
+  return (State.Minutes * 60000 + State.Seconds * 1000 + State.Milliseconds) / 100;
+}
+
+void TRecordEditor::FormShow(const TData& record) {
+  stored_ = record;
+  State = TEditState{};
+  State.Projector.ParityItems = QStringList{QStringLiteral("-"), languageTable_[txt::kProjParityEven],
+                                            languageTable_[txt::kProjParityOdd]};
+  State.FunctionItems = RxFnc->Functions;
+  State.UserID = record.UserID;
+  State.User = record.User;
+  State.Position = QString::number(record.Position);
+  State.Code = record.SerialPrefix + record.Serial;
+  State.TxType = record.TxType;
+  State.Buttons = record.Buttons;
+  State.Multi = RxFnc->SingleRelay > 0;
+  if (!State.Multi) {
+    State.FunctionName = RxFnc->GetFunctionText(record.Function);
+    State.ChannelsEnabled = std::clamp(Outputs, 0, kChannelBoxes);
+    const std::uint32_t bits = ParseHex(record.Channels).value_or(0);
+    for (int n = 0; n < kChannelBoxes; ++n) State.Channels[std::size_t(n)] = (bits >> n) & 1u;
+  } else {
+    State.FunctionName = RxFnc->GetRelayFunctionText(1, record.Function);
+    for (int k = 1; k <= RxFnc->SingleRelay; ++k) State.RelayItems << QStringLiteral("RE %1").arg(k);
+    State.RelayIndex = 0;
+    Relay = TRele{1, record.Function, record.Time};
+  }
+  if (!LoadTxTypes(AppDir, TxFileName, languageTable_, TxTypes)) State.TxType = QStringLiteral("-");
+  FillTypeCombo();
+  UpdateFunctionList();
+  UpdateTimeControls();
+  State.Page = 0;
+  LoadCommands(State.Projector, Model(), record.Data, record.Function, record.Buttons);
+}
+
+std::optional<TRefusal> TRecordEditor::CheckSerial() {
+  const TCodeCheck check =
+      CheckTxCode(State.Code, State.TxType, TxTypes, stored_.SerialPrefix + stored_.Serial);
+  State.Code = check.Code;
+  if (check.Valid) return std::nullopt;
+  return TRefusal{check.Focus ? QStringLiteral("KodEdit") : QString(), txt::kSerialNotValid};
+}
+
+void TRecordEditor::FillTypeCombo() {
+  State.TxTypeItems.clear();
+  for (const TTx& tx : TxTypes) State.TxTypeItems << tx.Name;
+  ApplyTxType();
+}
+
+void TRecordEditor::ApplyTxType() {
+  TypeFound = 0;
+  CurrentTxType = 0;
+  for (std::size_t i = 0; i < TxTypes.size(); ++i) {
+    if (TxTypes[i].Name != State.TxType) continue;
+    TypeFound = TxTypes[i].Count;
+    CurrentTxType = int(i);
+  }
+  if (TypeFound != 0) {
+    const QString& prefix = TxTypes[std::size_t(CurrentTxType)].Prefix;
+    if (!prefix.isEmpty()) State.Code = prefix[0] + State.Code.mid(1);
+  } else {
+    State.TxType = QStringLiteral("-");
+    TypeFound = 4;
+    CurrentTxType = 0;
+  }
+  int d = State.Buttons.isEmpty() ? 0 : UpperHexDigit(State.Buttons[0]);
+  const TTx& type = CurrentType();
+  if (type.IsButtonType) {
+    State.ButtonsShown = true;
+    State.ButtonLayout = type.Buttons;
+    // The boxes show fixed bits, whatever the weights.
+    for (int n = 0; n < 4; ++n) {
+      const int bit = 8 >> n;
+      State.ButtonTicks[std::size_t(n)] = d >= bit;
+      if (d >= bit) d -= bit;
+    }
+    return;
+  }
+  State.ButtonsShown = false;
+  State.InputItems.clear();
+  State.InputIndex = -1;
+  for (std::size_t i = 0; i < type.Inputs.size(); ++i) {
+    State.InputItems << type.Inputs[i].Text;
+    if (type.Inputs[i].Value == d) State.InputIndex = int(i);
+  }
+  if (State.InputIndex < 0) State.Buttons = QStringLiteral("0");
+}
+
+void TRecordEditor::ButtonsToCode() {
+  int found = 0;
+  int index = 0;
+  for (std::size_t i = 0; i < TxTypes.size(); ++i) {
+    if (TxTypes[i].Name != State.TxType) continue;
+    found = TxTypes[i].Count;
+    index = int(i);
+  }
+  if (found == 0) {
+    State.TxType = QStringLiteral("-");
+    TypeFound = 4;
+    index = 0;
+  } else {
+    TypeFound = found;
+  }
+  const TTx& type = LayoutType(index);
+  int sum = 0;
+  for (std::size_t n = 0; n < 4; ++n)
+    if (State.ButtonTicks[n]) sum += type.Buttons[n].Value;
+  State.Buttons = Hex(sum);
+}
+
+void TRecordEditor::UpdateFunctionList() {
+  if (State.Code.startsWith(u'A')) {
+    State.FunctionItems = {QStringLiteral("-"), QStringLiteral("Direct"), QStringLiteral("Inverse")};
+    State.Buttons = QStringLiteral("F");
+    ApplyTxType();
+  } else {
+    State.FunctionItems = RxFnc->Functions;
+  }
+  UpdateTimeControls();
+}
+
+void TRecordEditor::UpdateTimeControls() {
+  int index = int(State.FunctionItems.indexOf(State.FunctionName));
+  if (index < 0 && !State.FunctionItems.isEmpty()) {
+    index = 0;
+    State.FunctionName = State.FunctionItems[0];
+  }
+  State.FunctionIndex = index;
+  State.TimeEnabled = index >= 0 && index == RxFnc->TimeFunction;
+  if (State.TimeEnabled) ShowTime();
+}
+
+void TRecordEditor::ShowTime() {
+  const QString text = State.Multi ? RxFnc->GetRelayTimeText(State.RelayIndex + 1, Relay.Times)
+                                   : RxFnc->GetTimeText(stored_.Time);
+  const qsizetype colon = text.indexOf(u':');
+  const qsizetype comma = text.indexOf(u',', colon + 1);
+  const QStringView parts[] = {QStringView(text).left(std::max<qsizetype>(colon, 0)),
+                               colon < 0   ? QStringView()
+                               : comma < 0 ? QStringView(text).mid(colon + 1)
+                                           : QStringView(text).mid(colon + 1, comma - colon - 1),
+                               comma < 0 ? QStringView() : QStringView(text).mid(comma + 1)};
+  int* boxes[] = {&State.Minutes, &State.Seconds, &State.Milliseconds};
+  for (int i = 0; i < 3; ++i) {
+    const auto value = ParseInt(parts[i]);
+    if (!value) {
+      ShowError(languageTable_[txt::kEditTimeNotShown]);
+      return;
+    }
+    *boxes[i] = *value;
+  }
+}
+
+void TRecordEditor::TimeEditExit() {
+  int ms = std::max(0, State.Milliseconds);
+  // To the nearest hundred, a half to the even one.
+  const int q = ms / 100;
+  const int r = ms % 100;
+  ms = (q + ((r > 50 || (r == 50 && q % 2 == 1)) ? 1 : 0)) * 100;
+  const long long total = std::max(0LL, State.Minutes * 60000LL + State.Seconds * 1000LL + ms);
+  const int units = int(std::clamp<long long>(total / 100, 1, kMaxTimeUnits));
+  const int all = units * 100;
+  State.Milliseconds = all % 1000;
+  State.Seconds = all / 1000 % 60;
+  State.Minutes = all / 60000;
+}
+
+std::optional<TRefusal> TRecordEditor::KodEditExit() {
+  auto refusal = CheckSerial();
+  UpdateFunctionList();
+  return refusal;
+}
+
+void TRecordEditor::TypComboChange() {
+  const QString& t = State.TxType;
+  if (t == u"-" || t == u" " || t.isEmpty()) {
+    State.Code = QStringLiteral("x0") + State.Code.mid(2);
+    FillTypeCombo();
+  }
+  ApplyTxType();
+  UpdateFunctionList();
+}
+
+void TRecordEditor::BtnComboChange() {
+  if (State.Buttons.isEmpty()) return;
+  const int d = State.Buttons.size() == 1 ? HexDigitValue(State.Buttons[0]) : -1;
+  State.Buttons = d >= 0 ? Hex(d) : QStringLiteral("0");
+  ApplyTxType();
+}
+
+void TRecordEditor::InputRadioClick() {
+  const TTx& type = CurrentType();
+  const int i = State.InputIndex;
+  State.Buttons = (i < 0 || std::size_t(i) >= type.Inputs.size()) ? QStringLiteral("0")
+                                                                  : Hex(type.Inputs[std::size_t(i)].Value);
+}
+
+void TRecordEditor::FunkceComboChange() { UpdateTimeControls(); }
+
+bool TRecordEditor::StoreShownRelay() {
+  const bool coded = RxFnc->RelayFunctionCode(Relay.Number, State.FunctionName, Relay.Functions);
+  // A relay whose function carries no time keeps its stored time.
+  if (State.TimeEnabled) RxFnc->SetRelayTimeCode(Relay.Number, TimeUnits(), Relay.Times);
+  return coded;
+}
+
+void TRecordEditor::ReleComboChange() {
+  if (!StoreShownRelay()) State.RelayIndex = Relay.Number - 1;
+  if (State.RelayIndex < 0 || State.RelayIndex >= State.RelayItems.size()) State.RelayIndex = 0;
+  State.FunctionName = RxFnc->GetRelayFunctionText(State.RelayIndex + 1, Relay.Functions);
+  UpdateTimeControls();
+  Relay.Number = State.RelayIndex + 1;
+}
+
+void TRecordEditor::PageControl1Change() {
+  if (State.Page != 0 || !HasCommandBlocks(Model())) return;
+  QString code;
+  if (State.Multi) {
+    ReleComboChange();
+    code = Relay.Functions;
+  } else {
+    RxFnc->FunctionCode(State.FunctionName, code);
+  }
+  LayOutCommands(State.Projector, Model(), code, State.Buttons);
+}
+
+void TRecordEditor::Timer1Timer() { PackCommands(State.Projector, Model()); }
+
+std::optional<TRefusal> TRecordEditor::CheckTexts() const {
+  for (std::size_t i = 0; i < State.User.size(); ++i)
+    if (!Storable(State.User[i], false))
+      return TRefusal{QStringLiteral("Edit%1").arg(i + 1), txt::kEditCharNotStorable};
+  if (!Storable(State.TxType, true)) return TRefusal{QStringLiteral("TypCombo"), txt::kEditCharNotStorable};
+  return std::nullopt;
+}
+
+void TRecordEditor::FitFields(TData& record) const {
+  record.Serial = Fit(record.Serial, FieldLengths.Serial);
+  record.Buttons = Fit(record.Buttons, FieldLengths.Buttons);
+  record.Function = Fit(record.Function, FieldLengths.Function);
+  record.Channels = Fit(record.Channels, FieldLengths.Channels);
+  record.Time = Fit(record.Time, FieldLengths.Time);
+  record.Data = Fit(record.Data, FieldLengths.Data);
+}
+
+std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
+  TData copy = record;
+  for (int pass = 0; pass < 3; ++pass) Timer1Timer();
+  TimeEditExit();
+  if (auto refusal = CheckSerial()) {
+    refusal->Control = QStringLiteral("KodEdit");
+    return refusal;
+  }
+  if (CurrentType().IsButtonType) ButtonsToCode();
+  // Exactly one digit: a sum of weights above 15 has no place in the record.
+  if (State.Buttons.size() != 1 || HexDigitValue(State.Buttons[0]) < 0)
+    return TRefusal{QStringLiteral("BtnCombo"), txt::kEditRuleBroken};
+  if (State.Multi && !StoreShownRelay())
+    return TRefusal{QStringLiteral("FunkceCombo"), txt::kEditFunctionWithoutCode};
+  if (auto refusal = CheckTexts()) return refusal;
+
+  copy.UserID = State.UserID;
+  copy.User = State.User;
+  copy.Serial = State.Code.mid(2, 5);
+  copy.SerialPrefix = State.Code.left(2);
+  copy.TxType = State.TxType;
+  copy.Buttons = State.Buttons.toUpper();
+  if (!State.Multi) {
+    if (!RxFnc->FunctionCode(State.FunctionName, copy.Function))
+      return TRefusal{QStringLiteral("FunkceCombo"), txt::kEditFunctionWithoutCode};
+    // A function without a time keeps the stored one, not the boxes of an
+    // earlier record.
+    if (State.TimeEnabled) RxFnc->TimeCode(TimeUnits(), copy.Time);
+    int channels = 0;
+    for (int n = 0; n < kChannelBoxes; ++n)
+      if (State.Channels[std::size_t(n)]) channels |= 1 << n;
+    copy.Channels = IntToHex(std::uint32_t(channels), 2);
+  } else {
+    copy.Function = Relay.Functions;
+    copy.Time = Relay.Times;
+  }
+  // The layout follows the function and buttons being stored.
+  if (auto refusal =
+          StoreCommands(State.Projector, Model(), copy.Data, copy.Function, copy.Buttons, FieldLengths.Data))
+    return refusal;
+  if (!CheckRules(*RxFnc, copy)) return TRefusal{QString(), txt::kEditRuleBroken};
+  ApplyRules(*RxFnc, copy);
+  FitFields(copy);
+  record = copy;
+  stored_ = copy;
+  return std::nullopt;
+}
+
+}  // namespace kvx

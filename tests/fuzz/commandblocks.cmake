@@ -1,0 +1,1 @@
+kvx_add_fuzzer(commandblocks kvx_receiver)

@@ -1,0 +1,1 @@
+kvx_add_fuzzer(txdef kvx_receiver)

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include "receiver/MemoryCodec.h"
+#include "receiver/RxDef.h"
+#include "receiver/forms/EditForm.h"
+#include "support/FormTest.h"
+#include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
+
+namespace {
+
+using kvx::test::Child;
+
+class EditFormTest : public ::testing::Test {
+ protected:
+  void Open(const QString& model, TData record) {
+    device_ = TDevice{};
+    device_.Model = model;
+    ASSERT_TRUE(ReadDeviceDef(kvx::test::DataDir(), device_, texts_));
+    fnc_.AppDir = kvx::test::DataDir();
+    fnc_.FileName = "RxFncUS.def";
+    ASSERT_TRUE(fnc_.Load(model));
+    form_.Setup(
+        {kvx::test::DataDir(), kTxDefFileName, &fnc_, device_.Outputs, kvx::TFieldLengths::Of(device_)});
+    form_.SetUserCaptions({"Number", "Name", "Flat", "Phone", "Note"});
+    record_ = record;
+    form_.SetRecord(&record_);
+    form_.show();
+  }
+
+  TData Record(const QString& function, const QString& buttons = "8") {
+    TData r = BlankRecord(device_, 7);
+    r.Empty = false;
+    r.Serial = "1A2B3";
+    r.SerialPrefix = "10";
+    r.TxType = "Remote control 4 buttons";
+    r.Buttons = buttons;
+    r.Function = function;
+    r.User = {"Novak", "12", "", ""};
+    return r;
+  }
+
+  // The record after the model's definition is known.
+  void OpenRecord(const QString& model, const QString& function, const QString& buttons = "8") {
+    device_ = TDevice{};
+    device_.Model = model;
+    ASSERT_TRUE(ReadDeviceDef(kvx::test::DataDir(), device_, texts_));
+    Open(model, Record(function, buttons));
+  }
+
+  void ShowPage(int page) { Child<QTabWidget>(form_, "PageControl1")->setCurrentIndex(page); }
+
+  PopisType texts_ = kvx::test::NumberedTexts();
+  TRxFnc fnc_{&texts_};
+  TDevice device_;
+  TEditForm form_{texts_};
+  TData record_;
+  kvx::test::MessageRecorder messages_;
+};
+
+TEST_F(EditFormTest, TheTextTableReachesEveryControl) {
+  OpenRecord("MK1ZENT", "01");
+  kvx::test::ExpectTexts(form_, TEditForm::Texts(), texts_);
+  EXPECT_EQ(Child<QLabel>(form_, "Label1")->text(), "Name");
+  EXPECT_EQ(Child<QComboBox>(form_, "ProjParityCombo")->itemText(2), "T291");
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
+}
+
+TEST_F(EditFormTest, OkWritesTheRecordAndClosesWithOne) {
+  OpenRecord("MK4STD", "01");
+  ShowPage(1);
+  Child<QLineEdit>(form_, "KodEdit")->setText("abcde");
+  form_.KodEditExit();
+  EXPECT_EQ(Child<QLineEdit>(form_, "KodEdit")->text(), "10ABCDE");
+  Child<QComboBox>(form_, "TypCombo")->setEditText("-");
+  Child<QCheckBox>(form_, "ChBox3")->setChecked(true);
+  Child<QLineEdit>(form_, "Edit3")->setText("3rd floor");
+  Child<QPushButton>(form_, "OKButton")->click();
+  EXPECT_EQ(form_.result(), 1);
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_EQ(record_.SerialPrefix + record_.Serial, "x0ABCDE");
+  EXPECT_EQ(record_.TxType, "-");
+  EXPECT_EQ(record_.Channels, "04");
+  EXPECT_EQ(record_.User[2], "3rd floor");
+}
+
+TEST_F(EditFormTest, CancelAndEscapeCloseWithTwoAndLeaveTheRecord) {
+  OpenRecord("MK4STD", "01");
+  const TData before = record_;
+  Child<QLineEdit>(form_, "Edit1")->setText("changed");
+  Child<QPushButton>(form_, "StornoButton")->click();
+  EXPECT_EQ(form_.result(), 2);
+  EXPECT_EQ(record_.User, before.User);
+
+  form_.show();
+  Child<QLineEdit>(form_, "Edit1")->setText("changed");
+  QTest::keyClick(Child<QLineEdit>(form_, "Edit1"), Qt::Key_Escape);
+  EXPECT_EQ(form_.result(), 2);
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_EQ(record_.User, before.User);
+  EXPECT_EQ(record_.Serial, before.Serial);
+}
+
+TEST_F(EditFormTest, EnterRunsOk) {
+  OpenRecord("MK4STD", "01");
+  Child<QLineEdit>(form_, "Edit2")->setText("by Enter");
+  QTest::keyClick(Child<QLineEdit>(form_, "Edit2"), Qt::Key_Return);
+  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(record_.User[1], "by Enter");
+}
+
+TEST_F(EditFormTest, ARefusalShowsItsTextAndFocusesItsControl) {
+  OpenRecord("MK1ZENT", "E0", "A");
+  Child<QLineEdit>(form_, "CommandEdit1")->setText(QString(20, 'x'));
+  ShowPage(1);
+  Child<QPushButton>(form_, "OKButton")->click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"T295"});
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_EQ(Child<QTabWidget>(form_, "PageControl1")->currentIndex(), 0);
+  EXPECT_EQ(form_.focusWidget(), Child<QLineEdit>(form_, "CommandEdit1"));
+
+  messages_.Clear();
+  Child<QLineEdit>(form_, "CommandEdit1")->setText("AB");
+  Child<QLineEdit>(form_, "KodEdit")->setText("1234");
+  Child<QPushButton>(form_, "OKButton")->click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"T138"});
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_EQ(form_.focusWidget(), Child<QLineEdit>(form_, "KodEdit"));
+  EXPECT_EQ(Child<QLineEdit>(form_, "KodEdit")->text(), "101A2B3");
+  EXPECT_EQ(record_.Data, Record("E0", "A").Data);
+}
+
+TEST_F(EditFormTest, OnlyTheUsersChangesRunTheHandlers) {
+  OpenRecord("MK4RELE", "03");
+  form_.hide();
+  QSignalSpy types(Child<QComboBox>(form_, "TypCombo"), &QComboBox::currentTextChanged);
+  QSignalSpy buttons(Child<QComboBox>(form_, "BtnCombo"), &QComboBox::currentTextChanged);
+  QSignalSpy functions(Child<QComboBox>(form_, "FunkceCombo"), &QComboBox::currentTextChanged);
+  QSignalSpy relays(Child<QComboBox>(form_, "ReleCombo"), &QComboBox::currentIndexChanged);
+  QSignalSpy pages(Child<QTabWidget>(form_, "PageControl1"), &QTabWidget::currentChanged);
+  form_.show();
+  form_.TypComboChange();
+  form_.ReleComboChange();
+  EXPECT_EQ(types.count() + buttons.count() + functions.count() + relays.count() + pages.count(), 0);
+
+  // A user's choice runs its handler: the input type sets its digit.
+  Child<QComboBox>(form_, "TypCombo")->setEditText("Wireless input A/B");
+  EXPECT_EQ(Child<QLineEdit>(form_, "KodEdit")->text(), "A01A2B3");
+  EXPECT_EQ(Child<QComboBox>(form_, "BtnCombo")->currentText(), "F");
+  EXPECT_TRUE(Child<QGroupBox>(form_, "BtnGroup")->isHidden());
+  EXPECT_FALSE(Child<QGroupBox>(form_, "InputRadio")->isHidden());
+}
+
+TEST_F(EditFormTest, RelaysShowTheirOwnTimes) {
+  TDevice d;
+  d.Model = "MK4RELE";
+  ASSERT_TRUE(ReadDeviceDef(kvx::test::DataDir(), d, texts_));
+  device_ = d;
+  TData r = Record("03");
+  r.Time = "0005000A000F0014";
+  Open("MK4RELE", r);
+  auto* relay = Child<QComboBox>(form_, "ReleCombo");
+  EXPECT_TRUE(relay->isEnabled());
+  EXPECT_EQ(Child<QSpinBox>(form_, "MilEdit")->value(), 500);
+  relay->setCurrentIndex(2);
+  EXPECT_EQ(Child<QSpinBox>(form_, "SecEdit")->value(), 1);
+  EXPECT_EQ(Child<QSpinBox>(form_, "MilEdit")->value(), 500);
+  EXPECT_FALSE(Child<QGroupBox>(form_, "ChanelsGroup")->isEnabled());
+}
+
+TEST_F(EditFormTest, Screenshots) {
+  struct Shot {
+    const char* model;
+    QString function, buttons;
+    int page;
+    const char* name;
+  };
+  const Shot shots[] = {
+      {"MK4STD", "03", "C", 1, "EditForm-UserInformation-Single"},
+      {"MK4RELE", "03", "8", 1, "EditForm-UserInformation-MultiRelay"},
+      {"MK1ZENT", "E0", "A", 0, "EditForm-Projector-MK1ZENT"},
+      {"MK1LOGA2", "01", "8", 0, "EditForm-Projector-MK1LOGA2"},
+  };
+  for (const Shot& s : shots) {
+    SCOPED_TRACE(s.name);
+    OpenRecord(s.model, s.function, s.buttons);
+    Child<QLineEdit>(form_, "CommandEdit1")->setText("PWR ON$0D");
+    ShowPage(s.page);
+    kvx::test::SaveScreenshot(form_, s.name);
+    form_.hide();
+  }
+}
+
+}  // namespace

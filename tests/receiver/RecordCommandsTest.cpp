@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "receiver/MemoryCodec.h"
+#include "receiver/RecordCommands.h"
+#include "support/FormTest.h"
+#include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
+
+namespace {
+
+// Answers each showing from a script and notes what it was shown.
+class ScriptedEditor : public kvx::TEditorRunner {
+ public:
+  struct Step {
+    int result;
+    std::function<void(TData&)> change = [](TData&) {};
+  };
+  std::deque<Step> script;
+  std::vector<int> positions;
+  std::vector<QString> buttons;
+  std::vector<bool> captionsGiven;
+
+  int Edit(const kvx::TEditorSetup& setup, const std::array<QString, 5>* captions, TData& record) override {
+    EXPECT_NE(setup.RxFnc, nullptr);
+    positions.push_back(record.Position);
+    buttons.push_back(record.Buttons);
+    captionsGiven.push_back(captions != nullptr);
+    if (script.empty()) return 2;
+    Step step = script.front();
+    script.pop_front();
+    if (step.result == 1) step.change(record);
+    return step.result;
+  }
+};
+
+class RecordingShell : public kvx::TRecordShell {
+ public:
+  QStringList calls;
+  void RefreshViews() override { calls << "RefreshViews"; }
+  void RefreshUserInfo() override { calls << "RefreshUserInfo"; }
+  void RefreshBatteryUserInfo() override { calls << "RefreshBatteryUserInfo"; }
+  void RequestStatusRefresh() override { calls << "RequestStatusRefresh"; }
+};
+
+auto SetSerial(const QString& serial) {
+  return [serial](TData& r) { r.Serial = serial; };
+}
+
+class RecordCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fnc_.AppDir = kvx::test::DataDir();
+    fnc_.FileName = "RxFncUS.def";
+    ASSERT_TRUE(CreateBlankMemory(ctx_, "MK4STD"));
+    // A small memory: positions 1 to 10, the first `used` in use.
+    device_.Positions = 10;
+    records_.resize(11);
+    Use(5);
+  }
+
+  void Use(int used) {
+    for (int i = 1; i <= 10; ++i) records_[i] = BlankRecord(device_, i);
+    for (int i = 1; i <= used; ++i) {
+      records_[i].Empty = false;
+      records_[i].Serial = QStringLiteral("0000%1").arg(i, 1, 16).right(5).toUpper();
+      records_[i].Buttons = "8";
+      records_[i].User[0] = QStringLiteral("user %1").arg(i);
+    }
+    device_.UsedCount = used;
+  }
+
+  PopisType texts_ = kvx::test::NumberedTexts();
+  TDevice device_;
+  QString image_, encoded_;
+  TRecords records_;
+  TRxFnc fnc_{&texts_};
+  kvx::DataContext ctx_{device_, image_, encoded_, records_, fnc_, texts_, kvx::test::DataDir()};
+  bool fileSaved_ = true;
+  bool memoryChanged_ = false;
+  RecordingShell shell_;
+  ScriptedEditor editor_;
+  kvx::TRecordCommands commands_{ctx_, {fileSaved_, memoryChanged_}, shell_, editor_};
+  kvx::test::MessageRecorder messages_;
+};
+
+TEST_F(RecordCommandsTest, AddPlacesTheNewRecordAndMovesTheEndMark) {
+  struct Case {
+    const char* name;
+    int used;
+    std::vector<int> holes;
+    int position, usedAfter;
+    bool endMark;
+  };
+  const Case cases[] = {
+      {"after the used ones", 5, {}, 6, 6, true},
+      {"into a hole", 5, {2}, 2, 5, false},
+      {"the last position", 9, {}, 10, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(c.used);
+    for (int h : c.holes) ClearRecord(ctx_, h);
+    editor_.script = {{1, SetSerial("ABCDE")}};
+    commands_.MenuAddClick(0);
+    ASSERT_EQ(editor_.positions.back(), c.position);
+    EXPECT_EQ(device_.UsedCount, c.usedAfter);
+    EXPECT_FALSE(records_[c.position].Empty);
+    EXPECT_EQ(records_[c.position].Serial, "ABCDE");
+    if (c.position < 10) {
+      EXPECT_EQ(records_[c.position + 1].Raw == device_.ErasedPattern, c.endMark);
+    }
+  }
+}
+
+TEST_F(RecordCommandsTest, AddCopiesTheSelectedRecordWithButtonsZero) {
+  editor_.script = {{1, SetSerial("ABCDE")}};
+  commands_.MenuAddClick(3);
+  EXPECT_EQ(editor_.buttons, std::vector<QString>{"0"});
+  EXPECT_EQ(records_[6].User[0], "user 3");
+  EXPECT_EQ(records_[6].Position, 6);
+  EXPECT_FALSE(fileSaved_);
+  EXPECT_TRUE(memoryChanged_);
+  EXPECT_EQ(shell_.calls, (QStringList{"RequestStatusRefresh", "RefreshUserInfo", "RefreshViews"}));
+  EXPECT_EQ(editor_.captionsGiven, std::vector<bool>{true});
+}
+
+TEST_F(RecordCommandsTest, CancelledAddClearsThePositionAndKeepsTheCount) {
+  editor_.script = {{2}};
+  commands_.MenuAddClick(3);
+  EXPECT_TRUE(records_[6].Empty);
+  EXPECT_EQ(records_[6].User[0], "");
+  EXPECT_EQ(device_.UsedCount, 6);
+  EXPECT_TRUE(fileSaved_);
+  EXPECT_TRUE(shell_.calls.isEmpty());
+}
+
+TEST_F(RecordCommandsTest, AddWithTheSerialLeftAtZeroStaysEmpty) {
+  editor_.script = {{1}};
+  commands_.MenuAddClick(0);
+  EXPECT_TRUE(records_[6].Empty);
+  EXPECT_TRUE(fileSaved_);
+  EXPECT_FALSE(memoryChanged_);
+}
+
+TEST_F(RecordCommandsTest, NoFreePositionShowsText94) {
+  Use(10);
+  commands_.MenuAddClick(1);
+  EXPECT_TRUE(commands_.BtnAddClick("x012345", "1"));
+  EXPECT_EQ(messages_.Texts(), (QStringList{"T94", "T94"}));
+  EXPECT_TRUE(editor_.positions.empty());
+  EXPECT_EQ(device_.UsedCount, 10);
+}
+
+TEST_F(RecordCommandsTest, DeleteClearsExactlyTheSelectedPositions) {
+  // Rows of a File view sorted by a user text: positions out of order.
+  commands_.MenuDeleteClick(true, {4, 1, 3});
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(records_[i].Empty, i == 2 || i == 5 ? false : true) << i;
+  EXPECT_FALSE(fileSaved_);
+  EXPECT_TRUE(memoryChanged_);
+  EXPECT_EQ(shell_.calls, QStringList{"RefreshViews"});
+  EXPECT_EQ(device_.UsedCount, 5);
+}
+
+TEST_F(RecordCommandsTest, DeleteAndEditCheckEveryPositionFirst) {
+  for (const std::vector<int>& rows : {std::vector<int>{2, 0, 3}, std::vector<int>{2, 11}}) {
+    commands_.MenuDeleteClick(true, rows);
+    commands_.MenuEditClick(true, rows);
+  }
+  commands_.MenuDeleteClick(false, {2});
+  commands_.MenuEditClick(false, {2});
+  EXPECT_FALSE(records_[2].Empty);
+  EXPECT_TRUE(editor_.positions.empty());
+  EXPECT_TRUE(fileSaved_);
+  EXPECT_TRUE(shell_.calls.isEmpty());
+}
+
+TEST_F(RecordCommandsTest, EditOkThenCancel) {
+  editor_.script = {{1, SetSerial("AAAAA")}, {2}};
+  commands_.MenuEditClick(true, {4, 2, 1});
+  EXPECT_EQ(editor_.positions, (std::vector<int>{4, 2}));
+  EXPECT_EQ(records_[4].Serial, "AAAAA");
+  EXPECT_FALSE(fileSaved_);
+  EXPECT_EQ(shell_.calls, QStringList{"RefreshViews"});
+
+  shell_.calls.clear();
+  editor_.script = {{1}, {1}};
+  commands_.MenuEditClick(true, {1, 2});
+  EXPECT_EQ(shell_.calls, (QStringList{"RefreshUserInfo", "RefreshViews", "RequestStatusRefresh"}));
+}
+
+TEST_F(RecordCommandsTest, AddLastReceivedWritesTheModelsFieldLengths) {
+  editor_.script = {{1}};
+  EXPECT_FALSE(commands_.BtnAddClick("A1ABCDEF99", "A=1,B=0"));
+  const TData& r = records_[6];
+  EXPECT_EQ(r.SerialPrefix, "A1");
+  EXPECT_EQ(r.Serial, "ABCDE");
+  EXPECT_EQ(r.Buttons, "A");
+  EXPECT_FALSE(r.Empty);
+  EXPECT_EQ(editor_.captionsGiven, std::vector<bool>{false});
+  EXPECT_EQ(shell_.calls, (QStringList{"RequestStatusRefresh", "RefreshBatteryUserInfo", "RefreshViews"}));
+
+  // Cancel: the button stays enabled and the position stays empty.
+  editor_.script = {{2}};
+  EXPECT_TRUE(commands_.BtnAddClick("x012", ""));
+  EXPECT_TRUE(records_[7].Empty);
+  EXPECT_EQ(records_[7].Serial, "12000");
+  EXPECT_EQ(records_[7].Buttons, "0");
+}
+
+}  // namespace

@@ -1,0 +1,492 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/TextFile.h"
+#include "platform/Texts.h"
+#include "receiver/DataText.h"
+#include "receiver/MemoryCodec.h"
+#include "receiver/RecordEditor.h"
+#include "receiver/RxDef.h"
+#include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+using kvx::TRefusal;
+
+class RecordEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    language_.Resize(300);
+    for (int n = 0; n < 300; ++n) language_.Set(n, QStringLiteral("T%1").arg(n));
+    fnc_.AppDir = kvx::test::DataDir();
+    fnc_.FileName = "RxFncUS.def";
+    editor_.AppDir = kvx::test::DataDir();
+  }
+
+  // The editor set up for `model` the way the record commands do it.
+  void UseModel(const QString& model) {
+    device_ = TDevice{};
+    device_.Model = model;
+    ASSERT_TRUE(ReadDeviceDef(kvx::test::DataDir(), device_, language_));
+    ASSERT_TRUE(fnc_.Load(model));
+    editor_.RxFnc = &fnc_;
+    editor_.Outputs = device_.Outputs;
+    editor_.FieldLengths = kvx::TFieldLengths::Of(device_);
+  }
+
+  TData Record(const QString& function = "01", const QString& time = "0000") {
+    TData r = BlankRecord(device_, 3);
+    r.Empty = false;
+    r.Serial = "12345";
+    r.SerialPrefix = "10";
+    r.TxType = "Remote control 4 buttons";
+    r.Buttons = "8";
+    r.Function = function;
+    if (!time.isEmpty()) r.Time = time;
+    return r;
+  }
+
+  void Show(const TData& r) {
+    record_ = r;
+    editor_.FormShow(record_);
+  }
+
+  std::optional<TRefusal> Ok() { return editor_.OKButtonClick(record_); }
+
+  void ExpectTemplateLengths() {
+    const TData blank = BlankRecord(device_, 0);
+    EXPECT_EQ(record_.Serial.size(), blank.Serial.size());
+    EXPECT_EQ(record_.Buttons.size(), blank.Buttons.size());
+    EXPECT_EQ(record_.Function.size(), blank.Function.size());
+    EXPECT_EQ(record_.Channels.size(), blank.Channels.size());
+    EXPECT_EQ(record_.Time.size(), blank.Time.size());
+    EXPECT_EQ(record_.Data.size(), blank.Data.size());
+  }
+
+  PopisType language_;
+  TRxFnc fnc_{&language_};
+  TDevice device_;
+  kvx::TRecordEditor editor_{language_};
+  TData record_;
+  kvx::test::MessageRecorder messages_;
+};
+
+TEST_F(RecordEditorTest, LoadsTheRecordIntoTheControls) {
+  UseModel("MK4STD");
+  TData r = Record("03", "0019");
+  r.Channels = "05";
+  r.User = {"a", "b", "c", "d"};
+  r.UserID = 17;
+  Show(r);
+  const auto& s = editor_.State;
+  EXPECT_EQ(s.Code, "1012345");
+  EXPECT_EQ(s.Position, "3");
+  EXPECT_EQ(s.UserID, 17);
+  EXPECT_EQ(s.User[3], "d");
+  EXPECT_EQ(s.FunctionName, "Timer");
+  EXPECT_TRUE(s.TimeEnabled);
+  EXPECT_EQ(s.Seconds, 2);
+  EXPECT_EQ(s.Milliseconds, 500);
+  EXPECT_EQ(s.ChannelsEnabled, 4);
+  EXPECT_EQ(s.Channels, (std::array<bool, 8>{true, false, true, false, false, false, false, false}));
+  EXPECT_TRUE(s.ButtonsShown);
+  EXPECT_EQ(s.ButtonTicks, (std::array<bool, 4>{true, false, false, false}));
+  EXPECT_EQ(s.Page, 0);
+  EXPECT_FALSE(s.Multi);
+  EXPECT_TRUE(messages_.Texts().isEmpty());
+}
+
+TEST_F(RecordEditorTest, SerialCheck) {
+  UseModel("MK4STD");
+  struct Case {
+    QString typed, type, code;
+    std::optional<TRefusal> refusal;
+  };
+  const Case cases[] = {
+      {"abcde", "-", "x0ABCDE", {}},
+      {"abcde", "Wireless input A/B", "A1ABCDE", {}},
+      {"X12345F", "-", "x12345F", {}},
+      {"12345f7", "-", "12345F7", {}},
+      {"x12345G", "-", "1012345", TRefusal{"", kvx::txt::kSerialNotValid}},
+      {"1234", "-", "1012345", TRefusal{"KodEdit", kvx::txt::kSerialNotValid}},
+      {"12345G7", "-", "1012345", TRefusal{"KodEdit", kvx::txt::kSerialNotValid}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    Show(Record());
+    editor_.State.Code = c.typed;
+    editor_.State.TxType = c.type;
+    EXPECT_EQ(editor_.CheckSerial(), c.refusal);
+    EXPECT_EQ(editor_.State.Code, c.code);
+  }
+}
+
+TEST_F(RecordEditorTest, ARefusedSerialStopsOkAndKeepsTheRecord) {
+  UseModel("MK4STD");
+  Show(Record());
+  const TData before = record_;
+  editor_.State.Code = "1234";
+  EXPECT_EQ(Ok(), (TRefusal{"KodEdit", kvx::txt::kSerialNotValid}));
+  EXPECT_EQ(record_.Serial, before.Serial);
+  EXPECT_EQ(record_.Function, before.Function);
+  EXPECT_EQ(editor_.State.Code, "1012345");
+}
+
+TEST_F(RecordEditorTest, TimeNormalisation) {
+  UseModel("MK4STD");
+  Show(Record());
+  struct Case {
+    int m, s, ms, m2, s2, ms2;
+  };
+  const Case cases[] = {{0, 0, 250, 0, 0, 200}, {0, 0, 0, 0, 0, 100},  {110, 0, 0, 109, 13, 500},
+                        {0, 0, 150, 0, 0, 200}, {0, 0, 50, 0, 0, 100}, {1, 59, 951, 2, 0, 0},
+                        {0, 61, 350, 1, 1, 400}};
+  for (const Case& c : cases) {
+    auto& s = editor_.State;
+    s.Minutes = c.m;
+    s.Seconds = c.s;
+    s.Milliseconds = c.ms;
+    editor_.TimeEditExit();
+    EXPECT_EQ((std::array<int, 3>{s.Minutes, s.Seconds, s.Milliseconds}),
+              (std::array<int, 3>{c.m2, c.s2, c.ms2}))
+        << c.m << ":" << c.s << "," << c.ms;
+  }
+}
+
+TEST_F(RecordEditorTest, OkStoresTheFieldsOnTheRecord) {
+  UseModel("MK4STD");
+  TData r = Record("01");
+  r.Channels = "80";  // beyond the four outputs: kept
+  Show(r);
+  auto& s = editor_.State;
+  s.Code = "abcde";
+  s.TxType = "-";
+  s.Channels[0] = s.Channels[2] = true;
+  s.FunctionName = "Timer";
+  editor_.FunkceComboChange();
+  s.Minutes = 1;
+  s.Seconds = 2;
+  s.Milliseconds = 250;
+  s.User = {"one", "two", "", "four"};
+  s.UserID = 42;
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.SerialPrefix, "x0");
+  EXPECT_EQ(record_.Serial, "ABCDE");
+  EXPECT_EQ(record_.TxType, "-");
+  EXPECT_EQ(record_.Buttons, "8");
+  EXPECT_EQ(record_.Function, "03");
+  EXPECT_EQ(record_.Time, "026E");  // 62.2 s
+  EXPECT_EQ(record_.Channels, "85");
+  EXPECT_EQ(record_.User[3], "four");
+  EXPECT_EQ(record_.UserID, 42);
+  EXPECT_EQ(record_.Position, 3);
+  ExpectTemplateLengths();
+}
+
+TEST_F(RecordEditorTest, AnUntimedRecordAfterATimedOneKeepsItsTime) {
+  UseModel("MK4STD");
+  Show(Record("03", "0019"));
+  editor_.State.Minutes = 5;
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Time, "0BD1");
+  Show(Record("01", "0007"));
+  EXPECT_FALSE(editor_.State.TimeEnabled);
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Time, "0007");
+}
+
+TEST_F(RecordEditorTest, CancelLeavesTheRecordEqual) {
+  UseModel("MK1ZENT");
+  Show(Record());
+  const TData before = record_;
+  editor_.State.Code = "x0AAAAA";
+  editor_.State.Projector.Rows[0].Command = "changed";
+  editor_.State.FunctionName = "Timer";
+  editor_.FunkceComboChange();
+  // No OK: nothing is written back.
+  EXPECT_EQ(record_.Serial, before.Serial);
+  EXPECT_EQ(record_.Data, before.Data);
+  EXPECT_EQ(record_.Function, before.Function);
+}
+
+TEST_F(RecordEditorTest, FunctionsWithoutCodeAreRefusedWithText79) {
+  for (const char* model : {"MK4STD", "MK4RELE"}) {
+    SCOPED_TRACE(model);
+    UseModel(model);
+    Show(Record("01", ""));
+    const TData before = record_;
+    editor_.State.FunctionName = "Nothing";
+    EXPECT_EQ(Ok(), (TRefusal{"FunkceCombo", kvx::txt::kEditFunctionWithoutCode}));
+    EXPECT_EQ(record_.Function, before.Function);
+  }
+}
+
+TEST_F(RecordEditorTest, UserTextsRefuseHashAndCharactersOutsideTheCodePage) {
+  UseModel("MK4STD");
+  for (const QString& bad : {QString("a#b"), QString(QChar(0x4e2d))}) {
+    Show(Record());
+    editor_.State.User[1] = bad;
+    EXPECT_EQ(Ok(), (TRefusal{"Edit2", kvx::txt::kEditCharNotStorable}));
+    EXPECT_EQ(record_.User[1], "");
+  }
+  Show(Record());
+  editor_.State.User[1] = QString::fromUtf8("Žluťoučký kůň");
+  EXPECT_EQ(Ok(), std::nullopt);
+}
+
+TEST_F(RecordEditorTest, TypesAndButtons) {
+  UseModel("MK4STD");
+  Show(Record());
+  auto& s = editor_.State;
+  // A named type replaces the first prefix character only.
+  s.TxType = "Wireless input A/B";
+  editor_.TypComboChange();
+  EXPECT_EQ(s.Code, "A012345");
+  EXPECT_FALSE(s.ButtonsShown);
+  EXPECT_EQ(s.FunctionItems, (QStringList{"-", "Direct", "Inverse"}));
+  EXPECT_EQ(s.Buttons, "F");
+  EXPECT_EQ(s.InputIndex, 4);
+  s.InputIndex = 1;
+  editor_.InputRadioClick();
+  EXPECT_EQ(s.Buttons, "6");
+  // "-" turns the prefix into x0 and shows the first type of the file.
+  s.Code = "A1ABCDE";
+  s.TxType = "-";
+  editor_.TypComboChange();
+  EXPECT_EQ(s.Code, "x0ABCDE");
+  EXPECT_TRUE(s.ButtonsShown);
+  EXPECT_EQ(s.FunctionItems, fnc_.Functions);
+  // Ticks come from fixed bits, the digit from the weights.
+  s.Buttons = "c";
+  editor_.BtnComboChange();
+  EXPECT_EQ(s.Buttons, "C");
+  EXPECT_EQ(s.ButtonTicks, (std::array<bool, 4>{true, true, false, false}));
+  s.ButtonTicks = {true, false, false, true};
+  editor_.ButtonsToCode();
+  EXPECT_EQ(s.Buttons, "9");
+  s.Buttons = "z";
+  editor_.BtnComboChange();
+  EXPECT_EQ(s.Buttons, "0");
+}
+
+TEST_F(RecordEditorTest, WithoutTransmitterTypesTheBuiltInFourButtonTypeServes) {
+  UseModel("MK4STD");
+  QTemporaryDir dir;
+  for (const QStringList& lines : {QStringList{}, QStringList{"x"}}) {
+    ASSERT_TRUE(kvx::WriteTextFile(QDir(dir.path()).filePath("Tx.def"), lines));
+    editor_.AppDir = dir.path();
+    editor_.TxTypes.clear();
+    Show(Record());
+    auto& s = editor_.State;
+    EXPECT_EQ(s.TxType, "-");
+    EXPECT_TRUE(s.ButtonsShown);
+    s.ButtonTicks = {false, true, true, true};
+    ASSERT_EQ(Ok(), std::nullopt);
+    EXPECT_EQ(record_.Buttons, "7");
+    EXPECT_EQ(record_.TxType, "-");
+  }
+  // The missing file: reported, and the last types stay in use.
+  editor_.AppDir = dir.path() + "/none";
+  messages_.Clear();
+  Show(Record());
+  EXPECT_EQ(messages_.Texts(), QStringList{"T80 - Tx.def"});
+}
+
+TEST_F(RecordEditorTest, AButtonSumAboveFifteenIsRefused) {
+  UseModel("MK4STD");
+  QTemporaryDir dir;
+  ASSERT_TRUE(kvx::WriteTextFile(QDir(dir.path()).filePath("Tx.def"),
+                                 {"Heavy", "B410", "V16169", "V16569", "V56169", "V56569"}));
+  editor_.AppDir = dir.path();
+  TData r = Record();
+  r.TxType = "Heavy";
+  Show(r);
+  editor_.State.ButtonTicks = {true, true, false, false};
+  EXPECT_EQ(Ok(), (TRefusal{"BtnCombo", kvx::txt::kEditRuleBroken}));
+  EXPECT_EQ(editor_.State.Buttons, "12");
+  EXPECT_EQ(record_.Buttons, "8");
+}
+
+TEST_F(RecordEditorTest, MultiRelayRecordsKeepATimePerRelay) {
+  UseModel("MK4RELE");
+  Show(Record("03", "0001000200030004"));
+  auto& s = editor_.State;
+  ASSERT_TRUE(s.Multi);
+  EXPECT_EQ(s.RelayItems, (QStringList{"RE 1", "RE 2", "RE 3", "RE 4"}));
+  EXPECT_EQ(s.ChannelsEnabled, 0);
+  EXPECT_EQ(s.Milliseconds, 100);
+  s.Minutes = 1;
+  s.RelayIndex = 1;
+  editor_.ReleComboChange();
+  EXPECT_EQ(editor_.Relay.Number, 2);
+  EXPECT_EQ(s.Milliseconds, 200);
+  EXPECT_EQ(s.Minutes, 0);
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Time, "0259000200030004");
+  EXPECT_EQ(record_.Function, "03");
+  ExpectTemplateLengths();
+
+  // A name without code takes the relay choice back.
+  s.FunctionName = "Nothing";
+  s.RelayIndex = 2;
+  editor_.ReleComboChange();
+  EXPECT_EQ(s.RelayIndex, 1);
+  EXPECT_EQ(s.FunctionName, "Timer");
+}
+
+TEST_F(RecordEditorTest, ATimeThatCannotBeShownIsReportedWithText139) {
+  UseModel("MK4RELE");
+  TData r = Record("03", "0005");  // a time field cut short: relay 2 has no digits
+  Show(r);
+  EXPECT_EQ(editor_.State.Milliseconds, 500);
+  editor_.State.RelayIndex = 1;
+  editor_.ReleComboChange();
+  EXPECT_EQ(messages_.Texts(), QStringList{"T139"});
+  EXPECT_EQ(editor_.State.Milliseconds, 500);
+}
+
+TEST_F(RecordEditorTest, CheckRulesBlockOkWithText78) {
+  UseModel("MK1ZENT");
+  Show(Record());
+  auto& s = editor_.State;
+  s.FunctionName = "Two commands 1/3";
+  s.Buttons = "3";
+  editor_.BtnComboChange();
+  EXPECT_EQ(Ok(), (TRefusal{"", kvx::txt::kEditRuleBroken}));
+  EXPECT_EQ(record_.Function, "01");
+  s.Buttons = "A";
+  editor_.BtnComboChange();
+  EXPECT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Function, "E0");
+}
+
+TEST_F(RecordEditorTest, FillRulesWriteTheirDigits) {
+  UseModel("MK4STD");
+  fnc_.Sets = {TRxFnc::ParseRule(u"O01O02=K01K02@01=0F,03=F0#"), TRxFnc::ParseRule(u"O01O02=K01@01=9#")};
+  fnc_.SetCount = 2;
+  Show(Record("01"));
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Channels, "0F");
+}
+
+TEST_F(RecordEditorTest, Mk1ZentTwoCommandsDecidedByTheEditedValues) {
+  UseModel("MK1ZENT");
+  Show(Record("01"));
+  auto& s = editor_.State;
+  EXPECT_EQ(s.Projector.BlockLength, 96);
+  EXPECT_FALSE(s.Projector.Rows[1].Shown);
+  s.FunctionName = "Two commands 1/3";
+  s.Buttons = "A";
+  editor_.BtnComboChange();
+  s.Projector.Rows[0].Command = "AB";
+  // OK without a page change: the layout still follows the edited values.
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Data,
+            "000"
+            "020102F008"
+            "4142" +
+                QString(34, '0') + "000002F008" + QString(38, '0') + "0");
+  EXPECT_EQ(FormatDataText(record_, "MK1ZENT"), "AB");
+  ExpectTemplateLengths();
+
+  // The page change lays the rows out from the edited values too.
+  s.FunctionName = "Pulse";
+  s.Page = 0;
+  editor_.PageControl1Change();
+  EXPECT_EQ(s.Projector.BlockLength, 96);
+  EXPECT_FALSE(s.Projector.Rows[1].Shown);
+}
+
+TEST_F(RecordEditorTest, ProjectorRefusalsKeepTheDialogOpen) {
+  UseModel("MK1ZENT");
+  TData r = Record("E0");
+  r.Buttons = "A";
+  Show(r);
+  const TData before = record_;
+  editor_.State.Projector.Rows[0].Command = QString(20, 'x');
+  EXPECT_EQ(Ok(), (TRefusal{"CommandEdit1", kvx::txt::kProjCommandTooLong}));
+  EXPECT_EQ(record_.Data, before.Data);
+}
+
+TEST_F(RecordEditorTest, Mk1Loga3DelayAndMk1Loga2Packing) {
+  UseModel("MK1LOGA3");
+  Show(Record("01"));
+  EXPECT_TRUE(editor_.State.Projector.DelaysShown);
+  editor_.State.Projector.Rows[0].Delay = 25;
+  editor_.State.Projector.Rows[0].Command = "Q";
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Data.mid(13, 2), "FA");
+  Show(record_);
+  EXPECT_EQ(editor_.State.Projector.Rows[0].Delay, 25);
+  EXPECT_EQ(editor_.State.Projector.Rows[0].Command, "Q");
+
+  UseModel("MK1LOGA2");
+  Show(Record("01"));
+  editor_.State.Projector.Rows[1].Command = "X";
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Data.size(), 500);
+  Show(record_);
+  EXPECT_EQ(editor_.State.Projector.Rows[0].Command, "X");
+  EXPECT_EQ(editor_.State.Projector.Rows[1].Command, "");
+}
+
+TEST_F(RecordEditorTest, OtherModelsKeepTheirDataField) {
+  UseModel("MK1TRA-S");
+  TData r = Record("01", "");
+  r.Data = QString("41").repeated(16);
+  Show(r);
+  editor_.State.Projector.Rows[0].Command = "ignored";
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Data, r.Data);
+}
+
+TEST_F(RecordEditorTest, EveryShippedModelOpensAndStoresABlankRecord) {
+  kvx::LineReader reader;
+  ASSERT_TRUE(reader.Open(kvx::test::DataDir() + "/Rx.def"));
+  for (const TRxArray& m : DeviceListOfLines(reader.Lines())) {
+    SCOPED_TRACE(m.Model.toStdString());
+    UseModel(m.Model);
+    TData blank = BlankRecord(device_, 1);
+    Show(blank);
+    editor_.State.Code = "abcde";
+    ASSERT_EQ(Ok(), std::nullopt);
+    EXPECT_EQ(record_.Serial, "ABCDE");
+    ExpectTemplateLengths();
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
+}
+
+TEST(DeviceList, ListsEveryEntryInFileOrder) {
+  const auto models =
+      DeviceListOfLines({"A", "Model A", "1", "#E", "B", "", "#E", "C", "Model C", "x", "y", "#E", ""});
+  ASSERT_EQ(models.size(), 4u);
+  EXPECT_EQ(models[0].Model, "A");
+  EXPECT_EQ(models[1].Name, "");
+  EXPECT_EQ(models[2].Name, "Model C");
+  EXPECT_EQ(models[2].ListIndex, 2);
+  EXPECT_EQ(models[3].Name, "");  // a trailing empty line is a further entry
+
+  QString chosen;
+  EXPECT_EQ(ChooseModel(models, 2, "", chosen), std::nullopt);
+  EXPECT_EQ(chosen, "C");
+  EXPECT_EQ(ChooseModel(models, -1, "Model A", chosen), std::nullopt);
+  EXPECT_EQ(chosen, "A");
+  EXPECT_EQ(ChooseModel(models, -1, "Model Z", chosen), (kvx::TRefusal{"ComboRxTyp", kvx::txt::kNewNoModel}));
+
+  PopisType language;
+  language.Resize(100);
+  language.Set(80, "T80");
+  kvx::test::MessageRecorder messages;
+  std::vector<TRxArray> list{models};
+  EXPECT_FALSE(ReadDeviceList("/nonexistent/Rx.def", list, language));
+  EXPECT_EQ(messages.Texts(), QStringList{"T80 - /nonexistent/Rx.def"});
+  EXPECT_TRUE(list.empty());
+  ASSERT_TRUE(ReadDeviceList(kvx::test::DataDir() + "/Rx.def", list, language));
+  EXPECT_EQ(list.front().Model, "MK1TRA-S");
+}
+
+}  // namespace
