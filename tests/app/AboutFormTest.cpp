@@ -17,31 +17,6 @@ using namespace kvx::test;
 
 namespace {
 
-TEST(RxListOfLines, EntriesInFileOrder) {
-  struct Case {
-    const char* name;
-    QStringList lines;
-    QStringList names;
-  };
-  const QStringList entry1{"MK1", "One", "1", "00", "T", "T", "#E"};
-  const QStringList entry2{"MK2", "Two", "2", "extra", "#E"};
-  for (const Case& c :
-       {Case{"Two", entry1 + entry2, {"One", "Two"}},
-        // An empty line after the last end line is one more, empty, entry.
-        Case{"TrailingEmptyLine", entry1 + QStringList{""}, {"One", ""}},
-        Case{"LastEntryWithoutEnd", entry1 + QStringList{"MK3", "Three", "3"}, {"One", "Three"}},
-        Case{"Empty", {}, {}}}) {
-    const std::vector<TRxArray> list = RxListOfLines(c.lines);
-    QStringList names;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      names << list[i].Name;
-      EXPECT_EQ(list[i].ListIndex, static_cast<int>(i)) << c.name;
-    }
-    EXPECT_EQ(names, c.names) << c.name;
-  }
-  EXPECT_EQ(RxListOfLines(entry1 + entry2)[1].Model, QStringLiteral("MK2"));
-}
-
 TEST(AboutVersion, FourNumbersOfTheBuildsVersion) {
   EXPECT_EQ(GetFileVersionText(), QStringLiteral("0.1.0.0"));
 }
@@ -86,9 +61,11 @@ TEST_F(AboutFormTest, ShowsTextsVersionAndModels) {
 TEST_F(AboutFormTest, ReloadsEachTimeItShows) {
   form.show();
   form.hide();
-  WriteBytes(form.RxDefPath, "MKZ\r\nZulu\r\n#E\r\n");
+  // One more empty line after the last end line is one more, empty, entry.
+  WriteBytes(form.RxDefPath, "MKZ\r\nZulu\r\n#E\r\n\r\n");
   form.show();
-  EXPECT_EQ(RxText(), QStringLiteral("Zulu"));
+  EXPECT_EQ(RxText(), QStringLiteral("Zulu\n"));
+  EXPECT_EQ(form.RxList.size(), 2u);
 }
 
 TEST_F(AboutFormTest, MissingDefinitionFileShowsTheMessageAndOpensAllTheSame) {

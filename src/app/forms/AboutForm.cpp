@@ -69,7 +69,7 @@ bool TAboutForm::LoadRxDef() {
     kvx::ShowError(languageTable_[kvx::txt::kCannotOpen], RxDefPath);
     return false;
   }
-  RxList = RxListOfLines(reader.Lines());
+  RxList = DeviceListOfLines(reader.Lines());
   ui_->RxEdit->clear();
   for (const TRxArray& entry : RxList) ui_->RxEdit->append(entry.Name);
   return true;

@@ -8,6 +8,7 @@
 #include "app/About.h"
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
+#include "receiver/RxDef.h"
 
 namespace Ui {
 class TAboutForm;
