@@ -1,5 +1,7 @@
 #include "app/GridExport.h"
 
+#include <algorithm>
+
 #include "app/FreeExcelSylk.h"
 #include "platform/MessageBox.h"
 

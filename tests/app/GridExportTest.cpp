@@ -160,6 +160,10 @@ TEST(FreeExcelS, CommentAndFontRecords) {
   EXPECT_EQ(file.mid(972, 27 + 22), "P;ECourier New CE;M200;L9\r\nP;EArial;M240;SBU;L9\r\n");
   EXPECT_TRUE(file.contains("F;P0;FG0R;SM5;Y1;X1 \r\nC;Y1;X1;K\"x\";Anote;; \033 :\r\n"));
   EXPECT_TRUE(file.contains("F;P0;FG0R;SM6;Y1;X2 \r\nC;Y1;X2;K1.00000000000000E+000;An \033 :\r\n"));
+
+  // A column width goes between the fixed records and the cells.
+  w.ColumnWidths[3] = 12;
+  EXPECT_TRUE(w.FileBytes().contains("O;D;V0;K47;G100 0.001\r\nF;W3 3 12\r\nF;P0;FG0R;SM5;Y1;X1 \r\n"));
 }
 
 TEST(FreeExcelS, RowOrColumnBelowOneIsRefused) {
