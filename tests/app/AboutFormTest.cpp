@@ -18,7 +18,9 @@ using namespace kvx::test;
 namespace {
 
 TEST(AboutVersion, FourNumbersOfTheBuildsVersion) {
-  EXPECT_EQ(GetFileVersionText(), QStringLiteral("0.1.0.0"));
+  QStringList parts = QStringLiteral(KVX_PROJECT_VERSION).split(u'.');
+  while (parts.size() < 4) parts << QStringLiteral("0");
+  EXPECT_EQ(GetFileVersionText(), parts.join(u'.'));
 }
 
 class AboutFormTest : public ::testing::Test {
