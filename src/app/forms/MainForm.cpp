@@ -3,12 +3,14 @@
 #include "app/forms/ToolIcons.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/forms/AboutForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -102,6 +104,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
 
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+  connect(ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
 }
 
@@ -312,6 +315,13 @@ void TMainForm::FormActivate() { shell_.FormActivate(); }
 void TMainForm::FormClose() { shell_.FormClose(); }
 void TMainForm::FormDestroy() { shell_.FormDestroy(); }
 void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
+
+void TMainForm::MenuAboutClick() {
+  TAboutForm about(ws_.LanguageTable, this);
+  about.AboutVersionText = GetFileVersionText();
+  about.RxDefPath = QDir(ws_.AppDir).filePath(kRxDefFileName);
+  about.exec();
+}
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
