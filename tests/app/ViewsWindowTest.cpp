@@ -15,9 +15,14 @@
 #include "app/forms/FindForm.h"
 #include "app/forms/Program.h"
 #include "app/forms/RecordViewGrids.h"
+#include "link/Komunikace.h"
+#include "link/Rx.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
+#include "receiver/DataContext.h"
+#include "receiver/MemoryCodec.h"
+#include "rxsim/RxSim.h"
 
 namespace {
 
@@ -150,6 +155,77 @@ TEST(ViewsWindow, MemoryViewOfASingleAndAMultiReceiver) {
   mem.SetColWidth(0, 10);
   w.Refresh();
   EXPECT_EQ(mem.ColWidth(0), 44);
+}
+
+// The records of a receiver's memory: downloaded from the simulator over a pseudo-terminal with the
+// program's own link, shown in the Memory view.
+TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
+  kvx::RxSim sim;
+  kvx::RxSim::Layout layout;
+  layout.model = "MK1TRA-S";
+  sim.SetLayout(layout);
+  std::string error;
+  ASSERT_TRUE(sim.StartPty(&error)) << error;
+  ViewsWindow w;
+  w.config.MapPort(5, QString::fromStdString(sim.PtyPath()));
+  TApplicationShell& shell = w.Form().Shell();
+  TKomunikace& link = shell.Connection;
+  link.ConnectionType = 0;
+  link.ComNumber = 5;
+  link.ComSpeed = 19200;
+  TLinkTiming timing;
+  timing.SettleMs = 5;
+  timing.RetryPauseMs = 5;
+  timing.ClosePauseMs = 0;
+  link.SetTiming(timing);
+
+  // The receiver's memory holds the records written here, encoded as the program does.
+  TWorkspace& ws = w.Ws();
+  TDevice device;
+  QString image, encoded;
+  TRecords records;
+  kvx::DataContext ctx{device, image, encoded, records, ws.RxFunctions, ws.LanguageTable, w.dir.path()};
+  ASSERT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK1TRA-S")));
+  const struct {
+    int position;
+    const char* serial;
+    const char* buttons;
+    const char* user;
+  } stored[] = {{1, "1A2B3", "3", "Gate north"}, {2, "0F00D", "0", "Spare"}, {3, "2C001", "1", "Barrier"}};
+  for (const auto& r : stored) {
+    TData& d = records[r.position];
+    d.Empty = false;
+    d.SerialPrefix = QStringLiteral("x0");
+    d.Serial = QLatin1String(r.serial);
+    d.Buttons = QLatin1String(r.buttons);
+    d.Function = QStringLiteral("03");
+    d.Time = QStringLiteral("001E");
+    d.Channels = QStringLiteral("01");
+    d.User[0] = QLatin1String(r.user);
+  }
+  ASSERT_TRUE(EncodeMemory(ctx));
+  const QByteArray bytes = QByteArray::fromHex(encoded.toLatin1());
+  sim.WriteMemory(layout.memoryStart, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+
+  TRx& rx = shell.Receiver;
+  ASSERT_TRUE(rx.Init()) << w.messages.Texts().join('|').toStdString();
+  rx.CommitLogin();
+  rx.Kom->CommForm = &w.program->CommForm;
+  ASSERT_TRUE(rx.Kom->RunTransfer(TKom::kDownload)) << w.messages.Texts().join('|').toStdString();
+  ASSERT_TRUE(DecodeMemory(rx.Device, rx.Image, ws.Records));
+  ws.LoggedIn = true;
+  ws.MemoryDownloaded = true;
+  w.Refresh();
+
+  TGrid& mem = w.Grid("MemGrid");
+  ASSERT_EQ(mem.RowCount(), 4);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mem.Cell(1, i + 1), "x0" + QLatin1String(stored[i].serial));
+    EXPECT_EQ(mem.Cell(2, i + 1), QLatin1String(stored[i].buttons));
+  }
+  EXPECT_GT(RedPixels(mem, 2), 0);
+  w.Screenshot(w.Form(), "MemoryViewDownloaded.png");
+  sim.Stop();
 }
 
 TEST(ViewsWindow, FileViewSortsOnAHeaderClickButNotOnAResize) {
