@@ -336,6 +336,7 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
     EXPECT_EQ(dialog->findChildren<QRadioButton*>().size(), 3);
     combo->setEditText("x1");
     dialog->findChild<QRadioButton*>("ColGroupItem2")->setChecked(true);
+    w.Screenshot(*dialog, "FindForm.png");
     // Enter takes the text as OK does.
     QTest::keyClick(combo, Qt::Key_Return);
   });
@@ -350,6 +351,17 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   });
   w.Form().findChild<QAction*>("MenuFind")->trigger();
   EXPECT_EQ(mem.Row(), 1);
+  EXPECT_EQ(w.messages.Texts().size(), 1);
+
+  // The Monitoring page offers no columns and searches nothing.
+  w.Form().ShowPage(4);
+  OnModal([](QWidget* dialog) {
+    EXPECT_TRUE(dialog->findChildren<QRadioButton*>().isEmpty());
+    dialog->findChild<QComboBox*>("FindCombo")->setEditText("x0");
+    dialog->findChild<QPushButton*>("OKButton")->click();
+  });
+  w.Form().findChild<QAction*>("MenuFind")->trigger();
+  EXPECT_FALSE(w.Form().FindNext());
   EXPECT_EQ(w.messages.Texts().size(), 1);
 }
 
