@@ -153,6 +153,20 @@ TEST(RecordViews, TheEditedRecordStaysSelectedAndADeleteSelectsTheRowAbove) {
   ASSERT_TRUE(w.views.RefreshViews());
   EXPECT_EQ(w.window.CurrentRow(TRecordView::File), 3);
 
+  // Without a position column the record is still found by its position.
+  {
+    kvx::IniFile ini(w.SettingsPath());
+    ini.WriteString("Grid_Config", "User_Single", "12,7,8,9,10,11,1,2,3,4,5,6,15,");
+  }
+  ASSERT_TRUE(w.views.RefreshViews());
+  ASSERT_EQ(w.views.ColumnMap().LastPosition(kind::kPosition), -1);
+  EXPECT_EQ(w.FilePositions(), std::vector<int>({3, 4, 1}));
+  w.window.SetCurrentRow(TRecordView::File, 2);
+  w.ws.Records[4].User[0] = QStringLiteral("zulu");
+  ASSERT_TRUE(w.views.RefreshViews());
+  EXPECT_EQ(w.FilePositions(), std::vector<int>({3, 1, 4}));
+  EXPECT_EQ(w.window.CurrentRow(TRecordView::File), 3);
+
   // The last record gone: one blank row, nothing reselected.
   for (int p : {1, 3, 4}) w.ws.Records[p].Empty = true;
   ASSERT_TRUE(w.views.RefreshViews());
