@@ -12,7 +12,9 @@
 
 #include "app/forms/AboutForm.h"
 #include "app/forms/FindForm.h"
+#include "app/forms/OutputGrids.h"
 #include "app/forms/RecordViewGrids.h"
+#include "app/forms/WelcomeForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -114,6 +116,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
 
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
   connect(ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
+  output_ = std::make_unique<TOutputGrids>(*this);
+  connect(ui_->MenuPrint, &QAction::triggered, this, &TMainForm::MenuPrintClick);
+  connect(ui_->MenuExport, &QAction::triggered, this, &TMainForm::MenuExportClick);
   connect(ui_->MenuFind, &QAction::triggered, this, &TMainForm::MenuFindClick);
   connect(ui_->MenuFindNext, &QAction::triggered, this, &TMainForm::MenuFindNextClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
@@ -309,7 +314,9 @@ void TMainForm::CloseMainWindow() {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TMainForm::ShowWelcome() {}
+void TMainForm::ShowWelcome() {
+  if (windows_.WelcomeForm) windows_.WelcomeForm->show();
+}
 
 void TMainForm::FocusStartWindows() {
   if (windows_.InfoForm && windows_.InfoForm->isVisible()) windows_.InfoForm->activateWindow();
@@ -329,7 +336,8 @@ void TMainForm::FormDestroy() { shell_.FormDestroy(); }
 void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
 
 void TMainForm::MenuAboutClick() {
-  TAboutForm about(ws_.LanguageTable, this);
+  if (!windows_.AboutForm) return;
+  TAboutForm& about = *windows_.AboutForm;
   about.AboutVersionText = GetFileVersionText();
   about.RxDefPath = QDir(ws_.AppDir).filePath(kRxDefFileName);
   about.exec();
@@ -338,6 +346,8 @@ void TMainForm::PageControlChange() { shell_.PageControlChange(); }
 void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
 void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
 bool TMainForm::FindNext() { return views_->Find.FindNext(); }
+void TMainForm::MenuPrintClick() { output_->Commands.MenuPrintClick(); }
+void TMainForm::MenuExportClick() { output_->Commands.MenuExportClick(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

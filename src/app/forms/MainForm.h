@@ -20,6 +20,9 @@ class TCommSetupForm;
 class TInfoForm;
 class TFindForm;
 class TRecordViewGrids;
+class TOutputGrids;
+class TWelcomeForm;
+class TAboutForm;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -43,6 +46,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
     TFindForm* FindForm = nullptr;
+    TWelcomeForm* WelcomeForm = nullptr;
+    TAboutForm* AboutForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -68,6 +73,11 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuFindClick();
   void MenuFindNextClick();
   bool FindNext();
+
+  // Print and Export.
+  TOutputGrids& Output() { return *output_; }
+  void MenuPrintClick();
+  void MenuExportClick();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -106,4 +116,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;
+  std::unique_ptr<TOutputGrids> output_;
 };

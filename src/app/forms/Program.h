@@ -2,8 +2,11 @@
 
 #include <QStringList>
 
+#include "app/forms/AboutForm.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/WelcomeActions.h"
+#include "app/forms/WelcomeForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -22,5 +25,8 @@ class TProgram {
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
+  TWelcomeActions WelcomeActions{MainForm};
+  TWelcomeForm WelcomeForm{Workspace, WelcomeActions, &MainForm};
+  TAboutForm AboutForm{Workspace.LanguageTable, &MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
 };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+#include "app/ColumnMap.h"
+#include "app/GridExport.h"
+#include "app/GridPrint.h"
+#include "monitor/UserColumns.h"
+#include "platform/GridRows.h"
+#include "platform/PrintRunner.h"
+
+class PopisType;
+
+// The grids of the main window's pages, in page order; the Monitoring page has none to print or export.
+enum class TOutputGrid { Memory, File, History, Battery, None };
+
+TOutputGrid OutputGridOfPage(int pageIndex);
+
+// The active page's grid as print and export take it.
+struct TOutputPage {
+  TOutputGrid Grid = TOutputGrid::None;
+  TGridRows Rows;
+  TColumnMap ColumnMap;          // the File view's
+  std::vector<QDateTime> Times;  // History and Battery: the reception time of each data row
+  int UserNumberColumn = -1;     // History and Battery: where the user number is shown, -1 when hidden
+};
+
+// Where the History or Battery page shows the user number: first after the page's own columns, when
+// it is shown at all.
+int ListUserNumberColumn(TOutputGrid grid, const kvx::TUserColumns& columns);
+
+std::vector<TPrintColumnRule> PagePrintRules(const TOutputPage& page);
+std::vector<TExportCell> PageExportCells(const TOutputPage& page);
+
+// The export's save dialog.
+class TExportChooser {
+ public:
+  virtual ~TExportChooser() = default;
+  // False when cancelled.
+  virtual bool ChooseExportFile(QString& path) = 0;
+};
+
+// What print and export need of the main window.
+class TOutputWindow {
+ public:
+  virtual ~TOutputWindow() = default;
+  virtual TOutputPage ActiveOutputPage() const = 0;
+  virtual kvx::TPrintRunner& PrintRunner() = 0;
+  virtual TExportChooser& ExportChooser() = 0;
+};
+
+// Print and Export of the File menu, on the active page's grid.
+class TOutputCommands {
+ public:
+  TOutputCommands(TOutputWindow& window, const PopisType& texts) : window_(window), texts_(texts) {}
+
+  void MenuPrintClick();
+  // False when cancelled, refused or failed (the user was told).
+  bool MenuExportClick();
+
+ private:
+  TOutputWindow& window_;
+  const PopisType& texts_;
+};

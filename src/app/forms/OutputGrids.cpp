@@ -1,0 +1,43 @@
+#include "app/forms/OutputGrids.h"
+
+#include "app/forms/ExportSaveDialog.h"
+#include "app/forms/MainForm.h"
+#include "app/forms/RecordViewGrids.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+#include "platform/forms/PrintDialogRunner.h"
+
+namespace {
+
+constexpr const char* kGridNames[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
+
+}  // namespace
+
+TOutputGrids::TOutputGrids(TMainForm& form)
+    : Commands(*this, form.Workspace().LanguageTable),
+      form_(form),
+      printer_(std::make_unique<kvx::TPrintDialogRunner>(&form)),
+      chooser_(std::make_unique<TExportSaveDialog>(&form)) {}
+
+TOutputGrids::~TOutputGrids() = default;
+
+void TOutputGrids::SetRunners(std::unique_ptr<kvx::TPrintRunner> printer,
+                              std::unique_ptr<TExportChooser> chooser) {
+  printer_ = std::move(printer);
+  chooser_ = std::move(chooser);
+}
+
+TOutputPage TOutputGrids::ActiveOutputPage() const {
+  TOutputPage page;
+  page.Grid = OutputGridOfPage(form_.PageControl()->ActivePageIndex());
+  if (page.Grid == TOutputGrid::None) return page;
+  page.Rows = form_.Grid(kGridNames[static_cast<int>(page.Grid)])->Rows();
+  if (page.Grid == TOutputGrid::File) page.ColumnMap = form_.RecordViews().Views.ColumnMap();
+  if (page.Grid == TOutputGrid::History || page.Grid == TOutputGrid::Battery) {
+    const TWorkspace& ws = form_.Workspace();
+    page.UserNumberColumn = ListUserNumberColumn(
+        page.Grid, kvx::TUserColumns::FromSettings(ws.Settings, ws.Layout() == TViewLayout::Multi));
+    if (ReceptionTimes) page.Times = ReceptionTimes(page.Grid);
+  }
+  return page;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/OutputCommands.h"
+
+class TMainForm;
+
+// Print and Export on the main window: the active page's grid with what types its cells, the print
+// dialog and the export's save dialog.
+class TOutputGrids : public TOutputWindow {
+ public:
+  explicit TOutputGrids(TMainForm& form);
+  ~TOutputGrids() override;
+
+  // Scripts in place of the dialogs.
+  void SetRunners(std::unique_ptr<kvx::TPrintRunner> printer, std::unique_ptr<TExportChooser> chooser);
+
+  // The reception times of the History or Battery list, one per data row of its page, from whoever
+  // keeps the lists; without them those cells export as text.
+  std::function<std::vector<QDateTime>(TOutputGrid grid)> ReceptionTimes;
+
+  TOutputCommands Commands;
+
+  // TOutputWindow
+  TOutputPage ActiveOutputPage() const override;
+  kvx::TPrintRunner& PrintRunner() override { return *printer_; }
+  TExportChooser& ExportChooser() override { return *chooser_; }
+
+ private:
+  TMainForm& form_;
+  std::unique_ptr<kvx::TPrintRunner> printer_;
+  std::unique_ptr<TExportChooser> chooser_;
+};

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "ShellWorld.h"
+#include "ViewsWorld.h"
+#include "app/OutputCommands.h"
+#include "app/forms/OutputGrids.h"
+#include "app/forms/Program.h"
+#include "app/forms/RecordViewGrids.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+#include "support/FileBytes.h"
+
+namespace {
+
+using kvx::test::ReadBytes;
+
+// Prints to a PDF file in place of the print dialog, or cancels.
+class PdfPrinter : public kvx::TPrintRunner {
+ public:
+  explicit PdfPrinter(QString path) : path_(std::move(path)) {}
+  std::unique_ptr<QPagedPaintDevice> ChoosePrinter(const QString& jobTitle, int resolution) override {
+    ++Calls;
+    if (Cancel) return nullptr;
+    auto writer = std::make_unique<QPdfWriter>(path_);
+    writer->setTitle(jobTitle);
+    writer->setResolution(resolution);
+    writer->setPageSize(QPageSize(QPageSize::A6));
+    return writer;
+  }
+  bool Cancel = false;
+  int Calls = 0;
+
+ private:
+  QString path_;
+};
+
+// Answers the export's save dialog with a path, or cancels.
+class ScriptedChooser : public TExportChooser {
+ public:
+  bool ChooseExportFile(QString& path) override {
+    ++Calls;
+    if (Path.isEmpty()) return false;
+    path = Path;
+    return true;
+  }
+  QString Path;
+  int Calls = 0;
+};
+
+QString RunTool(const QString& tool, const QStringList& args) {
+  QProcess p;
+  p.start(tool, args);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The program's main window over fixture records, with its dialogs scripted.
+class OutputWindow : public kvx::test::ProgramFolder {
+ public:
+  OutputWindow() {
+    WriteSettings({"[Setup]", "Welcome=0"});
+    program = std::make_unique<TProgram>(dir.path(), QStringList());
+    Form().resize(900, 420);
+    Form().show();
+    QCoreApplication::processEvents();
+    auto printer = std::make_unique<PdfPrinter>(Path("print.pdf"));
+    auto chooser = std::make_unique<ScriptedChooser>();
+    Printer = printer.get();
+    Chooser = chooser.get();
+    Form().Output().SetRunners(std::move(printer), std::move(chooser));
+  }
+  TMainForm& Form() { return program->MainForm; }
+  TWorkspace& Ws() { return program->Workspace; }
+  void Trigger(const char* action) { Form().findChild<QAction*>(QLatin1String(action))->trigger(); }
+
+  // A data file's records, `count` of them stored, in the File view (page 1).
+  void FileView(int count) {
+    Form().Shell().Receiver.Device = Device(QStringLiteral("MK8TRA-S"), count);
+    std::vector<RecordSpec> specs;
+    for (int p = 1; p <= count; ++p)
+      specs.push_back({p, "x0", QStringLiteral("%1").arg(p, 5, 16, QChar(u'0')).toUpper(), "01", "00",
+                       100 + p, QStringLiteral("door%1").arg(p)});
+    Ws().Records = Records(count, specs);
+    Ws().DataFileOpen = true;
+    Form().ShowPage(1);
+    Form().RefreshViews();
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<TProgram> program;
+  PdfPrinter* Printer = nullptr;
+  ScriptedChooser* Chooser = nullptr;
+};
+
+class OutputPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pdftotext_ = QStandardPaths::findExecutable("pdftotext");
+    pdfinfo_ = QStandardPaths::findExecutable("pdfinfo");
+    if (pdftotext_.isEmpty() || pdfinfo_.isEmpty()) GTEST_SKIP() << "poppler-utils are not installed";
+  }
+  QString Text(const QString& path) { return RunTool(pdftotext_, {"-layout", path, "-"}); }
+  QString Info(const QString& path) { return RunTool(pdfinfo_, {path}); }
+
+  QString pdftotext_;
+  QString pdfinfo_;
+};
+
+// File, Print on the File view: the job of the print dialog's printer holds every row once, the header
+// on every page, in as many pages as the layout gives.
+TEST_F(OutputPrintTest, FileViewFromTheMenu) {
+  OutputWindow w;
+  w.FileView(60);
+  const TGridRows rows = w.Form().Grid("UserGrid")->Rows();
+  ASSERT_EQ(rows.Cells.size(), 60u);
+  w.Trigger("MenuPrint");
+  EXPECT_EQ(w.Printer->Calls, 1);
+
+  const QString pdf = w.Path("print.pdf");
+  QPdfWriter probe(w.Path("probe.pdf"));
+  probe.setResolution(kPrintResolution);
+  probe.setPageSize(QPageSize(QPageSize::A6));
+  const TPrintLayout layout = MeasurePrintLayout(
+      probe, rows,
+      FilePrintRules(w.Form().RecordViews().Views.ColumnMap(), static_cast<int>(rows.Header.size())));
+  ASSERT_GT(layout.Pages.size(), 1u);
+  const QString info = Info(pdf);
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+" + QString::number(layout.Pages.size()))))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+VARNEL"))) << info.toStdString();
+
+  const QStringList pages = Text(pdf).split(u'\f', Qt::SkipEmptyParts);
+  ASSERT_EQ(pages.size(), static_cast<qsizetype>(layout.Pages.size()));
+  for (const QString& page : pages) EXPECT_EQ(page.count(rows.Header[1]), 1) << page.toStdString();
+  const QString all = pages.join(u'\n');
+  for (int p = 1; p <= 60; ++p)
+    EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("\\bdoor%1\\b").arg(p))), 1) << p;
+}
+
+TEST_F(OutputPrintTest, CancelledDialogPrintsNothing) {
+  OutputWindow w;
+  w.FileView(3);
+  w.Printer->Cancel = true;
+  w.Trigger("MenuPrint");
+  EXPECT_EQ(w.Printer->Calls, 1);
+  EXPECT_FALSE(QFile::exists(w.Path("print.pdf")));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+TEST_F(OutputPrintTest, MonitoringPageGivesAnEmptyDocument) {
+  OutputWindow w;
+  w.FileView(3);
+  w.Form().ShowPage(4);
+  w.Trigger("MenuPrint");
+  ASSERT_TRUE(QFile::exists(w.Path("print.pdf")));
+  EXPECT_EQ(Text(w.Path("print.pdf")).trimmed(), QString());
+}
+
+// File, Export: the file holds what the export of the same rows and typed cells writes.
+TEST(OutputExport, FileAndMemoryViewsFromTheMenu) {
+  OutputWindow w;
+  w.FileView(8);
+  w.Chooser->Path = w.Path("list.xls");
+  w.Trigger("MenuExport");
+  const TGridRows userRows = w.Form().Grid("UserGrid")->Rows();
+  ASSERT_TRUE(ExportGrid(
+      w.Path("direct.xls"), userRows,
+      FileExportCells(w.Form().RecordViews().Views.ColumnMap(), static_cast<int>(userRows.Header.size()))));
+  const QByteArray exported = ReadBytes(w.Path("list.xls"));
+  EXPECT_EQ(exported, ReadBytes(w.Path("direct.xls")));
+  EXPECT_TRUE(exported.contains("K1.08000000000000E+002")) << "user number 108 as a number";
+
+  w.Ws().LoggedIn = true;
+  w.Ws().MemoryDownloaded = true;
+  w.Form().RefreshViews();
+  w.Form().ShowPage(0);
+  w.Chooser->Path = w.Path("memory.xls");
+  w.Trigger("MenuExport");
+  const QByteArray memory = ReadBytes(w.Path("memory.xls"));
+  EXPECT_TRUE(memory.contains("C;Y8;X1;K7.00000000000000E+000\r\n")) << memory.toStdString();
+  EXPECT_TRUE(memory.endsWith("E\r\n"));
+  EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('|').toStdString();
+}
+
+TEST(OutputExport, CancelledOrUnstorablePathWritesNothing) {
+  OutputWindow w;
+  w.FileView(3);
+  w.Trigger("MenuExport");
+  EXPECT_EQ(w.Chooser->Calls, 1);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+
+  w.Chooser->Path = w.Path(QStringLiteral("\u6570\u636e.xls"));
+  w.Trigger("MenuExport");
+  EXPECT_FALSE(QFile::exists(w.Chooser->Path));
+  ASSERT_EQ(w.messages.Texts().size(), 1);
+  EXPECT_TRUE(w.messages.Texts()[0].startsWith(w.Ws().LanguageTable[kvx::txt::kEditCharNotStorable]));
+  EXPECT_EQ(QDir(w.dir.path()).entryList({"*.xls", "*.$$$"}, QDir::Files), QStringList());
+}
+
+// The History page: the reception times from the list's keeper, the user number where the visible user
+// columns put it.
+TEST(OutputExport, HistoryPageTypesItsTimesAndUserNumber) {
+  OutputWindow w;
+  TGridRows rows;
+  rows.Header = {"Serial", "Buttons", "Time", "Battery", "User number", "User 1"};
+  rows.Cells = {{"x000010", "1", "1.2.2024 10:00", "OK", "12", "door"},
+                {"x000011", "2", "1.2.2024 09:30", "Low", "x", "hall"}};
+  w.Form().Grid("HistoryGrid")->SetRows(rows);
+  const std::vector<QDateTime> times = {QDateTime(QDate(2024, 2, 1), QTime(10, 0)),
+                                        QDateTime(QDate(2024, 2, 1), QTime(9, 30))};
+  w.Form().Output().ReceptionTimes = [&](TOutputGrid grid) {
+    EXPECT_EQ(grid, TOutputGrid::History);
+    return times;
+  };
+  w.Form().ShowPage(2);
+  w.Chooser->Path = w.Path("history.xls");
+  w.Trigger("MenuExport");
+  ASSERT_TRUE(ExportGrid(w.Path("direct.xls"), rows, ListExportCells(6, 4), times));
+  EXPECT_EQ(ReadBytes(w.Path("history.xls")), ReadBytes(w.Path("direct.xls")));
+  EXPECT_TRUE(ReadBytes(w.Path("history.xls")).contains("C;Y2;X5;K1.20000000000000E+001"));
+}
+
+TEST(OutputPage, ListUserNumberColumnFollowsTheVisibleUserColumns) {
+  kvx::TUserColumns columns;
+  columns.Visible = {true, true, false, false, false};
+  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::History, columns), 4);
+  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::Battery, columns), 3);
+  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::File, columns), -1);
+  columns.Visible[0] = false;
+  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::History, columns), -1);
+  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::Battery, columns), -1);
+
+  TOutputPage battery;
+  battery.Grid = TOutputGrid::Battery;
+  battery.Rows.Header = {"Serial", "State", "Time", "User 1"};
+  battery.UserNumberColumn = -1;
+  EXPECT_EQ(PageExportCells(battery), (std::vector<TExportCell>{TExportCell::Text, TExportCell::Text,
+                                                                TExportCell::DateTime, TExportCell::Text}));
+  EXPECT_EQ(OutputGridOfPage(4), TOutputGrid::None);
+  EXPECT_TRUE(PageExportCells(TOutputPage{}).empty());
+  EXPECT_TRUE(PagePrintRules(TOutputPage{}).empty());
+}
+
+}  // namespace
