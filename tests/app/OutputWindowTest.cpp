@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "ShellWorld.h"
 #include "ViewsWorld.h"
 #include "app/OutputCommands.h"
+#include "app/forms/ExportSaveDialog.h"
 #include "app/forms/OutputGrids.h"
 #include "app/forms/Program.h"
 #include "app/forms/RecordViewGrids.h"
@@ -244,6 +248,47 @@ TEST(OutputPage, ListUserNumberColumnFollowsTheVisibleUserColumns) {
   EXPECT_EQ(OutputGridOfPage(4), TOutputGrid::None);
   EXPECT_TRUE(PageExportCells(TOutputPage{}).empty());
   EXPECT_TRUE(PagePrintRules(TOutputPage{}).empty());
+}
+
+// Runs `act` on the next modal dialog as soon as it is shown.
+void OnModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start();
+}
+
+// The save dialog offers spreadsheet files, adds their extension and gives nothing when cancelled.
+TEST(ExportSaveDialog, ChoosesASpreadsheetFile) {
+  QTemporaryDir dir;
+  TExportSaveDialog chooser(nullptr);
+  QString path;
+  OnModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "ExportSaveDialog");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->nameFilters(), TExportSaveDialog::Filters());
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    dialog->reject();
+  });
+  EXPECT_FALSE(chooser.ChooseExportFile(path));
+  EXPECT_EQ(path, QString());
+
+  OnModal([&dir](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(QStringLiteral("list"));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
+  });
+  ASSERT_TRUE(chooser.ChooseExportFile(path));
+  EXPECT_EQ(path, dir.filePath("list.xls"));
 }
 
 }  // namespace
