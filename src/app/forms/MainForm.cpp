@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/forms/MonitorPageController.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
   for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
+  monitorPage_ = new TMonitorPageController(*this, ws_);
 
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
@@ -110,6 +112,7 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -227,8 +230,7 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
     setWindowState(Qt::WindowMaximized);
   else if (s.WindowState == wsMinimized)
     setWindowState(Qt::WindowMinimized);
-  ui_->ActiveGroup->setFixedHeight(s.ActivePanelHeight);
-  ui_->DeactiveGroup->setFixedHeight(s.DeactivePanelHeight);
+  monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
 }
 
 void TMainForm::CollectSettings(TAppSettings& s) {
@@ -241,8 +243,8 @@ void TMainForm::CollectSettings(TAppSettings& s) {
       widths[c] = grid->ColWidth(c);
     s.Widths(which) = std::move(widths);
   }
-  s.ActivePanelHeight = ui_->ActiveGroup->maximumHeight();
-  s.DeactivePanelHeight = ui_->DeactiveGroup->maximumHeight();
+  std::tie(s.ActivePanelHeight, s.DeactivePanelHeight) = monitorPage_->PanelHeights();
+  s.LastMonitorFile = monitorPage_->Monitor().FileName;
   const Qt::WindowStates state = windowState();
   if (state & Qt::WindowMinimized)
     s.WindowState = wsMinimized;
@@ -275,6 +277,8 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.MonitorHasContent = monitorPage_->Monitor().HasContent;
+  in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;
 }
 
@@ -303,6 +307,11 @@ void TMainForm::FocusStartWindows() {
 void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
 
 void TMainForm::RefreshViews() {}
+
+void TMainForm::InitMonitor() { monitorPage_->InitMonitor(); }
+bool TMainForm::OpenMonitorFile(const QString& path) { return monitorPage_->OpenMonitorFile(path); }
+void TMainForm::MenuMonitorClick() { monitorPage_->MenuMonitorClick(); }
+void TMainForm::ClosePickHint() { monitorPage_->ClosePickHint(); }
 
 void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
   shell_.FormCreate(appDir, arguments);

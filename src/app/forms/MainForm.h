@@ -18,6 +18,10 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TMonitorAddForm;
+class TMonitorEditForm;
+class TMonitorEventEditForm;
+class TMonitorPageController;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -40,6 +44,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TMonitorEditForm* MonitorEditForm = nullptr;
+    TMonitorEventEditForm* MonitorEventEditForm = nullptr;
+    TMonitorAddForm* MonitorAddForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -47,6 +54,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
   TGrid* Grid(const char* name) const;
+  TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
   static const std::vector<TTextBinding>& TextBindings();
@@ -75,6 +83,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShowPage(int page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
+  void InitMonitor() override;
+  bool OpenMonitorFile(const QString& path) override;
+  void MenuMonitorClick() override;
+  void ClosePickHint() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -93,6 +105,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
 };
