@@ -113,8 +113,9 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
   // The Monitor command stays hidden, so its shortcut is the window's.
   auto* shortcut = new QShortcut(Action("MenuMonitor")->shortcut(), &window_);
   shortcut->setObjectName(QStringLiteral("MonitorShortcut"));
+  // A hidden action reports itself disabled; trigger() still honours an explicit disabling.
   connect(shortcut, &QShortcut::activated, this, [this] {
-    if (Action("MenuMonitor")->isEnabled()) Action("MenuMonitor")->trigger();
+    if (!mode_->Running()) Action("MenuMonitor")->trigger();
   });
   connect(blinkTimer_, &QTimer::timeout, this, &TMonitorPageController::BlinkTimerTimer);
   connect(messageGrid_, &TGrid::CellPressed, this,
