@@ -18,6 +18,8 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TFindForm;
+class TRecordViewGrids;
 class TMonitorAddForm;
 class TMonitorEditForm;
 class TMonitorEventEditForm;
@@ -44,6 +46,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TFindForm* FindForm = nullptr;
     TMonitorEditForm* MonitorEditForm = nullptr;
     TMonitorEventEditForm* MonitorEventEditForm = nullptr;
     TMonitorAddForm* MonitorAddForm = nullptr;
@@ -65,7 +68,14 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FormClose();
   void FormDestroy();
   void MenuExitClick();
+  void MenuAboutClick();
   void PageControlChange();
+
+  // The record views and Find.
+  TRecordViewGrids& RecordViews() { return *views_; }
+  void MenuFindClick();
+  void MenuFindNextClick();
+  bool FindNext();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -108,4 +118,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TRecordViewGrids> views_;
 };

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
@@ -24,6 +25,7 @@ class TProgram {
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
+  TFindForm FindForm{Workspace.LanguageTable, &MainForm};
   TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
   TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
   TMonitorAddForm MonitorAddForm{Workspace.LanguageTable, &MainForm};
