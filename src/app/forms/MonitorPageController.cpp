@@ -19,7 +19,6 @@
 #include "app/GridGeometry.h"
 #include "app/forms/GridDrawing.h"
 #include "monitor/MonitorStyle.h"
-#include "monitor/forms/AlarmMedia.h"
 #include "monitor/forms/MonitorAddForm.h"
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
@@ -48,9 +47,8 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
       window_(window),
       ws_(workspace),
       windows_(&window, [this] { return ws_.Settings.MonitorFont; }),
-      sound_(kvx::MakeAlarmSound()),
       dialogs_(&window) {
-  monitor_ = std::make_unique<TMonitor>(ws_.LanguageTable, windows_, *sound_, *this, *this, dialogs_);
+  monitor_ = std::make_unique<TMonitor>(ws_.LanguageTable, windows_, sound_, *this, *this, dialogs_);
   mode_ = std::make_unique<TMonitoringMode>(*monitor_, *this);
   windows_.OnMessageGrid = [this](const TGridRows& rows) { ShowMessageGrid(rows); };
   dialogs_.UserCaptions = [this] { return UserNames(); };
@@ -143,6 +141,7 @@ QAction* TMonitorPageController::Action(const char* name) const { return Child<Q
 void TMonitorPageController::SetDialogs(TMonitorEditForm* messageForm, TMonitorEventEditForm* eventForm,
                                         TMonitorAddForm* addForm) {
   dialogs_.MessageForm = messageForm;
+  if (messageForm) messageForm->PlayFile = [this](const QString& path) { sound_.PlayWave(path); };
   dialogs_.EventForm = eventForm;
   addForm_ = addForm;
   if (addForm_) {
@@ -208,6 +207,8 @@ std::pair<int, int> TMonitorPageController::PanelHeights() const {
 
 void TMonitorPageController::InitMonitor() {
   dialogs_.AppDir = ws_.AppDir;
+  windows_.AppDir = ws_.AppDir;
+  sound_.Start(ws_.AppDir, ws_.Settings.SoundCard, ws_.Settings.SoundSpeaker);
   monitor_->FileName = ws_.Settings.LastMonitorFile;
   monitor_->Init();
 }

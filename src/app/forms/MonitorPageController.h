@@ -7,6 +7,7 @@
 
 #include "monitor/Monitor.h"
 #include "monitor/MonitoringMode.h"
+#include "monitor/forms/AlarmMedia.h"
 #include "monitor/forms/MessageWindows.h"
 #include "monitor/forms/MonitorDialogRunner.h"
 
@@ -125,7 +126,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   QMainWindow& window_;
   TWorkspace& ws_;
   TMessageWindows windows_;
-  std::unique_ptr<TAlarmSound> sound_;
+  kvx::TAlarmOutputs sound_;
   TMonitorDialogRunner dialogs_;
   std::unique_ptr<TMonitor> monitor_;
   std::unique_ptr<TMonitoringMode> mode_;

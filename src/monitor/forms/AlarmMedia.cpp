@@ -1,7 +1,10 @@
 #include "monitor/forms/AlarmMedia.h"
 
+#include "monitor/Zvuky.h"
+#include "platform/AlsaSound.h"
+#include "platform/Picture.h"
+
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,32 +12,54 @@ namespace kvx {
 
 namespace {
 
-constexpr int kMaxPictureSide = 4096;
-
-class TSilentAlarm : public TAlarmSound {
- public:
-  void SetSound(int /*kind*/, const QString& /*file*/) override {}
-  void Silence() override {}
-};
+QImage DrawnPicture();
 
 }  // namespace
 
-std::unique_ptr<TAlarmSound> MakeAlarmSound() { return std::make_unique<TSilentAlarm>(); }
+TAlarmOutputs::TAlarmOutputs() = default;
 
-void PlayWaveFile(const QString& /*path*/) {}
+TAlarmOutputs::~TAlarmOutputs() {
+  // The worker plays through the device: it goes first.
+  worker_.reset();
+}
+
+void TAlarmOutputs::Start(const QString& appDir, bool soundCard, bool soundSpeaker) {
+  worker_.reset();
+  device_ = std::make_unique<AlsaSound>();
+  worker_ = std::make_unique<TZvuky>(*device_, *device_, appDir);
+  worker_->SetOutputs(soundCard, soundSpeaker);
+}
+
+void TAlarmOutputs::SetSound(int kind, const QString& file) {
+  if (worker_) worker_->SetSound(kind, file);
+}
+
+void TAlarmOutputs::Silence() {
+  if (worker_) worker_->Silence();
+}
+
+void TAlarmOutputs::PlayWave(const QString& path) {
+  if (device_ && QFileInfo(path).isFile()) device_->PlayAsync(path);
+}
 
 std::optional<QImage> LoadMessagePicture(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-    return std::nullopt;
-  QImage image = reader.read();
+  QImage image = LoadPicture(path);
   if (image.isNull()) return std::nullopt;
   return image;
 }
 
-QImage DefaultMessagePicture() {
+QImage DefaultMessagePicture(const QString& appDir) {
+  if (!appDir.isEmpty()) {
+    const QImage image(DefaultPicturePath(appDir));
+    if (!image.isNull()) return image;
+  }
+  return DrawnPicture();
+}
+
+namespace {
+
+QImage DrawnPicture() {
   QImage image(125, 41, QImage::Format_RGB32);
   image.fill(QColor(236, 236, 236));
   QPainter p(&image);
@@ -58,5 +83,7 @@ QImage DefaultMessagePicture() {
   }
   return image;
 }
+
+}  // namespace
 
 }  // namespace kvx

@@ -7,21 +7,37 @@
 
 #include "monitor/MonitorPorts.h"
 
-// The sound output and the picture decoder of the alarms. Until the sound
-// worker and the own JPEG decoder are in the tree this is the one place that
-// stands in for them: the alarms are silent and pictures go through Qt.
+class TZvuky;
+namespace kvx {
+class AlsaSound;
+}
+
 namespace kvx {
 
-std::unique_ptr<TAlarmSound> MakeAlarmSound();
+// The alarm sound of the program: silent until Start gives it the program's
+// folder, then the sound worker on the sound card and the speaker.
+class TAlarmOutputs : public TAlarmSound {
+ public:
+  TAlarmOutputs();
+  ~TAlarmOutputs() override;
 
-// Plays a wave file once, asynchronously; a missing file does nothing.
-void PlayWaveFile(const QString& path);
+  void Start(const QString& appDir, bool soundCard, bool soundSpeaker);
+  void SetSound(int kind, const QString& file) override;
+  void Silence() override;
+  // Plays a wave once, asynchronously (the message dialog's Play).
+  void PlayWave(const QString& path);
 
-// The picture of a message window; nothing when the file is missing, cannot
-// be decoded or is larger than a message window could ever show.
+ private:
+  std::unique_ptr<AlsaSound> device_;
+  std::unique_ptr<TZvuky> worker_;
+};
+
+// The picture of a message window; nothing when the file is missing or
+// cannot be decoded.
 std::optional<QImage> LoadMessagePicture(const QString& path);
 
-// The picture a message window shows without one of its own (125 x 41).
-QImage DefaultMessagePicture();
+// The picture a message window shows without one of its own: the program's
+// default picture, or a drawn one when that file cannot be read.
+QImage DefaultMessagePicture(const QString& appDir);
 
 }  // namespace kvx

@@ -21,7 +21,8 @@ QSize TMessageWindows::WorkArea() const {
 void TMessageWindows::OpenMessageWindow(int index, const TMessageWindowSpec& spec) {
   CloseMessageWindow(index);
   // Decoded before the window exists: a picture that cannot be read leaves the default one.
-  const QImage picture = kvx::LoadMessagePicture(spec.PictureFile).value_or(QImage());
+  const QImage picture =
+      kvx::LoadMessagePicture(spec.PictureFile).value_or(kvx::DefaultMessagePicture(AppDir));
   // No owner: a message window is a window of its own, not part of the main window.
   auto* form = new TMonitorMessageForm();
   form->Setup(spec, fontName_ ? fontName_() : QString(), picture);

@@ -21,6 +21,8 @@ class TMessageWindows : public TMonitorWindows {
   std::function<void(const TGridRows&)> OnMessageGrid;
   // The work area; the primary screen's available area unless set (tests).
   std::optional<QSize> FixedWorkArea;
+  // Where the default picture is.
+  QString AppDir;
 
   QSize WorkArea() const override;
   void OpenMessageWindow(int index, const TMessageWindowSpec& spec) override;

@@ -8,7 +8,6 @@
 
 #include "monitor/MessageRules.h"
 #include "monitor/MonitorStyle.h"
-#include "monitor/forms/AlarmMedia.h"
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 #include "ui_MonitorEditForm.h"
@@ -253,5 +252,5 @@ void TMonitorEditForm::OpenPictureButtonClick() {
 
 void TMonitorEditForm::PlayButtonClick() {
   const QString file = ui_->SoundFileEdit->text();
-  if (QFileInfo(file).isFile()) kvx::PlayWaveFile(file);
+  if (PlayFile && QFileInfo(file).isFile()) PlayFile(file);
 }

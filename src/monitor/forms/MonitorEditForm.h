@@ -35,6 +35,8 @@ class TMonitorEditForm : public QDialog {
   // Chooses a file starting at `current`; nothing when cancelled. Runs the
   // open dialogs unless replaced (tests).
   std::function<std::optional<QString>(TFileKind kind, const QString& current)> ChooseFile;
+  // Plays a wave file once, asynchronously.
+  std::function<void(const QString& path)> PlayFile;
 
   // Shows the dialog modally on `fields`: 1 when OK wrote them back, 2 when cancelled.
   int Execute(TMessageFields& fields);

@@ -17,7 +17,7 @@ TMonitorMessageForm::TMonitorMessageForm(QWidget* parent)
   ui_->setupUi(this);
   setAttribute(Qt::WA_QuitOnClose, false);
   setContentsMargins(kBorder, kBorder, kBorder, kBorder);
-  ui_->Image1->setPixmap(QPixmap::fromImage(kvx::DefaultMessagePicture()));
+  ui_->Image1->setPixmap(QPixmap::fromImage(kvx::DefaultMessagePicture(QString())));
 }
 
 TMonitorMessageForm::~TMonitorMessageForm() = default;
@@ -30,7 +30,7 @@ void TMonitorMessageForm::Setup(const TMessageWindowSpec& spec, const QString& f
   ui_->TextLabel->setFont(font);
   ui_->TextLabel->setText(spec.Text);
   ApplyStyle(spec.Style);
-  const QImage shown = picture.isNull() ? kvx::DefaultMessagePicture() : picture;
+  const QImage shown = picture.isNull() ? kvx::DefaultMessagePicture(QString()) : picture;
   ui_->Image1->setPixmap(QPixmap::fromImage(shown));
   ui_->Image1->resize(shown.size());
 
