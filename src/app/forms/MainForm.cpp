@@ -12,8 +12,8 @@
 
 #include "app/forms/AboutForm.h"
 #include "app/forms/FindForm.h"
-#include "app/forms/RecordViewGrids.h"
 #include "app/forms/MonitorPageController.h"
+#include "app/forms/RecordViewGrids.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
