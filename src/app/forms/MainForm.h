@@ -20,6 +20,10 @@ class TCommSetupForm;
 class TInfoForm;
 class TFindForm;
 class TRecordViewGrids;
+class TMonitorAddForm;
+class TMonitorEditForm;
+class TMonitorEventEditForm;
+class TMonitorPageController;
 class TOutputGrids;
 class TWelcomeForm;
 class TAboutForm;
@@ -46,6 +50,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
     TFindForm* FindForm = nullptr;
+    TMonitorEditForm* MonitorEditForm = nullptr;
+    TMonitorEventEditForm* MonitorEventEditForm = nullptr;
+    TMonitorAddForm* MonitorAddForm = nullptr;
     TWelcomeForm* WelcomeForm = nullptr;
     TAboutForm* AboutForm = nullptr;
   };
@@ -55,6 +62,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
   TGrid* Grid(const char* name) const;
+  TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
   static const std::vector<TTextBinding>& TextBindings();
@@ -95,6 +103,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShowPage(int page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
+  void InitMonitor() override;
+  bool OpenMonitorFile(const QString& path) override;
+  void MenuMonitorClick() override;
+  void ClosePickHint() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -113,6 +125,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;
