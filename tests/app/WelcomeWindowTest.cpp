@@ -87,6 +87,20 @@ TEST(WelcomeWindow, ButtonsTriggerTheMainWindowsActions) {
   EXPECT_FALSE(w.Panel().isVisible());
 }
 
+// The last file opens through the file commands' Open of a named file.
+TEST(WelcomeWindow, OpenLastGoesToTheFileCommands) {
+  WelcomeWindow w;
+  const QString path = w.WriteDataFile("site.kvt");
+  w.WriteSettings({"[Setup]", "LastFile=" + path});
+  w.Start();
+  EXPECT_EQ(Child<QLabel>(w.Panel(), "LabelRecent")->text(), "site.kvt");
+  QStringList opened;
+  w.program->WelcomeActions.OpenNamedFile = [&](const QString& p) { opened << p; };
+  Child<QPushButton>(w.Panel(), "BtnOpen2")->click();
+  EXPECT_FALSE(w.Panel().isVisible());
+  EXPECT_EQ(opened, QStringList{path});
+}
+
 // "Don't show next time" and Escape: no panel at the next start.
 TEST(WelcomeWindow, TickedBoxTurnsThePanelOffForTheNextStart) {
   WelcomeWindow w;
