@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/forms/DataCommands.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -103,6 +104,23 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
 
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
+
+  dataCommands_ = std::make_unique<TDataCommands>(*this);
+  const std::pair<QAction*, void (TMainForm::*)()> dataCommands[] = {
+      {ui_->MenuNew, &TMainForm::MenuNewClick},
+      {ui_->MenuOpen, &TMainForm::MenuOpenClick},
+      {ui_->MenuOpenBackup, &TMainForm::MenuOpenBackupClick},
+      {ui_->MenuClose, &TMainForm::MenuCloseClick},
+      {ui_->MenuSave, &TMainForm::MenuSaveClick},
+      {ui_->MenuSaveAs, &TMainForm::MenuSaveAsClick},
+      {ui_->MenuImport, &TMainForm::MenuImportClick},
+      {ui_->MenuAdd, &TMainForm::MenuAddClick},
+      {ui_->MenuEdit, &TMainForm::MenuEditClick},
+      {ui_->MenuDelete, &TMainForm::MenuDeleteClick}};
+  for (const auto& [action, handler] : dataCommands) connect(action, &QAction::triggered, this, handler);
+  connect(ui_->BtnAdd, &QPushButton::clicked, this, &TMainForm::BtnAddClick);
+  connect(ui_->MemGrid, &TGrid::DataDoubleClicked, this, &TMainForm::MenuEditClick);
+  connect(ui_->UserGrid, &TGrid::DataDoubleClicked, this, &TMainForm::MenuEditClick);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -110,6 +128,7 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -314,6 +333,19 @@ void TMainForm::FormDestroy() { shell_.FormDestroy(); }
 void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
 
+void TMainForm::MenuNewClick() { dataCommands_->MenuNewClick(); }
+void TMainForm::MenuOpenClick() { dataCommands_->MenuOpenClick(); }
+void TMainForm::MenuOpenBackupClick() { dataCommands_->MenuOpenBackupClick(); }
+void TMainForm::MenuCloseClick() { dataCommands_->MenuCloseClick(); }
+void TMainForm::MenuSaveClick() { dataCommands_->MenuSaveClick(); }
+void TMainForm::MenuSaveAsClick() { dataCommands_->MenuSaveAsClick(); }
+void TMainForm::MenuImportClick() { dataCommands_->MenuImportClick(); }
+void TMainForm::MenuAddClick() { dataCommands_->MenuAddClick(); }
+void TMainForm::MenuEditClick() { dataCommands_->MenuEditClick(); }
+void TMainForm::MenuDeleteClick() { dataCommands_->MenuDeleteClick(); }
+void TMainForm::BtnAddClick() { dataCommands_->BtnAddClick(); }
+bool TMainForm::FormCloseQuery() { return dataCommands_->FormCloseQuery(); }
+
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
@@ -327,6 +359,7 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !FormCloseQuery()) return event->ignore();
   if (!closed_) {
     closed_ = true;
     FormClose();

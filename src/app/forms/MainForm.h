@@ -18,6 +18,9 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TDataCommands;
+class TNewForm;
+class TEditForm;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -40,6 +43,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TNewForm* NewForm = nullptr;
+    TEditForm* EditForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -58,6 +63,22 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FormDestroy();
   void MenuExitClick();
   void PageControlChange();
+
+  // File and record commands.
+  TDataCommands& DataCommands() { return *dataCommands_; }
+  void MenuNewClick();
+  void MenuOpenClick();
+  void MenuOpenBackupClick();
+  void MenuCloseClick();
+  void MenuSaveClick();
+  void MenuSaveAsClick();
+  void MenuImportClick();
+  void MenuAddClick();
+  void MenuEditClick();
+  void MenuDeleteClick();
+  void BtnAddClick();
+  // False when the window must stay open.
+  bool FormCloseQuery();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -93,6 +114,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  std::unique_ptr<TDataCommands> dataCommands_;
   bool shown_ = false;
   bool closed_ = false;
 };

@@ -3,10 +3,12 @@
 #include <QStringList>
 
 #include "app/forms/MainForm.h"
+#include "app/forms/NewForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
 #include "receiver/Workspace.h"
+#include "receiver/forms/EditForm.h"
 
 // The program block: the shared state and the windows, made in their order
 // (the main window first) and kept for the whole run. Needs the application
@@ -21,4 +23,6 @@ class TProgram {
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
+  TNewForm NewForm{Workspace.LanguageTable, &MainForm};
+  TEditForm EditForm{Workspace.LanguageTable, &MainForm};
 };
