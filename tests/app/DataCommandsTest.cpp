@@ -131,6 +131,7 @@ class DataWorld : public kvx::test::ProgramFolder {
     }
     if (positions.empty()) rows.Cells.push_back({QString(), QString()});
     Grid(grid).SetRows(rows);
+    Grid(grid).show();
   }
 
   // A new MK4STD file; saved as `path` when one is given.
@@ -188,6 +189,7 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
       {"MenuOpen", {bad}, {true, true, true, a, 1}},
       {"MenuOpen", {""}, {true, true, true, a, 1}},
       {"MenuOpen", {a}, {true, true, true, a, 1}},
+      {"MenuImport", {a}, {true, true, true, a, 1}},
       {"MenuClose", {}, {false, true, true, "", 0}},
   };
   for (const auto& step : steps) {
@@ -198,7 +200,9 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
   }
   EXPECT_EQ(w.Device().Model, "MK4STD");
   EXPECT_TRUE(w.files.calls.contains("Backup " + w.Path("Backup"))) << w.files.calls.join('|').toStdString();
-  EXPECT_EQ(w.messages.Texts().size(), 1) << w.messages.Texts().join('\n').toStdString();
+  // The bad file's error and the import question.
+  EXPECT_EQ(w.messages.Texts().size(), 2) << w.messages.Texts().join('\n').toStdString();
+  EXPECT_EQ(w.messages.Texts().value(1), w.Text(kvx::txt::kAskImportComments));
 
   // Save all after the failed open wrote the records to the open file only.
   const QByteArray badBytes = ReadBytes(bad);
@@ -449,6 +453,34 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   w.messages.Answer(IdNo);
   w.messages.Answer(IdNo);
   EXPECT_TRUE(w.Form().close());
+}
+
+TEST(DataCommands, ScreenshotOfAnOpenDataFile) {
+  DataWorld w;
+  w.NewFile();
+  const struct {
+    const char* serial;
+    const char* name;
+    const char* flat;
+  } users[] = {{"1A2B3", "Novak", "12"}, {"20C4D", "Svoboda", "3"}, {"0F00E", "Dvorak", "7"}};
+  for (const auto& u : users) {
+    w.ShowRows("UserGrid", {});
+    w.editor.script.push_back({1, [u](TData& r) {
+                                 r.Serial = u.serial;
+                                 r.SerialPrefix = "10";
+                                 r.Buttons = "8";
+                                 r.User[0] = u.name;
+                                 r.User[1] = u.flat;
+                               }});
+    w.Trigger("MenuAdd");
+  }
+  w.files.answers = {w.Path("Flats.kvt")};
+  w.Trigger("MenuSaveAs");
+  ASSERT_EQ(w.Ws().DataFilePath, w.Path("Flats.kvt"));
+  w.Form().resize(900, 500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.Page(), 1);
+  kvx::test::SaveScreenshot(w.Form(), "MainFormFileView");
 }
 
 }  // namespace
