@@ -322,6 +322,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   EXPECT_EQ(w.Ws().Records[1].User[0], "");
 
   // A double click on a row edits it too.
+  w.ShowRows("UserGrid", {3, 1, 4, 2});
   w.Grid("UserGrid").SetSelection(4, 4);
   w.editor.script = {{1, [](TData& r) { r.User[1] = "clicked"; }}};
   emit w.Grid("UserGrid").DataDoubleClicked();

@@ -21,6 +21,8 @@ class TInfoForm;
 class TDataCommands;
 class TNewForm;
 class TEditForm;
+class TFindForm;
+class TRecordViewGrids;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -45,6 +47,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TInfoForm* InfoForm = nullptr;
     TNewForm* NewForm = nullptr;
     TEditForm* EditForm = nullptr;
+    TFindForm* FindForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -62,6 +65,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FormClose();
   void FormDestroy();
   void MenuExitClick();
+  void MenuAboutClick();
   void PageControlChange();
 
   // File and record commands.
@@ -79,6 +83,11 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void BtnAddClick();
   // False when the window must stay open.
   bool FormCloseQuery();
+  // The record views and Find.
+  TRecordViewGrids& RecordViews() { return *views_; }
+  void MenuFindClick();
+  void MenuFindNextClick();
+  bool FindNext();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -117,4 +126,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::unique_ptr<TDataCommands> dataCommands_;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TRecordViewGrids> views_;
 };

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/NewForm.h"
 #include "link/forms/CommForm.h"
@@ -25,4 +26,5 @@ class TProgram {
   TInfoForm InfoForm{&MainForm};
   TNewForm NewForm{Workspace.LanguageTable, &MainForm};
   TEditForm EditForm{Workspace.LanguageTable, &MainForm};
+  TFindForm FindForm{Workspace.LanguageTable, &MainForm};
 };
