@@ -365,6 +365,35 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('\n').toStdString();
 }
 
+TEST(DataCommands, DeleteInTheFileViewSortedByAUserText) {
+  DataWorld w;
+  w.NewFile();
+  const char* names[] = {"Cyril", "Adam", "Eva", "Bob", "Dan"};
+  for (const char* name : names) {
+    w.ShowRows("UserGrid", {});
+    w.editor.script.push_back({1, [name](TData& r) {
+                                 r.Serial = "1A2B3";
+                                 r.User[0] = name;
+                               }});
+    w.Trigger("MenuAdd");
+  }
+  TGrid& grid = w.Grid("UserGrid");
+  ASSERT_FALSE(grid.isHidden());
+  const int user1 = int(grid.Rows().Header.indexOf(w.Ws().Settings.UserColumnNames[1]));
+  ASSERT_GE(user1, 0);
+  emit grid.HeaderClicked(user1, Qt::LeftButton);
+  ASSERT_EQ(grid.Cell(user1, 1), "Adam");
+
+  // Adam, Bob and Cyril: positions 2, 4 and 1.
+  grid.SetSelection(1, 3);
+  w.Trigger("MenuDelete");
+  std::vector<int> left;
+  for (int p = 1; p <= 5; ++p)
+    if (!w.Ws().Records[p].Empty) left.push_back(p);
+  EXPECT_EQ(left, (std::vector<int>{3, 5}));
+  EXPECT_EQ(grid.RowCount(), 3);
+}
+
 TEST(DataCommands, TheProgramsNewDialogAndEditorServeNewAndAdd) {
   DataWorld w(false);
   WhenModal<TNewForm>([](TNewForm& form) {
