@@ -13,6 +13,7 @@
 #include "app/forms/AboutForm.h"
 #include "app/forms/DataCommands.h"
 #include "app/forms/FindForm.h"
+#include "app/forms/MonitorPageController.h"
 #include "app/forms/RecordViewGrids.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
@@ -105,6 +106,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
   for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
+  monitorPage_ = new TMonitorPageController(*this, ws_);
 
   views_ = std::make_unique<TRecordViewGrids>(
       ws_, shell_.SettingsFile, shell_.Receiver.Device,
@@ -120,6 +122,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
 
   dataCommands_ = std::make_unique<TDataCommands>(*this);
+  dataCommands_->Monitor = &monitorPage_->Monitor();
   const std::pair<QAction*, void (TMainForm::*)()> dataCommands[] = {
       {ui_->MenuNew, &TMainForm::MenuNewClick},
       {ui_->MenuOpen, &TMainForm::MenuOpenClick},
@@ -133,8 +136,11 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
       {ui_->MenuDelete, &TMainForm::MenuDeleteClick}};
   for (const auto& [action, handler] : dataCommands) connect(action, &QAction::triggered, this, handler);
   connect(ui_->BtnAdd, &QPushButton::clicked, this, &TMainForm::BtnAddClick);
-  connect(ui_->MemGrid, &TGrid::DataDoubleClicked, this, &TMainForm::MenuEditClick);
-  connect(ui_->UserGrid, &TGrid::DataDoubleClicked, this, &TMainForm::MenuEditClick);
+  // While the pick window is shown a double click picks the rows instead.
+  for (TGrid* grid : {ui_->MemGrid, ui_->UserGrid})
+    connect(grid, &TGrid::DataDoubleClicked, this, [this] {
+      if (!monitorPage_->PickWindowShown()) MenuEditClick();
+    });
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -144,6 +150,7 @@ void TMainForm::SetWindows(const TWindows& windows) {
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
   if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
+  monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -261,8 +268,7 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
     setWindowState(Qt::WindowMaximized);
   else if (s.WindowState == wsMinimized)
     setWindowState(Qt::WindowMinimized);
-  ui_->ActiveGroup->setFixedHeight(s.ActivePanelHeight);
-  ui_->DeactiveGroup->setFixedHeight(s.DeactivePanelHeight);
+  monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
 }
 
 void TMainForm::CollectSettings(TAppSettings& s) {
@@ -275,8 +281,8 @@ void TMainForm::CollectSettings(TAppSettings& s) {
       widths[c] = grid->ColWidth(c);
     s.Widths(which) = std::move(widths);
   }
-  s.ActivePanelHeight = ui_->ActiveGroup->maximumHeight();
-  s.DeactivePanelHeight = ui_->DeactiveGroup->maximumHeight();
+  std::tie(s.ActivePanelHeight, s.DeactivePanelHeight) = monitorPage_->PanelHeights();
+  s.LastMonitorFile = monitorPage_->Monitor().FileName;
   const Qt::WindowStates state = windowState();
   if (state & Qt::WindowMinimized)
     s.WindowState = wsMinimized;
@@ -309,6 +315,8 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.MonitorHasContent = monitorPage_->Monitor().HasContent;
+  in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;
 }
 
@@ -337,6 +345,11 @@ void TMainForm::FocusStartWindows() {
 void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
 
 void TMainForm::RefreshViews() { views_->Views.RefreshViews(); }
+
+void TMainForm::InitMonitor() { monitorPage_->InitMonitor(); }
+bool TMainForm::OpenMonitorFile(const QString& path) { return monitorPage_->OpenMonitorFile(path); }
+void TMainForm::MenuMonitorClick() { monitorPage_->MenuMonitorClick(); }
+void TMainForm::ClosePickHint() { monitorPage_->ClosePickHint(); }
 
 void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
   shell_.FormCreate(appDir, arguments);

@@ -23,6 +23,10 @@ class TNewForm;
 class TEditForm;
 class TFindForm;
 class TRecordViewGrids;
+class TMonitorAddForm;
+class TMonitorEditForm;
+class TMonitorEventEditForm;
+class TMonitorPageController;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -48,6 +52,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TNewForm* NewForm = nullptr;
     TEditForm* EditForm = nullptr;
     TFindForm* FindForm = nullptr;
+    TMonitorEditForm* MonitorEditForm = nullptr;
+    TMonitorEventEditForm* MonitorEventEditForm = nullptr;
+    TMonitorAddForm* MonitorAddForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -55,6 +62,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
   TGrid* Grid(const char* name) const;
+  TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
   static const std::vector<TTextBinding>& TextBindings();
@@ -105,6 +113,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShowPage(int page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
+  void InitMonitor() override;
+  bool OpenMonitorFile(const QString& path) override;
+  void MenuMonitorClick() override;
+  void ClosePickHint() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -124,6 +136,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
   std::unique_ptr<TDataCommands> dataCommands_;
+  TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;

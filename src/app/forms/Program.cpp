@@ -2,5 +2,6 @@
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
-  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &NewForm, &EditForm, &FindForm});
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &NewForm, &EditForm, &FindForm, &MonitorEditForm,
+                       &MonitorEventEditForm, &MonitorAddForm});
 }

@@ -8,6 +8,9 @@
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "monitor/forms/MonitorAddForm.h"
+#include "monitor/forms/MonitorEditForm.h"
+#include "monitor/forms/MonitorEventEditForm.h"
 #include "receiver/Workspace.h"
 #include "receiver/forms/EditForm.h"
 
@@ -27,4 +30,7 @@ class TProgram {
   TNewForm NewForm{Workspace.LanguageTable, &MainForm};
   TEditForm EditForm{Workspace.LanguageTable, &MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
+  TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
+  TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
+  TMonitorAddForm MonitorAddForm{Workspace.LanguageTable, &MainForm};
 };
