@@ -394,6 +394,24 @@ TEST(DataCommands, DeleteInTheFileViewSortedByAUserText) {
   EXPECT_EQ(grid.RowCount(), 3);
 }
 
+TEST(DataCommands, ADoubleClickPicksWhileThePickWindowIsShown) {
+  DataWorld w;
+  w.NewFile();
+  w.AddRecord("12345");
+  w.ShowRows("UserGrid", {1});
+  w.Grid("UserGrid").SetSelection(1, 1);
+  w.program->MonitorAddForm.show();
+  emit w.Grid("UserGrid").DataDoubleClicked();
+  EXPECT_EQ(w.editor.positions.size(), 1u);
+  EXPECT_FALSE(w.program->MonitorAddForm.isVisible());
+
+  w.Form().ShowPage(1);
+  w.ShowRows("UserGrid", {1});
+  w.Grid("UserGrid").SetSelection(1, 1);
+  emit w.Grid("UserGrid").DataDoubleClicked();
+  EXPECT_EQ(w.editor.positions, (std::vector<int>{1, 1}));
+}
+
 TEST(DataCommands, TheProgramsNewDialogAndEditorServeNewAndAdd) {
   DataWorld w(false);
   WhenModal<TNewForm>([](TNewForm& form) {
