@@ -56,10 +56,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   void SetPanelHeights(int active, int deactive);
   std::pair<int, int> PanelHeights() const;
 
-  // The record commands while this page is active.
-  void AddMessage();
+  // A double click on the message list edits the selected messages.
   void EditMessages();
-  void DeleteMessages();
 
   // Handlers of the page.
   void RefreshMonitorGrid();
