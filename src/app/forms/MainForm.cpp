@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/forms/AppSetupWindowShell.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -103,6 +104,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
 
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
+  connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -110,6 +112,8 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  if (windows_.AppSetupForm)
+    appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, shell_, *this);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -313,6 +317,9 @@ void TMainForm::FormClose() { shell_.FormClose(); }
 void TMainForm::FormDestroy() { shell_.FormDestroy(); }
 void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
+void TMainForm::MenuAppSetupClick() {
+  if (appSetup_) appSetup_->Command.MenuAppSetupClick();
+}
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -18,6 +18,8 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TAppSetupForm;
+class TAppSetupWindowShell;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -40,6 +42,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TAppSetupForm* AppSetupForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -58,6 +61,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FormDestroy();
   void MenuExitClick();
   void PageControlChange();
+  void MenuAppSetupClick();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -95,4 +99,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QMenu* AddPopupMenu = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TAppSetupWindowShell> appSetup_;
 };
