@@ -20,6 +20,8 @@ class TCommSetupForm;
 class TInfoForm;
 class TAppSetupForm;
 class TAppSetupWindowShell;
+class TFindForm;
+class TRecordViewGrids;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -43,6 +45,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
     TAppSetupForm* AppSetupForm = nullptr;
+    TFindForm* FindForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -60,8 +63,15 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FormClose();
   void FormDestroy();
   void MenuExitClick();
+  void MenuAboutClick();
   void PageControlChange();
   void MenuAppSetupClick();
+
+  // The record views and Find.
+  TRecordViewGrids& RecordViews() { return *views_; }
+  void MenuFindClick();
+  void MenuFindNextClick();
+  bool FindNext();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -99,5 +109,6 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QMenu* AddPopupMenu = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TRecordViewGrids> views_;
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
 };

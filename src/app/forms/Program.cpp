@@ -2,5 +2,5 @@
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
-  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &AppSetupForm});
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &AppSetupForm, &FindForm});
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/forms/AppSetupForm.h"
+#include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
@@ -23,4 +24,5 @@ class TProgram {
   TCommSetupForm CommSetupForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
   TAppSetupForm AppSetupForm{Workspace.LanguageTable, &MainForm};
+  TFindForm FindForm{Workspace.LanguageTable, &MainForm};
 };
