@@ -20,6 +20,7 @@
 #include "app/forms/AppSetupForm.h"
 #include "app/forms/Program.h"
 #include "platform/Texts.h"
+#include "platform/forms/Grid.h"
 #include "support/FileBytes.h"
 #include "support/FormTest.h"
 
@@ -438,6 +439,28 @@ TEST_F(AppSetupWindowTest, OkWritesTheSettingsFile) {
     EXPECT_EQ(f.findChild<QComboBox*>("ColCombo")->itemText(1), "Door");
     f.reject();
   });
+}
+
+TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
+  const QString file = WriteDataFile("a.kvt");
+  Start();
+  ASSERT_TRUE(program->MainForm.Shell().RestoreDataFile(file));
+  const PopisType& t = program->Workspace.LanguageTable;
+  TGrid* user = program->MainForm.Grid("UserGrid");
+  const int columns = user->ColCount();
+  ASSERT_EQ(user->Cell(2, 0), t[kvx::txt::kUser2Caption]);
+  Setup([](TAppSetupForm& f) {
+    f.findChild<QLineEdit*>("User1Edit")->setText("Door");
+    f.findChild<QCheckBox*>("VisibleBox2")->click();
+    f.findChild<QPushButton*>("OKButton")->click();
+  });
+  EXPECT_EQ(user->ColCount(), columns - 1);
+  EXPECT_EQ(user->Cell(1, 0), "Door");
+  EXPECT_EQ(user->Cell(2, 0), t[kvx::txt::kUser3Caption]);
+  EXPECT_EQ(Setting("Setup", "User1"), "Door");
+  const bool multi = program->Workspace.Layout() == TViewLayout::Multi;
+  EXPECT_EQ(Setting("Setup", multi ? "UserMulti2Visible" : "UserSingle2Visible"), "0");
+  kvx::test::SaveScreenshot(program->MainForm, "AppSetupForm-FileViewAfterOk");
 }
 
 }  // namespace
