@@ -283,6 +283,18 @@ TEST_F(AppSetupFormTest, VisibilitySortAndLevels) {
   EXPECT_FALSE(Ticked("HistoryClearBox"));
 }
 
+TEST_F(AppSetupFormTest, ASortColumnNamedTwiceAndALevelWithoutItemPassThrough) {
+  TAppSetupValues v = SampleValues();
+  v.Columns = {"User ID", "Serial", "Position", "Serial"};
+  v.SortCol = 3;
+  v.BatteryMonitorLevel = 7;
+  Show(v);
+  for (int item = 0; item < 5; ++item)
+    EXPECT_FALSE(Ticked(QStringLiteral("BatteryRadio%1").arg(item).toLatin1().constData()));
+  Click("OKButton");
+  EXPECT_EQ(form.Values, v);
+}
+
 TEST_F(AppSetupFormTest, LanguageAndFontFallBackToUsAndTahoma) {
   TAppSetupValues v = SampleValues();
   v.Language = "us";
