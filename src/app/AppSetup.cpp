@@ -81,8 +81,8 @@ TAppSetupValues AppSetupValues(const TWorkspace& ws) {
   return v;
 }
 
-std::optional<kvx::TRefusal> CheckStorable(const QString& path, const char* control) {
-  if (kvx::CodePage::CanEncode(path)) return std::nullopt;
+std::optional<kvx::TRefusal> CheckStorable(const QString& text, const char* control) {
+  if (kvx::CodePage::CanEncode(text)) return std::nullopt;
   return kvx::TRefusal{QLatin1String(control), kvx::txt::kEditCharNotStorable};
 }
 

@@ -50,10 +50,6 @@ struct TAppSetupValues {
   bool operator==(const TAppSetupValues&) const = default;
 };
 
-// The history length field's range.
-inline constexpr int kMinHistoryLength = 1;
-inline constexpr int kMaxHistoryLength = 99999;
-
 // The two-letter codes XY (capitals A to Z) of the files XY.lng in `appDir`, alphabetically.
 QStringList LanguageCodes(const QString& appDir);
 
@@ -67,7 +63,7 @@ TAppSetupValues AppSetupValues(const TWorkspace& workspace);
 // page): the control to focus and the text to show.
 std::optional<kvx::TRefusal> CheckAppSetup(const TAppSetupValues& values);
 // A text (a caption, a path chosen or typed) that the settings file cannot keep, refused for `control`.
-std::optional<kvx::TRefusal> CheckStorable(const QString& path, const char* control);
+std::optional<kvx::TRefusal> CheckStorable(const QString& text, const char* control);
 
 // The start-up files' choosers of the settings dialog.
 class TAppSetupFiles {
