@@ -22,6 +22,10 @@ class TAppSetupForm;
 class TAppSetupWindowShell;
 class TFindForm;
 class TRecordViewGrids;
+class TMonitorAddForm;
+class TMonitorEditForm;
+class TMonitorEventEditForm;
+class TMonitorPageController;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -46,6 +50,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TInfoForm* InfoForm = nullptr;
     TAppSetupForm* AppSetupForm = nullptr;
     TFindForm* FindForm = nullptr;
+    TMonitorEditForm* MonitorEditForm = nullptr;
+    TMonitorEventEditForm* MonitorEventEditForm = nullptr;
+    TMonitorAddForm* MonitorAddForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -53,6 +60,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
   TGrid* Grid(const char* name) const;
+  TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
   static const std::vector<TTextBinding>& TextBindings();
@@ -89,6 +97,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShowPage(int page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
+  void InitMonitor() override;
+  bool OpenMonitorFile(const QString& path) override;
+  void MenuMonitorClick() override;
+  void ClosePickHint() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -107,6 +119,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;
