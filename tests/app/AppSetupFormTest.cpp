@@ -472,6 +472,10 @@ TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   EXPECT_EQ(Setting("Setup", "User1"), "Door");
   const bool multi = program->Workspace.Layout() == TViewLayout::Multi;
   EXPECT_EQ(Setting("Setup", multi ? "UserMulti2Visible" : "UserSingle2Visible"), "0");
+  // The Monitoring page's event lists follow too.
+  TGrid* active = program->MainForm.Grid("ActiveGrid");
+  EXPECT_EQ(active->Cell(3, 0), "Door");
+  EXPECT_EQ(active->Cell(4, 0), t[kvx::txt::kUser3Caption]);
   kvx::test::SaveScreenshot(program->MainForm, "AppSetupForm-FileViewAfterOk");
 }
 

@@ -1,7 +1,12 @@
 #include "app/forms/AppSetupWindowShell.h"
 
-#include "app/MainWindowShell.h"
 #include "app/forms/AppSetupForm.h"
+#include "app/forms/MainForm.h"
+#include "app/forms/MonitorPageController.h"
+#include "monitor/Monitor.h"
+
+TAppSetupWindowShell::TAppSetupWindowShell(TAppSetupForm& form, TMainForm& window)
+    : Command(window.Shell(), *this), form_(form), window_(window) {}
 
 bool TAppSetupWindowShell::RunAppSetup(TAppSetupValues& values) {
   form_.Values = values;
@@ -13,3 +18,8 @@ bool TAppSetupWindowShell::RunAppSetup(TAppSetupValues& values) {
 void TAppSetupWindowShell::CollectSettings(TAppSettings& settings) { window_.CollectSettings(settings); }
 
 void TAppSetupWindowShell::RefreshViews() { window_.RefreshViews(); }
+
+void TAppSetupWindowShell::RefreshMonitorGrids() {
+  window_.MonitorPage().RefreshMonitorGrid();
+  window_.MonitorPage().Monitor().MessageGridRefresh();
+}

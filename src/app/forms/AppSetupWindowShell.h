@@ -3,22 +3,22 @@
 #include "app/AppSetup.h"
 
 class TAppSetupForm;
-class TApplicationShell;
-class TMainWindowShell;
+class TMainForm;
 
-// The settings command on the main window: the program's settings dialog and the window's views.
+// The settings command on the main window: the program's settings dialog, the window's views and its
+// Monitoring page.
 class TAppSetupWindowShell : public TAppSetupShell {
  public:
-  TAppSetupWindowShell(TAppSetupForm& form, TApplicationShell& shell, TMainWindowShell& window)
-      : Command(shell, *this), form_(form), window_(window) {}
+  TAppSetupWindowShell(TAppSetupForm& form, TMainForm& window);
 
   TAppSetupCommand Command;
 
   bool RunAppSetup(TAppSetupValues& values) override;
   void CollectSettings(TAppSettings& settings) override;
   void RefreshViews() override;
+  void RefreshMonitorGrids() override;
 
  private:
   TAppSetupForm& form_;
-  TMainWindowShell& window_;
+  TMainForm& window_;
 };

@@ -129,7 +129,7 @@ void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
   if (windows_.AppSetupForm)
-    appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, shell_, *this);
+    appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
   monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
 }
