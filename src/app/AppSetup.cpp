@@ -109,6 +109,7 @@ void TAppSetupCommand::MenuAppSetupClick() {
   s.SoundCard = v.SoundCard;
   s.SoundSpeaker = v.SoundSpeaker;
   s.Beep = v.Beep;
+  window_.SetSoundOutputs(s.SoundCard, s.SoundSpeaker);
   s.StartDownload = v.StartDownload;
   s.StartOnline = v.StartOnline;
   s.StartMonitor = v.StartMonitor;

@@ -28,6 +28,9 @@ class ScriptedSetup : public TAppSetupShell {
     return script(values);
   }
   void CollectSettings(TAppSettings&) override { calls << "CollectSettings"; }
+  void SetSoundOutputs(bool card, bool speaker) override {
+    calls << QStringLiteral("SetSoundOutputs %1 %2").arg(card).arg(speaker);
+  }
   void RefreshViews() override { calls << "RefreshViews"; }
   void TruncateHistory(int length) override { calls << QStringLiteral("TruncateHistory %1").arg(length); }
   void ClearHistoryFile() override { calls << "ClearHistoryFile"; }
@@ -101,8 +104,8 @@ TEST_F(AppSetupTest, OkWithoutChangesKeepsTheSettingsAndWritesThem) {
   EXPECT_FALSE(QFile::exists(SettingsPath()));
   run->Setup([](TAppSetupValues&) { return true; });
   EXPECT_EQ(run->ws.Settings, before);
-  EXPECT_EQ(run->setup.calls, (QStringList{"RunAppSetup", "TruncateHistory 100", "CollectSettings",
-                                           "RefreshViews", "RefreshMonitorGrids"}));
+  EXPECT_EQ(run->setup.calls, (QStringList{"RunAppSetup", "SetSoundOutputs 0 1", "TruncateHistory 100",
+                                           "CollectSettings", "RefreshViews", "RefreshMonitorGrids"}));
   EXPECT_EQ(run->window.calls.count("ApplyLanguage"), 1);
   EXPECT_EQ(Setting("Setup", "Welcome"), "1");
   EXPECT_EQ(Setting("Setup", "Language"), "US");
@@ -161,8 +164,9 @@ TEST_F(AppSetupTest, TheValuesGoIntoTheSettingsOfTheCurrentLayout) {
   EXPECT_FALSE(s.SortUpMulti);
   EXPECT_EQ(s.SortColSingle, 0);
   EXPECT_TRUE(s.SortUpSingle);
-  EXPECT_EQ(run->setup.calls, (QStringList{"RunAppSetup", "TruncateHistory 50", "ClearHistoryFile",
-                                           "CollectSettings", "RefreshViews", "RefreshMonitorGrids"}));
+  EXPECT_EQ(run->setup.calls,
+            (QStringList{"RunAppSetup", "SetSoundOutputs 1 0", "TruncateHistory 50", "ClearHistoryFile",
+                         "CollectSettings", "RefreshViews", "RefreshMonitorGrids"}));
   const struct {
     const char* key;
     const char* value;
@@ -289,7 +293,7 @@ TEST_F(AppSetupLanguageTest, ANewLanguageReloadsTheTableAndTheDefaultCaptions) {
   EXPECT_TRUE(messages.Texts().isEmpty());
   // The file holds the code saved before the change until the next save.
   EXPECT_EQ(Setting("Setup", "Language"), "US");
-  EXPECT_EQ(run->setup.calls.mid(3), (QStringList{"RefreshViews", "RefreshMonitorGrids"}));
+  EXPECT_EQ(run->setup.calls.mid(4), (QStringList{"RefreshViews", "RefreshMonitorGrids"}));
 }
 
 TEST_F(AppSetupLanguageTest, ALanguageThatDoesNotLoadIsNotTaken) {

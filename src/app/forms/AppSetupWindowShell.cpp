@@ -19,6 +19,10 @@ void TAppSetupWindowShell::CollectSettings(TAppSettings& settings) { window_.Col
 
 void TAppSetupWindowShell::RefreshViews() { window_.RefreshViews(); }
 
+void TAppSetupWindowShell::SetSoundOutputs(bool soundCard, bool soundSpeaker) {
+  window_.MonitorPage().Sound().SetOutputs(soundCard, soundSpeaker);
+}
+
 void TAppSetupWindowShell::RefreshMonitorGrids() {
   window_.MonitorPage().RefreshMonitorGrid();
   window_.MonitorPage().Monitor().MessageGridRefresh();
