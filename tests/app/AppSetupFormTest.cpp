@@ -400,7 +400,7 @@ class AppSetupWindowTest : public testing::Test, public kvx::test::ProgramFolder
     QCoreApplication::processEvents();
   }
   // Triggers the menu item and runs `answer` on the dialog once it is up.
-  void Setup(std::function<void(TAppSetupForm&)> answer) {
+  void RunSetup(std::function<void(TAppSetupForm&)> answer) {
     bool answered = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -428,7 +428,7 @@ TEST_F(AppSetupWindowTest, CancelEscAndTheCloseBoxLeaveTheSettingsFileAlone) {
       [](TAppSetupForm& f) { f.close(); },
   };
   for (const auto& close : closers)
-    Setup([&](TAppSetupForm& f) {
+    RunSetup([&](TAppSetupForm& f) {
       f.findChild<QCheckBox*>("BackupBox")->click();
       close(f);
     });
@@ -438,7 +438,7 @@ TEST_F(AppSetupWindowTest, CancelEscAndTheCloseBoxLeaveTheSettingsFileAlone) {
 
 TEST_F(AppSetupWindowTest, OkWritesTheSettingsFile) {
   Start();
-  Setup([](TAppSetupForm& f) {
+  RunSetup([](TAppSetupForm& f) {
     EXPECT_EQ(f.findChild<QComboBox*>("ColCombo")->count(), 13);
     f.findChild<QLineEdit*>("User1Edit")->setText("Door");
     f.findChild<QCheckBox*>("BackupBox")->click();
@@ -447,7 +447,7 @@ TEST_F(AppSetupWindowTest, OkWritesTheSettingsFile) {
   EXPECT_EQ(Setting("Setup", "User1"), "Door");
   EXPECT_EQ(Setting("Setup", "Backup"), "0");
   EXPECT_EQ(program->Workspace.Settings.UserColumnNames[1], "Door");
-  Setup([](TAppSetupForm& f) {
+  RunSetup([](TAppSetupForm& f) {
     EXPECT_EQ(f.findChild<QComboBox*>("ColCombo")->itemText(1), "Door");
     f.reject();
   });
@@ -461,7 +461,7 @@ TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   TGrid* user = program->MainForm.Grid("UserGrid");
   const int columns = user->ColCount();
   ASSERT_EQ(user->Cell(2, 0), t[kvx::txt::kUser2Caption]);
-  Setup([](TAppSetupForm& f) {
+  RunSetup([](TAppSetupForm& f) {
     f.findChild<QLineEdit*>("User1Edit")->setText("Door");
     f.findChild<QCheckBox*>("VisibleBox2")->click();
     f.findChild<QPushButton*>("OKButton")->click();
