@@ -127,10 +127,12 @@ void TAppSetupCommand::MenuAppSetupClick() {
   TColumnMap map = CurrentColumnMap(ws);
   for (int k = 0; k < 5; ++k) {
     if (v.UserColumnVisible[k] == visible[k]) continue;
-    if (visible[k])
-      map.HideColumn(kind::kUserNumber + k, sortCol);
-    else
-      map.ShowColumn(kind::kUserNumber + k, sortCol);
+    const int column = kind::kUserNumber + k;
+    const int from = map.FirstPosition(column);
+    const int to = visible[k] ? map.Count() - 1 : map.Count();
+    const bool moved = visible[k] ? map.HideColumn(column, sortCol) : map.ShowColumn(column, sortCol);
+    if (moved && ws.DataFileOpen && from != to && to < TColumnMap::kPositions)
+      window_.FileViewColumnMoved(from, to);
   }
   visible = v.UserColumnVisible;
   (multi ? s.SortColMulti : s.SortColSingle) = sortCol;

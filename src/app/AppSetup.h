@@ -83,6 +83,8 @@ class TAppSetupShell {
   // The window's own settings (active page, grid widths, geometry) before the settings are saved.
   virtual void CollectSettings(TAppSettings& settings) = 0;
   virtual void RefreshViews() = 0;
+  // The shown File view's column `from` went to `to`: its width goes with it.
+  virtual void FileViewColumnMoved(int /*from*/, int /*to*/) {}
   // The alarm sounds' outputs as the settings now choose them.
   virtual void SetSoundOutputs(bool /*soundCard*/, bool /*soundSpeaker*/) {}
   // The history cut to `length` entries and written; emptied with its file.

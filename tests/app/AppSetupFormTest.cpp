@@ -461,6 +461,7 @@ TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   TGrid* user = program->MainForm.Grid("UserGrid");
   const int columns = user->ColCount();
   ASSERT_EQ(user->Cell(2, 0), t[kvx::txt::kUser2Caption]);
+  for (int c = 0; c < columns; ++c) user->SetColWidth(c, 40 + c);
   RunSetup([](TAppSetupForm& f) {
     f.findChild<QLineEdit*>("User1Edit")->setText("Door");
     f.findChild<QCheckBox*>("VisibleBox2")->click();
@@ -469,6 +470,10 @@ TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   EXPECT_EQ(user->ColCount(), columns - 1);
   EXPECT_EQ(user->Cell(1, 0), "Door");
   EXPECT_EQ(user->Cell(2, 0), t[kvx::txt::kUser3Caption]);
+  // The widths went with their columns.
+  EXPECT_EQ(user->ColWidth(1), 41);
+  EXPECT_EQ(user->ColWidth(2), 43);
+  EXPECT_EQ(user->ColWidth(columns - 2), 40 + columns - 1);
   EXPECT_EQ(Setting("Setup", "User1"), "Door");
   const bool multi = program->Workspace.Layout() == TViewLayout::Multi;
   EXPECT_EQ(Setting("Setup", multi ? "UserMulti2Visible" : "UserSingle2Visible"), "0");
@@ -477,6 +482,14 @@ TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   EXPECT_EQ(active->Cell(3, 0), "Door");
   EXPECT_EQ(active->Cell(4, 0), t[kvx::txt::kUser3Caption]);
   kvx::test::SaveScreenshot(program->MainForm, "AppSetupForm-FileViewAfterOk");
+
+  RunSetup([](TAppSetupForm& f) {
+    f.findChild<QCheckBox*>("VisibleBox2")->click();
+    f.findChild<QPushButton*>("OKButton")->click();
+  });
+  ASSERT_EQ(user->ColCount(), columns);
+  EXPECT_EQ(user->Cell(columns - 1, 0), t[kvx::txt::kUser2Caption]);
+  EXPECT_EQ(user->ColWidth(columns - 1), 42);
 }
 
 }  // namespace

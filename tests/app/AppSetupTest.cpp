@@ -32,6 +32,9 @@ class ScriptedSetup : public TAppSetupShell {
     calls << QStringLiteral("SetSoundOutputs %1 %2").arg(card).arg(speaker);
   }
   void RefreshViews() override { calls << "RefreshViews"; }
+  void FileViewColumnMoved(int from, int to) override {
+    calls << QStringLiteral("FileViewColumnMoved %1 %2").arg(from).arg(to);
+  }
   void TruncateHistory(int length) override { calls << QStringLiteral("TruncateHistory %1").arg(length); }
   void ClearHistoryFile() override { calls << "ClearHistoryFile"; }
   void RefreshMonitorGrids() override { calls << "RefreshMonitorGrids"; }
@@ -228,6 +231,9 @@ TEST_P(AppSetupVisibilityTest, AHiddenColumnStaysHiddenAfterARestart) {
   EXPECT_TRUE(Setting("Grid_Config", "User_Single").startsWith("12,7,8,10,11,0,1,2,3,4,5,6,15,9,"));
   EXPECT_EQ(Setting("Setup", "UserSingle2Visible"), "0");
   EXPECT_EQ(Setting("Setup", "UserMulti2Visible"), "1");
+  // The shown File view's widths follow the column.
+  EXPECT_EQ(run->setup.calls.filter("FileViewColumnMoved"),
+            GetParam() ? QStringList{"FileViewColumnMoved 2 12"} : QStringList());
 
   run.reset();
   run = Start();

@@ -16,6 +16,7 @@ class TAppSetupWindowShell : public TAppSetupShell {
   bool RunAppSetup(TAppSetupValues& values) override;
   void CollectSettings(TAppSettings& settings) override;
   void RefreshViews() override;
+  void FileViewColumnMoved(int from, int to) override;
   void SetSoundOutputs(bool soundCard, bool soundSpeaker) override;
   void RefreshMonitorGrids() override;
 
