@@ -20,6 +20,9 @@ class TCommSetupForm;
 class TInfoForm;
 class TAppSetupForm;
 class TAppSetupWindowShell;
+class TDataCommands;
+class TNewForm;
+class TEditForm;
 class TFindForm;
 class TRecordViewGrids;
 class TMonitorAddForm;
@@ -48,6 +51,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TNewForm* NewForm = nullptr;
+    TEditForm* EditForm = nullptr;
     TAppSetupForm* AppSetupForm = nullptr;
     TFindForm* FindForm = nullptr;
     TMonitorEditForm* MonitorEditForm = nullptr;
@@ -75,6 +80,21 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void PageControlChange();
   void MenuAppSetupClick();
 
+  // File and record commands.
+  TDataCommands& DataCommands() { return *dataCommands_; }
+  void MenuNewClick();
+  void MenuOpenClick();
+  void MenuOpenBackupClick();
+  void MenuCloseClick();
+  void MenuSaveClick();
+  void MenuSaveAsClick();
+  void MenuImportClick();
+  void MenuAddClick();
+  void MenuEditClick();
+  void MenuDeleteClick();
+  void BtnAddClick();
+  // False when the window must stay open.
+  bool FormCloseQuery();
   // The record views and Find.
   TRecordViewGrids& RecordViews() { return *views_; }
   void MenuFindClick();
@@ -119,6 +139,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
