@@ -18,6 +18,8 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TAppSetupForm;
+class TAppSetupWindowShell;
 class TDataCommands;
 class TNewForm;
 class TEditForm;
@@ -51,6 +53,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TInfoForm* InfoForm = nullptr;
     TNewForm* NewForm = nullptr;
     TEditForm* EditForm = nullptr;
+    TAppSetupForm* AppSetupForm = nullptr;
     TFindForm* FindForm = nullptr;
     TMonitorEditForm* MonitorEditForm = nullptr;
     TMonitorEventEditForm* MonitorEventEditForm = nullptr;
@@ -75,6 +78,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuExitClick();
   void MenuAboutClick();
   void PageControlChange();
+  void MenuAppSetupClick();
 
   // File and record commands.
   TDataCommands& DataCommands() { return *dataCommands_; }
@@ -140,4 +144,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;
+  std::unique_ptr<TAppSetupWindowShell> appSetup_;
 };
