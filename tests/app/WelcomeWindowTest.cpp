@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "ShellWorld.h"
 #include "app/forms/Program.h"
+#include "platform/Texts.h"
 #include "support/FormTest.h"
 
 namespace {
@@ -33,6 +37,20 @@ class WelcomeWindow : public kvx::test::ProgramFolder {
   QAction* Action(const char* name) { return program->MainForm.findChild<QAction*>(QLatin1String(name)); }
 
   std::unique_ptr<TProgram> program;
+};
+
+// While alive, cancels every modal dialog the commands show.
+class DialogCanceller {
+ public:
+  DialogCanceller() {
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    timer_.start(5);
+  }
+
+ private:
+  QTimer timer_;
 };
 
 // The main window with the panel over it, as the screen shows them.
@@ -67,6 +85,7 @@ TEST(WelcomeWindow, ShownAtStartUpOverTheMainWindow) {
 TEST(WelcomeWindow, ButtonsTriggerTheMainWindowsActions) {
   WelcomeWindow w;
   w.Start();
+  DialogCanceller cancel;
   const struct {
     const char* button;
     const char* action;
@@ -87,18 +106,29 @@ TEST(WelcomeWindow, ButtonsTriggerTheMainWindowsActions) {
   EXPECT_FALSE(w.Panel().isVisible());
 }
 
-// The last file opens through the file commands' Open of a named file.
-TEST(WelcomeWindow, OpenLastGoesToTheFileCommands) {
+// The last file opens as Open opens a file: the save question first, the path only after a good read.
+TEST(WelcomeWindow, OpenLastRunsOpenOfTheNamedFile) {
   WelcomeWindow w;
   const QString path = w.WriteDataFile("site.kvt");
   w.WriteSettings({"[Setup]", "LastFile=" + path});
   w.Start();
+  TWorkspace& ws = w.program->Workspace;
   EXPECT_EQ(Child<QLabel>(w.Panel(), "LabelRecent")->text(), "site.kvt");
-  QStringList opened;
-  w.program->WelcomeActions.OpenNamedFile = [&](const QString& p) { opened << p; };
+
+  ws.FileSaved = false;
+  w.messages.Answer(kvx::IdCancel);
   Child<QPushButton>(w.Panel(), "BtnOpen2")->click();
   EXPECT_FALSE(w.Panel().isVisible());
-  EXPECT_EQ(opened, QStringList{path});
+  EXPECT_EQ(w.messages.Texts(), QStringList{ws.LanguageTable[kvx::txt::kAskSaveBeforeOpen]});
+  EXPECT_FALSE(ws.DataFileOpen);
+  EXPECT_EQ(ws.DataFilePath, QString());
+
+  ws.FileSaved = true;
+  w.Panel().show();
+  Child<QPushButton>(w.Panel(), "BtnOpen2")->click();
+  EXPECT_TRUE(ws.DataFileOpen);
+  EXPECT_EQ(ws.DataFilePath, path);
+  EXPECT_EQ(w.messages.Texts().size(), 1);
 }
 
 // "Don't show next time" and Escape: no panel at the next start.

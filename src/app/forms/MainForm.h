@@ -18,6 +18,11 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TAppSetupForm;
+class TAppSetupWindowShell;
+class TDataCommands;
+class TNewForm;
+class TEditForm;
 class TFindForm;
 class TRecordViewGrids;
 class TMonitorAddForm;
@@ -49,12 +54,15 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TWelcomeForm* WelcomeForm = nullptr;
+    TNewForm* NewForm = nullptr;
+    TEditForm* EditForm = nullptr;
+    TAppSetupForm* AppSetupForm = nullptr;
+    TAboutForm* AboutForm = nullptr;
     TFindForm* FindForm = nullptr;
     TMonitorEditForm* MonitorEditForm = nullptr;
     TMonitorEventEditForm* MonitorEventEditForm = nullptr;
     TMonitorAddForm* MonitorAddForm = nullptr;
-    TWelcomeForm* WelcomeForm = nullptr;
-    TAboutForm* AboutForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -75,7 +83,23 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuExitClick();
   void MenuAboutClick();
   void PageControlChange();
+  void MenuAppSetupClick();
 
+  // File and record commands.
+  TDataCommands& DataCommands() { return *dataCommands_; }
+  void MenuNewClick();
+  void MenuOpenClick();
+  void MenuOpenBackupClick();
+  void MenuCloseClick();
+  void MenuSaveClick();
+  void MenuSaveAsClick();
+  void MenuImportClick();
+  void MenuAddClick();
+  void MenuEditClick();
+  void MenuDeleteClick();
+  void BtnAddClick();
+  // False when the window must stay open.
+  bool FormCloseQuery();
   // The record views and Find.
   TRecordViewGrids& RecordViews() { return *views_; }
   void MenuFindClick();
@@ -125,9 +149,11 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;
+  std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOutputGrids> output_;
 };

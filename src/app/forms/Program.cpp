@@ -2,6 +2,6 @@
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
-  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &FindForm, &MonitorEditForm,
-                       &MonitorEventEditForm, &MonitorAddForm, &WelcomeForm, &AboutForm});
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &WelcomeForm, &NewForm, &EditForm, &AppSetupForm,
+                       &AboutForm, &FindForm, &MonitorEditForm, &MonitorEventEditForm, &MonitorAddForm});
 }

@@ -3,8 +3,10 @@
 #include <QStringList>
 
 #include "app/forms/AboutForm.h"
+#include "app/forms/AppSetupForm.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/NewForm.h"
 #include "app/forms/WelcomeActions.h"
 #include "app/forms/WelcomeForm.h"
 #include "link/forms/CommForm.h"
@@ -14,6 +16,7 @@
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "receiver/Workspace.h"
+#include "receiver/forms/EditForm.h"
 
 // The program block: the shared state and the windows, made in their order
 // (the main window first) and kept for the whole run. Needs the application
@@ -30,6 +33,9 @@ class TProgram {
   TInfoForm InfoForm{&MainForm};
   TWelcomeActions WelcomeActions{MainForm};
   TWelcomeForm WelcomeForm{Workspace, WelcomeActions, &MainForm};
+  TNewForm NewForm{Workspace.LanguageTable, &MainForm};
+  TEditForm EditForm{Workspace.LanguageTable, &MainForm};
+  TAppSetupForm AppSetupForm{Workspace.LanguageTable, &MainForm};
   TAboutForm AboutForm{Workspace.LanguageTable, &MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
   TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};

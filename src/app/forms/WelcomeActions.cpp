@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "app/forms/DataCommands.h"
 #include "app/forms/MainForm.h"
 
 void TWelcomeActions::Trigger(const char* action) {
@@ -11,9 +12,7 @@ void TWelcomeActions::Trigger(const char* action) {
 void TWelcomeActions::MenuNewClick() { Trigger("MenuNew"); }
 void TWelcomeActions::MenuOpenClick() { Trigger("MenuOpen"); }
 
-void TWelcomeActions::OpenDataFile(const QString& path) {
-  if (OpenNamedFile) OpenNamedFile(path);
-}
+void TWelcomeActions::OpenDataFile(const QString& path) { form_.DataCommands().OpenDataFile(path); }
 
 void TWelcomeActions::MenuLoginClick() { Trigger("MenuLogin"); }
 void TWelcomeActions::CommSetup() { Trigger("MenuCommSetup"); }

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <functional>
-
 #include "app/Welcome.h"
 
 class TMainForm;
 
 // The start panel's commands on the main window: its menu actions, triggered by name, so the panel runs
-// whatever those commands are wired to.
+// whatever those commands are wired to; the last file goes to the file commands' Open of a named file.
 class TWelcomeActions : public TWelcomeCommands {
  public:
   explicit TWelcomeActions(TMainForm& form) : form_(form) {}
-
-  // Open's own way for a named file, from the file commands.
-  std::function<void(const QString& path)> OpenNamedFile;
 
   void MenuNewClick() override;
   void MenuOpenClick() override;
