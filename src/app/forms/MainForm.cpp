@@ -3,12 +3,16 @@
 #include "app/forms/ToolIcons.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/forms/AboutForm.h"
+#include "app/forms/FindForm.h"
+#include "app/forms/RecordViewGrids.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -101,7 +105,17 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
 
+  views_ = std::make_unique<TRecordViewGrids>(
+      ws_, shell_.SettingsFile, shell_.Receiver.Device,
+      TRecordViewGrids::TWidgets{this,
+                                 ui_->PageControl,
+                                 ui_->MessagesPanel,
+                                 {ui_->MemGrid, ui_->UserGrid, ui_->HistoryGrid, ui_->BatteryGrid}});
+
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+  connect(ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
+  connect(ui_->MenuFind, &QAction::triggered, this, &TMainForm::MenuFindClick);
+  connect(ui_->MenuFindNext, &QAction::triggered, this, &TMainForm::MenuFindNextClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
 }
 
@@ -110,6 +124,7 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -302,7 +317,7 @@ void TMainForm::FocusStartWindows() {
 
 void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
 
-void TMainForm::RefreshViews() {}
+void TMainForm::RefreshViews() { views_->Views.RefreshViews(); }
 
 void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
   shell_.FormCreate(appDir, arguments);
@@ -312,7 +327,17 @@ void TMainForm::FormActivate() { shell_.FormActivate(); }
 void TMainForm::FormClose() { shell_.FormClose(); }
 void TMainForm::FormDestroy() { shell_.FormDestroy(); }
 void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
+
+void TMainForm::MenuAboutClick() {
+  TAboutForm about(ws_.LanguageTable, this);
+  about.AboutVersionText = GetFileVersionText();
+  about.RxDefPath = QDir(ws_.AppDir).filePath(kRxDefFileName);
+  about.exec();
+}
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
+void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
+void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
+bool TMainForm::FindNext() { return views_->Find.FindNext(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

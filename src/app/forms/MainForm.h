@@ -18,6 +18,8 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TFindForm;
+class TRecordViewGrids;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -40,6 +42,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TFindForm* FindForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -57,7 +60,14 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FormClose();
   void FormDestroy();
   void MenuExitClick();
+  void MenuAboutClick();
   void PageControlChange();
+
+  // The record views and Find.
+  TRecordViewGrids& RecordViews() { return *views_; }
+  void MenuFindClick();
+  void MenuFindNextClick();
+  bool FindNext();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -95,4 +105,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QMenu* AddPopupMenu = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TRecordViewGrids> views_;
 };

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
@@ -21,4 +22,5 @@ class TProgram {
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
+  TFindForm FindForm{Workspace.LanguageTable, &MainForm};
 };
