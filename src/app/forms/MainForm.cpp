@@ -12,6 +12,7 @@
 
 #include "app/forms/AboutForm.h"
 #include "app/forms/FindForm.h"
+#include "app/forms/OnlineController.h"
 #include "app/forms/RecordViewGrids.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
@@ -117,6 +118,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->MenuFind, &QAction::triggered, this, &TMainForm::MenuFindClick);
   connect(ui_->MenuFindNext, &QAction::triggered, this, &TMainForm::MenuFindNextClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
+
+  online_ = std::make_unique<TOnlineController>(*this);
+  views_->SetListsRefresh([this] { online_->RefreshLists(); });
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -125,6 +129,7 @@ void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
+  online_->SetCommForm(windows_.CommForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -338,6 +343,9 @@ void TMainForm::PageControlChange() { shell_.PageControlChange(); }
 void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
 void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
 bool TMainForm::FindNext() { return views_->Find.FindNext(); }
+void TMainForm::LoadLists() { online_->LoadLists(); }
+void TMainForm::MenuOnlineClick() { online_->MenuOnlineClick(); }
+void TMainForm::StopOnline() { online_->StopOnline(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -18,6 +18,7 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TOnlineController;
 class TFindForm;
 class TRecordViewGrids;
 
@@ -69,6 +70,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuFindNextClick();
   bool FindNext();
 
+  // Online mode, the Battery and History pages.
+  TOnlineController& Online() { return *online_; }
+  void StopOnline();
+
   // TStatusTarget
   TStatusInput StatusInput() const override;
   void ApplyStatus(const TStatusView& view) override;
@@ -85,6 +90,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShowPage(int page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
+  void LoadLists() override;
+  void MenuOnlineClick() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -106,4 +113,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;
+  std::unique_ptr<TOnlineController> online_;
 };
