@@ -179,6 +179,11 @@ TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
   EXPECT_GT(Pixels(battery, 2, 1, QColor(0, 128, 0)), 0);
   EXPECT_EQ(w.FileLines("LowBatt.dat").size(), 2);
   w.Screenshot(w.Form(), "BatteryPage.png");
+  // A record edited: the list's user texts follow.
+  w.Ws().Records[2].User[0] = QStringLiteral("Gate B");
+  w.Form().RefreshBatteryUserInfo();
+  EXPECT_EQ(battery.Cell(4, 1), "Gate B");
+  EXPECT_TRUE(w.FileLines("LowBatt.dat").value(0).contains(QStringLiteral("#11#Gate B#")));
 
   w.Form().ShowPage(2);
   QCoreApplication::processEvents();

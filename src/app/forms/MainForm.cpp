@@ -346,6 +346,8 @@ bool TMainForm::FindNext() { return views_->Find.FindNext(); }
 void TMainForm::LoadLists() { online_->LoadLists(); }
 void TMainForm::MenuOnlineClick() { online_->MenuOnlineClick(); }
 void TMainForm::StopOnline() { online_->StopOnline(); }
+void TMainForm::RefreshBatteryUserInfo() { online_->RefreshBatteryUserInfo(); }
+void TMainForm::RefreshHistoryUserInfo() { online_->RefreshHistoryUserInfo(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -92,6 +92,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShareLanguageTable() override;
   void LoadLists() override;
   void MenuOnlineClick() override;
+  void RefreshBatteryUserInfo() override;
+  void RefreshHistoryUserInfo() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
