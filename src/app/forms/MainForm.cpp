@@ -12,6 +12,7 @@
 
 #include "app/forms/AboutForm.h"
 #include "app/forms/FindForm.h"
+#include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/RecordViewGrids.h"
 #include "link/forms/CommForm.h"
@@ -105,6 +106,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
   for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
+  monitorPage_ = new TMonitorPageController(*this, ws_);
 
   views_ = std::make_unique<TRecordViewGrids>(
       ws_, shell_.SettingsFile, shell_.Receiver.Device,
@@ -121,6 +123,10 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
 
   online_ = std::make_unique<TOnlineController>(*this);
   views_->SetListsRefresh([this] { online_->RefreshLists(); });
+  online_->MonitorReceived = [this](const QString& code, const QString& button) {
+    monitorPage_->Monitor().Prijem(code, button);
+  };
+  online_->PickWindowShown = [this] { return monitorPage_->PickWindowShown(); };
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -130,6 +136,7 @@ void TMainForm::SetWindows(const TWindows& windows) {
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
   online_->SetCommForm(windows_.CommForm);
+  monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -247,8 +254,7 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
     setWindowState(Qt::WindowMaximized);
   else if (s.WindowState == wsMinimized)
     setWindowState(Qt::WindowMinimized);
-  ui_->ActiveGroup->setFixedHeight(s.ActivePanelHeight);
-  ui_->DeactiveGroup->setFixedHeight(s.DeactivePanelHeight);
+  monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
 }
 
 void TMainForm::CollectSettings(TAppSettings& s) {
@@ -261,8 +267,8 @@ void TMainForm::CollectSettings(TAppSettings& s) {
       widths[c] = grid->ColWidth(c);
     s.Widths(which) = std::move(widths);
   }
-  s.ActivePanelHeight = ui_->ActiveGroup->maximumHeight();
-  s.DeactivePanelHeight = ui_->DeactiveGroup->maximumHeight();
+  std::tie(s.ActivePanelHeight, s.DeactivePanelHeight) = monitorPage_->PanelHeights();
+  s.LastMonitorFile = monitorPage_->Monitor().FileName;
   const Qt::WindowStates state = windowState();
   if (state & Qt::WindowMinimized)
     s.WindowState = wsMinimized;
@@ -295,6 +301,8 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.MonitorHasContent = monitorPage_->Monitor().HasContent;
+  in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;
 }
 
@@ -323,6 +331,11 @@ void TMainForm::FocusStartWindows() {
 void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
 
 void TMainForm::RefreshViews() { views_->Views.RefreshViews(); }
+
+void TMainForm::InitMonitor() { monitorPage_->InitMonitor(); }
+bool TMainForm::OpenMonitorFile(const QString& path) { return monitorPage_->OpenMonitorFile(path); }
+void TMainForm::MenuMonitorClick() { monitorPage_->MenuMonitorClick(); }
+void TMainForm::ClosePickHint() { monitorPage_->ClosePickHint(); }
 
 void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
   shell_.FormCreate(appDir, arguments);

@@ -21,6 +21,10 @@ class TInfoForm;
 class TOnlineController;
 class TFindForm;
 class TRecordViewGrids;
+class TMonitorAddForm;
+class TMonitorEditForm;
+class TMonitorEventEditForm;
+class TMonitorPageController;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -44,6 +48,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
     TFindForm* FindForm = nullptr;
+    TMonitorEditForm* MonitorEditForm = nullptr;
+    TMonitorEventEditForm* MonitorEventEditForm = nullptr;
+    TMonitorAddForm* MonitorAddForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -51,6 +58,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
   TGrid* Grid(const char* name) const;
+  TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
   static const std::vector<TTextBinding>& TextBindings();
@@ -94,6 +102,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuOnlineClick() override;
   void RefreshBatteryUserInfo() override;
   void RefreshHistoryUserInfo() override;
+  void InitMonitor() override;
+  bool OpenMonitorFile(const QString& path) override;
+  void MenuMonitorClick() override;
+  void ClosePickHint() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -112,6 +124,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;

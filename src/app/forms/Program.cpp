@@ -2,5 +2,6 @@
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
-  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &FindForm});
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &FindForm, &MonitorEditForm,
+                       &MonitorEventEditForm, &MonitorAddForm});
 }

@@ -7,6 +7,9 @@
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "monitor/forms/MonitorAddForm.h"
+#include "monitor/forms/MonitorEditForm.h"
+#include "monitor/forms/MonitorEventEditForm.h"
 #include "receiver/Workspace.h"
 
 // The program block: the shared state and the windows, made in their order
@@ -23,4 +26,7 @@ class TProgram {
   TCommSetupForm CommSetupForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
+  TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
+  TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
+  TMonitorAddForm MonitorAddForm{Workspace.LanguageTable, &MainForm};
 };
