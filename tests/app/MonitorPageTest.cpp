@@ -57,8 +57,11 @@ class MonitorWorld : public kvx::test::ProgramFolder {
     program->MainForm.show();
     QCoreApplication::processEvents();
   }
+  // The command's own handlers give way to the stand-in.
   void connect(const char* action, std::function<void()> f) {
-    QObject::connect(Child<QAction>(Form(), action), &QAction::triggered, &Form(), f);
+    QAction* a = Child<QAction>(Form(), action);
+    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(a, &QAction::triggered, &Form(), f);
   }
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
