@@ -389,3 +389,33 @@ TEST(OnlineModeTest, ALinkDroppedWhileIdleEndsOnlineMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OnlineModeTest, AStopDuringAReadFollowsTheRead) {
+  OnlineWorld w;
+  ASSERT_TRUE(w.LogIn());
+  ASSERT_TRUE(w.GoOnline());
+  w.sim.AddFault({kvx::RxSim::FaultKind::IgnoreFrame, w.sim.FrameCount() + 1});
+  // Inside the read's own wait: the stop is noted, the read goes on.
+  bool stopped = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (stopped || w.mode.State() != State::Reading) return;
+    stopped = true;
+    w.mode.StopOnline();
+    EXPECT_EQ(w.mode.State(), State::Reading);
+    EXPECT_TRUE(w.link->Busy());
+  });
+  watch.start(5);
+  ASSERT_TRUE(w.sim.Receive(3, "0112345", true, 5));
+  ASSERT_TRUE(PumpUntil([&] { return stopped && w.mode.State() == State::Offline; }));
+  EXPECT_TRUE(w.retryLabels.isEmpty());
+  EXPECT_TRUE(w.shown.empty());
+  EXPECT_FALSE(w.ws.Online);
+  EXPECT_FALSE(w.link->Connected);
+  EXPECT_FALSE(w.link->Busy());
+  EXPECT_TRUE(w.commandsEnabled);
+}
+
+}  // namespace
