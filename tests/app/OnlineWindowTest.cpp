@@ -262,4 +262,21 @@ TEST(OnlineWindow, HistoryPageShowsNewestFirstAndSortsOnAHeaderClick) {
   EXPECT_EQ(w.FileLines("History.dat").value(0).left(7), "0100001");
 }
 
+TEST(OnlineWindow, TheSettingsCutAndClearTheHistory) {
+  OnlineWindow w;
+  QStringList lines;
+  for (int i = 0; i < 5; ++i) lines << QStringLiteral("010000%1#1#01.02.2026 10:0%1:00#0#0#####").arg(5 - i);
+  kvx::WriteTextFile(w.Path("History.dat"), lines);
+  w.Start();
+  w.Form().Online().TruncateHistory(3);
+  EXPECT_EQ(w.FileLines("History.dat").size(), 3);
+  // Showing the page reads the file again: the list stays short.
+  w.Form().ShowPage(2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.Column(w.Grid("HistoryGrid"), 0), (QStringList{"0100005", "0100004", "0100003"}));
+  w.Form().Online().ClearHistoryFile();
+  EXPECT_EQ(w.Grid("HistoryGrid").RowCount(), 2);
+  EXPECT_EQ(w.FileLines("History.dat"), QStringList());
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QToolButton>
 
 #include "app/forms/AboutForm.h"
+#include "app/forms/AppSetupWindowShell.h"
+#include "app/forms/DataCommands.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
@@ -120,6 +122,28 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->MenuFind, &QAction::triggered, this, &TMainForm::MenuFindClick);
   connect(ui_->MenuFindNext, &QAction::triggered, this, &TMainForm::MenuFindNextClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
+  connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
+
+  dataCommands_ = std::make_unique<TDataCommands>(*this);
+  dataCommands_->Monitor = &monitorPage_->Monitor();
+  const std::pair<QAction*, void (TMainForm::*)()> dataCommands[] = {
+      {ui_->MenuNew, &TMainForm::MenuNewClick},
+      {ui_->MenuOpen, &TMainForm::MenuOpenClick},
+      {ui_->MenuOpenBackup, &TMainForm::MenuOpenBackupClick},
+      {ui_->MenuClose, &TMainForm::MenuCloseClick},
+      {ui_->MenuSave, &TMainForm::MenuSaveClick},
+      {ui_->MenuSaveAs, &TMainForm::MenuSaveAsClick},
+      {ui_->MenuImport, &TMainForm::MenuImportClick},
+      {ui_->MenuAdd, &TMainForm::MenuAddClick},
+      {ui_->MenuEdit, &TMainForm::MenuEditClick},
+      {ui_->MenuDelete, &TMainForm::MenuDeleteClick}};
+  for (const auto& [action, handler] : dataCommands) connect(action, &QAction::triggered, this, handler);
+  connect(ui_->BtnAdd, &QPushButton::clicked, this, &TMainForm::BtnAddClick);
+  // While the pick window is shown a double click picks the rows instead.
+  for (TGrid* grid : {ui_->MemGrid, ui_->UserGrid})
+    connect(grid, &TGrid::DataDoubleClicked, this, [this] {
+      if (!monitorPage_->PickWindowShown()) MenuEditClick();
+    });
 
   online_ = std::make_unique<TOnlineController>(*this);
   views_->SetListsRefresh([this] { online_->RefreshLists(); });
@@ -134,6 +158,9 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  if (windows_.AppSetupForm)
+    appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);
+  if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
   online_->SetCommForm(windows_.CommForm);
   monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
@@ -353,6 +380,9 @@ void TMainForm::MenuAboutClick() {
   about.exec();
 }
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
+void TMainForm::MenuAppSetupClick() {
+  if (appSetup_) appSetup_->Command.MenuAppSetupClick();
+}
 void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
 void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
 bool TMainForm::FindNext() { return views_->Find.FindNext(); }
@@ -361,6 +391,19 @@ void TMainForm::MenuOnlineClick() { online_->MenuOnlineClick(); }
 void TMainForm::StopOnline() { online_->StopOnline(); }
 void TMainForm::RefreshBatteryUserInfo() { online_->RefreshBatteryUserInfo(); }
 void TMainForm::RefreshHistoryUserInfo() { online_->RefreshHistoryUserInfo(); }
+
+void TMainForm::MenuNewClick() { dataCommands_->MenuNewClick(); }
+void TMainForm::MenuOpenClick() { dataCommands_->MenuOpenClick(); }
+void TMainForm::MenuOpenBackupClick() { dataCommands_->MenuOpenBackupClick(); }
+void TMainForm::MenuCloseClick() { dataCommands_->MenuCloseClick(); }
+void TMainForm::MenuSaveClick() { dataCommands_->MenuSaveClick(); }
+void TMainForm::MenuSaveAsClick() { dataCommands_->MenuSaveAsClick(); }
+void TMainForm::MenuImportClick() { dataCommands_->MenuImportClick(); }
+void TMainForm::MenuAddClick() { dataCommands_->MenuAddClick(); }
+void TMainForm::MenuEditClick() { dataCommands_->MenuEditClick(); }
+void TMainForm::MenuDeleteClick() { dataCommands_->MenuDeleteClick(); }
+void TMainForm::BtnAddClick() { dataCommands_->BtnAddClick(); }
+bool TMainForm::FormCloseQuery() { return dataCommands_->FormCloseQuery(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -375,6 +418,7 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !FormCloseQuery()) return event->ignore();
   if (!closed_) {
     closed_ = true;
     FormClose();

@@ -18,6 +18,11 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TAppSetupForm;
+class TAppSetupWindowShell;
+class TDataCommands;
+class TNewForm;
+class TEditForm;
 class TOnlineController;
 class TFindForm;
 class TRecordViewGrids;
@@ -47,6 +52,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TNewForm* NewForm = nullptr;
+    TEditForm* EditForm = nullptr;
+    TAppSetupForm* AppSetupForm = nullptr;
     TFindForm* FindForm = nullptr;
     TMonitorEditForm* MonitorEditForm = nullptr;
     TMonitorEventEditForm* MonitorEventEditForm = nullptr;
@@ -71,7 +79,23 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuExitClick();
   void MenuAboutClick();
   void PageControlChange();
+  void MenuAppSetupClick();
 
+  // File and record commands.
+  TDataCommands& DataCommands() { return *dataCommands_; }
+  void MenuNewClick();
+  void MenuOpenClick();
+  void MenuOpenBackupClick();
+  void MenuCloseClick();
+  void MenuSaveClick();
+  void MenuSaveAsClick();
+  void MenuImportClick();
+  void MenuAddClick();
+  void MenuEditClick();
+  void MenuDeleteClick();
+  void BtnAddClick();
+  // False when the window must stay open.
+  bool FormCloseQuery();
   // The record views and Find.
   TRecordViewGrids& RecordViews() { return *views_; }
   void MenuFindClick();
@@ -124,9 +148,11 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TRecordViewGrids> views_;
+  std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOnlineController> online_;
 };

@@ -278,16 +278,9 @@ bool TMonitorPageController::PaintMonitorCell(QPainter& p, const QRect& rect, in
   return true;
 }
 
-void TMonitorPageController::AddMessage() { monitor_->PridejZpravu(); }
-
 void TMonitorPageController::EditMessages() {
   const TGridSelection sel = monitorGrid_->Selection();
   monitor_->Edituj(monitorGrid_->Rows(), sel.Top, sel.Bottom);
-}
-
-void TMonitorPageController::DeleteMessages() {
-  const TGridSelection sel = monitorGrid_->Selection();
-  monitor_->Odstran(monitorGrid_->Rows(), sel.Top, sel.Bottom);
 }
 
 void TMonitorPageController::AddEventButtonClick(bool activation) {

@@ -47,6 +47,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   TMonitoringMode& Mode() { return *mode_; }
   TMessageWindows& Windows() { return windows_; }
   TMonitorDialogRunner& Dialogs() { return dialogs_; }
+  kvx::TAlarmOutputs& Sound() { return sound_; }
   QSplitter* Splitter() const { return splitter_; }
 
   // Start-up.
@@ -56,10 +57,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   void SetPanelHeights(int active, int deactive);
   std::pair<int, int> PanelHeights() const;
 
-  // The record commands while this page is active.
-  void AddMessage();
+  // A double click on the message list edits the selected messages.
   void EditMessages();
-  void DeleteMessages();
 
   // Handlers of the page.
   void RefreshMonitorGrid();

@@ -176,6 +176,16 @@ void TOnlineController::RefreshHistoryUserInfo() {
   RefreshHistoryGrid();
 }
 
+void TOnlineController::TruncateHistory(int length) {
+  if (!history_) return;
+  history_->Truncate(length);
+  RefreshHistoryGrid();
+}
+
+void TOnlineController::ClearHistoryFile() {
+  if (history_ && history_->ClearFile()) RefreshHistoryGrid();
+}
+
 void TOnlineController::BatteryGridHeaderClick(int col) {
   if (!battery_) return;
   TAppSettings& s = ws_.Settings;

@@ -50,6 +50,9 @@ class TOnlineController : public QObject, public TOnlineWindow {
   void RefreshLists();
   void RefreshBatteryUserInfo();
   void RefreshHistoryUserInfo();
+  // The settings' history length taken, and the history emptied with its file.
+  void TruncateHistory(int length);
+  void ClearHistoryFile();
 
   void MenuOnlineClick();
   void StopOnline();

@@ -2,8 +2,10 @@
 
 #include <QStringList>
 
+#include "app/forms/AppSetupForm.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/NewForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
@@ -11,6 +13,7 @@
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "receiver/Workspace.h"
+#include "receiver/forms/EditForm.h"
 
 // The program block: the shared state and the windows, made in their order
 // (the main window first) and kept for the whole run. Needs the application
@@ -25,6 +28,9 @@ class TProgram {
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
+  TNewForm NewForm{Workspace.LanguageTable, &MainForm};
+  TEditForm EditForm{Workspace.LanguageTable, &MainForm};
+  TAppSetupForm AppSetupForm{Workspace.LanguageTable, &MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
   TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
   TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
