@@ -1,5 +1,6 @@
 #include "app/forms/MainForm.h"
 
+#include "app/forms/LinkController.h"
 #include "app/forms/ToolIcons.h"
 
 #include <QCloseEvent>
@@ -9,9 +10,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -103,6 +106,13 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
 
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
+
+  link_ = std::make_unique<TLinkController>(*this);
+  connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
+  connect(ui_->MenuPassChange, &QAction::triggered, this, &TMainForm::MenuPassChangeClick);
+  connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);
+  connect(ui_->MenuUpload, &QAction::triggered, this, &TMainForm::MenuUploadClick);
+  connect(ui_->MenuDownload, &QAction::triggered, this, &TMainForm::MenuDownloadClick);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -110,6 +120,7 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -207,6 +218,8 @@ void TMainForm::ApplyLanguage() {
 
 void TMainForm::ShareLanguageTable() {
   if (windows_.CommForm) windows_.CommForm->LanguageTable = &ws_.LanguageTable;
+  if (windows_.LoginForm) windows_.LoginForm->LanguageTable = &ws_.LanguageTable;
+  if (windows_.ChangePassForm) windows_.ChangePassForm->LanguageTable = &ws_.LanguageTable;
 }
 
 void TMainForm::ApplySettings(const TAppSettings& s) {
@@ -314,6 +327,15 @@ void TMainForm::FormDestroy() { shell_.FormDestroy(); }
 void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
 
+void TMainForm::MenuLoginClick() { link_->Commands().MenuLoginClick(); }
+void TMainForm::MenuPassChangeClick() { link_->Commands().MenuPassChangeClick(); }
+void TMainForm::MenuCommSetupClick() { link_->Commands().MenuCommSetupClick(); }
+void TMainForm::MenuUploadClick() { link_->Commands().MenuUploadClick(); }
+void TMainForm::MenuDownloadClick() { link_->Commands().MenuDownloadClick(); }
+void TMainForm::EnableCommCommands() { link_->EnableCommCommands(); }
+void TMainForm::DisableCommCommands(int mode) { link_->DisableCommCommands(mode); }
+void TMainForm::Logout() { link_->Commands().Logout(); }
+
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
@@ -327,6 +349,12 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // Never under a running exchange: the close comes when it has ended.
+  if (link_->Busy()) {
+    event->ignore();
+    link_->CloseWhenIdle();
+    return;
+  }
   if (!closed_) {
     closed_ = true;
     FormClose();

@@ -18,6 +18,9 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TLoginForm;
+class TChangePassForm;
+class TLinkController;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -40,6 +43,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TLoginForm* LoginForm = nullptr;
+    TChangePassForm* ChangePassForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -76,6 +81,17 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void RefreshViews() override;
   void ShareLanguageTable() override;
 
+  // Login, password, connection settings and transfers.
+  void MenuLoginClick();
+  void MenuPassChangeClick();
+  void MenuCommSetupClick();
+  void MenuUploadClick();
+  void MenuDownloadClick() override;
+  void EnableCommCommands() override;
+  void DisableCommCommands(int mode);
+  void Logout() override;
+  TLinkController& Link() { return *link_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -95,4 +111,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QMenu* AddPopupMenu = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TLinkController> link_;
 };

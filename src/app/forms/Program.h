@@ -3,9 +3,11 @@
 #include <QStringList>
 
 #include "app/forms/MainForm.h"
+#include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "link/forms/LoginForm.h"
 #include "receiver/Workspace.h"
 
 // The program block: the shared state and the windows, made in their order
@@ -20,5 +22,7 @@ class TProgram {
   TMainForm MainForm{Workspace};
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
+  TLoginForm LoginForm{&MainForm};
+  TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
 };
