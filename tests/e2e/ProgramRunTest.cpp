@@ -11,6 +11,7 @@
 #include "../app/ShellWorld.h"
 #include "app/forms/Program.h"
 #include "platform/Texts.h"
+#include "platform/forms/Grid.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
 #include "rxsim/RxSim.h"
@@ -173,6 +174,8 @@ TEST(ProgramRun, TheLoginPromptHoldsTheCloseUntilTheLoginHasEnded) {
   ModalScript script([&](QWidget& modal) {
     if (modal.objectName() != QStringLiteral("TLoginForm")) return false;
     Save(modal, "login_form.png");
+    for (const char* name : {"MenuLogin", "MenuDownload", "MenuUpload", "MenuPassChange", "MenuCommSetup"})
+      EXPECT_FALSE(form.findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
     form.close();
     closeTried = true;
     EXPECT_TRUE(form.isVisible());
@@ -212,6 +215,16 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
   EXPECT_EQ(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->text(),
             run.Ws().LanguageTable[kvx::txt::kMenuLogout]);
   EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuDownload"))->isEnabled());
+
+  // Login again logs out: the Memory view is hidden and emptied.
+  TGrid* memGrid = run.Form().Grid("MemGrid");
+  memGrid->show();
+  run.Trigger("MenuLogin");
+  EXPECT_FALSE(run.Ws().LoggedIn);
+  EXPECT_TRUE(memGrid->isHidden());
+  EXPECT_EQ(memGrid->RowCount(), 1);
+  EXPECT_EQ(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->text(),
+            run.Ws().LanguageTable[kvx::txt::kMenuLogin]);
 }
 
 }  // namespace
