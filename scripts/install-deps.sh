@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libjpeg62-turbo-dev libasound2-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev netbase clang-format
+  fonts-liberation poppler-utils
 )
 
 missing=()

@@ -26,20 +26,39 @@ TKom::TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable)
   start();
 }
 
-TKom::~TKom() {
+std::shared_ptr<TKom> TKom::Create(TRx& rx, TKomunikace& link, const PopisType& languageTable) {
+  return std::shared_ptr<TKom>(new TKom(rx, link, languageTable), &TKom::Release);
+}
+
+void TKom::Release(TKom* kom) {
+  kom->Finish();
+  // Still inside a GUI call: it ends once that call has returned.
+  connect(kom, &QThread::finished, kom, &QObject::deleteLater);
+  if (!kom->isRunning()) delete kom;
+}
+
+TKom::~TKom() { wait(); }
+
+void TKom::Finish() {
   {
     std::lock_guard lock(lock_);
     terminate_ = true;
     command_.clear();
   }
   wake_.notify_all();
-  if (isRunning()) {
-    // The thread may be waiting for a call on the GUI thread: keep serving them.
-    QEventLoop loop;
-    connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    if (!isFinished()) loop.exec();
-  }
-  wait();
+  if (!isRunning() || guiCalls_ > 0) return;
+  // The thread may be waiting for a call on the GUI thread: keep serving them.
+  QEventLoop loop;
+  connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+  if (!isFinished()) loop.exec();
+}
+
+void TKom::OnGui(const std::function<void()>& fn) {
+  kvx::RunOnGuiThread([&] {
+    ++guiCalls_;
+    fn();
+    --guiCalls_;
+  });
 }
 
 QString TKom::Command() const {
@@ -51,15 +70,16 @@ void TKom::SetCommand(const QString& command) {
   {
     std::lock_guard lock(lock_);
     command_ = command;
-    if (!command.isEmpty()) Idle = false;
   }
   wake_.notify_all();
 }
 
 bool TKom::RunTransfer(const QString& command) {
   if (!CommForm) return false;
+  const auto self = shared_from_this();
   TKomunikace::Guard guard(link_);
   Succeeded = false;
+  // Only here: a Cancel pressed as soon as the window shows must stand.
   CommForm->Cancelled = false;
   SetCommand(command);
   CommForm->ShowModal();
@@ -67,8 +87,17 @@ bool TKom::RunTransfer(const QString& command) {
 }
 
 void TKom::StopCommand() {
-  SetCommand(QString());
-  if (Idle || isFinished()) return;
+  const auto self = shared_from_this();
+  bool idle = false;
+  {
+    std::lock_guard lock(lock_);
+    command_.clear();
+    // The thread sets Idle under the lock: when it is clear now, the thread
+    // has taken a command and will say when it is idle again.
+    idle = Idle;
+  }
+  wake_.notify_all();
+  if (idle || isFinished()) return;
   QEventLoop loop;
   connect(this, &TKom::idleReached, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   connect(this, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -90,9 +119,9 @@ void TKom::Execute() {
       wake_.wait(lock, [&] { return terminate_ || !command_.isEmpty(); });
       continue;
     }
+    Idle = false;
     lock.unlock();
     if (command == kDownload || command == kUpload) {
-      Idle = false;
       bool ok = false;
       try {
         ok = command == kDownload ? Download() : Upload();
@@ -107,9 +136,8 @@ void TKom::Execute() {
       lock.unlock();
       CloseCommForm();
     } else if (command == kOnline) {
-      Idle = false;
       setPriority(QThread::IdlePriority);
-      if (link_.WaitForInput(kPollSliceMs)) kvx::RunOnGuiThread([this] { PollEvent(); });
+      if (link_.WaitForInput(kPollSliceMs)) OnGui([this] { PollEvent(); });
     } else {
       // Not a command of ours: wait for another.
       lock.lock();
@@ -168,14 +196,14 @@ void TKom::StartOnlineTimer() {
   emit onlineNotice();
 }
 
-void TKom::Fail(int reason) const {
+void TKom::Fail(int reason) {
   const QString text = LanguageTable[kvx::txt::kCommError] + u' ' + LanguageTable[reason];
-  kvx::RunOnGuiThread([&] { kvx::ShowError(text); });
+  OnGui([&] { kvx::ShowError(text); });
 }
 
 bool TKom::AskStop() {
   int answer = kvx::IdNo;
-  kvx::RunOnGuiThread([&] {
+  OnGui([&] {
     answer = kvx::ShowMessage(QStringLiteral("Varnel"), LanguageTable[kvx::txt::kAskStopUpload],
                               kvx::MsgIcon::Question, kvx::MsgButtons::YesNo);
   });
@@ -186,7 +214,6 @@ bool TKom::AskStop() {
 
 bool TKom::Download() {
   rx_.Image.clear();
-  if (CommForm) CommForm->Cancelled = false;
   Progress = 0;
   shown_ = -1;
   const TDevice& d = rx_.Device;
@@ -251,6 +278,8 @@ bool TKom::DownloadDump() {
     rx_.Image.clear();
     for (int request = 0; request < 5 && a <= e; ++request) {
       if (Stopping()) return false;
+      // The request and its stream of lines are one exchange.
+      TKomunikace::Exchange exchange(link_);
       if (!link_.PosliPrikaz(kvx::ReadRequest(u'9', static_cast<int>(a), e))) {
         if (link_.LinkLost() || !link_.Connected) break;
         continue;
@@ -277,19 +306,12 @@ bool TKom::DownloadDump() {
     }
     if (pass == 1) first = rx_.Image;
   }
-  // As in the normal download, the records end at the first erased one.
-  const int recordDigits = static_cast<int>(d.EmptyPattern.size());
-  for (qsizetype r = 0; r + recordDigits <= rx_.Image.size(); r += recordDigits) {
-    if (Erased(QStringView(rx_.Image).mid(r, recordDigits))) {
-      for (qsizetype i = r; i < rx_.Image.size(); ++i) rx_.Image[i] = u'F';
-      break;
-    }
-  }
+  // The image stays as read: the decoder keeps records used again after a
+  // hole, which an upload would otherwise erase.
   return true;
 }
 
 bool TKom::Upload() {
-  if (CommForm) CommForm->Cancelled = false;
   Progress = 0;
   shown_ = -1;
   const TDevice& d = rx_.Device;

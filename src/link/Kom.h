@@ -4,6 +4,8 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/PopisType.h"
@@ -27,13 +29,13 @@ class TProgressWindow {
 
 // The transfer thread of a login: downloads, uploads and the online poll.
 // The GUI thread hands it one command at a time; it waits for the next one
-// on a condition.
-class TKom : public QThread {
+// on a condition. Shared: a transfer or a stop under way keeps it alive, and
+// the last owner's release ends the thread.
+class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   Q_OBJECT
 
  public:
-  TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable);
-  // Ends the thread; the GUI message loop keeps running meanwhile.
+  static std::shared_ptr<TKom> Create(TRx& rx, TKomunikace& link, const PopisType& languageTable);
   ~TKom() override;
 
   static inline const QString kDownload = QStringLiteral("Download");
@@ -57,6 +59,11 @@ class TKom : public QThread {
   // GUI thread: empties the command and keeps the message loop running
   // until the thread is idle.
   void StopCommand();
+  // GUI thread: ends the command under way and the thread, keeping the
+  // message loop running meanwhile. When the thread waits for a GUI call
+  // that this one runs inside of (a message of the transfer), it is only
+  // told to end: waiting would never end.
+  void Finish();
 
   bool Download();
   bool Upload();
@@ -80,10 +87,14 @@ class TKom : public QThread {
   void run() override;
 
  private:
+  TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable);
+  static void Release(TKom* kom);
   void Execute();
+  // Runs `fn` on the GUI thread for the thread and waits for it.
+  void OnGui(const std::function<void()>& fn);
   bool Stopping() const;
   void SetProgress(double value);
-  void Fail(int reason) const;
+  void Fail(int reason);
   bool AskStop();
   bool DownloadNormal();
   bool DownloadDump();
@@ -95,4 +106,5 @@ class TKom : public QThread {
   QString command_;
   bool terminate_ = false;
   int shown_ = -1;
+  int guiCalls_ = 0;  // GUI thread only: calls of the thread under way
 };

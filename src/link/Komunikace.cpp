@@ -8,6 +8,7 @@
 
 #include "link/CommandLine.h"
 #include "platform/CodePage.h"
+#include "platform/Deadline.h"
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
@@ -20,15 +21,18 @@ namespace {
 constexpr std::uint8_t kWake = 0x55;  // 'U'
 constexpr std::uint8_t kReset = 0xAA;
 
-int MsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<long long>(left.count(), 0, 1'000'000));
-}
-
 QByteArray Frame(const QString& line, bool withCrLf) {
   QByteArray frame = kvx::CodePage::FromUnicode(line + kvx::Checksum(line));
   if (withCrLf) frame += "\r\n";
   return frame;
+}
+
+// The echo of the frame and, after a command that is not a read, the status
+// character: the result code of the dump-mode and TCP senders.
+int CheckReply(const QByteArray& reply, const QByteArray& frame, bool read) {
+  if (reply.left(frame.size()) != frame) return 3;
+  if (!read && reply.size() > frame.size() && reply[frame.size()] == 'X') return 4;
+  return 0;
 }
 
 }  // namespace
@@ -152,12 +156,11 @@ bool TKomunikace::Tcp() const { return tcp_ != nullptr; }
 
 int TKomunikace::CharLimitMs() const { return Tcp() ? timing_.TcpCharMs : timing_.SerialCharMs; }
 
-void TKomunikace::ShowText(const QString& text) const {
-  kvx::RunOnGuiThread([&] { kvx::ShowError(text); });
-}
-
 bool TKomunikace::Otevri() {
   if (Connected) return false;
+  // The connect and the settle pause run the message loop: a close that
+  // comes meanwhile waits for the open to let go.
+  Guard guard(*this);
   switch (ConnectionType) {
     case 0: return OpenSerial();
     case 1: return OpenTcp();
@@ -166,12 +169,13 @@ bool TKomunikace::Otevri() {
 }
 
 bool TKomunikace::OpenSerial() {
+  lost_ = false;
   if (!serial_) {
     std::unique_ptr<TSerial> port;
     try {
       port = std::make_unique<TSerial>(ComNumber, ComSpeed);
     } catch (const TSerialException&) {
-      ShowText(LanguageTable[kvx::txt::kPortNotOpened]);
+      kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kPortNotOpened]);
       return false;
     }
     port->SetDTR(false);
@@ -182,8 +186,8 @@ bool TKomunikace::OpenSerial() {
       serial_ = std::move(port);
     }
     Pause(timing_.SettleMs);
+    if (closePending_) return false;
   }
-  lost_ = false;
   ConnectionText = QStringLiteral("COM %1:%2").arg(ComNumber).arg(ComSpeed);
   Connected = true;
   return true;
@@ -195,7 +199,7 @@ bool TKomunikace::OpenTcp() {
   lost_ = false;
   auto link = std::make_unique<TTcpLink>(*this);
   if (!link->Connect(IPAddress, IPPort)) {
-    ShowText(refused);
+    kvx::ShowErrorOnGuiThread(refused);
     return false;
   }
   {
@@ -203,20 +207,21 @@ bool TKomunikace::OpenTcp() {
     tcp_ = std::move(link);
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(timing_.ConnectMs);
-  while (!tcp_->Connected() && Clock::now() < deadline) GuiWait(deadline, false);
+  while (!tcp_->Connected() && !closePending_ && Clock::now() < deadline) GuiWait(deadline, false);
+  if (closePending_) return false;
   if (!tcp_->Connected()) {
-    ShowText(refused);
+    kvx::ShowErrorOnGuiThread(refused);
     CloseNow();
     return false;
   }
   ConnectionText = QStringLiteral("IP ") + IPAddress + u':' + IPPort;
   Connected = true;
-  keepAliveOn_ = true;
   if (!keepAliveTimer_) {
     keepAliveTimer_ = new QTimer(this);
     connect(keepAliveTimer_, &QTimer::timeout, this, &TKomunikace::OnKeepAliveTimer);
   }
   keepAliveTimer_->start(timing_.KeepAliveMs);
+  keepAlive_ = true;
   return true;
 }
 
@@ -248,6 +253,7 @@ void TKomunikace::CloseNow() {
     gone.reset();
     rxBuffer_.Clear();
     rxBuffer_.Wake();
+    keepAlive_ = false;
     if (keepAliveTimer_) {
       keepAliveTimer_->stop();
       delete keepAliveTimer_;
@@ -261,7 +267,20 @@ void TKomunikace::CloseNow() {
 void TKomunikace::MarkLost() {
   lost_ = true;
   rxBuffer_.Wake();
-  if (guiWait_) guiWait_->quit();
+  QuitGuiWait();
+}
+
+void TKomunikace::QuitGuiWait() {
+  if (kvx::OnGuiThread()) {
+    if (guiWait_) guiWait_->quit();
+    return;
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (guiWait_) guiWait_->quit();
+      },
+      Qt::QueuedConnection);
 }
 
 void TKomunikace::NastavIni() {
@@ -287,19 +306,9 @@ bool TKomunikace::Nastav() { return setupForm_ && Nastav(*setupForm_); }
 bool TKomunikace::Nastav(TCommSetupView& form) {
   if (Connected || serial_ || tcp_) Zavri();
   InitForm(form);
-  form.ConnectionType = ConnectionType;
-  form.ComNumber = ComNumber;
-  form.ComSpeed = ComSpeed;
-  form.DumpRead = DumpRead;
-  form.IPAddress = IPAddress;
-  form.IPPort = IPPort;
+  static_cast<TLinkSettings&>(form) = Settings();
   if (!form.Execute()) return false;
-  ConnectionType = form.ConnectionType;
-  ComNumber = form.ComNumber;
-  ComSpeed = form.ComSpeed;
-  DumpRead = form.DumpRead;
-  IPAddress = form.IPAddress;
-  IPPort = form.IPPort;
+  SetSettings(form);
   NastavIni();
   return true;
 }
@@ -337,56 +346,67 @@ void TKomunikace::Release() {
   }
 }
 
-void TKomunikace::KeepAliveOff() { keepAliveOn_ = false; }
+TKomunikace::Exchange::Exchange(TKomunikace& link) : link_(link) {
+  std::lock_guard lock(link_.exchangeLock_);
+  ++link_.exchanges_;
+}
 
-void TKomunikace::KeepAliveOn() {
-  keepAliveOn_ = true;
-  auto restart = [this] {
-    if (keepAliveTimer_ && keepAliveOn_) keepAliveTimer_->start(timing_.KeepAliveMs);
-  };
-  if (kvx::OnGuiThread())
-    restart();
-  else
-    QMetaObject::invokeMethod(this, restart, Qt::QueuedConnection);
+TKomunikace::Exchange::~Exchange() {
+  {
+    std::lock_guard lock(link_.exchangeLock_);
+    if (--link_.exchanges_ > 0) return;
+  }
+  link_.RestartKeepAlive();
+}
+
+void TKomunikace::RestartKeepAlive() {
+  if (!keepAlive_) return;
+  if (!kvx::OnGuiThread()) {
+    QMetaObject::invokeMethod(
+        this, [this] { RestartKeepAlive(); }, Qt::QueuedConnection);
+    return;
+  }
+  if (keepAliveTimer_) keepAliveTimer_->start(timing_.KeepAliveMs);
 }
 
 void TKomunikace::OnKeepAliveTimer() {
   if (!tcp_) return;
   // "S" also goes out between the exchanges of a transfer (an open question
-  // can last long); under a running exchange Zavri only marks the link lost.
-  if (keepAliveOn_ && !tcp_->Send(QByteArray("S"))) {
-    Zavri();
-    return;
+  // can last long), never inside one: an exchange waits while it is sent.
+  bool sent = true;
+  {
+    std::lock_guard lock(exchangeLock_);
+    if (exchanges_ == 0) sent = tcp_->Send(QByteArray("S"));
   }
-  if (Connected && !tcp_->Connected()) Zavri();
+  // Under a running exchange Zavri only marks the link lost.
+  if (!sent || (Connected && !tcp_->Connected())) Zavri();
 }
 
 void TKomunikace::SocketDataAvailable(const QByteArray& bytes) {
   rxBuffer_.Append(bytes.constData(), bytes.size());
-  if (guiWait_) guiWait_->quit();
+  QuitGuiWait();
 }
 
 void TKomunikace::SocketSessionConnected(int error) {
-  if (guiWait_) guiWait_->quit();
-  if (error != 0) ShowText(QStringLiteral("Can't connect, error #%1").arg(error));
+  QuitGuiWait();
+  if (error != 0) kvx::ShowErrorOnGuiThread(QStringLiteral("Can't connect, error #%1").arg(error));
 }
 
 void TKomunikace::SocketSessionClosed(int error) {
-  if (Busy())
+  // A refused connect is no lost link: the open waits its time out.
+  if (Busy() && Connected)
     MarkLost();
-  else if (guiWait_)
-    guiWait_->quit();
-  if (error != 0) ShowText(QStringLiteral("Disconnected, error #%1").arg(error));
+  else
+    QuitGuiWait();
+  if (error != 0) kvx::ShowErrorOnGuiThread(QStringLiteral("Disconnected, error #%1").arg(error));
 }
 
 // --- link primitives ----------------------------------------------------------
 
 bool TKomunikace::WriteBytes(const QByteArray& bytes) {
-  if (serial_) {
-    for (char b : bytes)
-      if (!serial_->WriteByte(static_cast<std::uint8_t>(b))) return false;
-    return true;
-  }
+  if (serial_)
+    return serial_->Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size()));
   if (tcp_) {
     if (lost_ || !tcp_->Send(bytes)) {
       MarkLost();
@@ -420,25 +440,25 @@ void TKomunikace::DiscardOutput() {
   if (serial_) serial_->PurgeOutput();
 }
 
-bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte) {
+bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, int wanted) {
   bool watchInput = true;
   for (;;) {
     if (TakeByte(byte)) return true;
     if (lost_ || Clock::now() >= deadline) break;
-    watchInput = WaitForByte(deadline, watchInput);
+    watchInput = WaitForByte(deadline, watchInput, wanted);
   }
   TimedOut = true;
   return false;
 }
 
-bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput) {
+bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput, int wanted) {
   if (kvx::OnGuiThread()) {
     // A line that signals input but holds none has hung up: wait it out.
     if (GuiWait(deadline, watchInput) && serial_ && serial_->GetInQueueCount() == 0) return false;
     return watchInput;
   }
   if (serial_)
-    serial_->WaitForInput(MsUntil(deadline));
+    serial_->WaitForInput(kvx::MsUntil(deadline), wanted);
   else if (tcp_)
     rxBuffer_.WaitForData(deadline);
   else
@@ -452,7 +472,7 @@ bool TKomunikace::GuiWait(Clock::time_point deadline, bool watchInput) {
   timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);
   connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timer.start(MsUntil(deadline));
+  timer.start(kvx::MsUntil(deadline));
   bool signalled = false;
   std::unique_ptr<QSocketNotifier> notifier;
   if (watchInput && serial_) {
@@ -503,21 +523,19 @@ bool TKomunikace::WaitForInput(int ms) {
 
 bool TKomunikace::PrijemDat(int count, QString& text) {
   Guard guard(*this);
-  KeepAliveOff();
+  Exchange exchange(*this);
   QByteArray got;
   got.reserve(count);
   for (int i = 0; i < count; ++i) {
     TimedOut = false;
     std::uint8_t b = 0;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b)) {
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i)) {
       text.clear();
-      KeepAliveOn();
       return false;
     }
     got.append(static_cast<char>(b));
   }
   text = kvx::CodePage::ToUnicode(got);
-  KeepAliveOn();
   return true;
 }
 
@@ -529,12 +547,14 @@ int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop) {
   // Whatever came before this attempt's ':' is not part of its reply.
   do {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b)) return 1;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b, static_cast<int>(count))) return 1;
   } while (b != ':');
   reply = QByteArray(1, ':');
   while (reply.size() < count) {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b)) return 2;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
+                       static_cast<int>(count - reply.size())))
+      return 2;
     if (drop && (b == 'U' || b == 'R')) continue;
     reply.append(static_cast<char>(b));
   }
@@ -549,7 +569,7 @@ bool TKomunikace::PosliPrikaz(const QString& line) {
 
 bool TKomunikace::SendCommandSerial(const QString& line) {
   if (!serial_) {
-    ShowText(LanguageTable[kvx::txt::kNoLink]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
   }
   Guard guard(*this);
@@ -601,7 +621,7 @@ bool TKomunikace::SendCommandSerial(const QString& line) {
 
 bool TKomunikace::SendCommandSerialDump(const QString& line) {
   if (!serial_) {
-    ShowText(LanguageTable[kvx::txt::kNoLink]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
   }
   Guard guard(*this);
@@ -617,12 +637,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line) {
     WriteBytes(frame);
     QByteArray reply;
     ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
-    if (ErrorCode == 0) {
-      if (reply.left(frame.size()) != frame)
-        ErrorCode = 3;
-      else if (!read && reply[frame.size()] == 'X')
-        ErrorCode = 4;
-    }
+    if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
     TimedOut = false;
     if (ErrorCode == 0) return true;
     Pause(timing_.RetryPauseMs);
@@ -635,31 +650,24 @@ bool TKomunikace::SendCommandSerialDump(const QString& line) {
 
 bool TKomunikace::SendCommandTcp(const QString& line) {
   if (!tcp_ || !tcp_->Connected() || lost_) {
-    ShowText(LanguageTable[kvx::txt::kNoLink]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
   }
   Guard guard(*this);
+  Exchange exchange(*this);
   const bool read = kvx::IsReadType(kvx::LineType(line));
   const QByteArray frame = Frame(line, read);
   for (int attempt = 1; attempt <= 8; ++attempt) {
-    KeepAliveOff();
     ErrorCode = 0;
     rxBuffer_.Clear();
     // A broken connection ends the exchange: there is nobody to retry with.
     if (!WriteBytes(QByteArray(3, static_cast<char>(kWake)) + frame)) {
       ErrorCode = 1;
-      KeepAliveOn();
       return false;
     }
     QByteArray reply;
     ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
-    KeepAliveOn();
-    if (ErrorCode == 0) {
-      if (reply.left(frame.size()) != frame)
-        ErrorCode = 3;
-      else if (!read && reply[frame.size()] == 'X')
-        ErrorCode = 4;
-    }
+    if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
     TimedOut = false;
     if (ErrorCode == 0) return true;
     if (lost_) return false;

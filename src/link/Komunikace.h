@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/LinkSettings.h"
 #include "platform/PopisType.h"
 
 class QEventLoop;
@@ -57,8 +58,9 @@ struct TLinkTiming {
   int KeepAliveMs = 6000;  // idle TCP keep-alive period
 };
 
-// The connection-settings dialog as the link drives it.
-class TCommSetupView {
+// The connection-settings dialog as the link drives it; the settings are
+// its public fields.
+class TCommSetupView : public TLinkSettings {
  public:
   virtual ~TCommSetupView() = default;
   virtual void SetPortList(const QStringList& ports) = 0;
@@ -66,33 +68,22 @@ class TCommSetupView {
   // Modal; true when the user confirmed.
   virtual bool Execute() = 0;
 
-  int ConnectionType = 0;
-  int ComNumber = 0;
-  int ComSpeed = 0;
-  bool DumpRead = false;
-  QString IPAddress;
-  QString IPPort;
   const PopisType* LanguageTable = nullptr;
 };
 
 // The one link to a receiver: a serial port or a TCP connection, with the
 // command framing, the reply readers and the TCP keep-alive. Lives on the
 // GUI thread; one exchange at a time runs on the GUI thread or on the
-// transfer thread.
-class TKomunikace : public QObject {
+// transfer thread. The settings are its own fields (ConnectionType ...).
+class TKomunikace : public QObject, public TLinkSettings {
   Q_OBJECT
 
  public:
   explicit TKomunikace(const PopisType& languageTable, QObject* parent = nullptr);
   ~TKomunikace() override;
 
-  // Settings (section Setup of the settings file).
-  int ConnectionType = 0;  // 0 COM port, 1 TCP/IP
-  int ComNumber = 1;
-  int ComSpeed = 19200;
-  QString IPAddress = QStringLiteral("192.168.1.1");
-  QString IPPort = QStringLiteral("10001");
-  bool DumpRead = false;
+  const TLinkSettings& Settings() const { return *this; }
+  void SetSettings(const TLinkSettings& settings) { static_cast<TLinkSettings&>(*this) = settings; }
 
   const PopisType& LanguageTable;
   QString ConnectionText;
@@ -145,10 +136,19 @@ class TKomunikace : public QObject {
   // The connection broke while an exchange held it; cleared by the next open.
   bool LinkLost() const { return lost_.load(); }
 
-  // The keep-alive between exchanges: off while a reply is read, on again
-  // afterwards (restarting its period). Any thread.
-  void KeepAliveOff();
-  void KeepAliveOn();
+  // One exchange with the receiver: a command and the reply that belongs to
+  // it. The keep-alive goes out only between exchanges; the end of one
+  // restarts its period. Nests; any thread.
+  class Exchange {
+   public:
+    explicit Exchange(TKomunikace& link);
+    ~Exchange();
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+   private:
+    TKomunikace& link_;
+  };
 
   // The socket's notifications (GUI thread).
   void SocketDataAvailable(const QByteArray& bytes);
@@ -170,18 +170,21 @@ class TKomunikace : public QObject {
   void CloseNow();
   void Release();
   void MarkLost();
-  void ShowText(const QString& text) const;
+  // Ends the GUI thread's present wait; any thread.
+  void QuitGuiWait();
+  void RestartKeepAlive();
 
   bool Serial() const { return serial_ != nullptr; }
   bool Tcp() const;
   // Link primitives for the senders and readers.
   bool WriteBytes(const QByteArray& bytes);
   bool TakeByte(std::uint8_t& byte);
-  // One byte before the deadline; sets TimedOut when none came.
-  bool ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte);
+  // One byte before the deadline; sets TimedOut when none came. `wanted`:
+  // the bytes the reply still owes, this one included.
+  bool ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, int wanted = 1);
   // Waits for input or the deadline; false when the wait cannot tell input
   // any more (a hung-up line), so that the caller stops asking.
-  bool WaitForByte(Clock::time_point deadline, bool watchInput);
+  bool WaitForByte(Clock::time_point deadline, bool watchInput, int wanted);
   // Keeps the GUI message loop running until input, a wake-up or the
   // deadline; true when the port signalled input.
   bool GuiWait(Clock::time_point deadline, bool watchInput);
@@ -197,12 +200,14 @@ class TKomunikace : public QObject {
   std::unique_ptr<TTcpLink> tcp_;
   TBuff rxBuffer_;
   QTimer* keepAliveTimer_ = nullptr;
-  QEventLoop* guiWait_ = nullptr;
+  QEventLoop* guiWait_ = nullptr;  // GUI thread only
+  std::mutex exchangeLock_;
+  int exchanges_ = 0;
+  std::atomic<bool> keepAlive_{false};  // the keep-alive timer runs
   std::mutex portLock_;
   std::atomic<int> busy_{0};
   std::atomic<bool> lost_{false};
   std::atomic<bool> closePending_{false};
-  std::atomic<bool> keepAliveOn_{true};
 
   friend class TTcpLink;
 };

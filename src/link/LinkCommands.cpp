@@ -206,13 +206,15 @@ bool TLinkCommands::Download() {
     LogoutNow();
     return false;
   }
-  if (!rx_.Kom) return false;
+  // Kept for the whole transfer, whatever happens to the login meanwhile.
+  const std::shared_ptr<TKom> kom = rx_.Kom;
+  if (!kom) return false;
   TProgressWindow& form = shell_.CommForm(ws_.LanguageTable[txt::kProgressDownload]);
-  rx_.Kom->CommForm = &form;
+  kom->CommForm = &form;
   shell_.CloseInfo();
   shell_.ProcessEvents();
   const QString before = rx_.Image;
-  if (!rx_.Kom->RunTransfer(TKom::kDownload)) {
+  if (!kom->RunTransfer(TKom::kDownload)) {
     // What was read so far is not used.
     rx_.Image = before;
     return wasOnline && form.Cancelled;
@@ -256,12 +258,13 @@ bool TLinkCommands::Upload() {
     LogoutNow();
     return false;
   }
-  if (!rx_.Kom) return false;
+  const std::shared_ptr<TKom> kom = rx_.Kom;
+  if (!kom) return false;
   TProgressWindow& form = shell_.CommForm(ws_.LanguageTable[txt::kProgressUpload]);
-  rx_.Kom->CommForm = &form;
+  kom->CommForm = &form;
   shell_.CloseInfo();
   shell_.ProcessEvents();
-  if (rx_.Kom->RunTransfer(TKom::kUpload)) ws_.MemoryChanged = false;
+  if (kom->RunTransfer(TKom::kUpload)) ws_.MemoryChanged = false;
   ws_.Changed();
   shell_.RefreshViews();
   return wasOnline;

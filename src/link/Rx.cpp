@@ -2,7 +2,6 @@
 
 #include "link/CommandLine.h"
 #include "link/Komunikace.h"
-#include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
@@ -21,10 +20,6 @@ TRx::TRx(TKomunikace& link, const PopisType& languageTable, const QString& appDi
 
 TRx::~TRx() { Kom.reset(); }
 
-void TRx::Show(const QString& text) const {
-  kvx::RunOnGuiThread([&] { kvx::ShowError(text); });
-}
-
 bool TRx::HexToInt(QStringView text, int& value) {
   const auto v = kvx::HexToInt(text);
   if (!v) return false;
@@ -37,14 +32,16 @@ bool TRx::HexToText(QStringView hex, QString& text) { return ::HexToText(hex, te
 bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
   // The request carries four-digit addresses: its last one must fit too.
   if (address < 0 || address > 0xFFFF || count < 1 || address + count - 1 > 0xFFFF) {
-    Show(LanguageTable[kvx::txt::kReadAddressTooHigh]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kReadAddressTooHigh]);
     return false;
   }
   if (!kvx::IsReadType(type)) {
-    Show(LanguageTable[kvx::txt::kReadTypeNotValid]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kReadTypeNotValid]);
     return false;
   }
   TKomunikace::Guard guard(link_);
+  // The command and its data line are one exchange.
+  TKomunikace::Exchange exchange(link_);
   const QString line = kvx::ReadRequest(type, address, address + count - 1);
   const int digits = 2 * count;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -80,28 +77,28 @@ bool TRx::ReadInfo() {
   TDevice d;
   QString block;
   if (!ReadMemory(u'1', kInfoAddress, 16, block) || block.size() != 32 || !kvx::IsHexText(block)) {
-    Show(failed);
+    kvx::ShowErrorOnGuiThread(failed);
     return false;
   }
   int* const words[] = {&d.MemoryStart, &d.MemoryEnd, &d.EventAddress, &d.NameAddress, &d.PasswordAddress};
   for (int i = 0; i < 5; ++i) HexToInt(QStringView(block).mid(4 * i, 4), *words[i]);
   // A memory that ends before it starts holds no records.
   if (d.MemoryEnd < d.MemoryStart) {
-    Show(failed);
+    kvx::ShowErrorOnGuiThread(failed);
     return false;
   }
   if (!ReadIdentityText(d.NameAddress, 16, d.Model) ||
       !ReadIdentityText(d.PasswordAddress, 2 * kPasswordLength, d.Password)) {
-    Show(failed);
+    kvx::ShowErrorOnGuiThread(failed);
     return false;
   }
   if (!ReadRxDef(d)) {
-    Show(LanguageTable[kvx::txt::kLoginNoModel]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kLoginNoModel]);
     return false;
   }
   // Fewer addresses than one record would make an empty, undividable memory.
   if (d.MemoryEnd - d.MemoryStart + 1 < d.EmptyPattern.size() / 2 || d.Positions < 1) {
-    Show(failed);
+    kvx::ShowErrorOnGuiThread(failed);
     return false;
   }
   LoginDevice = d;
@@ -115,11 +112,12 @@ bool TRx::OverHeslo() {
   QString name;
   QString password;
   if (!CtiName(name) || !CtiPass(password)) {
-    Show(LanguageTable[kvx::txt::kCommError] + u' ' + LanguageTable[kvx::txt::kReasonNoIdentity]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kCommError] + u' ' +
+                              LanguageTable[kvx::txt::kReasonNoIdentity]);
     return false;
   }
   if (name == LoginDevice.Model && password == LoginDevice.Password) return true;
-  Show(LanguageTable[kvx::txt::kOtherReceiver]);
+  kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kOtherReceiver]);
   return false;
 }
 
@@ -129,12 +127,12 @@ bool TRx::PisPass(const QString& password) {
   if (!OverHeslo()) return false;
   const QString record = kvx::PasswordRecord(LoginDevice.PasswordAddress, password);
   if (password.size() > kPasswordLength || record.isEmpty()) {
-    Show(LanguageTable[kvx::txt::kPasswordTooLong]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kPasswordTooLong]);
     return false;
   }
   if (!link_.PosliPrikaz(record)) {
-    Show(LanguageTable[kvx::txt::kCommError] + QStringLiteral(" - ") +
-         LanguageTable[kvx::txt::kReasonNotWritten]);
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kCommError] + QStringLiteral(" - ") +
+                              LanguageTable[kvx::txt::kReasonNotWritten]);
     return false;
   }
   return ReadInfo();
@@ -147,11 +145,14 @@ bool TRx::Init() {
     if (!ReadInfo()) return false;
   }
   Kom.reset();
-  Kom = std::make_unique<TKom>(*this, link_, LanguageTable);
+  Kom = TKom::Create(*this, link_, LanguageTable);
   return true;
 }
 
 void TRx::DeInit() {
+  // A transfer under way ends before the link closes; a window that still
+  // waits for it keeps the thread object alive.
+  if (Kom) Kom->Finish();
   Kom.reset();
   link_.Zavri();
 }

@@ -19,7 +19,7 @@ class TRx {
   TRx(const TRx&) = delete;
   TRx& operator=(const TRx&) = delete;
 
-  std::unique_ptr<TKom> Kom;
+  std::shared_ptr<TKom> Kom;
   QString Image;
   QString EncodedImage;
   // The model the records and transfers work with; a login replaces it
@@ -56,7 +56,6 @@ class TRx {
 
  private:
   bool ReadIdentityText(int address, int digits, QString& text);
-  void Show(const QString& text) const;
 
   TKomunikace& link_;
 };

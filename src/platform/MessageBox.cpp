@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <cstdio>
 
+#include "platform/GuiThread.h"
+
 namespace kvx {
 namespace {
 
@@ -45,6 +47,10 @@ void ShowError(const QString& text) { ShowMessage(QStringLiteral("Varnel"), text
 
 void ShowError(const QString& text, const QString& subject) {
   ShowError(text + QStringLiteral(" - ") + subject);
+}
+
+void ShowErrorOnGuiThread(const QString& text) {
+  RunOnGuiThread([&] { ShowError(text); });
 }
 
 }  // namespace kvx

@@ -43,5 +43,7 @@ int ShowMessage(const QString& caption, const QString& text, MsgIcon icon = MsgI
 void ShowError(const QString& text);
 // The same with what the text is about (a file name, a reason): "text - subject".
 void ShowError(const QString& text, const QString& subject);
+// The same from any thread: shown on the GUI thread, returns once it is closed.
+void ShowErrorOnGuiThread(const QString& text);
 
 }  // namespace kvx

@@ -44,12 +44,20 @@ TextFileWriter::TextFileWriter(const QString& path) : file_(std::make_unique<QSa
 
 TextFileWriter::~TextFileWriter() = default;
 
-bool TextFileWriter::Open() {
-  // A read-only file is never replaced, also not for a user whom the system
-  // would let replace it.
-  const QFileInfo target(file_->fileName());
+namespace {
+
+// A read-only file is never replaced, also not for a user whom the system
+// would let replace it.
+bool ReadOnlyTarget(const QString& path) {
+  const QFileInfo target(path);
   constexpr auto kWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-  if (target.exists() && !(target.permissions() & kWrite)) return false;
+  return target.exists() && !(target.permissions() & kWrite);
+}
+
+}  // namespace
+
+bool TextFileWriter::Open() {
+  if (ReadOnlyTarget(file_->fileName())) return false;
   return file_->open(QIODevice::WriteOnly);
 }
 
@@ -68,6 +76,20 @@ bool WriteTextFile(const QString& path, const QStringList& lines) {
   if (!w.Open()) return false;
   for (const QString& line : lines) w.WriteLine(line);
   return w.Commit();
+}
+
+bool WriteFileBytes(const QString& path, const QByteArray& bytes, bool& opened, QString& error) {
+  QSaveFile file(path);
+  opened = !ReadOnlyTarget(path) && file.open(QIODevice::WriteOnly);
+  if (!opened) {
+    error = file.error() == QFileDevice::NoError ? QStringLiteral("Permission denied") : file.errorString();
+    return false;
+  }
+  if (file.write(bytes) != bytes.size() || !file.commit()) {
+    error = file.errorString();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kvx

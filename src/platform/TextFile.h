@@ -50,4 +50,8 @@ class TextFileWriter {
 
 bool WriteTextFile(const QString& path, const QStringList& lines);
 
+// Replaces the file with `bytes` the same way: all or nothing, a read-only target refused. False with the
+// cause in `error` when the target cannot be opened (`opened` false) or written.
+bool WriteFileBytes(const QString& path, const QByteArray& bytes, bool& opened, QString& error);
+
 }  // namespace kvx

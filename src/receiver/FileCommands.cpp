@@ -70,10 +70,21 @@ void TFileCommands::MenuNewClick() {
 }
 
 void TFileCommands::MenuOpenClick() {
-  if (shell_.FileViewShown()) shell_.SaveFileViewWidths();
-  if (!flags_.FileSaved && !SavePrompt(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"))) return;
+  if (!BeforeOpen()) return;
   QString path;
-  if (!dialogs_.ChooseOpenFile(path)) return;
+  if (dialogs_.ChooseOpenFile(path)) ReadOpened(path);
+}
+
+void TFileCommands::OpenDataFile(const QString& path) {
+  if (BeforeOpen()) ReadOpened(path);
+}
+
+bool TFileCommands::BeforeOpen() {
+  if (shell_.FileViewShown()) shell_.SaveFileViewWidths();
+  return flags_.FileSaved || SavePrompt(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"));
+}
+
+void TFileCommands::ReadOpened(const QString& path) {
   // The path changes only with a file that was read: a later Save must not
   // write these records over a file that failed to open.
   if (!Otevri(ctx_, path)) return;

@@ -59,6 +59,8 @@ class TFileCommands {
 
   void MenuNewClick();
   void MenuOpenClick();
+  // Open without its dialog, for a file named elsewhere (the start panel's last file).
+  void OpenDataFile(const QString& path);
   void MenuOpenBackupClick();
   void MenuCloseClick();
   void MenuSaveClick();
@@ -74,6 +76,9 @@ class TFileCommands {
  private:
   // False when the command stops here.
   bool SavePrompt(int text, const QString& caption);
+  // Open's steps before and after its dialog.
+  bool BeforeOpen();
+  void ReadOpened(const QString& path);
   // Save all; false when a data-file save was tried and failed.
   bool SaveAll();
   bool SaveCurrent();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Deadline.h"
 #include "platform/IniFile.h"
 #include "transport/SerialLine.h"
 
@@ -65,27 +66,13 @@ bool SetRawLine(int fd, unsigned rate, unsigned* actual) {
   return true;
 }
 
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
-}
-
-// Waits for `events` on fd until the deadline. A hung-up or failed line is
-// waited out rather than reported at once, so callers looping on short waits
-// do not spin.
-bool WaitUntil(int fd, short events, Clock::time_point deadline) {
+// Waits for `events` on fd until the deadline; true when poll reports them.
+bool PollUntil(int fd, short events, Clock::time_point deadline) {
   for (;;) {
     pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, RemainingMs(deadline));
+    const int r = ::poll(&p, 1, kvx::MsUntil(deadline));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    if (p.revents & events) {
-      if (!(events & POLLIN)) return true;
-      int waiting = 0;
-      if (::ioctl(fd, TIOCINQ, &waiting) == 0 && waiting > 0) return true;
-    }
-    std::this_thread::sleep_until(deadline);
-    return false;
+    return r > 0 && (p.revents & events);
   }
 }
 
@@ -129,40 +116,70 @@ void TSerial::Close() {
   handle_ = -1;
 }
 
-bool TSerial::ReadByte(std::uint8_t& byte) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+bool TSerial::Fill() {
+  inNext_ = inEnd_ = 0;
   for (;;) {
-    const ssize_t n = ::read(handle_, &byte, 1);
-    if (n == 1) return true;
-    if (n == 0) return false;  // hung up
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return false;
-    if (!WaitUntil(handle_, POLLIN, deadline)) return false;
+    const ssize_t n = ::read(handle_, in_.data(), in_.size());
+    if (n > 0) {
+      inEnd_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return false;
   }
 }
 
-bool TSerial::WriteByte(std::uint8_t byte) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-  for (;;) {
-    const ssize_t n = ::write(handle_, &byte, 1);
-    if (n == 1) return true;
+bool TSerial::ReadByte(std::uint8_t& byte) {
+  if (Buffered() == 0 && !WaitForInput(kReadTimeoutMs)) return false;
+  byte = in_[inNext_++];
+  return true;
+}
+
+bool TSerial::WriteByte(std::uint8_t byte) { return Write(&byte, 1); }
+
+bool TSerial::Write(const std::uint8_t* bytes, std::size_t count) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+  while (count > 0) {
+    const ssize_t n = ::write(handle_, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+      deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return false;
-    if (!WaitUntil(handle_, POLLOUT, deadline)) return false;
+    if (!PollUntil(handle_, POLLOUT, deadline)) return false;
   }
+  return true;
 }
 
-bool TSerial::WaitForInput(int timeoutMs) {
-  return WaitUntil(handle_, POLLIN, Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0)));
+bool TSerial::WaitForInput(int timeoutMs, int wanted) {
+  if (Buffered() > 0) return true;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  if (PollUntil(handle_, POLLIN, deadline)) {
+    if (wanted > 1 && baudRate_ > 0) {
+      // 8N1: ten bit times a byte.
+      const auto rest = std::chrono::microseconds(10'000'000LL * (std::min(wanted, kBatch) - 1) / baudRate_);
+      std::this_thread::sleep_until(std::min(Clock::now() + rest, deadline));
+    }
+    if (Fill()) return true;
+  }
+  // A hung-up or failed line is waited out rather than reported at once, so
+  // that callers looping on short waits do not spin.
+  std::this_thread::sleep_until(deadline);
+  return false;
 }
 
-std::uint32_t TSerial::GetInQueueCount() const {
-  int waiting = 0;
-  if (::ioctl(handle_, TIOCINQ, &waiting) != 0 || waiting < 0) return 0;
-  return static_cast<std::uint32_t>(waiting);
+std::uint32_t TSerial::GetInQueueCount() {
+  if (Buffered() == 0) Fill();
+  return static_cast<std::uint32_t>(Buffered());
 }
 
-void TSerial::PurgeInput() { (void)::ioctl(handle_, TCFLSH, TCIFLUSH); }
+void TSerial::PurgeInput() {
+  inNext_ = inEnd_ = 0;
+  (void)::ioctl(handle_, TCFLSH, TCIFLUSH);
+}
 
 void TSerial::PurgeOutput() { (void)::ioctl(handle_, TCFLSH, TCOFLUSH); }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
@@ -30,7 +32,8 @@ QString PortDevicePath(int port);
 bool PortExists(int port);
 
 // One serial port, opened exclusively at one baud rate, raw 8N1 without flow
-// control, moving single bytes. Not thread-safe; one thread at a time.
+// control, moving single bytes. What the line holds is taken in one read and
+// handed out byte by byte. Not thread-safe; one thread at a time.
 class TSerial {
  public:
   // Longest waits of one ReadByte and one WriteByte.
@@ -52,11 +55,20 @@ class TSerial {
 
   bool ReadByte(std::uint8_t& byte);
   bool WriteByte(std::uint8_t byte);
+  // The bytes in order, as WriteByte would write them one by one, in as few
+  // writes as the driver takes; each byte within WriteByte's time.
+  bool Write(const std::uint8_t* bytes, std::size_t count);
   // Waits at most `timeoutMs` until a byte can be read, sleeping meanwhile.
-  // A line that hung up never becomes readable.
-  bool WaitForInput(int timeoutMs);
+  // A line that hung up never becomes readable. When `wanted` bytes are
+  // due one after another, the first one's arrival is followed by a sleep
+  // of the time the line needs for the rest (kBatch at most, never past
+  // the time-out), so that one wake-up and one read take them all.
+  bool WaitForInput(int timeoutMs, int wanted = 1);
+  static constexpr int kBatch = 64;
 
-  std::uint32_t GetInQueueCount() const;
+  // Bytes that can be read at once: those taken from the line already, or
+  // when there are none, what the line holds now.
+  std::uint32_t GetInQueueCount();
   void PurgeInput();
   void PurgeOutput();
   // Modem-line calls that the device refuses are ignored.
@@ -65,8 +77,15 @@ class TSerial {
 
  private:
   void Close();
+  // One read of what the line holds into the empty buffer; false when it
+  // gave nothing (0 bytes also when the line hung up).
+  bool Fill();
+  std::size_t Buffered() const { return inEnd_ - inNext_; }
 
   int handle_ = -1;
   unsigned baudRate_ = 0;
   bool exclusive_ = false;
+  std::array<std::uint8_t, 4096> in_{};
+  std::size_t inNext_ = 0;
+  std::size_t inEnd_ = 0;
 };

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -295,6 +297,23 @@ TEST(MainForm, Screenshot) {
     const QRect r(widget->mapTo(&f, QPoint(0, 0)), widget->size());
     EXPECT_TRUE(QRect(QPoint(0, 0), f.size()).contains(r)) << part;
   }
+}
+
+// Help, About: the box lists the program folder's models and closes with Escape.
+TEST(MainForm, AboutListsTheProgramFoldersModels) {
+  WindowWorld w;
+  w.Start();
+  QString listed;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), "TAboutForm");
+    listed = Child<QTextEdit>(*box, "RxEdit")->toPlainText();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  Child<QAction>(w.Form(), "MenuAbout")->trigger();
+  EXPECT_TRUE(listed.startsWith("MK1TRA-S 1 relay")) << listed.toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

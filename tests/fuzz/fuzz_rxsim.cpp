@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Protocol protocol(device, 1, "fuzz");
   OutQueue out;
   double now = 0;
+  std::size_t seen = 0;  // queue entries already looked at
   for (std::size_t i = 3; i < size; ++i) {
     if (data[i] == 0xFE) {  // a pause long enough to end a frame
       now += 2;
@@ -31,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     protocol.Input(data[i], now, out);
     now += 0.001;
-    for (int v : out)
-      if (v == kActionMute || v == kActionDrop) device.silent = true;
-    if (out.size() > (1u << 20)) out.clear();
+    for (; seen < out.size(); ++seen)
+      if (out[seen] == kActionMute || out[seen] == kActionDrop) device.silent = true;
+    if (out.size() > (1u << 20)) {
+      out.clear();
+      seen = 0;
+    }
   }
   if (device.Memory().size() != static_cast<std::size_t>(kMemorySize)) __builtin_trap();
   return 0;

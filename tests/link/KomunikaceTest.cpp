@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QTimer>
 #include <random>
 
 #include "LinkWorld.h"
@@ -216,6 +217,43 @@ TEST(KomunikaceTest, WaitingOnTheGuiThreadDoesNotSpin) {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
   const double cpu = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
   EXPECT_LT(cpu, 0.1);  // of 350 ms waited
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KomunikaceTest, SettingsStartAtTheSettingsFileDefaults) {
+  TKomunikace link(UsTable());
+  EXPECT_EQ(link.ComSpeed, 9600);
+  EXPECT_TRUE(link.Settings() == TLinkSettings{});
+  TLinkSettings s;
+  s.ConnectionType = 1;
+  s.IPAddress = QStringLiteral("10.0.0.7");
+  s.IPPort = QStringLiteral("5000");
+  link.SetSettings(s);
+  link.NastavIni();
+  EXPECT_EQ(link.ConnectionText, QStringLiteral("IP 10.0.0.7:5000"));
+}
+
+TEST(KomunikaceTest, ACloseDuringTheSettlePauseWaitsForTheOpen) {
+  TLinkTiming timing = FastTiming();
+  timing.SettleMs = 300;
+  LinkWorld w(Via::Serial, timing);
+  bool busyMeanwhile = false;
+  QTimer::singleShot(50, [&] {
+    busyMeanwhile = w.link->Busy();
+    w.link->Zavri();
+  });
+  EXPECT_FALSE(w.link->Otevri());
+  EXPECT_TRUE(busyMeanwhile);
+  EXPECT_FALSE(w.link->Connected);
+  std::uint8_t b = 0;
+  EXPECT_FALSE(w.link->JeEcho(b));
+  // The link opens again afterwards.
+  EXPECT_TRUE(w.link->Otevri());
+  QString data;
+  EXPECT_TRUE(w.rx->ReadMemory(u'1', 0x0F00, 16, data));
 }
 
 }  // namespace

@@ -80,13 +80,15 @@ std::string Erased(std::string image, int fromDigit) {
 
 class TransferViaTest : public testing::TestWithParam<Via> {};
 
-TEST_P(TransferViaTest, DownloadIsTheMemoryCutAtTheFirstErasedRecord) {
+TEST_P(TransferViaTest, DownloadEndsAtTheFirstErasedRecordButADumpKeepsWhatItRead) {
   TransferWorld w(GetParam());
   ASSERT_TRUE(w.Start());
   const std::string memory = w.FillRecords(9, true);
   ASSERT_TRUE(w.Run(TKom::kDownload));
   EXPECT_TRUE(w.rx->Kom->Succeeded);
-  EXPECT_TRUE(w.rx->Image.toStdString() == Erased(memory, 2 * 9 * w.RecordBytes()));
+  // Records used again after a hole stay in a dump, for the decoder to keep.
+  const std::string expected = w.via() == Via::Dump ? memory : Erased(memory, 2 * 9 * w.RecordBytes());
+  EXPECT_TRUE(w.rx->Image.toStdString() == expected);
   EXPECT_TRUE(w.messages.Texts().isEmpty());
   EXPECT_EQ(w.rx->Kom->Command(), QString());
   EXPECT_TRUE(PumpUntil([&] { return w.rx->Kom->Idle.load(); }));
@@ -355,7 +357,8 @@ TEST(TransferTest, OnlinePollNoticesAReceptionAndStops) {
     int notices = 0;
     QObject::connect(&kom, &TKom::onlineNotice, [&] { ++notices; });
     kom.SetCommand(TKom::kOnline);
-    EXPECT_FALSE(kom.Idle);
+    // The thread takes the command up.
+    EXPECT_TRUE(PumpUntil([&] { return !kom.Idle; }));
     ASSERT_TRUE(w.sim.Receive(3, "10ABCDE", true, 5));
     ASSERT_TRUE(PumpUntil([&] { return notices == 1; }));
     EXPECT_TRUE(kom.Command().isEmpty());
@@ -385,9 +388,146 @@ TEST(TransferTest, ACommandGivenAsTheWindowClosesIsKept) {
   ASSERT_TRUE(w.Run(TKom::kDownload));
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(kom.Command(), TKom::kOnline);
+  // Polling, not idle: a reception is noticed.
   EXPECT_FALSE(kom.Idle);
+  int notices = 0;
+  QObject::connect(&kom, &TKom::onlineNotice, [&] { ++notices; });
+  ASSERT_TRUE(w.sim.Receive(3, "10ABCDE", true, 5));
+  EXPECT_TRUE(PumpUntil([&] { return notices == 1; }));
   kom.StopCommand();
   EXPECT_TRUE(kom.Idle);
+}
+
+}  // namespace
+
+namespace {
+
+// A progress window whose Cancel is pressed the moment it shows.
+class CancelAtOnceWindow : public TProgressWindow {
+ public:
+  void SetProgress(int) override {}
+  void CloseWindow() override {
+    closed_ = true;
+    if (loop_) loop_->quit();
+  }
+  void ShowModal() override {
+    Cancelled = true;
+    QEventLoop loop;
+    loop_ = &loop;
+    if (!closed_) loop.exec();
+    loop_ = nullptr;
+    closed_ = false;
+  }
+
+ private:
+  QEventLoop* loop_ = nullptr;
+  bool closed_ = false;
+};
+
+TEST(TransferTest, ACancelPressedAtOnceStands) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(100000);
+  CancelAtOnceWindow window;
+  w.rx->Kom->CommForm = &window;
+  for (int i = 0; i < 20; ++i) {
+    w.ClearLog();
+    // At most the read that was under way when Cancel came.
+    EXPECT_FALSE(w.rx->Kom->RunTransfer(TKom::kDownload)) << "round " << i;
+    EXPECT_LE(w.sim.Frames().size(), 1u) << "round " << i;
+  }
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+  w.rx->Kom->CommForm = &w.form;
+}
+
+TEST(TransferTest, AStopRightAfterTheHandOverReturns) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  TKom& kom = *w.rx->Kom;
+  int hung = 0;
+  for (int i = 0; i < 300; ++i) {
+    bool returned = false;
+    // Ends a wait that would last for ever.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      if (!returned) ++hung;
+      emit kom.idleReached();
+    });
+    watchdog.start(2000);
+    kom.SetCommand(TKom::kOnline);
+    kom.StopCommand();
+    returned = true;
+    if (hung) break;
+  }
+  EXPECT_EQ(hung, 0);
+  EXPECT_TRUE(PumpUntil([&] { return kom.Idle.load(); }));
+  EXPECT_TRUE(kom.Command().isEmpty());
+}
+
+TEST(TransferTest, LogoutDuringADownloadStopsItFirst) {
+  TransferWorld w(Via::Serial);
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(100000);
+  w.sim.SetBaud(57600);
+  auto* timer = new QTimer(&w.form);
+  QObject::connect(timer, &QTimer::timeout, timer, [&w, timer] {
+    if (w.form.isVisible() && w.form.ProgressBar1()->value() >= 10) {
+      timer->stop();
+      w.rx->DeInit();
+    }
+  });
+  timer->start(2);
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  EXPECT_EQ(w.rx->Kom, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return !w.link->Connected && !w.link->Busy(); }));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+TEST(TransferTest, LogoutFromTheFailureMessageDoesNotHang) {
+  TransferWorld w(Via::Serial, Quick());
+  ASSERT_TRUE(w.Start());
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the logout waits for ever";
+    std::_Exit(1);
+  });
+  watchdog.start(30000);
+  int messages = 0;
+  const auto previous = kvx::SetMessageHandler([&](const kvx::MessageRequest&) {
+    ++messages;
+    // The message box's own loop delivers the logout.
+    w.rx->DeInit();
+    return int(kvx::IdOk);
+  });
+  w.sim.SetSilent(true);
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  kvx::SetMessageHandler(previous);
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(w.rx->Kom, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return !w.link->Connected; }));
+}
+
+TEST(TransferTest, KeepAliveNeverCutsAnExchange) {
+  for (bool dump : {false, true}) {
+    SCOPED_TRACE(dump ? "dump" : "normal");
+    TLinkTiming timing = FastTiming();
+    timing.KeepAliveMs = 1;
+    TransferWorld w(Via::Tcp, timing);
+    ASSERT_TRUE(w.Start());
+    w.link->DumpRead = dump;
+    const std::string memory = w.FillRecords(100000);
+    w.sim.SetBaud(115200);
+    const int reads = (w.rx->Device.MemoryEnd - w.rx->Device.MemoryStart + 16) / 16;
+    for (int round = 0; round < 2; ++round) {
+      w.ClearLog();
+      ASSERT_TRUE(w.Run(TKom::kDownload));
+      EXPECT_TRUE(w.rx->Image.toStdString() == memory);
+      // Every request answered at the first try: no "S" came inside one.
+      EXPECT_EQ(static_cast<int>(w.sim.Frames().size()), dump ? 2 : reads);
+    }
+  }
 }
 
 }  // namespace

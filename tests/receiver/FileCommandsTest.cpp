@@ -275,6 +275,32 @@ TEST_F(FileCommandsTest, AFileThatFailsToOpenIsNeverWrittenOver) {
   EXPECT_TRUE(fileSaved_);
 }
 
+// The start panel's last file goes the way of Open: the save question first, the path only after a read.
+TEST_F(FileCommandsTest, ANamedFileOpensLikeOpen) {
+  OpenChangedFile("mine.kvt");
+  ASSERT_TRUE(kvx::WriteTextFile(Path("other.kvt"), {"NOSUCH", "1", "00000000000000", "1   0#####", "x0 -"}));
+  dialogs_.calls.clear();
+  messages_.Answer(IdCancel);
+  commands_.OpenDataFile(Path("mine.kvt"));
+  EXPECT_EQ(messages_.Texts(), QStringList{"T97"});
+  EXPECT_FALSE(fileSaved_);
+
+  messages_.Clear();
+  messages_.Answer(IdNo);
+  commands_.OpenDataFile(Path("other.kvt"));
+  EXPECT_EQ(messages_.Texts(), (QStringList{"T97", "T85"}));
+  EXPECT_EQ(dataFilePath_, Path("mine.kvt"));
+
+  messages_.Clear();
+  messages_.Answer(IdNo);
+  commands_.OpenDataFile(Path("mine.kvt"));
+  EXPECT_EQ(messages_.Texts(), QStringList{"T97"});
+  EXPECT_EQ(dataFilePath_, Path("mine.kvt"));
+  EXPECT_TRUE(fileSaved_);
+  EXPECT_TRUE(dataFileOpen_);
+  EXPECT_TRUE(dialogs_.calls.isEmpty());
+}
+
 TEST_F(FileCommandsTest, ClosingTheWindowAsksForTheFileAndTheMonitoring) {
   OpenChangedFile("mine.kvt");
   const QByteArray before = Bytes(Path("mine.kvt"));

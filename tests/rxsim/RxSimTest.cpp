@@ -421,6 +421,7 @@ TEST(RxSimMemory, TakesASmallDescription) {
   const std::pair<const char*, const char*> broken[] = {
       {"colour red\n", "line 1: unknown key"},
       {"model X\nstart 12G4\n", "line 2: bad value for \"start\""},
+      {"end 1CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCF\n", "line 1: bad value for \"end\""},
       {"record 0A1\n", "bad value for \"record\""},
       {"start 1000\nend 100F\nrecord "
        "00112233445566778899AABBCCDDEEFF00\n",

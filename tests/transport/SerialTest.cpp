@@ -166,6 +166,33 @@ TEST_F(SerialTest, WaitForInputWakesWhenAByteArrives) {
   EXPECT_EQ(port.GetInQueueCount(), 1u);
 }
 
+TEST_F(SerialTest, AWaitForSeveralBytesTakesThemInOneReadWithinItsTimeOut) {
+  TSerial port(kPort, 2400);  // 4.2 ms a byte
+  std::thread sender([this] {
+    pty_.Send("a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pty_.Send("bcdefgh");
+  });
+  ASSERT_TRUE(port.WaitForInput(2000, 8));
+  sender.join();
+  EXPECT_EQ(port.GetInQueueCount(), 8u);
+  QByteArray got;
+  std::uint8_t b = 0;
+  while (got.size() < 8 && port.ReadByte(b)) got.append(static_cast<char>(b));
+  EXPECT_EQ(got, "abcdefgh");
+
+  // The rest of 64 bytes would take 260 ms: the time-out ends the wait first.
+  pty_.Send("x");
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(port.WaitForInput(100, 64));
+  EXPECT_LT(t.elapsed(), 200);
+  // What was taken from the line is purged with it.
+  pty_.Send("yz");
+  port.PurgeInput();
+  EXPECT_EQ(port.GetInQueueCount(), 0u);
+}
+
 TEST_F(SerialTest, AHungUpLineFailsWithoutHanging) {
   TSerial port(kPort, 9600);
   pty_.Hangup();

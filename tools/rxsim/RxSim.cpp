@@ -106,6 +106,11 @@ bool RxSim::SaveDataFile(const std::string& path, std::string* error) const {
   return ok;
 }
 
+void RxSim::SetRecordSize(int bytes) {
+  std::lock_guard l(mutex_);
+  device_.SetRecordSize(bytes);
+}
+
 void RxSim::WriteMemory(int address, const std::vector<std::uint8_t>& bytes) {
   std::lock_guard l(mutex_);
   device_.Write(address, bytes);

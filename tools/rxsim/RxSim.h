@@ -40,6 +40,7 @@ class RxSim {
   bool LoadDescription(const std::string& path, std::string* error = nullptr);
   bool LoadDescriptionText(const std::string& text, std::string* error = nullptr);
   bool SaveDataFile(const std::string& path, std::string* error = nullptr) const;
+  void SetRecordSize(int bytes);
   void WriteMemory(int address, const std::vector<std::uint8_t>& bytes);
   std::vector<std::uint8_t> ReadMemory(int address, int count) const;
   std::string RecordImage() const;  // memory start to end as hex digits

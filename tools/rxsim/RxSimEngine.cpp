@@ -16,7 +16,8 @@ constexpr std::size_t kMaxLines = 100000;
 
 // The value of n hex digits at pos, or -1.
 long HexAt(const std::string& s, std::size_t pos, std::size_t n) {
-  if (pos + n > s.size() || n == 0) return -1;
+  // More digits than a long holds are no value either.
+  if (pos + n > s.size() || n == 0 || n > 2 * sizeof(long) - 1) return -1;
   long v = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const int d = HexDigitValue(static_cast<unsigned char>(s[pos + i]));
@@ -41,8 +42,9 @@ bool ParseHexBytes(const std::string& hex, std::vector<std::uint8_t>* bytes) {
 bool ParseAddress(std::string v, int* out) {
   if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v = v.substr(2);
   if (!v.empty() && (v.back() == 'h' || v.back() == 'H')) v.pop_back();
+  if (v.size() > 4) return false;
   const long a = HexAt(v, 0, v.size());
-  if (v.size() > 4 || a < 0) return false;
+  if (a < 0) return false;
   *out = static_cast<int>(a);
   return true;
 }
@@ -412,6 +414,20 @@ bool Device::LoadDescriptionText(const std::string& text, std::string* error) {
   }
   for (const auto& [address, bytes] : writes) Write(address, bytes);
   return true;
+}
+
+int RxDefRecordSize(const std::string& rxDefText, const std::string& model) {
+  const auto lines = SplitLines(rxDefText);
+  int size = 0;
+  // Each entry is a key line, then lines up to "#E".
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (Trim(lines[i]) == model && i + 3 < lines.size()) {
+      const std::string pattern = Trim(lines[i + 3]);
+      if (pattern.size() >= 2) size = static_cast<int>(pattern.size() / 2);
+    }
+    while (i < lines.size() && Trim(lines[i]) != "#E") ++i;
+  }
+  return size;
 }
 
 bool Device::SaveDataFile(const std::string& path, std::string* error) const {

@@ -93,6 +93,10 @@ bool MakeLastRecord(int button, const std::string& txCode, bool lowBattery, int 
 
 // The intel-hex style checksum of a line without one (':' counts 0).
 std::string Checksum(const std::string& line);
+// The record size in bytes of `model` in the text of an Rx.def (half the
+// length of its empty pattern, the entry's third line); 0 when the model
+// has no usable entry. The last entry of a model stands, as in the program.
+int RxDefRecordSize(const std::string& rxDefText, const std::string& model);
 std::string Hex(std::uint32_t value, int digits);
 
 // Output queue entries: bytes 0-255 or one of these actions, carried out
@@ -107,6 +111,8 @@ class Device {
 
   void SetLayout(const Layout& layout);  // memory back to its power-up state
   const Layout& GetLayout() const { return layout_; }
+  // The record size of a saved data file; the memory stays as it is.
+  void SetRecordSize(int bytes) { layout_.recordSize = bytes; }
   // A data file: model, position count, memory image; the image goes to
   // the layout's memory start, which keeps its other fields.
   bool LoadDataFile(const std::string& path, std::string* error);

@@ -32,7 +32,8 @@ const char* kUsage = R"(usage: rxsim [options]
   --name-at HEX       model name address (default 0F20)
   --password-at HEX   password address (default 0F30)
   --erase-block N     bytes per erase command (default 2048)
-  --record-size N     bytes per record, for --save (default 16)
+  --record-size N     bytes per record, for --save (default: the model's in Rx.def)
+  --rxdef FILE        Rx.def for the record size (default: the one beside rxsim)
   --no-flash          writes overwrite memory instead of clearing bits
   --baud N            pace bytes at N baud (default: unpaced)
   --silent            start without answering
@@ -52,6 +53,15 @@ const char* kCommands = R"(commands:
   save FILE                       write the records as a data file
   quit
 )";
+
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  const std::string exe(path, static_cast<std::size_t>(n));
+  const auto slash = exe.rfind('/');
+  return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
 
 bool ProcessCommand(kvx::RxSim& sim, const std::string& line, bool* quit) {
   std::istringstream in(line);
@@ -124,7 +134,8 @@ int main(int argc, char** argv) {
   int port = 10001;
   bool tcp = true, pty = true, quiet = false, silent = false;
   int baud = 0;
-  std::string dataFile, descFile, savePath, overrides;
+  std::string dataFile, descFile, savePath, overrides, rxDefPath;
+  bool recordSizeGiven = false;
   std::vector<kvx::RxSim::Fault> faults;
   const std::vector<std::pair<std::string, std::string>> layoutOptions = {{"--model", "model"},
                                                                           {"--password", "password"},
@@ -152,7 +163,10 @@ int main(int argc, char** argv) {
         layout = true;
       }
     }
-    if (layout) continue;
+    if (layout) {
+      recordSizeGiven = recordSizeGiven || a == "--record-size";
+      continue;
+    }
     if (a == "--tcp")
       port = std::atoi(value().c_str());
     else if (a == "--no-tcp")
@@ -169,6 +183,8 @@ int main(int argc, char** argv) {
       baud = std::atoi(value().c_str());
     else if (a == "--silent")
       silent = true;
+    else if (a == "--rxdef")
+      rxDefPath = value();
     else if (a == "--save")
       savePath = value();
     else if (a == "--quiet")
@@ -212,6 +228,22 @@ int main(int argc, char** argv) {
       (!dataFile.empty() && !sim.LoadDataFile(dataFile, &error))) {
     std::cerr << "rxsim: " << (descFile.empty() ? "" : descFile + ": ") << error << "\n";
     return 1;
+  }
+  // A data file brings its own record size; else the model's entry gives it,
+  // so that the program opens what is saved.
+  if (dataFile.empty() && !recordSizeGiven && description.find("record-size") == std::string::npos) {
+    if (rxDefPath.empty()) rxDefPath = ProgramFolder() + "/Rx.def";
+    std::ifstream f(rxDefPath, std::ios::binary);
+    std::ostringstream text;
+    text << f.rdbuf();
+    const int size = kvx::rxsim::RxDefRecordSize(text.str(), sim.GetLayout().model);
+    if (size > 0) {
+      sim.SetRecordSize(size);
+    } else if (!savePath.empty()) {
+      std::cerr << "rxsim: no record size for " << sim.GetLayout().model << " in " << rxDefPath
+                << "; give --record-size\n";
+      return 2;
+    }
   }
   for (const auto& f : faults) sim.AddFault(f);
   sim.SetBaud(baud);

@@ -4,12 +4,14 @@
 #include "app/forms/ToolIcons.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/forms/AboutForm.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
@@ -105,6 +107,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
 
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+  connect(ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
 
   link_ = std::make_unique<TLinkController>(*this);
@@ -325,6 +328,13 @@ void TMainForm::FormActivate() { shell_.FormActivate(); }
 void TMainForm::FormClose() { shell_.FormClose(); }
 void TMainForm::FormDestroy() { shell_.FormDestroy(); }
 void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
+
+void TMainForm::MenuAboutClick() {
+  TAboutForm about(ws_.LanguageTable, this);
+  about.AboutVersionText = GetFileVersionText();
+  about.RxDefPath = QDir(ws_.AppDir).filePath(kRxDefFileName);
+  about.exec();
+}
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
 
 void TMainForm::MenuLoginClick() { link_->Commands().MenuLoginClick(); }

@@ -62,6 +62,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FormClose();
   void FormDestroy();
   void MenuExitClick();
+  void MenuAboutClick();
   void PageControlChange();
 
   // TStatusTarget

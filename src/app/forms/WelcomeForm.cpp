@@ -1,0 +1,90 @@
+#include "app/forms/WelcomeForm.h"
+
+#include "app/forms/ProductPicture.h"
+#include "app/forms/ToolIcons.h"
+#include "platform/Texts.h"
+#include "ui_WelcomeForm.h"
+
+namespace {
+
+constexpr kvx::TTextBinding kTexts[] = {
+    {"TWelcomeForm", kvx::txt::kWelcomeCaption}, {"Label1", kvx::txt::kWelcomeTitle},
+    {"LabelNew", kvx::txt::kNewCaption},         {"LabelOpen", kvx::txt::kWelcomeOpen},
+    {"LabelOpen2", kvx::txt::kWelcomeOpen2},     {"ShowBox", kvx::txt::kWelcomeShowBox},
+    {"LabelLogin", kvx::txt::kMenuLogin},        {"LabelSetup", kvx::txt::kMenuCommSetup},
+};
+
+}  // namespace
+
+TWelcomeForm::TWelcomeForm(TWorkspace& workspace, TWelcomeCommands& commands, QWidget* parent)
+    : QDialog(parent), ws_(workspace), commands_(commands), ui_(std::make_unique<Ui::TWelcomeForm>()) {
+  ui_->setupUi(this);
+  setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  QFont title = ui_->Label1->font();
+  title.setBold(true);
+  title.setPointSizeF(title.pointSizeF() * 1.3);
+  ui_->Label1->setFont(title);
+  ui_->Image1->setPixmap(ProductPicture(48));
+  const struct {
+    QPushButton* button;
+    TToolGlyph glyph;
+    void (TWelcomeForm::*handler)();
+  } buttons[] = {{ui_->BtnNew, TToolGlyph::New, &TWelcomeForm::BtnNewClick},
+                 {ui_->BtnOpen, TToolGlyph::Open, &TWelcomeForm::BtnOpenClick},
+                 {ui_->BtnOpen2, TToolGlyph::Open, &TWelcomeForm::BtnOpen2Click},
+                 {ui_->BtnLogin, TToolGlyph::Login, &TWelcomeForm::BtnLoginClick},
+                 {ui_->BtnSetup, TToolGlyph::Online, &TWelcomeForm::BtnSetupClick}};
+  for (const auto& b : buttons) {
+    b.button->setIcon(ToolIcon(b.glyph));
+    b.button->setIconSize(QSize(32, 32));
+    b.button->setAutoDefault(false);
+    connect(b.button, &QPushButton::clicked, this, b.handler);
+  }
+  connect(this, &QDialog::finished, this, &TWelcomeForm::FormClose);
+}
+
+TWelcomeForm::~TWelcomeForm() = default;
+
+std::span<const kvx::TTextBinding> TWelcomeForm::Texts() { return kTexts; }
+
+void TWelcomeForm::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TWelcomeForm::FormShow() {
+  kvx::ApplyTexts(*this, Texts(), ws_.LanguageTable);
+  ui_->LabelRecent->setText(RecentFileText(ws_.LastFilePath));
+  ui_->BtnOpen2->setEnabled(!ws_.LastFilePath.isEmpty());
+  ui_->LabelConn->setText(commands_.ConnectionText());
+}
+
+void TWelcomeForm::BtnNewClick() {
+  commands_.MenuNewClick();
+  if (ws_.DataFileOpen) close();
+}
+
+void TWelcomeForm::BtnOpenClick() {
+  commands_.MenuOpenClick();
+  if (ws_.DataFileOpen) close();
+}
+
+void TWelcomeForm::BtnOpen2Click() {
+  close();
+  commands_.OpenDataFile(ws_.LastFilePath);
+}
+
+void TWelcomeForm::BtnLoginClick() {
+  commands_.MenuLoginClick();
+  if (ws_.LoggedIn) close();
+}
+
+void TWelcomeForm::BtnSetupClick() {
+  commands_.CommSetup();
+  ui_->LabelConn->setText(commands_.ConnectionText());
+  ws_.Changed();
+}
+
+void TWelcomeForm::FormClose() {
+  if (ui_->ShowBox->isChecked()) ws_.Settings.Welcome = false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <span>
+
+#include "app/Welcome.h"
+#include "platform/forms/FormTexts.h"
+#include "receiver/Workspace.h"
+
+namespace Ui {
+class TWelcomeForm;
+}
+
+// The start panel: the usual first steps, non-modal and on top of the main window. A button closes it
+// once its step reached its goal; the tick box turns it off for later starts when it closes.
+class TWelcomeForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TWelcomeForm(TWorkspace& workspace, TWelcomeCommands& commands, QWidget* parent = nullptr);
+  ~TWelcomeForm() override;
+
+  static std::span<const kvx::TTextBinding> Texts();
+
+  void FormShow();
+  void BtnNewClick();
+  void BtnOpenClick();
+  void BtnOpen2Click();
+  void BtnLoginClick();
+  void BtnSetupClick();
+  void FormClose();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  TWorkspace& ws_;
+  TWelcomeCommands& commands_;
+  std::unique_ptr<Ui::TWelcomeForm> ui_;
+};

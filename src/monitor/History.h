@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "monitor/ListFile.h"
+#include "monitor/UserColumns.h"
+#include "platform/GridRows.h"
+#include "receiver/Data.h"
+
+class PopisType;
+
+// One reception; one line of History.dat.
+struct THistoryRec {
+  QString Code;
+  // The button digit; for input types ("A...") its input states.
+  QString Buttons;
+  bool LowBattery = false;
+  QDateTime Time;
+  int UserID = 0;
+  std::array<QString, 4> User;
+};
+
+// The most recent receptions, newest first between sorts, kept in
+// History.dat in the program folder. Entry r-1 is row r of the History page
+// at all times.
+class THistory {
+ public:
+  static constexpr const char* kFileName = "History.dat";
+  static constexpr int kLowRow = 1;
+  using Clock = std::function<QDateTime()>;
+
+  THistory(const PopisType& texts, const QString& appDir, Clock now = {});
+
+  // Whether a reception reaches the history at HistoryMonitorLevel `level`
+  // (stored and known as for the battery list).
+  static bool TakesReception(int level, bool stored, bool known);
+  // The two button values share a set bit; false when either is not hex.
+  static bool ButtonsMatch(const QString& A, const QString& B);
+  // The Buttons text of a reception: input types show their input states.
+  static QString ButtonsText(const QString& code, const QString& button);
+
+  const std::vector<THistoryRec>& Items() const { return Items_; }
+  QString FileName() const { return file_.Path(); }
+
+  // Puts the reception at the front and writes the file. A full list first
+  // drops its oldest entry; a length below 1 counts as 1. A manual refresh
+  // that finds the same reception at the front changes nothing (false).
+  bool AddReception(const QString& Code, const QString& Button, bool Low, const TRecords& records,
+                    int historyLength, bool manualRefresh = false);
+  // Orders by the field shown in grid column `sortCol` (none: no change);
+  // the file is not written. Returns where entry `selected` went.
+  int Sort(int sortCol, bool sortUp, const kvx::TUserColumns& columns, int selected = -1);
+  // The texts of the History page: one empty row when the list is empty;
+  // the kind of a row is kLowRow when its reception reported a low battery.
+  TGridRows HistoryGridRows(const kvx::TUserColumns& columns) const;
+
+  bool Save();
+  void Load();
+  // Cuts the list to `historyLength` entries and writes the file, so that
+  // reloading it does not bring the longer list back.
+  void Truncate(int historyLength);
+  // Empties the file and the list; false (list kept) when it cannot be written.
+  bool ClearFile();
+  void RefreshUserInfo(const TRecords& records);
+
+ private:
+  static void FillUserInfo(THistoryRec& entry, const QString& button, const TRecords& records);
+
+  std::vector<THistoryRec> Items_;
+  kvx::ListFileWriter file_;
+  const PopisType& texts_;
+  Clock now_;
+};

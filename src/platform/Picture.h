@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The pictures of the message windows. Every loader gives a null image for
+// a file it cannot read or decode; the window then keeps its default picture.
+namespace kvx {
+
+// Larger pictures are refused rather than decoded.
+constexpr qint64 kMaxPictureFileBytes = 32 * 1024 * 1024;
+constexpr int kMaxPictureSide = 8192;
+constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
+
+// JPEG (.jpg, .jpeg), bitmap (.bmp) or icon (.ico), by the file's extension.
+// Metafiles (.emf, .wmf) cannot be drawn on this system.
+QImage LoadPicture(const QString& path);
+
+// A JPEG image decoded with libjpeg; corrupt, truncated or oversized data
+// gives a null image.
+QImage DecodeJpeg(const QByteArray& data);
+
+// The default picture of a message window, beside the program.
+QString DefaultPicturePath(const QString& appDir);
+
+}  // namespace kvx

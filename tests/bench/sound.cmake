@@ -1,0 +1,1 @@
+kvx_add_benchmark(sound kvx_monitor)

@@ -1,0 +1,1 @@
+kvx_add_fuzzer(jpeg kvx_platform)

@@ -1,0 +1,1 @@
+kvx_add_fuzzer(lists kvx_monitor)

@@ -1,0 +1,1 @@
+kvx_add_fuzzer(rxsim_parsers kvx_rxsim)

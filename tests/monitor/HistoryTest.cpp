@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "ListWorld.h"
+#include "monitor/History.h"
+#include "support/MessageRecorder.h"
+
+using kvx::test::ListWorld;
+
+namespace {
+
+QStringList Receptions(const THistory& h) {
+  QStringList out;
+  for (const THistoryRec& e : h.Items()) out << e.Code + u'/' + e.Buttons;
+  return out;
+}
+
+int FileLines(const ListWorld& w) { return static_cast<int>(w.File(THistory::kFileName).count("\r\n")); }
+
+}  // namespace
+
+TEST(History, ReceptionsFollowTheLevel) {
+  struct Case {
+    int level;
+    bool stored, known, takes;
+  } cases[] = {
+      {0, true, true, false},  {1, true, false, true}, {1, false, true, false}, {2, false, true, true},
+      {2, true, false, false}, {3, true, true, true},  {3, false, true, true},  {3, false, false, false},
+      {4, false, false, true}, {7, true, true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(THistory::TakesReception(c.level, c.stored, c.known), c.takes)
+        << c.level << c.stored << c.known;
+}
+
+TEST(History, ButtonsMatchWhenTheyShareABit) {
+  struct Case {
+    const char *a, *b;
+    bool match;
+  } cases[] = {
+      // 0x10 is taken apart as 8, 4, 2 and a rest: every bit set.
+      {"3", "1", true},  {"4", "3", false}, {"C", "4", true},  {"c", "8", true},  {"F", "1", true},
+      {"0", "0", false}, {"0", "F", false}, {"G", "1", false}, {"1", "x", false}, {"", "1", false},
+      {"9", "6", false}, {"8", "F", true},  {"2", "A", true},  {"10", "1", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(THistory::ButtonsMatch(c.a, c.b), c.match) << c.a << " " << c.b;
+}
+
+TEST(History, AReceptionGoesToTheFrontWithItsButtonsText) {
+  struct Case {
+    const char *code, *button, *buttons;
+  } cases[] = {
+      {"A012345", "3", "A=0,B=0"}, {"A012345", "6", "A=1,B=0"}, {"A012345", "9", "A=0,B=1"},
+      {"A012345", "C", "A=1,B=1"}, {"A012345", "F", "Ini"},     {"A012345", "2", "2"},
+      {"A012345", "c", "c"},       {"x012345", "C", "C"},       {"a012345", "C", "C"},
+  };
+  for (const Case& c : cases) {
+    ListWorld w;
+    THistory h(w.texts, w.AppDir(), w.Clock());
+    h.AddReception("x999999", "1", false, w.records, 100);
+    w.Tick();
+    EXPECT_TRUE(h.AddReception(c.code, c.button, true, w.records, 100));
+    ASSERT_EQ(h.Items().size(), 2u);
+    const THistoryRec& e = h.Items()[0];
+    EXPECT_EQ(e.Buttons, c.buttons) << c.code << " " << c.button;
+    EXPECT_TRUE(e.LowBattery);
+    EXPECT_EQ(e.Time, w.now);
+    EXPECT_EQ(FileLines(w), 2);
+  }
+}
+
+TEST(History, TheLengthLimitDropsTheOldestEntry) {
+  ListWorld w;
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  for (const char* code : {"x1", "x2", "x3", "x4"}) {
+    h.AddReception(code, "1", false, w.records, 3);
+    w.Tick();
+  }
+  EXPECT_EQ(Receptions(h), (QStringList{"x4/1", "x3/1", "x2/1"}));
+  EXPECT_EQ(FileLines(w), 3);
+  // Sorted by code, the oldest entry is not the last one.
+  h.Sort(0, false, {});
+  EXPECT_EQ(Receptions(h), (QStringList{"x4/1", "x3/1", "x2/1"}));
+  h.Sort(0, true, {});
+  h.AddReception("x0", "1", false, w.records, 3);
+  EXPECT_EQ(Receptions(h), (QStringList{"x0/1", "x3/1", "x4/1"}));
+  // A length below 1 keeps one entry.
+  for (const int length : {0, -5}) {
+    h.AddReception("x9", "2", false, w.records, length);
+    EXPECT_EQ(h.Items().size(), 3u);
+  }
+  THistory single(w.texts, w.dir.filePath("."), w.Clock());
+  single.AddReception("x1", "1", false, w.records, 0);
+  single.AddReception("x2", "1", false, w.records, 0);
+  EXPECT_EQ(Receptions(single), QStringList{"x2/1"});
+}
+
+TEST(History, AManualRefreshSkipsTheSameReceptionAtTheFront) {
+  struct Case {
+    const char *code, *button;
+    bool manual, added;
+  } cases[] = {
+      {"A012345", "C", true, false}, {"A012345", "C", false, true}, {"A012345", "3", true, true},
+      {"x012345", "C", true, true},  {"A012346", "C", true, true},
+  };
+  for (const Case& c : cases) {
+    ListWorld w;
+    THistory h(w.texts, w.AppDir(), w.Clock());
+    h.AddReception("A012345", "C", false, w.records, 100);
+    EXPECT_EQ(h.AddReception(c.code, c.button, false, w.records, 100, c.manual), c.added)
+        << c.code << c.button;
+    EXPECT_EQ(h.Items().size(), c.added ? 2u : 1u);
+  }
+  ListWorld w;
+  THistory empty(w.texts, w.AppDir(), w.Clock());
+  EXPECT_TRUE(empty.AddReception("x1", "1", false, w.records, 100, true));
+}
+
+TEST(History, UserInformationOnlyFromRecordsWhoseButtonsMatch) {
+  ListWorld w;
+  w.AddRecord("12345", "3", 1, {"Three", "", "", ""});
+  w.AddRecord("12345", "4", 2, {"Four", "Hall", "", ""});
+  w.AddRecord("12345", "C", 3, {"Twelve", "Yard", "Gate", ""});
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  struct Case {
+    const char *code, *button;
+    int userId;
+    const char *user1, *user3;
+  } cases[] = {
+      {"x012345", "4", 2, "Four", "Gate"},   {"x012345", "1", 1, "Three", ""},
+      {"x012345", "8", 3, "Twelve", "Gate"}, {"x012345", "0", 0, "", ""},
+      {"A012345", "C", 2, "Four", "Gate"},   {"x054321", "F", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    h.AddReception(c.code, c.button, false, w.records, 100);
+    const THistoryRec& e = h.Items().front();
+    EXPECT_EQ(e.UserID, c.userId) << c.code << c.button;
+    EXPECT_EQ(e.User[0], c.user1) << c.code << c.button;
+    EXPECT_EQ(e.User[2], c.user3) << c.code << c.button;
+  }
+  // A refresh matches with the digit a converted text came from.
+  w.records[2].UserID = 9;
+  h.RefreshUserInfo(w.records);
+  EXPECT_EQ(h.Items()[1].Buttons, "A=1,B=1");
+  EXPECT_EQ(h.Items()[1].UserID, 9);
+  EXPECT_EQ(h.Items()[0].UserID, 0);
+  EXPECT_TRUE(w.File(THistory::kFileName).contains("#9#Four#Hall#Gate##"));
+}
+
+TEST(History, TruncatingWritesTheFileSoReloadingKeepsItShort) {
+  ListWorld w;
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  for (int i = 0; i < 12; ++i) h.AddReception(QStringLiteral("x%1").arg(i), "1", false, w.records, 100);
+  h.Truncate(10);
+  EXPECT_EQ(h.Items().size(), 10u);
+  h.Load();
+  EXPECT_EQ(h.Items().size(), 10u);
+  EXPECT_EQ(h.Items().front().Code, "x11");
+  h.Truncate(0);
+  h.Load();
+  EXPECT_EQ(Receptions(h), QStringList{"x11/1"});
+}
+
+TEST(History, TheGridShowsEntryRMinusOneInRowR) {
+  ListWorld w;
+  w.AddRecord("12345", "1", 4, {"Anna", "", "", "Note"});
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  const kvx::TUserColumns cols = ListWorld::Columns({true, true, false, false, true});
+  TGridRows rows = h.HistoryGridRows(cols);
+  EXPECT_EQ(rows.Header, (QStringList{"Tx", "Btn", "Received", "Battery", "No.", "Name", "Note"}));
+  ASSERT_EQ(rows.Cells.size(), 1u);
+  EXPECT_EQ(rows.Cells[0], QStringList(7, QString()));
+  h.AddReception("x012345", "1", true, w.records, 100);
+  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+  h.AddReception("A000001", "9", false, w.records, 100);
+  rows = h.HistoryGridRows(cols);
+  ASSERT_EQ(rows.Cells.size(), 2u);
+  EXPECT_EQ(rows.Cells[0], (QStringList{"A000001", "A=0,B=1", "06.03.2024", "OK", "0", "", ""}));
+  EXPECT_EQ(rows.Cells[1], (QStringList{"x012345", "1", "05.03.2024 14:07:09", "Low", "4", "Anna", "Note"}));
+  EXPECT_EQ(rows.Kind(0), 0);
+  EXPECT_EQ(rows.Kind(1), THistory::kLowRow);
+  // Sorting by a user column keeps the rows and entries together.
+  EXPECT_EQ(h.Sort(4, true, cols, 1), 1);
+  EXPECT_EQ(h.HistoryGridRows(cols).Cells[0][0], "A000001");
+  EXPECT_EQ(h.Sort(5, false, cols, 1), 0);
+  EXPECT_EQ(h.Items()[0].Code, "x012345");
+  EXPECT_EQ(h.Sort(7, true, cols, 1), 1);
+  EXPECT_EQ(h.Items()[0].Code, "x012345");
+}
+
+TEST(History, SaveAndLoadRoundTripAndBadFiles) {
+  ListWorld w;
+  w.AddRecord("12345", "1", 4, {"a#b", "c\rd", "", ""});
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  w.now = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+  h.AddReception("x012345", "1", true, w.records, 100);
+  EXPECT_EQ(w.File(THistory::kFileName), "x012345#1#01.01.2025#1#4#a b#c d###\r\n");
+  THistory loaded(w.texts, w.AppDir(), w.Clock());
+  loaded.Load();
+  ASSERT_EQ(loaded.Items().size(), 1u);
+  EXPECT_EQ(loaded.Items()[0].Time, w.now);
+  EXPECT_TRUE(loaded.Items()[0].LowBattery);
+  EXPECT_EQ(loaded.Items()[0].User[1], "c d");
+
+  w.WriteFile(THistory::kFileName,
+              "x1#2#not a time#yes#id#\r\n"
+              "\r\n"
+              "x2#3#01.02.2024 10:11:12#1#5#a#b#c#d#e#\r\n");
+  loaded.Load();
+  ASSERT_EQ(loaded.Items().size(), 2u);
+  EXPECT_FALSE(loaded.Items()[0].Time.isValid());
+  EXPECT_FALSE(loaded.Items()[0].LowBattery);
+  EXPECT_EQ(loaded.Items()[0].UserID, 0);
+  EXPECT_EQ(loaded.Items()[1].UserID, 5);
+  EXPECT_EQ(loaded.Items()[1].User[3], "d");
+  // An entry without a time is the oldest and goes first when the list is full.
+  loaded.AddReception("x3", "1", false, w.records, 2);
+  EXPECT_EQ(Receptions(loaded), (QStringList{"x3/1", "x2/3"}));
+}
+
+TEST(History, ClearFileEmptiesFileAndListUnlessItCannotWrite) {
+  ListWorld w;
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  h.AddReception("x1", "1", false, w.records, 100);
+  EXPECT_TRUE(h.ClearFile());
+  EXPECT_TRUE(h.Items().empty());
+  EXPECT_TRUE(QFile::exists(h.FileName()));
+  EXPECT_EQ(w.File(THistory::kFileName), "");
+
+  kvx::test::MessageRecorder messages;
+  THistory lost(w.texts, w.dir.filePath("missing"), w.Clock());
+  for (int i = 0; i < 3; ++i) lost.AddReception("x1", "1", false, w.records, 100);
+  EXPECT_FALSE(lost.ClearFile());
+  EXPECT_EQ(lost.Items().size(), 3u);
+  ASSERT_EQ(messages.Texts().size(), 1);
+  EXPECT_TRUE(messages.Texts()[0].endsWith("History.dat"));
+}
