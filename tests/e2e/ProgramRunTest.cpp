@@ -227,4 +227,28 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
             run.Ws().LanguageTable[kvx::txt::kMenuLogin]);
 }
 
+TEST(ProgramRun, AFileOfAnotherModelStaysOpenWhenItsCloseIsCancelled) {
+  ProgramRun run;
+  run.Start();
+  TWorkspace& ws = run.Ws();
+  const QString file = run.WriteDataFile(QStringLiteral("other.kvt"));
+  ws.DataFileOpen = true;
+  ws.DataFilePath = file;
+  ws.FileSaved = false;
+  run.Rx().Device.Model = QStringLiteral("MK8TRA-S");
+  int closes = 0;
+  QObject::connect(run.Form().findChild<QAction*>(QStringLiteral("MenuClose")), &QAction::triggered,
+                   [&] { ++closes; });
+  run.messages.Answer(kvx::IdYes);     // close the file of the other model
+  run.messages.Answer(kvx::IdCancel);  // but cancel its save question
+  run.Trigger("MenuLogin");
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskCloseOtherModelFile]));
+  EXPECT_FALSE(ws.LoggedIn);
+  EXPECT_TRUE(ws.DataFileOpen);
+  EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK8TRA-S"));
+  EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
+  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+}
+
 }  // namespace
