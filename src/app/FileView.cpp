@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/GridGeometry.h"
 #include "app/MemoryView.h"
 #include "platform/CodePage.h"
 #include "platform/StrUtils.h"
@@ -139,17 +140,22 @@ TGridRows FileViewRows(const TDevice& device, const TRxFnc& rxFunctions, const T
                        const TUserColumnNames& userColumnNames, const PopisType& languageTable) {
   TGridRows rows;
   rows.Header = FileViewHeader(columnMap, userColumnNames, languageTable);
+  std::vector<int> buttonColumns;
+  for (int g = 0; g < TColumnMap::kPositions; ++g)
+    if (columnMap.Kind(g) == kvx::ColumnKind::kButtons) buttonColumns.push_back(g);
   for (int p : FileViewOrder(device, rxFunctions, records, columnMap, sortColumn, sortUp)) {
     QStringList cells;
     cells.reserve(TColumnMap::kPositions);
     for (int g = 0; g < TColumnMap::kPositions; ++g)
       cells << FileViewCellText(device, rxFunctions, records[p], columnMap.Kind(g));
+    rows.Kinds.push_back(kvx::RecordRowKind(cells, buttonColumns));
     rows.Cells.push_back(std::move(cells));
     rows.Positions.push_back(p);
   }
   if (rows.Cells.empty()) {
     rows.Cells.emplace_back(TColumnMap::kPositions, QString());
     rows.Positions.push_back(0);
+    rows.Kinds.push_back(0);
   }
   return rows;
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "app/GridGeometry.h"
 #include "platform/Texts.h"
 #include "receiver/DataText.h"
 #include "receiver/RxFunkce.h"
 
 namespace {
+
+constexpr int kMemoryButtonsColumn = 2;
 
 bool IsModel(const TDevice& device, std::initializer_list<const char*> models) {
   for (const char* m : models)
@@ -69,12 +72,14 @@ TGridRows MemoryViewRows(const TDevice& device, const TRxFnc& rxFunctions, const
       else
         cells << (r.Data.size() >= 99 ? FormatDataText(r, device.Model) : QString());
     }
+    rows.Kinds.push_back(kvx::RecordRowKind(cells, {kMemoryButtonsColumn}));
     rows.Cells.push_back(std::move(cells));
     rows.Positions.push_back(p);
   }
   if (rows.Cells.empty()) {
     rows.Cells.emplace_back(rows.Header.size(), QString());
     rows.Positions.push_back(0);
+    rows.Kinds.push_back(0);
   }
   return rows;
 }

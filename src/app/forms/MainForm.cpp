@@ -12,6 +12,8 @@
 #include <QToolButton>
 
 #include "app/forms/AboutForm.h"
+#include "app/forms/FindForm.h"
+#include "app/forms/RecordViewGrids.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
@@ -106,8 +108,17 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
 
+  views_ = std::make_unique<TRecordViewGrids>(
+      ws_, shell_.SettingsFile, shell_.Receiver.Device,
+      TRecordViewGrids::TWidgets{this,
+                                 ui_->PageControl,
+                                 ui_->MessagesPanel,
+                                 {ui_->MemGrid, ui_->UserGrid, ui_->HistoryGrid, ui_->BatteryGrid}});
+
   connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
   connect(ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
+  connect(ui_->MenuFind, &QAction::triggered, this, &TMainForm::MenuFindClick);
+  connect(ui_->MenuFindNext, &QAction::triggered, this, &TMainForm::MenuFindNextClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
 
   link_ = std::make_unique<TLinkController>(*this);
@@ -124,6 +135,7 @@ void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
   link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
+  views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -318,7 +330,7 @@ void TMainForm::FocusStartWindows() {
 
 void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
 
-void TMainForm::RefreshViews() {}
+void TMainForm::RefreshViews() { views_->Views.RefreshViews(); }
 
 void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
   shell_.FormCreate(appDir, arguments);
@@ -336,6 +348,9 @@ void TMainForm::MenuAboutClick() {
   about.exec();
 }
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
+void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
+void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
+bool TMainForm::FindNext() { return views_->Find.FindNext(); }
 
 void TMainForm::MenuLoginClick() { link_->Commands().MenuLoginClick(); }
 void TMainForm::MenuPassChangeClick() { link_->Commands().MenuPassChangeClick(); }

@@ -21,6 +21,8 @@ class TInfoForm;
 class TLoginForm;
 class TChangePassForm;
 class TLinkController;
+class TFindForm;
+class TRecordViewGrids;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -45,6 +47,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TInfoForm* InfoForm = nullptr;
     TLoginForm* LoginForm = nullptr;
     TChangePassForm* ChangePassForm = nullptr;
+    TFindForm* FindForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -64,6 +67,12 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuExitClick();
   void MenuAboutClick();
   void PageControlChange();
+
+  // The record views and Find.
+  TRecordViewGrids& RecordViews() { return *views_; }
+  void MenuFindClick();
+  void MenuFindNextClick();
+  bool FindNext();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -113,4 +122,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;
+  std::unique_ptr<TRecordViewGrids> views_;
 };

@@ -2,5 +2,5 @@
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
-  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &LoginForm, &ChangePassForm});
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &LoginForm, &ChangePassForm, &FindForm});
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
@@ -25,4 +26,5 @@ class TProgram {
   TLoginForm LoginForm{&MainForm};
   TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
+  TFindForm FindForm{Workspace.LanguageTable, &MainForm};
 };
