@@ -12,6 +12,7 @@
 #include "app/forms/Program.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
 #include "rxsim/RxSim.h"
@@ -117,6 +118,11 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   EXPECT_FALSE(ws.MemoryChanged);
   ASSERT_GT(ws.Records.size(), 6u);
   EXPECT_FALSE(ws.Records[1].Empty);
+  // The Memory view shows what came.
+  TGrid* memGrid = run.Form().Grid("MemGrid");
+  EXPECT_TRUE(memGrid->isVisible());
+  EXPECT_GE(memGrid->RowCount(), 2);
+  EXPECT_EQ(run.Form().PageControl()->ActivePageIndex(), 0);
   // The download was backed up into the program's folder.
   EXPECT_EQ(QDir(run.Path("Backup")).entryList({"MK1TRA-S_*.kvt"}, QDir::Files).size(), 1);
 
