@@ -48,4 +48,7 @@ class TMainWindowShell : public TStatusTarget {
   virtual void MenuMonitorClick() {}
   // Closes the pick window of the Monitoring page when shown.
   virtual void ClosePickHint() {}
+  // The user data that the battery list and the history show, after the records changed.
+  virtual void RefreshBatteryUserInfo() {}
+  virtual void RefreshHistoryUserInfo() {}
 };

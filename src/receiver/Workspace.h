@@ -63,11 +63,8 @@ class TWorkspace : public QObject {
   }
 
   void Changed() { emit changed(); }
-  void RecordsReset() { emit recordsReset(); }
 
  signals:
   // Flags, paths or records changed: status bar, page markers, commands.
   void changed();
-  // The records were replaced or reordered: the views rebuild.
-  void recordsReset();
 };

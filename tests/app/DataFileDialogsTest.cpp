@@ -37,7 +37,8 @@ class NotingDialogs : public TDataFileDialogs {
 
 TEST(DataFileDialogs, FiltersSuffixAndFolders) {
   const PopisType texts = kvx::test::NumberedTexts();
-  NotingDialogs d(texts, nullptr);
+  TNewForm newForm(texts);
+  NotingDialogs d(newForm, nullptr);
   const QString data = kvx::test::DataDir();
   const QString fixtures = kvx::test::FixtureDir();
 

@@ -18,10 +18,9 @@ bool TDataFileDialogs::Run(QFileDialog& dialog, QString& path) {
 bool TDataFileDialogs::Run(TNewForm& form) { return form.exec() == 1; }
 
 bool TDataFileDialogs::ChooseNewModel(const QString& rxDefPath, QString& model) {
-  TNewForm form(languageTable_, parent_);
-  form.RxDefPath = rxDefPath;
-  if (!Run(form)) return false;
-  model = form.ChosenModel;
+  newForm_.RxDefPath = rxDefPath;
+  if (!Run(newForm_)) return false;
+  model = newForm_.ChosenModel;
   return true;
 }
 

@@ -3,21 +3,19 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/PopisType.h"
 #include "receiver/FileCommands.h"
 
 class QFileDialog;
 class QWidget;
 class TNewForm;
 
-// The file commands' choosers: the New dialog and the data-file dialogs
+// The file commands' choosers: the program's New dialog and the data-file dialogs
 // (Varnel files and all files, default suffix "kvt"). Open and Save as start
 // in the folder used last; Open backup starts in the folder it is given and
 // leaves the remembered one alone.
 class TDataFileDialogs : public kvx::TFileDialogs {
  public:
-  TDataFileDialogs(const PopisType& languageTable, QWidget* parent)
-      : languageTable_(languageTable), parent_(parent) {}
+  TDataFileDialogs(TNewForm& newForm, QWidget* parent) : newForm_(newForm), parent_(parent) {}
 
   static QStringList Filters();
 
@@ -36,6 +34,6 @@ class TDataFileDialogs : public kvx::TFileDialogs {
  private:
   bool Open(const QString& folder, QString& path);
 
-  const PopisType& languageTable_;
+  TNewForm& newForm_;
   QWidget* parent_;
 };

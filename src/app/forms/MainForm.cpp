@@ -12,7 +12,9 @@
 #include <QToolButton>
 
 #include "app/forms/AboutForm.h"
+#include "app/forms/DataCommands.h"
 #include "app/forms/FindForm.h"
+#include "app/forms/MonitorPageController.h"
 #include "app/forms/RecordViewGrids.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
@@ -107,6 +109,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
   for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
     AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
+  monitorPage_ = new TMonitorPageController(*this, ws_);
 
   views_ = std::make_unique<TRecordViewGrids>(
       ws_, shell_.SettingsFile, shell_.Receiver.Device,
@@ -127,6 +130,26 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);
   connect(ui_->MenuUpload, &QAction::triggered, this, &TMainForm::MenuUploadClick);
   connect(ui_->MenuDownload, &QAction::triggered, this, &TMainForm::MenuDownloadClick);
+  dataCommands_ = std::make_unique<TDataCommands>(*this);
+  dataCommands_->Monitor = &monitorPage_->Monitor();
+  const std::pair<QAction*, void (TMainForm::*)()> dataCommands[] = {
+      {ui_->MenuNew, &TMainForm::MenuNewClick},
+      {ui_->MenuOpen, &TMainForm::MenuOpenClick},
+      {ui_->MenuOpenBackup, &TMainForm::MenuOpenBackupClick},
+      {ui_->MenuClose, &TMainForm::MenuCloseClick},
+      {ui_->MenuSave, &TMainForm::MenuSaveClick},
+      {ui_->MenuSaveAs, &TMainForm::MenuSaveAsClick},
+      {ui_->MenuImport, &TMainForm::MenuImportClick},
+      {ui_->MenuAdd, &TMainForm::MenuAddClick},
+      {ui_->MenuEdit, &TMainForm::MenuEditClick},
+      {ui_->MenuDelete, &TMainForm::MenuDeleteClick}};
+  for (const auto& [action, handler] : dataCommands) connect(action, &QAction::triggered, this, handler);
+  connect(ui_->BtnAdd, &QPushButton::clicked, this, &TMainForm::BtnAddClick);
+  // While the pick window is shown a double click picks the rows instead.
+  for (TGrid* grid : {ui_->MemGrid, ui_->UserGrid})
+    connect(grid, &TGrid::DataDoubleClicked, this, [this] {
+      if (!monitorPage_->PickWindowShown()) MenuEditClick();
+    });
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -135,7 +158,9 @@ void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
   link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
+  if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
+  monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
@@ -255,8 +280,7 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
     setWindowState(Qt::WindowMaximized);
   else if (s.WindowState == wsMinimized)
     setWindowState(Qt::WindowMinimized);
-  ui_->ActiveGroup->setFixedHeight(s.ActivePanelHeight);
-  ui_->DeactiveGroup->setFixedHeight(s.DeactivePanelHeight);
+  monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
 }
 
 void TMainForm::CollectSettings(TAppSettings& s) {
@@ -269,8 +293,8 @@ void TMainForm::CollectSettings(TAppSettings& s) {
       widths[c] = grid->ColWidth(c);
     s.Widths(which) = std::move(widths);
   }
-  s.ActivePanelHeight = ui_->ActiveGroup->maximumHeight();
-  s.DeactivePanelHeight = ui_->DeactiveGroup->maximumHeight();
+  std::tie(s.ActivePanelHeight, s.DeactivePanelHeight) = monitorPage_->PanelHeights();
+  s.LastMonitorFile = monitorPage_->Monitor().FileName;
   const Qt::WindowStates state = windowState();
   if (state & Qt::WindowMinimized)
     s.WindowState = wsMinimized;
@@ -303,6 +327,8 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.MonitorHasContent = monitorPage_->Monitor().HasContent;
+  in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;
 }
 
@@ -332,6 +358,11 @@ void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page);
 
 void TMainForm::RefreshViews() { views_->Views.RefreshViews(); }
 
+void TMainForm::InitMonitor() { monitorPage_->InitMonitor(); }
+bool TMainForm::OpenMonitorFile(const QString& path) { return monitorPage_->OpenMonitorFile(path); }
+void TMainForm::MenuMonitorClick() { monitorPage_->MenuMonitorClick(); }
+void TMainForm::ClosePickHint() { monitorPage_->ClosePickHint(); }
+
 void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
   shell_.FormCreate(appDir, arguments);
 }
@@ -360,6 +391,18 @@ void TMainForm::MenuDownloadClick() { link_->Commands().MenuDownloadClick(); }
 void TMainForm::EnableCommCommands() { link_->EnableCommCommands(); }
 void TMainForm::DisableCommCommands(int mode) { link_->DisableCommCommands(mode); }
 void TMainForm::Logout() { link_->Commands().Logout(); }
+void TMainForm::MenuNewClick() { dataCommands_->MenuNewClick(); }
+void TMainForm::MenuOpenClick() { dataCommands_->MenuOpenClick(); }
+void TMainForm::MenuOpenBackupClick() { dataCommands_->MenuOpenBackupClick(); }
+void TMainForm::MenuCloseClick() { dataCommands_->MenuCloseClick(); }
+void TMainForm::MenuSaveClick() { dataCommands_->MenuSaveClick(); }
+void TMainForm::MenuSaveAsClick() { dataCommands_->MenuSaveAsClick(); }
+void TMainForm::MenuImportClick() { dataCommands_->MenuImportClick(); }
+void TMainForm::MenuAddClick() { dataCommands_->MenuAddClick(); }
+void TMainForm::MenuEditClick() { dataCommands_->MenuEditClick(); }
+void TMainForm::MenuDeleteClick() { dataCommands_->MenuDeleteClick(); }
+void TMainForm::BtnAddClick() { dataCommands_->BtnAddClick(); }
+bool TMainForm::FormCloseQuery() { return dataCommands_->FormCloseQuery(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -380,6 +423,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     link_->CloseWhenIdle();
     return;
   }
+  if (!closed_ && !FormCloseQuery()) return event->ignore();
   if (!closed_) {
     closed_ = true;
     FormClose();

@@ -21,8 +21,15 @@ class TInfoForm;
 class TLoginForm;
 class TChangePassForm;
 class TLinkController;
+class TDataCommands;
+class TNewForm;
+class TEditForm;
 class TFindForm;
 class TRecordViewGrids;
+class TMonitorAddForm;
+class TMonitorEditForm;
+class TMonitorEventEditForm;
+class TMonitorPageController;
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -47,7 +54,12 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TInfoForm* InfoForm = nullptr;
     TLoginForm* LoginForm = nullptr;
     TChangePassForm* ChangePassForm = nullptr;
+    TNewForm* NewForm = nullptr;
+    TEditForm* EditForm = nullptr;
     TFindForm* FindForm = nullptr;
+    TMonitorEditForm* MonitorEditForm = nullptr;
+    TMonitorEventEditForm* MonitorEventEditForm = nullptr;
+    TMonitorAddForm* MonitorAddForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 
@@ -55,6 +67,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
   TGrid* Grid(const char* name) const;
+  TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
   static const std::vector<TTextBinding>& TextBindings();
@@ -68,6 +81,21 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuAboutClick();
   void PageControlChange();
 
+  // File and record commands.
+  TDataCommands& DataCommands() { return *dataCommands_; }
+  void MenuNewClick();
+  void MenuOpenClick();
+  void MenuOpenBackupClick();
+  void MenuCloseClick();
+  void MenuSaveClick();
+  void MenuSaveAsClick();
+  void MenuImportClick();
+  void MenuAddClick();
+  void MenuEditClick();
+  void MenuDeleteClick();
+  void BtnAddClick();
+  // False when the window must stay open.
+  bool FormCloseQuery();
   // The record views and Find.
   TRecordViewGrids& RecordViews() { return *views_; }
   void MenuFindClick();
@@ -90,6 +118,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShowPage(int page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
+  void InitMonitor() override;
+  bool OpenMonitorFile(const QString& path) override;
+  void MenuMonitorClick() override;
+  void ClosePickHint() override;
 
   // Login, password, connection settings and transfers.
   void MenuLoginClick();
@@ -119,6 +151,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QTimer* TimeOutTimer = nullptr;
   QTimer* BlinkTimer = nullptr;
   QMenu* AddPopupMenu = nullptr;
+  std::unique_ptr<TDataCommands> dataCommands_;
+  TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;

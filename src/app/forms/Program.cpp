@@ -2,5 +2,6 @@
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
-  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &LoginForm, &ChangePassForm, &FindForm});
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &LoginForm, &ChangePassForm, &NewForm, &EditForm,
+                       &FindForm, &MonitorEditForm, &MonitorEventEditForm, &MonitorAddForm});
 }

@@ -4,12 +4,17 @@
 
 #include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/NewForm.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
 #include "link/forms/LoginForm.h"
+#include "monitor/forms/MonitorAddForm.h"
+#include "monitor/forms/MonitorEditForm.h"
+#include "monitor/forms/MonitorEventEditForm.h"
 #include "receiver/Workspace.h"
+#include "receiver/forms/EditForm.h"
 
 // The program block: the shared state and the windows, made in their order
 // (the main window first) and kept for the whole run. Needs the application
@@ -26,5 +31,10 @@ class TProgram {
   TLoginForm LoginForm{&MainForm};
   TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
+  TNewForm NewForm{Workspace.LanguageTable, &MainForm};
+  TEditForm EditForm{Workspace.LanguageTable, &MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
+  TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
+  TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
+  TMonitorAddForm MonitorAddForm{Workspace.LanguageTable, &MainForm};
 };

@@ -1,0 +1,195 @@
+#include "app/forms/DataCommands.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/forms/DataFileDialogs.h"
+#include "app/forms/MainForm.h"
+#include "monitor/Monitor.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+#include "receiver/forms/EditForm.h"
+
+namespace {
+
+constexpr int kMonitorPage = 4;
+
+}  // namespace
+
+TDataCommands::TDataCommands(TMainForm& form)
+    : form_(form),
+      ws_(form.Workspace()),
+      ctx_{form.Shell().Receiver.Device,
+           form.Shell().Receiver.Image,
+           form.Shell().Receiver.EncodedImage,
+           ws_.Records,
+           ws_.RxFunctions,
+           ws_.LanguageTable,
+           ws_.AppDir,
+           ws_.LoggedIn} {}
+
+TDataCommands::~TDataCommands() = default;
+
+void TDataCommands::SetDialogs(TNewForm& newForm, TEditForm& editForm) {
+  ownDialogs_ = std::make_unique<TDataFileDialogs>(newForm, &form_);
+  ownEditor_ = std::make_unique<TEditFormRunner>(editForm);
+  SetRunners(*ownDialogs_, *ownEditor_);
+}
+
+void TDataCommands::SetRunners(kvx::TFileDialogs& dialogs, kvx::TEditorRunner& editor) {
+  dialogs_ = &dialogs;
+  editor_ = &editor;
+}
+
+template <class Command>
+void TDataCommands::OnFiles(Command command) {
+  Q_ASSERT(dialogs_);
+  ctx_.AppDir = ws_.AppDir;
+  ctx_.LoggedIn = ws_.LoggedIn;
+  kvx::TFileCommands files(ctx_,
+                           {ws_.LoggedIn, ws_.MemoryDownloaded, ws_.DataFileOpen, ws_.FileSaved,
+                            ws_.MemoryChanged, ws_.DataFilePath},
+                           *this, *dialogs_);
+  command(files);
+  ws_.Changed();
+}
+
+template <class Command>
+void TDataCommands::OnRecords(Command command) {
+  Q_ASSERT(editor_);
+  ctx_.AppDir = ws_.AppDir;
+  ctx_.LoggedIn = ws_.LoggedIn;
+  kvx::TRecordCommands records(ctx_, {ws_.FileSaved, ws_.MemoryChanged}, *this, *editor_);
+  records.UserColumnNames = ws_.Settings.UserColumnNames;
+  command(records);
+  ws_.Changed();
+}
+
+void TDataCommands::MenuNewClick() {
+  OnFiles([](kvx::TFileCommands& f) { f.MenuNewClick(); });
+}
+void TDataCommands::MenuOpenClick() {
+  OnFiles([](kvx::TFileCommands& f) { f.MenuOpenClick(); });
+}
+void TDataCommands::MenuOpenBackupClick() {
+  OnFiles([](kvx::TFileCommands& f) { f.MenuOpenBackupClick(); });
+}
+void TDataCommands::MenuCloseClick() {
+  OnFiles([](kvx::TFileCommands& f) { f.MenuCloseClick(); });
+}
+void TDataCommands::MenuSaveClick() {
+  OnFiles([](kvx::TFileCommands& f) { f.MenuSaveClick(); });
+}
+void TDataCommands::MenuSaveAsClick() {
+  OnFiles([](kvx::TFileCommands& f) { f.MenuSaveAsClick(); });
+}
+void TDataCommands::MenuImportClick() {
+  OnFiles([](kvx::TFileCommands& f) { f.MenuImportClick(); });
+}
+bool TDataCommands::FormCloseQuery() {
+  bool canClose = true;
+  OnFiles([&canClose](kvx::TFileCommands& f) { canClose = f.FormCloseQuery(); });
+  return canClose;
+}
+
+TGrid* TDataCommands::RecordGrid() const {
+  switch (form_.PageControl()->ActivePageIndex()) {
+    case kvx::kMemoryPage: return form_.Grid("MemGrid");
+    case kvx::kUserPage: return form_.Grid("UserGrid");
+    default: return nullptr;
+  }
+}
+
+TMonitor* TDataCommands::PageMonitor() const {
+  return form_.PageControl()->ActivePageIndex() == kMonitorPage ? Monitor : nullptr;
+}
+
+std::vector<int> TDataCommands::SelectedPositions(const TGrid& grid) {
+  if (grid.isHidden()) return {};
+  const TGridSelection s = grid.Selection();
+  const TGridRows& rows = grid.Rows();
+  std::vector<int> positions;
+  for (int r = s.Top; r <= s.Bottom; ++r) positions.push_back(rows.Position(r - 1));
+  return positions;
+}
+
+void TDataCommands::MenuAddClick() {
+  if (TMonitor* monitor = PageMonitor()) return monitor->PridejZpravu();
+  const TGrid* grid = RecordGrid();
+  if (!grid) return;
+  const std::vector<int> selected = SelectedPositions(*grid);
+  const int source = selected.empty() ? 0 : selected.front();
+  OnRecords([source](kvx::TRecordCommands& r) { r.MenuAddClick(source); });
+}
+
+void TDataCommands::MenuEditClick() {
+  if (TMonitor* monitor = PageMonitor()) {
+    const TGrid* grid = form_.Grid("MonitorGrid");
+    return monitor->Edituj(grid->Rows(), grid->Selection().Top, grid->Selection().Bottom);
+  }
+  const TGrid* grid = RecordGrid();
+  if (!grid) return;
+  const bool shown = !grid->isHidden();
+  OnRecords([shown, selected = SelectedPositions(*grid)](kvx::TRecordCommands& r) {
+    r.MenuEditClick(shown, selected);
+  });
+}
+
+void TDataCommands::MenuDeleteClick() {
+  if (TMonitor* monitor = PageMonitor()) {
+    const TGrid* grid = form_.Grid("MonitorGrid");
+    return monitor->Odstran(grid->Rows(), grid->Selection().Top, grid->Selection().Bottom);
+  }
+  const TGrid* grid = RecordGrid();
+  if (!grid) return;
+  const bool shown = !grid->isHidden();
+  OnRecords([shown, selected = SelectedPositions(*grid)](kvx::TRecordCommands& r) {
+    r.MenuDeleteClick(shown, selected);
+  });
+}
+
+void TDataCommands::BtnAddClick() {
+  const QString tx = form_.findChild<QLineEdit*>(QStringLiteral("EditLastTx"))->text();
+  const QString buttons = form_.findChild<QLineEdit*>(QStringLiteral("EditLastBtn"))->text();
+  bool keepEnabled = true;
+  OnRecords([&](kvx::TRecordCommands& r) { keepEnabled = r.BtnAddClick(tx, buttons); });
+  if (!keepEnabled) form_.findChild<QPushButton*>(QStringLiteral("BtnAdd"))->setEnabled(false);
+}
+
+void TDataCommands::RefreshViews() { form_.RefreshViews(); }
+
+void TDataCommands::RefreshUserInfo() {
+  form_.RefreshBatteryUserInfo();
+  form_.RefreshHistoryUserInfo();
+  if (Monitor) Monitor->CommentRefresh();
+}
+
+void TDataCommands::RefreshBatteryUserInfo() { form_.RefreshBatteryUserInfo(); }
+
+void TDataCommands::RequestStatusRefresh() { ws_.Changed(); }
+
+QString TDataCommands::MainCaption() const { return form_.windowTitle(); }
+
+bool TDataCommands::FileViewShown() const { return !form_.Grid("UserGrid")->isHidden(); }
+
+void TDataCommands::SaveFileViewWidths() {
+  form_.Shell().SettingsFile.SaveFileViewWidths(form_.FileViewWidths());
+}
+
+void TDataCommands::LoadFileViewWidths() {
+  TGrid* grid = form_.Grid("UserGrid");
+  const std::vector<int> widths = form_.Shell().SettingsFile.LoadFileViewWidths(ws_.Layout());
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid->SetColWidth(c, widths[c]);
+}
+
+void TDataCommands::ShowPage(int page) { form_.ShowPage(page); }
+
+bool TDataCommands::MonitorHasContent() const { return Monitor && Monitor->HasContent; }
+
+bool TDataCommands::MonitorSaved() const { return !Monitor || Monitor->Saved; }
+
+bool TDataCommands::SaveMonitor() {
+  if (!Monitor) return true;
+  Monitor->Saved = Monitor->FileName.isEmpty() ? Monitor->UlozJako() : Monitor->Uloz();
+  return Monitor->Saved;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "receiver/DataContext.h"
+#include "receiver/FileCommands.h"
+#include "receiver/RecordCommands.h"
+
+class TEditForm;
+class TGrid;
+class TMainForm;
+class TMonitor;
+class TNewForm;
+class TWorkspace;
+
+// The main window's file and record commands: kvx::TFileCommands and
+// kvx::TRecordCommands on the workspace's flags and records, with this
+// window as their shell and the program's New dialog and record editor as
+// their runners. The record views' rows give the positions.
+class TDataCommands : public kvx::TFileShell {
+ public:
+  explicit TDataCommands(TMainForm& form);
+  ~TDataCommands() override;
+
+  // The program's dialogs. One of these two runs before the first command.
+  void SetDialogs(TNewForm& newForm, TEditForm& editForm);
+  // Scripts in place of the dialogs.
+  void SetRunners(kvx::TFileDialogs& dialogs, kvx::TEditorRunner& editor);
+
+  // The event monitor: the Monitoring page's Add, Edit and Delete, the
+  // monitoring set-up's saving and its events' user data.
+  TMonitor* Monitor = nullptr;
+
+  void MenuNewClick();
+  void MenuOpenClick();
+  void MenuOpenBackupClick();
+  void MenuCloseClick();
+  void MenuSaveClick();
+  void MenuSaveAsClick();
+  void MenuImportClick();
+  void MenuAddClick();
+  void MenuEditClick();
+  void MenuDeleteClick();
+  void BtnAddClick();
+  bool FormCloseQuery();
+
+  // kvx::TFileShell
+  void RefreshViews() override;
+  void RefreshUserInfo() override;
+  void RefreshBatteryUserInfo() override;
+  void RequestStatusRefresh() override;
+  QString MainCaption() const override;
+  bool FileViewShown() const override;
+  void SaveFileViewWidths() override;
+  void LoadFileViewWidths() override;
+  void ShowPage(int page) override;
+  bool MonitorHasContent() const override;
+  bool MonitorSaved() const override;
+  bool SaveMonitor() override;
+
+ private:
+  // Runs `command` on the file commands, then reports the changed flags.
+  template <class Command>
+  void OnFiles(Command command);
+  template <class Command>
+  void OnRecords(Command command);
+  // The record view of the active page; null on the other pages.
+  TGrid* RecordGrid() const;
+  // The positions of the selected rows, top to bottom.
+  static std::vector<int> SelectedPositions(const TGrid& grid);
+  // The Monitoring page is active and has its monitor.
+  TMonitor* PageMonitor() const;
+
+  TMainForm& form_;
+  TWorkspace& ws_;
+  kvx::DataContext ctx_;
+  std::unique_ptr<kvx::TFileDialogs> ownDialogs_;
+  std::unique_ptr<kvx::TEditorRunner> ownEditor_;
+  kvx::TFileDialogs* dialogs_ = nullptr;
+  kvx::TEditorRunner* editor_ = nullptr;
+};

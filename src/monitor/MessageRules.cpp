@@ -1,0 +1,29 @@
+#include "monitor/MessageRules.h"
+
+#include <algorithm>
+
+#include "platform/Texts.h"
+
+namespace kvx {
+
+int FontSizeFromText(const QString& text) {
+  bool ok = false;
+  const int size = text.trimmed().toInt(&ok);
+  if (!ok || size < kMinFontSize) return kDefaultFontSize;
+  return std::min(size, kMaxFontSize);
+}
+
+bool FieldStorable(const QString& text) {
+  return !text.contains(u'#') && !text.contains(u'\r') && !text.contains(u'\n');
+}
+
+std::optional<TRefusal> CheckMessageFields(const TMessageFields& fields) {
+  if (!FieldStorable(fields.Text)) return TRefusal{QStringLiteral("TextEdit"), txt::kEditCharNotStorable};
+  if (!FieldStorable(fields.SoundFile))
+    return TRefusal{QStringLiteral("SoundFileEdit"), txt::kEditCharNotStorable};
+  if (!FieldStorable(fields.PictureFile))
+    return TRefusal{QStringLiteral("PictureEdit"), txt::kEditCharNotStorable};
+  return std::nullopt;
+}
+
+}  // namespace kvx

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+
+#include "ShellWorld.h"
+#include "app/forms/MonitorPageController.h"
+#include "app/forms/Program.h"
+#include "monitor/forms/MonitorMessageForm.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+#include "support/FormTest.h"
+
+namespace {
+
+using kvx::test::Child;
+
+void WhenModal(std::function<void(QWidget&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(*w);
+    }
+  });
+  timer->start();
+}
+
+TEvent Ev(const QString& code, const QString& buttons) {
+  TEvent e;
+  e.Code = code;
+  e.Buttons = buttons;
+  return e;
+}
+
+// The program with its main window shown offscreen; login and online are
+// stood in for by flags the Login and Online commands set.
+class MonitorWorld : public kvx::test::ProgramFolder {
+ public:
+  void Start() {
+    program = std::make_unique<TProgram>(dir.path(), QStringList{});
+    connect("MenuLogin", [this] {
+      if (loginSucceeds) Ws().LoggedIn = true;
+    });
+    connect("MenuOnline", [this] { Ws().Online = !Ws().Online; });
+    program->MainForm.show();
+    QCoreApplication::processEvents();
+  }
+  void connect(const char* action, std::function<void()> f) {
+    QObject::connect(Child<QAction>(Form(), action), &QAction::triggered, &Form(), f);
+  }
+  TMainForm& Form() { return program->MainForm; }
+  TWorkspace& Ws() { return program->Workspace; }
+  TMonitorPageController& Page() { return Form().MonitorPage(); }
+  TMonitor& Monitor() { return Page().Monitor(); }
+  TGrid* Grid(const char* name) { return Form().Grid(name); }
+  void Trigger(const char* action) { Child<QAction>(Form(), action)->trigger(); }
+
+  // Messages numbered in order, the page rebuilt.
+  void SetMessages(std::vector<TMonitorData> messages) {
+    for (std::size_t i = 0; i < messages.size(); ++i) messages[i].Number = static_cast<int>(i) + 1;
+    Monitor().Messages = std::move(messages);
+    Page().RefreshMonitorGrid();
+  }
+
+  bool loginSucceeds = true;
+  std::unique_ptr<TProgram> program;
+};
+
+TMonitorData Message(const QString& text, std::vector<TEvent> activation,
+                     std::vector<TEvent> deactivation = {}) {
+  TMonitorData m;
+  m.Text = text;
+  m.Activation = std::move(activation);
+  m.Deactivation = std::move(deactivation);
+  return m;
+}
+
+TEST(MonitorPage, ThreeAreasInASplitterWithMinimumsAndStoredHeights) {
+  MonitorWorld w;
+  w.WriteSettings({"[Setup]", "PageControl=4", "[ActiveGrid]", "Height=150", "[DeactiveGrid]", "Height=130",
+                   "[Window]", "Width=900", "Height=700", "Top=10", "Left=10", "State=0"});
+  w.Start();
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 4);
+  EXPECT_FALSE(w.Form().PageControl()->TabVisible(4));
+  QSplitter* splitter = w.Page().Splitter();
+  ASSERT_EQ(splitter->count(), 3);
+  EXPECT_EQ(splitter->widget(0), w.Grid("MonitorGrid"));
+  EXPECT_EQ(splitter->widget(0)->minimumHeight(), 90);
+  EXPECT_EQ(splitter->widget(1)->objectName(), "ActiveGroup");
+  EXPECT_EQ(splitter->widget(1)->minimumHeight(), 125);
+  EXPECT_EQ(splitter->widget(2)->minimumHeight(), 125);
+  EXPECT_EQ(splitter->sizes().value(1), 150);
+  EXPECT_EQ(splitter->sizes().value(2), 130);
+
+  // A drag cannot take an area below its minimum.
+  splitter->setSizes({10, 2000, 10});
+  EXPECT_GE(splitter->sizes().value(0), 90);
+  EXPECT_GE(splitter->sizes().value(2), 125);
+  splitter->setSizes({2000, 140, 160});
+  QCoreApplication::processEvents();
+  kvx::test::SaveScreenshot(w.Form(), "MonitorPage");
+  w.Form().close();
+  EXPECT_EQ(w.Setting("ActiveGrid", "Height"), "140");
+  EXPECT_EQ(w.Setting("DeactiveGrid", "Height"), "160");
+}
+
+TEST(MonitorPage, EventGridsFollowTheSelectedMessage) {
+  MonitorWorld w;
+  w.Start();
+  w.Form().ShowPage(4);
+  TMonitorData door = Message("Door", {Ev("x011111", "1")}, {Ev("x022222", "2")});
+  door.ColorType = 3;
+  w.SetMessages({door, Message("Window", {Ev("x033333", "4"), Ev("x044444", "8")})});
+  TGrid* list = w.Grid("MonitorGrid");
+  ASSERT_EQ(list->RowCount(), 3);
+  EXPECT_EQ(list->Cell(1, 1), "Door");
+  EXPECT_EQ(w.Grid("ActiveGrid")->Cell(0, 1), "x011111");
+  EXPECT_EQ(w.Grid("DeactiveGrid")->Cell(0, 1), "x022222");
+  list->SetRow(2);
+  EXPECT_EQ(w.Grid("ActiveGrid")->RowCount(), 3);
+  EXPECT_EQ(w.Grid("ActiveGrid")->Cell(0, 2), "x044444");
+  EXPECT_EQ(w.Grid("DeactiveGrid")->Cell(0, 1), "");
+
+  // A sort by text keeps the selected message selected.
+  w.Page().MonitorGridHeaderPressed(1);
+  w.Page().MonitorGridHeaderPressed(1);
+  EXPECT_FALSE(w.Ws().Settings.MonitorSortUp);
+  EXPECT_EQ(list->Cell(1, 1), "Window");
+  EXPECT_EQ(list->Row(), 1);
+  EXPECT_EQ(w.Grid("ActiveGrid")->Cell(0, 2), "x044444");
+
+  const QImage shot = list->grab().toImage();
+  kvx::test::SaveScreenshot(*list, "MonitorGrid");
+  EXPECT_FALSE(shot.isNull());
+}
+
+TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {
+  MonitorWorld w;
+  w.Start();
+  w.Form().ShowPage(4);
+  WhenModal([](QWidget& dialog) {
+    Child<QLineEdit>(dialog, "TextEdit")->setText("Gate");
+    Child<QPushButton>(dialog, "OKButton")->click();
+  });
+  Child<QPushButton>(w.Form(), "AddActiveButton")->click();
+  ASSERT_EQ(w.Monitor().Messages.size(), 1u);
+  EXPECT_EQ(w.Monitor().AddTarget, 0);
+  EXPECT_FALSE(Child<QAction>(w.Form(), "AddPopupMemory")->isEnabled());
+  Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
+
+  WhenModal([](QWidget& dialog) {
+    Child<QLineEdit>(dialog, "KodEdit")->setText("1a2b3");
+    Child<QPushButton>(dialog, "OKButton")->click();
+  });
+  w.Trigger("AddPopupSerialNumber");
+  ASSERT_EQ(w.Monitor().Messages[0].Activation.size(), 1u);
+  EXPECT_EQ(w.Grid("ActiveGrid")->Cell(0, 1), "x01A2B3");
+  EXPECT_FALSE(w.Monitor().Saved);
+
+  w.Grid("ActiveGrid")->SetRow(1);
+  Child<QPushButton>(w.Form(), "RemoveActiveButton")->click();
+  EXPECT_TRUE(w.Monitor().Messages[0].Activation.empty());
+  EXPECT_EQ(w.Grid("ActiveGrid")->Cell(0, 1), "");
+
+  // Cancelling the message dialog of an Add adds nothing.
+  w.SetMessages({});
+  WhenModal([](QWidget& dialog) { Child<QPushButton>(dialog, "StornoButton")->click(); });
+  Child<QPushButton>(w.Form(), "AddDeactiveButton")->click();
+  EXPECT_TRUE(w.Monitor().Messages.empty());
+  EXPECT_FALSE(Child<QMenu>(w.Form(), "AddPopupMenu")->isVisible());
+}
+
+TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
+  MonitorWorld w;
+  w.Start();
+  w.Form().ShowPage(4);
+  w.SetMessages({Message("Door", {})});
+  Child<QPushButton>(w.Form(), "AddActiveButton")->click();
+  Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
+  TGridRows history;
+  history.Header = {"Code", "Buttons"};
+  history.Cells = {{"x011111", "1"}, {"x022222", "2"}, {"x011111", "1"}, {"x033333", "4"}, {"x044444", "8"}};
+  history.Positions = {1, 2, 3, 4, 5};
+  w.Grid("HistoryGrid")->SetRows(history);
+
+  w.Trigger("AddPopupHistory");
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 2);
+  auto* pick = w.Form().findChild<QWidget*>("TMonitorAddForm");
+  ASSERT_NE(pick, nullptr);
+  EXPECT_TRUE(pick->isVisible());
+  EXPECT_TRUE(Child<QTimer>(w.Form(), "BlinkTimer")->isActive());
+  EXPECT_FALSE(Child<QPushButton>(w.Form(), "BtnAdd")->isEnabled());
+  w.Grid("HistoryGrid")->SetSelection(1, 5);
+  Child<QPushButton>(*pick, "OKButton")->click();
+  EXPECT_EQ(w.Monitor().Messages[0].Activation.size(), 4u);
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Ws().LanguageTable[kvx::txt::kEventExists]});
+  EXPECT_FALSE(pick->isVisible());
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 4);
+  EXPECT_FALSE(Child<QTimer>(w.Form(), "BlinkTimer")->isActive());
+}
+
+TEST(MonitorPage, ASetUpSavedAndLoadedAgainAlsoAtTheNextStart) {
+  MonitorWorld w;
+  w.Start();
+  w.SetMessages({Message("Door", {Ev("x011111", "1")}), Message("Gate", {}, {Ev("A122222", "A=1,B=0")})});
+  w.Monitor().HasContent = true;
+  w.Monitor().Saved = false;
+  const QString path = w.Path("setup.mon");
+  w.Page().Dialogs().SaveChooser = [&](const QString&) { return std::optional<QString>(path); };
+  w.Trigger("MenuSaveMonitoringAs");
+  EXPECT_TRUE(w.Monitor().Saved);
+  EXPECT_TRUE(QFileInfo(path).isFile());
+  EXPECT_FALSE(Child<QAction>(w.Form(), "MenuSaveMonitoringAs")->isVisible());
+  EXPECT_FALSE(Child<QAction>(w.Form(), "MenuOpenMonitoring")->isVisible());
+
+  w.SetMessages({Message("Other", {})});
+  w.Monitor().Saved = false;
+  w.messages.Answer(kvx::IdNo);
+  w.Page().Dialogs().OpenChooser = [&](const QString&) { return std::optional<QString>(path); };
+  w.Trigger("MenuOpenMonitoring");
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Ws().LanguageTable[kvx::txt::kAskSaveBeforeOpen]});
+  ASSERT_EQ(w.Monitor().Messages.size(), 2u);
+  EXPECT_EQ(w.Monitor().Messages[1].Deactivation[0].Buttons, "A=1,B=0");
+  EXPECT_EQ(w.Grid("MonitorGrid")->Cell(1, 2), "Gate");
+  w.Form().close();
+  EXPECT_EQ(w.Setting("Setup", "LastMonitorFile"), path);
+
+  MonitorWorld next;
+  QFile::copy(path, next.Path("setup.mon"));
+  next.WriteSettings({"[Setup]", "LastMonitorFile=" + next.Path("setup.mon")});
+  next.Start();
+  EXPECT_EQ(next.Monitor().Messages.size(), 2u);
+  EXPECT_EQ(next.Grid("MonitorGrid")->RowCount(), 3);
+}
+
+TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
+  MonitorWorld w;
+  w.Start();
+  std::vector<TMonitorData> messages;
+  for (int i = 0; i < 7; ++i) {
+    TMonitorData m = Message(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
+    m.ColorType = i == 0 ? 1 : 2;
+    m.Blink = i == 0;
+    m.FontSize = 10 + i;
+    messages.push_back(m);
+  }
+  messages[0].ShowWindow = true;
+  w.SetMessages(messages);
+
+  auto* shortcut = w.Form().findChild<QShortcut*>("MonitorShortcut");
+  ASSERT_NE(shortcut, nullptr);
+  EXPECT_EQ(shortcut->key(), QKeySequence("Ctrl+F12"));
+  emit shortcut->activated();
+  EXPECT_TRUE(w.Ws().LoggedIn);
+  EXPECT_TRUE(w.Ws().Online);
+  EXPECT_FALSE(Child<QWidget>(w.Form(), "MessagesPanel")->isHidden());
+  EXPECT_TRUE(w.Form().PageControl()->isHidden());
+  EXPECT_TRUE(Child<QWidget>(w.Form(), "PanelOnline")->isHidden());
+  EXPECT_FALSE(Child<QAction>(w.Form(), "MenuMonitor")->isEnabled());
+  w.Trigger("MenuMonitor");
+  EXPECT_TRUE(w.Page().Mode().Running());
+  EXPECT_FALSE(Child<QMenu>(w.Form(), "MFile")->menuAction()->isEnabled());
+  EXPECT_TRUE(Child<QTimer>(w.Form(), "BlinkTimer")->isActive());
+  // No other route leaves the mode.
+  emit shortcut->activated();
+  EXPECT_TRUE(w.Page().Mode().Running());
+
+  w.Monitor().Prijem("x012345", "1");
+  TGrid* grid = w.Grid("MessageGrid");
+  ASSERT_EQ(grid->RowCount(), 8);
+  EXPECT_EQ(grid->RowHeight(1), 22);
+  EXPECT_EQ(grid->RowHeight(7), 28);
+  ASSERT_NE(w.Page().Windows().Window(0), nullptr);
+  QCoreApplication::processEvents();
+
+  // The blinking row alternates between its scheme and black.
+  const auto cellColour = [grid](int col, int row) {
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(row - 1, col));
+    return shot.pixelColor(cell.right() - 3, cell.center().y());
+  };
+  std::vector<QColor> phases;
+  for (int tick = 0; tick < 2; ++tick) {
+    w.Page().BlinkTimerTimer();
+    phases.push_back(cellColour(2, 1));
+    kvx::test::SaveScreenshot(w.Form(), QStringLiteral("MonitoringMode_phase%1").arg(tick + 1));
+    EXPECT_EQ(cellColour(2, 2), QColor(0, 0, 255));  // not blinking
+  }
+  EXPECT_EQ(phases[0], QColor(0, 0, 0));
+  EXPECT_EQ(phases[1], QColor(255, 0, 0));
+
+  auto* all = Child<QCheckBox>(w.Form(), "MessageClearBox1");
+  all->click();
+  for (const TMonitorData& m : w.Monitor().Messages) EXPECT_TRUE(m.Checked);
+  w.Page().MessageGridMouseDown(0, 3);
+  EXPECT_FALSE(all->isChecked());
+  int ticked = 0;
+  for (const TMonitorData& m : w.Monitor().Messages) ticked += m.Checked;
+  EXPECT_EQ(ticked, 1);
+  EXPECT_TRUE(w.Monitor().Messages[2].Checked);
+  Child<QPushButton>(w.Form(), "MessageClearButton")->click();
+  EXPECT_EQ(w.Monitor().ActiveCount, 6);
+  EXPECT_EQ(grid->RowCount(), 7);
+
+  QPointer<TMonitorMessageForm> window = w.Page().Windows().Window(0);
+  Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
+  EXPECT_EQ(w.Monitor().ActiveCount, 0);
+  EXPECT_FALSE(window);
+  EXPECT_TRUE(Child<QWidget>(w.Form(), "MessagesPanel")->isHidden());
+  EXPECT_FALSE(w.Form().PageControl()->isHidden());
+  EXPECT_TRUE(Child<QMenu>(w.Form(), "MFile")->menuAction()->isEnabled());
+  EXPECT_FALSE(Child<QTimer>(w.Form(), "BlinkTimer")->isActive());
+  EXPECT_FALSE(w.Ws().Online);  // started by the mode, stopped with it
+  EXPECT_TRUE(w.Ws().LoggedIn);
+  // The command is there again.
+  emit shortcut->activated();
+  EXPECT_TRUE(w.Page().Mode().Running());
+  Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
+  EXPECT_FALSE(w.Page().Mode().Running());
+}
+
+TEST(MonitoringMode, ACancelledLoginLeavesTheWindowAsItWas) {
+  MonitorWorld w;
+  w.loginSucceeds = false;
+  w.Start();
+  w.Trigger("MenuMonitor");
+  EXPECT_FALSE(w.Page().Mode().Running());
+  EXPECT_TRUE(Child<QWidget>(w.Form(), "MessagesPanel")->isHidden());
+  EXPECT_FALSE(w.Ws().Online);
+}
+
+TEST(MonitoringMode, TheStartUpSettingEntersTheModeAndStatusSeesTheSetUp) {
+  MonitorWorld w;
+  w.WriteSettings({"[Setup]", "Monitor=1"});
+  w.Start();
+  QCoreApplication::processEvents();
+  w.Form().activateWindow();
+  w.Form().FormActivate();
+  EXPECT_TRUE(w.Page().Mode().Running());
+  EXPECT_TRUE(w.Form().StatusInput().MessagesPanelVisible);
+  w.Monitor().HasContent = true;
+  w.Monitor().Saved = false;
+  EXPECT_TRUE(w.Form().StatusInput().MonitorHasContent);
+  EXPECT_FALSE(w.Form().StatusInput().MonitorSaved);
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "MonitorWorld.h"
+#include "monitor/forms/AlarmMedia.h"
+#include "monitor/forms/MessageWindows.h"
+#include "monitor/forms/MonitorAddForm.h"
+#include "monitor/forms/MonitorEditForm.h"
+#include "monitor/forms/MonitorEventEditForm.h"
+#include "monitor/forms/MonitorMessageForm.h"
+#include "platform/Texts.h"
+#include "support/FormTest.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+using kvx::test::Child;
+using monitor_test::Ev;
+using monitor_test::Msg;
+
+// Runs `act` on the modal dialog as soon as it is up.
+void WhenModal(std::function<void(QWidget&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(*w);
+    }
+  });
+  timer->start();
+}
+
+// --- The message dialog
+
+class MonitorEditFormTest : public ::testing::Test {
+ protected:
+  void Show(const TMessageFields& fields) {
+    form_.Fields = fields;
+    form_.setResult(0);
+    form_.show();
+  }
+  template <class W>
+  W* C(const char* name) {
+    return Child<W>(form_, name);
+  }
+
+  PopisType texts_ = kvx::test::NumberedTexts();
+  kvx::test::MessageRecorder messages_;
+  TMonitorEditForm form_{texts_};
+};
+
+TEST_F(MonitorEditFormTest, TextsListsAndValuesOnEveryShow) {
+  TMessageFields f;
+  f.Text = "Door open";
+  f.ColorType = 2;
+  f.FontSize = 14;
+  f.SoundKind = 6;
+  f.SoundFile = "/snd/own.wav";
+  for (int show = 0; show < 2; ++show) {
+    Show(f);
+    form_.hide();
+  }
+  Show(f);
+  kvx::test::ExpectTexts(form_, TMonitorEditForm::Texts(), texts_);
+  EXPECT_EQ(C<QComboBox>("SizeCombo")->count(), 9);
+  EXPECT_EQ(C<QComboBox>("ColorCombo")->count(), 7);
+  EXPECT_EQ(C<QComboBox>("SoundCombo")->itemText(5), "T265");
+  EXPECT_EQ(C<QComboBox>("SoundCombo")->itemText(6), "T264");
+  EXPECT_EQ(C<QLineEdit>("TextEdit")->text(), "Door open");
+  EXPECT_EQ(C<QComboBox>("ColorCombo")->currentIndex(), 2);
+  EXPECT_EQ(C<QComboBox>("SizeCombo")->currentText(), "14");
+  EXPECT_TRUE(C<QPushButton>("PlayButton")->isEnabled());
+  EXPECT_FALSE(C<QLineEdit>("PictureEdit")->isEnabled());
+  EXPECT_EQ(form_.focusWidget(), C<QLineEdit>("TextEdit"));
+  kvx::test::SaveScreenshot(form_, "MonitorEditForm");
+}
+
+TEST_F(MonitorEditFormTest, SizeTypedIsConvertedOnOk) {
+  for (const auto& [typed, size] :
+       std::vector<std::pair<QString, int>>{{"3", 8}, {"40", 40}, {"x", 8}, {"500", 200}}) {
+    Show(TMessageFields{});
+    C<QComboBox>("SizeCombo")->setEditText(typed);
+    form_.OKButtonClick();
+    EXPECT_EQ(form_.result(), kvx::IdOk);
+    EXPECT_EQ(form_.Fields.FontSize, size) << typed.toStdString();
+  }
+}
+
+TEST_F(MonitorEditFormTest, WindowTicksAndLocksActivationAndRestoresTheShownValue) {
+  Show(TMessageFields{});
+  auto* active = C<QCheckBox>("ActiveCheck");
+  auto* window = C<QCheckBox>("WindowCheck");
+  active->setChecked(true);
+  window->click();
+  EXPECT_TRUE(active->isChecked());
+  EXPECT_FALSE(active->isEnabled());
+  EXPECT_TRUE(C<QLineEdit>("PictureEdit")->isEnabled());
+  window->click();
+  EXPECT_FALSE(active->isChecked());  // the value shown, not the one the user set
+  EXPECT_TRUE(active->isEnabled());
+}
+
+TEST_F(MonitorEditFormTest, BuiltInSoundDisablesTheFileControlsAndKeepsTheName) {
+  TMessageFields f;
+  f.SoundKind = 6;
+  f.SoundFile = "/snd/own.wav";
+  Show(f);
+  C<QComboBox>("SoundCombo")->setCurrentIndex(2);
+  EXPECT_FALSE(C<QLineEdit>("SoundFileEdit")->isEnabled());
+  EXPECT_FALSE(C<QPushButton>("OpenSoundButton")->isEnabled());
+  C<QComboBox>("SoundCombo")->setEditText("not in the list");
+  form_.OKButtonClick();
+  EXPECT_EQ(form_.Fields.SoundKind, 0);
+  EXPECT_EQ(form_.Fields.SoundFile, "/snd/own.wav");
+}
+
+TEST_F(MonitorEditFormTest, EscCancelsAndEnterConfirms) {
+  Show(TMessageFields{});
+  C<QLineEdit>("TextEdit")->setText("changed");
+  QTest::keyClick(C<QLineEdit>("TextEdit"), Qt::Key_Escape);
+  EXPECT_EQ(form_.result(), kvx::IdCancel);
+  EXPECT_EQ(form_.Fields.Text, "");
+  Show(TMessageFields{});
+  C<QLineEdit>("TextEdit")->setText("changed");
+  QTest::keyClick(C<QComboBox>("SizeCombo"), Qt::Key_Return);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
+  EXPECT_EQ(form_.Fields.Text, "changed");
+}
+
+TEST_F(MonitorEditFormTest, HashIsRefusedInTheTextAndInAChosenPath) {
+  Show(TMessageFields{});
+  C<QLineEdit>("TextEdit")->setText("a#b");
+  C<QComboBox>("SizeCombo")->setFocus();
+  form_.OKButtonClick();
+  EXPECT_EQ(form_.result(), 0);
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_EQ(messages_.Texts(), QStringList{"T294"});
+  EXPECT_EQ(form_.focusWidget(), C<QLineEdit>("TextEdit"));
+
+  messages_.Clear();
+  C<QCheckBox>("WindowCheck")->click();
+  C<QLineEdit>("PictureEdit")->setText("/pic/old.bmp");
+  form_.ChooseFile = [](TMonitorEditForm::TFileKind, const QString&) { return QString("/pic/a#b.bmp"); };
+  form_.OpenPictureButtonClick();
+  EXPECT_EQ(C<QLineEdit>("PictureEdit")->text(), "/pic/old.bmp");
+  EXPECT_EQ(messages_.Texts(), QStringList{"T294"});
+  form_.ChooseFile = [](TMonitorEditForm::TFileKind, const QString&) { return QString("/pic/new.bmp"); };
+  form_.OpenPictureButtonClick();
+  EXPECT_EQ(C<QLineEdit>("PictureEdit")->text(), "/pic/new.bmp");
+}
+
+TEST_F(MonitorEditFormTest, ExecuteWritesBackOnlyOnOk) {
+  TMessageFields f;
+  f.Text = "before";
+  WhenModal([this](QWidget&) {
+    C<QLineEdit>("TextEdit")->setText("after");
+    C<QPushButton>("StornoButton")->click();
+  });
+  EXPECT_EQ(form_.Execute(f), kvx::IdCancel);
+  EXPECT_EQ(f.Text, "before");
+  WhenModal([this](QWidget&) {
+    C<QLineEdit>("TextEdit")->setText("after");
+    C<QPushButton>("OKButton")->click();
+  });
+  EXPECT_EQ(form_.Execute(f), kvx::IdOk);
+  EXPECT_EQ(f.Text, "after");
+}
+
+// --- The event dialog
+
+class MonitorEventEditFormTest : public ::testing::Test {
+ protected:
+  MonitorEventEditFormTest() {
+    form_.Editor().AppDir = kvx::test::DataDir();
+    form_.SetUserCaptions({"Number", "Name", "Flat", "Phone", "Note"});
+  }
+  template <class W>
+  W* C(const char* name) {
+    return Child<W>(form_, name);
+  }
+
+  PopisType texts_ = kvx::test::NumberedTexts();
+  kvx::test::MessageRecorder messages_;
+  TMonitorEventEditForm form_{texts_};
+};
+
+TEST_F(MonitorEventEditFormTest, InputTypeRoundTripThroughTheDialog) {
+  TEvent event = Ev("A312345", "A=1,B=0");
+  event.UserID = 7;
+  event.User = {"Novak", "", "", ""};
+  WhenModal([this](QWidget&) {
+    kvx::test::ExpectTexts(form_, TMonitorEventEditForm::Texts(), texts_);
+    EXPECT_EQ(C<QLineEdit>("EditID")->text(), "7");
+    EXPECT_EQ(C<QLabel>("Label1")->text(), "Name");
+    EXPECT_TRUE(C<QWidget>("BtnGroup")->isHidden());
+    EXPECT_TRUE(C<QRadioButton>("InputRadio1")->isChecked());
+    kvx::test::SaveScreenshot(form_, "MonitorEventEditForm_input");
+    C<QRadioButton>("InputRadio3")->click();
+    C<QPushButton>("OKButton")->click();
+  });
+  EXPECT_EQ(form_.Execute(event), kvx::IdOk);
+  EXPECT_EQ(event.Code, "A312345");
+  EXPECT_EQ(event.Buttons, "A=1,B=1");
+  EXPECT_EQ(event.User[0], "Novak");
+}
+
+TEST_F(MonitorEventEditFormTest, ButtonTypeTicksGiveTheDigitAndCancelKeepsTheEvent) {
+  TEvent event = Ev("1012345", "8");
+  WhenModal([this](QWidget&) {
+    EXPECT_EQ(C<QComboBox>("TypCombo")->currentText(), "Remote control 4 buttons");
+    EXPECT_TRUE(C<QCheckBox>("BtnBox1")->isChecked());
+    C<QCheckBox>("BtnBox4")->click();
+    EXPECT_EQ(C<QComboBox>("BtnCombo")->currentText(), "9");
+    C<QLineEdit>("KodEdit")->setText("0a1b2");
+    form_.KodEditExit();
+    EXPECT_EQ(C<QLineEdit>("KodEdit")->text(), "100A1B2");
+    kvx::test::SaveScreenshot(form_, "MonitorEventEditForm_buttons");
+    C<QPushButton>("StornoButton")->click();
+  });
+  EXPECT_EQ(form_.Execute(event), kvx::IdCancel);
+  EXPECT_EQ(event.Code, "1012345");
+  EXPECT_EQ(event.Buttons, "8");
+
+  WhenModal([this](QWidget&) {
+    C<QCheckBox>("BtnBox2")->click();
+    QTest::keyClick(C<QLineEdit>("KodEdit"), Qt::Key_Return);
+  });
+  EXPECT_EQ(form_.Execute(event), kvx::IdOk);
+  EXPECT_EQ(event.Buttons, "C");
+}
+
+TEST_F(MonitorEventEditFormTest, AnInvalidCodeIsRefusedWithTheFocusBackInTheBox) {
+  TEvent event = Ev("x012345", "1");
+  WhenModal([this](QWidget&) {
+    C<QLineEdit>("KodEdit")->setText("12");
+    C<QPushButton>("OKButton")->setFocus();
+    form_.KodEditExit();
+    EXPECT_EQ(messages_.Texts(), QStringList{"T138"});
+    EXPECT_EQ(C<QLineEdit>("KodEdit")->text(), "x012345");
+    EXPECT_EQ(form_.focusWidget(), C<QLineEdit>("KodEdit"));
+    QTest::keyClick(C<QLineEdit>("KodEdit"), Qt::Key_Escape);
+  });
+  EXPECT_EQ(form_.Execute(event), kvx::IdCancel);
+}
+
+// --- The pick window
+
+TEST(MonitorAddForm, TextsOkCancelAndBlink) {
+  PopisType texts = kvx::test::NumberedTexts();
+  QWidget main;
+  main.setGeometry(100, 100, 800, 600);
+  TMonitorAddForm form(texts, &main);
+  QSignalSpy picked(&form, &TMonitorAddForm::Picked);
+  QSignalSpy closed(&form, &TMonitorAddForm::Closed);
+  form.show();
+  kvx::test::ExpectTexts(form, TMonitorAddForm::Texts(), texts);
+  EXPECT_TRUE(form.testAttribute(Qt::WA_QuitOnClose) == false);
+  const bool before = form.LabelUnderlined();
+  form.BlinkLabel();
+  EXPECT_NE(form.LabelUnderlined(), before);
+  kvx::test::SaveScreenshot(form, "MonitorAddForm");
+  Child<QPushButton>(form, "OKButton")->click();
+  EXPECT_EQ(picked.count(), 1);
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(form.isVisible());
+  form.show();
+  Child<QPushButton>(form, "StornoButton")->click();
+  EXPECT_EQ(picked.count(), 1);
+  EXPECT_EQ(closed.count(), 2);
+}
+
+// --- Message windows
+
+struct WindowWorld {
+  WindowWorld() { windows.FixedWorkArea = QSize(1024, 768); }
+  PopisType texts = kvx::test::NumberedLanguage();
+  TMessageWindows windows{nullptr, [] { return QStringLiteral("Sans"); }};
+  monitor_test::RecordingSound sound;
+  monitor_test::FixedClock clock;
+  monitor_test::RecordingPage page;
+  monitor_test::ScriptedDialogs dialogs;
+  TMonitor monitor{texts, windows, sound, clock, page, dialogs};
+
+  void Add(const QString& text, int scheme, bool blink, const QString& picture = {}) {
+    TMonitorData m = Msg(text, {Ev("x012345", "1")});
+    m.ColorType = scheme;
+    m.Blink = blink;
+    m.ShowWindow = true;
+    m.FontSize = 12;
+    m.PictureFile = picture;
+    m.Number = static_cast<int>(monitor.Messages.size()) + 1;
+    monitor.Messages.push_back(m);
+  }
+};
+
+TEST(MessageWindows, OpenInTheirSlotsWithTheirSchemesAndBlink) {
+  WindowWorld w;
+  w.Add("Door open", 1, true);
+  w.Add("Window broken", 2, false);
+  w.Add("Fire in the kitchen", 6, true);
+  w.monitor.Prijem("x012345", "1");
+  ASSERT_EQ(w.windows.Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    TMonitorMessageForm* f = w.windows.Window(i);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->pos(), QPoint(10 + 200 * i, 10));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("T232 %1").arg(i + 1));
+    EXPECT_FALSE(f->testAttribute(Qt::WA_QuitOnClose));
+    kvx::test::SaveScreenshot(*f, QStringLiteral("MonitorMessageForm_%1").arg(i + 1));
+  }
+  EXPECT_EQ(w.windows.Window(0)->Style().BackColor, QColor(255, 0, 0));
+  w.monitor.BlinkPhase = true;
+  w.monitor.BlikniOkna();
+  EXPECT_EQ(w.windows.Window(0)->Style().BackColor, QColor(0, 0, 0));
+  EXPECT_EQ(w.windows.Window(0)->Style().TextColor, QColor(255, 0, 0));
+  EXPECT_EQ(w.windows.Window(1)->Style().BackColor, QColor(0, 0, 255));
+  EXPECT_EQ(w.windows.Window(2)->Style().BackColor, QColor(255, 255, 255));
+  kvx::test::SaveScreenshot(*w.windows.Window(0), "MonitorMessageForm_1_blink");
+}
+
+TEST(MessageWindows, SizeStaysWithinItsLimits) {
+  for (const QString& text : {QString("A"), QString(400, u'W')}) {
+    TMonitorMessageForm f;
+    TMessageWindowSpec spec;
+    spec.Text = text;
+    spec.Style = SchemeStyle(4);
+    spec.Style.FontSize = 16;
+    f.Setup(spec, "Sans", QImage());
+    EXPECT_GE(f.width(), TMonitorMessageForm::kMinWidth);
+    EXPECT_LE(f.width(), TMonitorMessageForm::kMaxWidth);
+    EXPECT_GE(f.height(), TMonitorMessageForm::kMinHeight);
+    EXPECT_LE(f.height(), TMonitorMessageForm::kMaxHeight);
+  }
+}
+
+TEST(MessageWindows, CloseBoxHidesTheWindowAndTheMessageStaysActive) {
+  WindowWorld w;
+  w.Add("Door open", 1, true);
+  w.monitor.Prijem("x012345", "1");
+  QPointer<TMonitorMessageForm> f = w.windows.Window(0);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->close());
+  EXPECT_TRUE(f);
+  EXPECT_TRUE(f->isHidden());
+  EXPECT_EQ(w.monitor.Messages[0].ActiveOrder, 1);
+  w.monitor.BlinkPhase = true;
+  w.monitor.BlikniOkna();
+  EXPECT_EQ(f->Style().BackColor, QColor(0, 0, 0));  // still blinked while hidden
+  w.monitor.DeactivateAll();
+  EXPECT_FALSE(f);
+  EXPECT_EQ(w.windows.Count(), 0);
+}
+
+TEST(MessageWindows, APictureThatCannotBeDecodedLeavesTheDefaultOne) {
+  QTemporaryDir dir;
+  QFile bad(dir.filePath("bad.jpg"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("\xFF\xD8\xFF\xE0 this is not a picture");
+  bad.close();
+  QImage good(40, 30, QImage::Format_RGB32);
+  good.fill(Qt::green);
+  ASSERT_TRUE(good.save(dir.filePath("good.bmp")));
+
+  WindowWorld w;
+  w.Add("Bad", 0, false, dir.filePath("bad.jpg"));
+  w.Add("Good", 0, false, dir.filePath("good.bmp"));
+  w.Add("Missing", 0, false, dir.filePath("missing.jpg"));
+  w.monitor.Prijem("x012345", "1");
+  const QSize sizes[] = {QSize(125, 41), QSize(40, 30), QSize(125, 41)};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(w.windows.Window(i), nullptr);
+    EXPECT_EQ(Child<QLabel>(*w.windows.Window(i), "Image1")->pixmap().size(), sizes[i]) << i;
+  }
+  EXPECT_EQ(w.monitor.ActiveCount, 3);
+}
+
+TEST(MessageWindows, TheProgramEndsWithTheMainWindowWhileMessageWindowsAreOpen) {
+  WindowWorld w;
+  QWidget main;
+  main.show();
+  w.Add("Door open", 1, false);
+  w.monitor.Prijem("x012345", "1");
+  ASSERT_TRUE(w.windows.Window(0)->isVisible());
+  QSignalSpy last(qApp, &QGuiApplication::lastWindowClosed);
+  QTimer::singleShot(0, &main, &QWidget::close);
+  QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(last.count(), 1);
+}
+
+}  // namespace
