@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "../app/ShellWorld.h"
+#include "app/forms/DataCommands.h"
 #include "app/forms/Program.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
@@ -69,6 +70,34 @@ class ProgramRun : public ProgramFolder {
   std::unique_ptr<TProgram> program;
 };
 
+// The Save as chooser, answering with one path.
+class SaveAsScript : public kvx::TFileDialogs {
+ public:
+  explicit SaveAsScript(QString path) : path_(std::move(path)) {}
+  bool ChooseNewModel(const QString&, QString&) override { return false; }
+  bool ChooseOpenFile(QString&) override { return false; }
+  bool ChooseBackupFile(const QString&, QString&) override { return false; }
+  bool ChooseSaveFile(QString& path) override {
+    path = path_;
+    return true;
+  }
+
+ private:
+  QString path_;
+};
+
+// The record editor, naming the record it is given.
+class EditScript : public kvx::TEditorRunner {
+ public:
+  int Edit(const kvx::TEditorSetup&, const std::array<QString, 5>*, TData& record) override {
+    position = record.Position;
+    record.User[0] = QStringLiteral("GATE");
+    record.User[1] = QStringLiteral("north side");
+    return 1;
+  }
+  int position = 0;
+};
+
 // Runs `act` on each modal dialog that comes up, until it returns true.
 class ModalScript {
  public:
@@ -126,34 +155,42 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   // The download was backed up into the program's folder.
   EXPECT_EQ(QDir(run.Path("Backup")).entryList({"MK1TRA-S_*.kvt"}, QDir::Files).size(), 1);
 
-  // Save as a data file.
+  // Save as a data file, through the menu with a scripted file chooser.
   const QString file = run.Path("site.kvt");
-  kvx::DataContext ctx = run.Context();
-  ASSERT_TRUE(SaveDataFile(ctx, file));
-  ws.DataFilePath = file;
-  ws.DataFileOpen = true;
-  ws.FileSaved = true;
+  SaveAsScript files(file);
+  EditScript editor;
+  run.Form().DataCommands().SetRunners(files, editor);
+  run.Trigger("MenuSaveAs");
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_TRUE(ws.DataFileOpen);
+  EXPECT_TRUE(ws.FileSaved);
+  EXPECT_EQ(ws.DataFilePath, file);
 
-  // A new name for the first record, saved and uploaded.
-  ws.Records[1].User[0] = QStringLiteral("GATE");
-  ws.Records[1].User[1] = QStringLiteral("north side");
-  ws.MemoryChanged = true;
-  ASSERT_TRUE(SaveDataFile(ctx, file));
+  // A new name and comment for a record through Edit, then Save.
+  run.Form().Grid("UserGrid")->SetRow(1);
+  run.Trigger("MenuEdit");
+  ASSERT_GT(editor.position, 0);
+  const int p = editor.position;
+  EXPECT_TRUE(ws.MemoryChanged);
+  EXPECT_FALSE(ws.FileSaved);
+  run.Trigger("MenuSave");
+  EXPECT_TRUE(ws.FileSaved);
   run.messages.Answer(kvx::IdYes);
   run.Trigger("MenuUpload");
   EXPECT_FALSE(ws.MemoryChanged);
   EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskUpload]));
 
-  ws.Records[1].User[0].clear();
-  ws.Records[1].User[1].clear();
+  ws.Records[std::size_t(p)].User[0].clear();
+  ws.Records[std::size_t(p)].User[1].clear();
   // A second backup within the same second would meet the first one.
   ws.Settings.Backup = false;
   run.Trigger("MenuDownload");
   EXPECT_FALSE(ws.MemoryChanged);
-  EXPECT_EQ(ws.Records[1].User[0], QStringLiteral("GATE"));
-  EXPECT_EQ(ws.Records[1].User[1], QStringLiteral("north side"));  // from the open file
+  EXPECT_EQ(ws.Records[std::size_t(p)].User[0], QStringLiteral("GATE"));
+  EXPECT_EQ(ws.Records[std::size_t(p)].User[1], QStringLiteral("north side"));  // from the open file
 
   // The records, the file and the receiver hold the same memory.
+  kvx::DataContext ctx = run.Context();
   ASSERT_TRUE(EncodeMemory(ctx));
   const std::string memory = run.sim.RecordImage();
   // The records cover the memory up to its last whole record.
@@ -167,7 +204,7 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   kvx::DataContext fileCtx{device, image, encoded, records, ws.RxFunctions, ws.LanguageTable, ws.AppDir};
   ASSERT_TRUE(Otevri(fileCtx, file));
   EXPECT_TRUE(image.toStdString() == encodedNow);
-  EXPECT_EQ(records[1].User[1], QStringLiteral("north side"));
+  EXPECT_EQ(records[std::size_t(p)].User[1], QStringLiteral("north side"));
   EXPECT_EQ(run.messages.Texts(), QStringList{ws.LanguageTable[kvx::txt::kAskUpload]});
   EXPECT_FALSE(run.Form().Shell().Connection.Connected);
 }
