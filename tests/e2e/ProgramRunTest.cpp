@@ -244,7 +244,7 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
     auto* old = modal.findChild<QLineEdit*>(QStringLiteral("EditOldPass"));
     auto* fresh = modal.findChild<QLineEdit*>(QStringLiteral("EditNewPass"));
     EXPECT_FALSE(old->isVisible());
-    EXPECT_TRUE(fresh->hasFocus());
+    EXPECT_EQ(modal.focusWidget(), fresh);
     fresh->setText(QStringLiteral("abcd"));
     Save(modal, "change_password_form.png");
     QTest::keyClick(fresh, Qt::Key_Return);
