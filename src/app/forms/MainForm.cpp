@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/forms/AboutForm.h"
+#include "app/forms/AppSetupWindowShell.h"
 #include "app/forms/DataCommands.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/MonitorPageController.h"
@@ -123,6 +124,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->MenuFind, &QAction::triggered, this, &TMainForm::MenuFindClick);
   connect(ui_->MenuFindNext, &QAction::triggered, this, &TMainForm::MenuFindNextClick);
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
+  connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
 
   link_ = std::make_unique<TLinkController>(*this);
   connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
@@ -158,6 +160,8 @@ void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
   link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
+  if (windows_.AppSetupForm)
+    appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);
   if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
   monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
@@ -379,6 +383,9 @@ void TMainForm::MenuAboutClick() {
   about.exec();
 }
 void TMainForm::PageControlChange() { shell_.PageControlChange(); }
+void TMainForm::MenuAppSetupClick() {
+  if (appSetup_) appSetup_->Command.MenuAppSetupClick();
+}
 void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
 void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
 bool TMainForm::FindNext() { return views_->Find.FindNext(); }

@@ -21,6 +21,8 @@ class TInfoForm;
 class TLoginForm;
 class TChangePassForm;
 class TLinkController;
+class TAppSetupForm;
+class TAppSetupWindowShell;
 class TDataCommands;
 class TNewForm;
 class TEditForm;
@@ -56,6 +58,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TChangePassForm* ChangePassForm = nullptr;
     TNewForm* NewForm = nullptr;
     TEditForm* EditForm = nullptr;
+    TAppSetupForm* AppSetupForm = nullptr;
     TFindForm* FindForm = nullptr;
     TMonitorEditForm* MonitorEditForm = nullptr;
     TMonitorEventEditForm* MonitorEventEditForm = nullptr;
@@ -80,6 +83,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuExitClick();
   void MenuAboutClick();
   void PageControlChange();
+  void MenuAppSetupClick();
 
   // File and record commands.
   TDataCommands& DataCommands() { return *dataCommands_; }
@@ -157,4 +161,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;
   std::unique_ptr<TRecordViewGrids> views_;
+  std::unique_ptr<TAppSetupWindowShell> appSetup_;
 };

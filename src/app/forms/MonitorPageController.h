@@ -47,6 +47,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   TMonitoringMode& Mode() { return *mode_; }
   TMessageWindows& Windows() { return windows_; }
   TMonitorDialogRunner& Dialogs() { return dialogs_; }
+  kvx::TAlarmOutputs& Sound() { return sound_; }
   QSplitter* Splitter() const { return splitter_; }
 
   // Start-up.

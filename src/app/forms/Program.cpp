@@ -3,5 +3,5 @@
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
   MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &LoginForm, &ChangePassForm, &NewForm, &EditForm,
-                       &FindForm, &MonitorEditForm, &MonitorEventEditForm, &MonitorAddForm});
+                       &AppSetupForm, &FindForm, &MonitorEditForm, &MonitorEventEditForm, &MonitorAddForm});
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/forms/AppSetupForm.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/NewForm.h"
@@ -33,6 +34,7 @@ class TProgram {
   TInfoForm InfoForm{&MainForm};
   TNewForm NewForm{Workspace.LanguageTable, &MainForm};
   TEditForm EditForm{Workspace.LanguageTable, &MainForm};
+  TAppSetupForm AppSetupForm{Workspace.LanguageTable, &MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
   TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
   TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};

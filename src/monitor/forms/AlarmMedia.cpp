@@ -30,6 +30,10 @@ void TAlarmOutputs::Start(const QString& appDir, bool soundCard, bool soundSpeak
   worker_->SetOutputs(soundCard, soundSpeaker);
 }
 
+void TAlarmOutputs::SetOutputs(bool soundCard, bool soundSpeaker) {
+  if (worker_) worker_->SetOutputs(soundCard, soundSpeaker);
+}
+
 void TAlarmOutputs::SetSound(int kind, const QString& file) {
   if (worker_) worker_->SetSound(kind, file);
 }

@@ -22,6 +22,8 @@ class TAlarmOutputs : public TAlarmSound {
   ~TAlarmOutputs() override;
 
   void Start(const QString& appDir, bool soundCard, bool soundSpeaker);
+  // The outputs chosen in the settings, from the next pass on.
+  void SetOutputs(bool soundCard, bool soundSpeaker);
   void SetSound(int kind, const QString& file) override;
   void Silence() override;
   // Plays a wave once, asynchronously (the message dialog's Play).

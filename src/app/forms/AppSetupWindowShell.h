@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/AppSetup.h"
+
+class TAppSetupForm;
+class TMainForm;
+
+// The settings command on the main window: the program's settings dialog, the window's views and its
+// Monitoring page.
+class TAppSetupWindowShell : public TAppSetupShell {
+ public:
+  TAppSetupWindowShell(TAppSetupForm& form, TMainForm& window);
+
+  TAppSetupCommand Command;
+
+  bool RunAppSetup(TAppSetupValues& values) override;
+  void CollectSettings(TAppSettings& settings) override;
+  void RefreshViews() override;
+  void FileViewColumnMoved(int from, int to) override;
+  void SetSoundOutputs(bool soundCard, bool soundSpeaker) override;
+  void RefreshMonitorGrids() override;
+
+ private:
+  TAppSetupForm& form_;
+  TMainForm& window_;
+};
