@@ -1,5 +1,6 @@
 #include "app/forms/MainForm.h"
 
+#include "app/forms/LinkController.h"
 #include "app/forms/ToolIcons.h"
 
 #include <QCloseEvent>
@@ -17,9 +18,11 @@
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/RecordViewGrids.h"
+#include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -124,6 +127,12 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
   connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
 
+  link_ = std::make_unique<TLinkController>(*this);
+  connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
+  connect(ui_->MenuPassChange, &QAction::triggered, this, &TMainForm::MenuPassChangeClick);
+  connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);
+  connect(ui_->MenuUpload, &QAction::triggered, this, &TMainForm::MenuUploadClick);
+  connect(ui_->MenuDownload, &QAction::triggered, this, &TMainForm::MenuDownloadClick);
   dataCommands_ = std::make_unique<TDataCommands>(*this);
   dataCommands_->Monitor = &monitorPage_->Monitor();
   const std::pair<QAction*, void (TMainForm::*)()> dataCommands[] = {
@@ -158,6 +167,7 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
   if (windows_.AppSetupForm)
     appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);
   if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
@@ -261,6 +271,8 @@ void TMainForm::ApplyLanguage() {
 
 void TMainForm::ShareLanguageTable() {
   if (windows_.CommForm) windows_.CommForm->LanguageTable = &ws_.LanguageTable;
+  if (windows_.LoginForm) windows_.LoginForm->LanguageTable = &ws_.LanguageTable;
+  if (windows_.ChangePassForm) windows_.ChangePassForm->LanguageTable = &ws_.LanguageTable;
 }
 
 void TMainForm::ApplySettings(const TAppSettings& s) {
@@ -392,6 +404,14 @@ void TMainForm::StopOnline() { online_->StopOnline(); }
 void TMainForm::RefreshBatteryUserInfo() { online_->RefreshBatteryUserInfo(); }
 void TMainForm::RefreshHistoryUserInfo() { online_->RefreshHistoryUserInfo(); }
 
+void TMainForm::MenuLoginClick() { link_->Commands().MenuLoginClick(); }
+void TMainForm::MenuPassChangeClick() { link_->Commands().MenuPassChangeClick(); }
+void TMainForm::MenuCommSetupClick() { link_->Commands().MenuCommSetupClick(); }
+void TMainForm::MenuUploadClick() { link_->Commands().MenuUploadClick(); }
+void TMainForm::MenuDownloadClick() { link_->Commands().MenuDownloadClick(); }
+void TMainForm::EnableCommCommands() { link_->EnableCommCommands(); }
+void TMainForm::DisableCommCommands(int mode) { link_->DisableCommCommands(mode); }
+void TMainForm::Logout() { link_->Commands().Logout(); }
 void TMainForm::MenuNewClick() { dataCommands_->MenuNewClick(); }
 void TMainForm::MenuOpenClick() { dataCommands_->MenuOpenClick(); }
 void TMainForm::MenuOpenBackupClick() { dataCommands_->MenuOpenBackupClick(); }
@@ -418,6 +438,12 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // Never under a running exchange: the close comes when it has ended.
+  if (link_->Busy()) {
+    event->ignore();
+    link_->CloseWhenIdle();
+    return;
+  }
   if (!closed_ && !FormCloseQuery()) return event->ignore();
   if (!closed_) {
     closed_ = true;

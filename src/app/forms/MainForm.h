@@ -18,6 +18,9 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TLoginForm;
+class TChangePassForm;
+class TLinkController;
 class TAppSetupForm;
 class TAppSetupWindowShell;
 class TDataCommands;
@@ -52,6 +55,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TLoginForm* LoginForm = nullptr;
+    TChangePassForm* ChangePassForm = nullptr;
     TNewForm* NewForm = nullptr;
     TEditForm* EditForm = nullptr;
     TAppSetupForm* AppSetupForm = nullptr;
@@ -131,6 +136,17 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuMonitorClick() override;
   void ClosePickHint() override;
 
+  // Login, password, connection settings and transfers.
+  void MenuLoginClick();
+  void MenuPassChangeClick();
+  void MenuCommSetupClick();
+  void MenuUploadClick();
+  void MenuDownloadClick() override;
+  void EnableCommCommands() override;
+  void DisableCommCommands(int mode);
+  void Logout() override;
+  TLinkController& Link() { return *link_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -152,6 +168,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TLinkController> link_;
   std::unique_ptr<TRecordViewGrids> views_;
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOnlineController> online_;

@@ -6,9 +6,11 @@
 #include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/NewForm.h"
+#include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "link/forms/LoginForm.h"
 #include "monitor/forms/MonitorAddForm.h"
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
@@ -27,6 +29,8 @@ class TProgram {
   TMainForm MainForm{Workspace};
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
+  TLoginForm LoginForm{&MainForm};
+  TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
   TNewForm NewForm{Workspace.LanguageTable, &MainForm};
   TEditForm EditForm{Workspace.LanguageTable, &MainForm};
