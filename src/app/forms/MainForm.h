@@ -109,7 +109,6 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
 
   // Online mode, the Battery and History pages.
   TOnlineController& Online() { return *online_; }
-  void StopOnline();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -129,6 +128,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShareLanguageTable() override;
   void LoadLists() override;
   void MenuOnlineClick() override;
+  void StopOnline() override;
   void RefreshBatteryUserInfo() override;
   void RefreshHistoryUserInfo() override;
   void InitMonitor() override;
