@@ -43,6 +43,8 @@ class TMainWindowShell : public TStatusTarget {
   virtual void Logout() {}
   virtual void MenuDownloadClick() {}
   virtual void MenuOnlineClick() {}
+  // Leaves online mode when it runs.
+  virtual void StopOnline() {}
   virtual void MenuMonitorClick() {}
   // Closes the pick window of the Monitoring page when shown.
   virtual void ClosePickHint() {}

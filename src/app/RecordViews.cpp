@@ -117,17 +117,3 @@ void TRecordViews::ColumnMoved(int from, int to) {
   settings_.StoreColumnMap(columnMap_);
   RefreshViews();
 }
-
-void TRecordViews::ShowUserColumn(int kind) {
-  TSortPair sort = SortPair();
-  if (!columnMap_.ShowColumn(kind, sort.Column)) return;
-  SetSortPair(sort);
-  settings_.StoreColumnMap(columnMap_);
-}
-
-void TRecordViews::HideUserColumn(int kind) {
-  TSortPair sort = SortPair();
-  if (!columnMap_.HideColumn(kind, sort.Column)) return;
-  SetSortPair(sort);
-  settings_.StoreColumnMap(columnMap_);
-}

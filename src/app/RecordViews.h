@@ -59,11 +59,6 @@ class TRecordViews {
   // the sort column, the map follows and is stored, the views are rebuilt.
   void ColumnMoved(int from, int to);
 
-  // The settings dialog shows or hides the user column of `kind`: it moves to the edge of the shown
-  // columns, the sort column follows, the map is stored. The next rebuild shows it.
-  void ShowUserColumn(int kind);
-  void HideUserColumn(int kind);
-
   const TColumnMap& ColumnMap() const { return columnMap_; }
   // The sort column and direction of the current layout.
   TSortPair SortPair() const;

@@ -14,6 +14,7 @@
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
 #include "monitor/forms/MonitorMessageForm.h"
+#include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -56,8 +57,11 @@ class MonitorWorld : public kvx::test::ProgramFolder {
     program->MainForm.show();
     QCoreApplication::processEvents();
   }
+  // The command's own handlers give way to the stand-in.
   void connect(const char* action, std::function<void()> f) {
-    QObject::connect(Child<QAction>(Form(), action), &QAction::triggered, &Form(), f);
+    QAction* a = Child<QAction>(Form(), action);
+    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(a, &QAction::triggered, &Form(), f);
   }
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
@@ -188,11 +192,11 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   w.SetMessages({Message("Door", {})});
   Child<QPushButton>(w.Form(), "AddActiveButton")->click();
   Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
-  TGridRows history;
-  history.Header = {"Code", "Buttons"};
-  history.Cells = {{"x011111", "1"}, {"x022222", "2"}, {"x011111", "1"}, {"x033333", "4"}, {"x044444", "8"}};
-  history.Positions = {1, 2, 3, 4, 5};
-  w.Grid("HistoryGrid")->SetRows(history);
+  // Showing the History page reads the history, newest first.
+  kvx::WriteTextFile(w.Path("History.dat"),
+                     {"x011111#1#01.02.2026 10:05:00#0#0#####", "x022222#2#01.02.2026 10:04:00#0#0#####",
+                      "x011111#1#01.02.2026 10:03:00#0#0#####", "x033333#4#01.02.2026 10:02:00#0#0#####",
+                      "x044444#8#01.02.2026 10:01:00#0#0#####"});
 
   w.Trigger("AddPopupHistory");
   EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 2);

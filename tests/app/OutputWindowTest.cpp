@@ -12,9 +12,11 @@
 #include "ViewsWorld.h"
 #include "app/OutputCommands.h"
 #include "app/forms/ExportSaveDialog.h"
+#include "app/forms/OnlineController.h"
 #include "app/forms/OutputGrids.h"
 #include "app/forms/Program.h"
 #include "app/forms/RecordViewGrids.h"
+#include "monitor/History.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "support/FileBytes.h"
@@ -206,27 +208,28 @@ TEST(OutputExport, CancelledOrUnstorablePathWritesNothing) {
   EXPECT_EQ(QDir(w.dir.path()).entryList({"*.xls", "*.$$$"}, QDir::Files), QStringList());
 }
 
-// The History page: the reception times from the list's keeper, the user number where the visible user
+// The History page: the reception times from the history list, the user number where the visible user
 // columns put it.
 TEST(OutputExport, HistoryPageTypesItsTimesAndUserNumber) {
   OutputWindow w;
-  TGridRows rows;
-  rows.Header = {"Serial", "Buttons", "Time", "Battery", "User number", "User 1"};
-  rows.Cells = {{"x000010", "1", "1.2.2024 10:00", "OK", "12", "door"},
-                {"x000011", "2", "1.2.2024 09:30", "Low", "x", "hall"}};
-  w.Form().Grid("HistoryGrid")->SetRows(rows);
-  const std::vector<QDateTime> times = {QDateTime(QDate(2024, 2, 1), QTime(10, 0)),
-                                        QDateTime(QDate(2024, 2, 1), QTime(9, 30))};
-  w.Form().Output().ReceptionTimes = [&](TOutputGrid grid) {
-    EXPECT_EQ(grid, TOutputGrid::History);
-    return times;
-  };
+  w.FileView(3);
+  THistory& history = *w.Form().Online().HistoryList();
+  ASSERT_TRUE(history.AddReception("x000002", "1", false, w.Ws().Records, 10));
+  ASSERT_TRUE(history.AddReception("x000009", "2", true, w.Ws().Records, 10));
+  w.Form().Online().RefreshLists();
   w.Form().ShowPage(2);
   w.Chooser->Path = w.Path("history.xls");
   w.Trigger("MenuExport");
-  ASSERT_TRUE(ExportGrid(w.Path("direct.xls"), rows, ListExportCells(6, 4), times));
-  EXPECT_EQ(ReadBytes(w.Path("history.xls")), ReadBytes(w.Path("direct.xls")));
-  EXPECT_TRUE(ReadBytes(w.Path("history.xls")).contains("C;Y2;X5;K1.20000000000000E+001"));
+
+  const TGridRows rows = w.Form().Grid("HistoryGrid")->Rows();
+  ASSERT_EQ(rows.Cells.size(), 2u);
+  std::vector<QDateTime> times;
+  for (const THistoryRec& e : history.Items()) times.push_back(e.Time);
+  ASSERT_TRUE(ExportGrid(w.Path("direct.xls"), rows, ListExportCells(static_cast<int>(rows.Header.size()), 4),
+                         times));
+  const QByteArray exported = ReadBytes(w.Path("history.xls"));
+  EXPECT_EQ(exported, ReadBytes(w.Path("direct.xls")));
+  EXPECT_TRUE(exported.contains("F;P27;")) << "reception times as dates";
 }
 
 TEST(OutputPage, ListUserNumberColumnFollowsTheVisibleUserColumns) {

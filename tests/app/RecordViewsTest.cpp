@@ -196,30 +196,4 @@ TEST(RecordViews, HeaderClicksSortAndAMovedColumnIsStoredAndKeepsTheSort) {
   EXPECT_EQ(w.window.Of(TRecordView::File).rows.Header[0], w.T()[txt::kColSerial]);
 }
 
-TEST(RecordViews, HidingAndShowingAUserColumnMovesItAndTheSortColumnFollows) {
-  RecordViewsWorld w;
-  w.ws.DataFileOpen = true;
-  w.ws.Settings.SortColSingle = 5;
-  ASSERT_TRUE(w.views.RefreshViews());
-  ASSERT_EQ(w.views.ColumnMap().Kind(2), kind::kUser1 + 1);
-
-  // User2 leaves position 2 for the last shown one (12); the sort column moves up with its column.
-  w.ws.Settings.UserColumnVisibleSingle[2] = false;
-  w.views.HideUserColumn(kind::kUser1 + 1);
-  EXPECT_EQ(w.views.ColumnMap().Kind(12), kind::kUser1 + 1);
-  EXPECT_EQ(w.views.SortPair().Column, 4);
-  ASSERT_TRUE(w.views.RefreshViews());
-  EXPECT_EQ(w.window.Of(TRecordView::File).rows.Header.size(), 12);
-  EXPECT_EQ(w.views.ColumnMap().Kind(12), kind::kUser1 + 1);
-  // Hidden, its texts stay in the rows for Find.
-  EXPECT_EQ(w.window.Of(TRecordView::File).rows.Cells[0][12], "second 1");
-
-  w.ws.Settings.UserColumnVisibleSingle[2] = true;
-  w.views.ShowUserColumn(kind::kUser1 + 1);
-  ASSERT_TRUE(w.views.RefreshViews());
-  EXPECT_EQ(w.window.Of(TRecordView::File).rows.Header.size(), 13);
-  EXPECT_EQ(w.views.ColumnMap().Kind(12), kind::kUser1 + 1);
-  EXPECT_EQ(w.views.SortPair().Column, 4);
-}
-
 }  // namespace

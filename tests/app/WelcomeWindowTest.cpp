@@ -39,20 +39,6 @@ class WelcomeWindow : public kvx::test::ProgramFolder {
   std::unique_ptr<TProgram> program;
 };
 
-// While alive, cancels every modal dialog the commands show.
-class DialogCanceller {
- public:
-  DialogCanceller() {
-    QObject::connect(&timer_, &QTimer::timeout, [] {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
-    });
-    timer_.start(5);
-  }
-
- private:
-  QTimer timer_;
-};
-
 // The main window with the panel over it, as the screen shows them.
 QImage Composite(QWidget& window, QWidget& panel) {
   QImage image = window.grab().toImage();
@@ -85,7 +71,6 @@ TEST(WelcomeWindow, ShownAtStartUpOverTheMainWindow) {
 TEST(WelcomeWindow, ButtonsTriggerTheMainWindowsActions) {
   WelcomeWindow w;
   w.Start();
-  DialogCanceller cancel;
   const struct {
     const char* button;
     const char* action;
@@ -93,6 +78,8 @@ TEST(WelcomeWindow, ButtonsTriggerTheMainWindowsActions) {
                {"BtnOpen", "MenuOpen"},
                {"BtnLogin", "MenuLogin"},
                {"BtnSetup", "MenuCommSetup"}};
+  // Only the actions are watched here: the commands behind them have their own tests.
+  for (const auto& c : cases) QObject::disconnect(w.Action(c.action), &QAction::triggered, nullptr, nullptr);
   for (const auto& c : cases) {
     QSignalSpy triggered(w.Action(c.action), &QAction::triggered);
     Child<QPushButton>(w.Panel(), c.button)->click();

@@ -6,6 +6,7 @@
 #include "app/forms/AppSetupForm.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/MonitorPageController.h"
+#include "app/forms/OnlineController.h"
 #include "monitor/Monitor.h"
 #include "platform/forms/Grid.h"
 
@@ -41,3 +42,7 @@ void TAppSetupWindowShell::RefreshMonitorGrids() {
   window_.MonitorPage().RefreshMonitorGrid();
   window_.MonitorPage().Monitor().MessageGridRefresh();
 }
+
+void TAppSetupWindowShell::TruncateHistory(int length) { window_.Online().TruncateHistory(length); }
+
+void TAppSetupWindowShell::ClearHistoryFile() { window_.Online().ClearHistoryFile(); }

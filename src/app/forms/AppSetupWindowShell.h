@@ -18,6 +18,8 @@ class TAppSetupWindowShell : public TAppSetupShell {
   void RefreshViews() override;
   void FileViewColumnMoved(int from, int to) override;
   void SetSoundOutputs(bool soundCard, bool soundSpeaker) override;
+  void TruncateHistory(int length) override;
+  void ClearHistoryFile() override;
   void RefreshMonitorGrids() override;
 
  private:

@@ -1,5 +1,6 @@
 #include "app/forms/MainForm.h"
 
+#include "app/forms/LinkController.h"
 #include "app/forms/ToolIcons.h"
 
 #include <QCloseEvent>
@@ -15,12 +16,15 @@
 #include "app/forms/DataCommands.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/MonitorPageController.h"
+#include "app/forms/OnlineController.h"
 #include "app/forms/OutputGrids.h"
 #include "app/forms/RecordViewGrids.h"
 #include "app/forms/WelcomeForm.h"
+#include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -128,6 +132,12 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
   connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
 
+  link_ = std::make_unique<TLinkController>(*this);
+  connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
+  connect(ui_->MenuPassChange, &QAction::triggered, this, &TMainForm::MenuPassChangeClick);
+  connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);
+  connect(ui_->MenuUpload, &QAction::triggered, this, &TMainForm::MenuUploadClick);
+  connect(ui_->MenuDownload, &QAction::triggered, this, &TMainForm::MenuDownloadClick);
   dataCommands_ = std::make_unique<TDataCommands>(*this);
   dataCommands_->Monitor = &monitorPage_->Monitor();
   const std::pair<QAction*, void (TMainForm::*)()> dataCommands[] = {
@@ -148,6 +158,13 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     connect(grid, &TGrid::DataDoubleClicked, this, [this] {
       if (!monitorPage_->PickWindowShown()) MenuEditClick();
     });
+
+  online_ = std::make_unique<TOnlineController>(*this);
+  views_->SetListsRefresh([this] { online_->RefreshLists(); });
+  online_->MonitorReceived = [this](const QString& code, const QString& button) {
+    monitorPage_->Monitor().Prijem(code, button);
+  };
+  online_->PickWindowShown = [this] { return monitorPage_->PickWindowShown(); };
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -155,10 +172,12 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
   if (windows_.AppSetupForm)
     appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);
   if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
+  online_->SetCommForm(windows_.CommForm);
   monitorPage_->SetDialogs(windows_.MonitorEditForm, windows_.MonitorEventEditForm, windows_.MonitorAddForm);
 }
 
@@ -257,6 +276,8 @@ void TMainForm::ApplyLanguage() {
 
 void TMainForm::ShareLanguageTable() {
   if (windows_.CommForm) windows_.CommForm->LanguageTable = &ws_.LanguageTable;
+  if (windows_.LoginForm) windows_.LoginForm->LanguageTable = &ws_.LanguageTable;
+  if (windows_.ChangePassForm) windows_.ChangePassForm->LanguageTable = &ws_.LanguageTable;
 }
 
 void TMainForm::ApplySettings(const TAppSettings& s) {
@@ -385,9 +406,22 @@ void TMainForm::MenuAppSetupClick() {
 void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
 void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
 bool TMainForm::FindNext() { return views_->Find.FindNext(); }
+void TMainForm::LoadLists() { online_->LoadLists(); }
+void TMainForm::MenuOnlineClick() { online_->MenuOnlineClick(); }
+void TMainForm::StopOnline() { online_->StopOnline(); }
+void TMainForm::RefreshBatteryUserInfo() { online_->RefreshBatteryUserInfo(); }
+void TMainForm::RefreshHistoryUserInfo() { online_->RefreshHistoryUserInfo(); }
 void TMainForm::MenuPrintClick() { output_->Commands.MenuPrintClick(); }
 void TMainForm::MenuExportClick() { output_->Commands.MenuExportClick(); }
 
+void TMainForm::MenuLoginClick() { link_->Commands().MenuLoginClick(); }
+void TMainForm::MenuPassChangeClick() { link_->Commands().MenuPassChangeClick(); }
+void TMainForm::MenuCommSetupClick() { link_->Commands().MenuCommSetupClick(); }
+void TMainForm::MenuUploadClick() { link_->Commands().MenuUploadClick(); }
+void TMainForm::MenuDownloadClick() { link_->Commands().MenuDownloadClick(); }
+void TMainForm::EnableCommCommands() { link_->EnableCommCommands(); }
+void TMainForm::DisableCommCommands(int mode) { link_->DisableCommCommands(mode); }
+void TMainForm::Logout() { link_->Commands().Logout(); }
 void TMainForm::MenuNewClick() { dataCommands_->MenuNewClick(); }
 void TMainForm::MenuOpenClick() { dataCommands_->MenuOpenClick(); }
 void TMainForm::MenuOpenBackupClick() { dataCommands_->MenuOpenBackupClick(); }
@@ -414,6 +448,12 @@ void TMainForm::changeEvent(QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // Never under a running exchange: the close comes when it has ended.
+  if (link_->Busy()) {
+    event->ignore();
+    link_->CloseWhenIdle();
+    return;
+  }
   if (!closed_ && !FormCloseQuery()) return event->ignore();
   if (!closed_) {
     closed_ = true;

@@ -18,11 +18,15 @@ class QTimer;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
+class TLoginForm;
+class TChangePassForm;
+class TLinkController;
 class TAppSetupForm;
 class TAppSetupWindowShell;
 class TDataCommands;
 class TNewForm;
 class TEditForm;
+class TOnlineController;
 class TFindForm;
 class TRecordViewGrids;
 class TMonitorAddForm;
@@ -54,6 +58,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TCommSetupForm* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
+    TLoginForm* LoginForm = nullptr;
+    TChangePassForm* ChangePassForm = nullptr;
     TWelcomeForm* WelcomeForm = nullptr;
     TNewForm* NewForm = nullptr;
     TEditForm* EditForm = nullptr;
@@ -106,6 +112,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuFindNextClick();
   bool FindNext();
 
+  // Online mode, the Battery and History pages.
+  TOnlineController& Online() { return *online_; }
   // Print and Export.
   TOutputGrids& Output() { return *output_; }
   void MenuPrintClick();
@@ -127,10 +135,26 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void ShowPage(int page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
+  void LoadLists() override;
+  void MenuOnlineClick() override;
+  void StopOnline() override;
+  void RefreshBatteryUserInfo() override;
+  void RefreshHistoryUserInfo() override;
   void InitMonitor() override;
   bool OpenMonitorFile(const QString& path) override;
   void MenuMonitorClick() override;
   void ClosePickHint() override;
+
+  // Login, password, connection settings and transfers.
+  void MenuLoginClick();
+  void MenuPassChangeClick();
+  void MenuCommSetupClick();
+  void MenuUploadClick();
+  void MenuDownloadClick() override;
+  void EnableCommCommands() override;
+  void DisableCommCommands(int mode);
+  void Logout() override;
+  TLinkController& Link() { return *link_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -153,7 +177,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  std::unique_ptr<TLinkController> link_;
   std::unique_ptr<TRecordViewGrids> views_;
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
+  std::unique_ptr<TOnlineController> online_;
   std::unique_ptr<TOutputGrids> output_;
 };

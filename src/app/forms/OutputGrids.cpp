@@ -2,7 +2,10 @@
 
 #include "app/forms/ExportSaveDialog.h"
 #include "app/forms/MainForm.h"
+#include "app/forms/OnlineController.h"
 #include "app/forms/RecordViewGrids.h"
+#include "monitor/Batt.h"
+#include "monitor/History.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "platform/forms/PrintDialogRunner.h"
@@ -10,6 +13,14 @@
 namespace {
 
 constexpr const char* kGridNames[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
+
+// The list entry r - 1 is the page's row r.
+template <class Entry>
+std::vector<QDateTime> Times(const std::vector<Entry>& items) {
+  std::vector<QDateTime> times;
+  for (const Entry& e : items) times.push_back(e.Time);
+  return times;
+}
 
 }  // namespace
 
@@ -37,7 +48,11 @@ TOutputPage TOutputGrids::ActiveOutputPage() const {
     const TWorkspace& ws = form_.Workspace();
     page.UserNumberColumn = ListUserNumberColumn(
         page.Grid, kvx::TUserColumns::FromSettings(ws.Settings, ws.Layout() == TViewLayout::Multi));
-    if (ReceptionTimes) page.Times = ReceptionTimes(page.Grid);
+    TOnlineController& lists = form_.Online();
+    if (page.Grid == TOutputGrid::History && lists.HistoryList())
+      page.Times = Times(lists.HistoryList()->Items());
+    if (page.Grid == TOutputGrid::Battery && lists.BatteryList())
+      page.Times = Times(lists.BatteryList()->Items());
   }
   return page;
 }

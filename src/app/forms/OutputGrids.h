@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QDateTime>
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "app/OutputCommands.h"
 
@@ -18,10 +15,6 @@ class TOutputGrids : public TOutputWindow {
 
   // Scripts in place of the dialogs.
   void SetRunners(std::unique_ptr<kvx::TPrintRunner> printer, std::unique_ptr<TExportChooser> chooser);
-
-  // The reception times of the History or Battery list, one per data row of its page, from whoever
-  // keeps the lists; without them those cells export as text.
-  std::function<std::vector<QDateTime>(TOutputGrid grid)> ReceptionTimes;
 
   TOutputCommands Commands;
 

@@ -2,6 +2,7 @@
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
   MainForm.FormCreate(appDir, arguments);
-  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &WelcomeForm, &NewForm, &EditForm, &AppSetupForm,
-                       &AboutForm, &FindForm, &MonitorEditForm, &MonitorEventEditForm, &MonitorAddForm});
+  MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &LoginForm, &ChangePassForm, &WelcomeForm,
+                       &NewForm, &EditForm, &AppSetupForm, &AboutForm, &FindForm, &MonitorEditForm,
+                       &MonitorEventEditForm, &MonitorAddForm});
 }

@@ -9,9 +9,11 @@
 #include "app/forms/NewForm.h"
 #include "app/forms/WelcomeActions.h"
 #include "app/forms/WelcomeForm.h"
+#include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/CommSetupForm.h"
 #include "link/forms/InfoForm.h"
+#include "link/forms/LoginForm.h"
 #include "monitor/forms/MonitorAddForm.h"
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
@@ -30,6 +32,8 @@ class TProgram {
   TMainForm MainForm{Workspace};
   TCommForm CommForm{&MainForm};
   TCommSetupForm CommSetupForm{&MainForm};
+  TLoginForm LoginForm{&MainForm};
+  TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
   TWelcomeActions WelcomeActions{MainForm};
   TWelcomeForm WelcomeForm{Workspace, WelcomeActions, &MainForm};

@@ -1,0 +1,124 @@
+#include "app/forms/LinkController.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QToolButton>
+
+#include "app/forms/MainForm.h"
+#include "link/forms/ChangePassForm.h"
+#include "link/forms/CommForm.h"
+#include "link/forms/InfoForm.h"
+#include "link/forms/LoginForm.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+
+namespace {
+
+// The communication commands; the tool buttons are their actions' buttons.
+constexpr const char* kCommAll[] = {"MenuCommSetup", "MenuLogin", "MenuPassChange"};
+constexpr const char* kCommTransfer[] = {"MenuUpload", "MenuDownload", "MenuOnline", "MenuMonitor"};
+
+}  // namespace
+
+TLinkController::TLinkController(TMainForm& form)
+    : form_(form), commands_(form.Workspace(), form.Shell().Connection, form.Shell().Receiver, *this) {
+  runningConnection_ =
+      QObject::connect(&commands_, &TLinkCommands::runningChanged, &form_, [this] { CloseIfIdle(); });
+  busyConnection_ = QObject::connect(&form.Shell().Connection, &TKomunikace::busyChanged, &form_,
+                                     [this] { CloseIfIdle(); });
+}
+
+TLinkController::~TLinkController() {
+  QObject::disconnect(runningConnection_);
+  QObject::disconnect(busyConnection_);
+}
+
+bool TLinkController::Busy() const { return commands_.Running() || form_.Shell().Connection.Busy(); }
+
+void TLinkController::CloseWhenIdle() {
+  closePending_ = true;
+  CloseIfIdle();
+}
+
+void TLinkController::CloseIfIdle() {
+  if (!closePending_ || Busy()) return;
+  closePending_ = false;
+  QMetaObject::invokeMethod(&form_, &QWidget::close, Qt::QueuedConnection);
+}
+
+int TLinkController::RunLoginForm(const QString& rxType, QString& password) {
+  TLoginForm* f = windows_.LoginForm;
+  if (!f) return 2;
+  f->RxTypeText = rxType;
+  f->Password = password;
+  const int result = f->exec();
+  password = f->Password;
+  return result;
+}
+
+int TLinkController::RunChangePassForm(const QString& rxType, QString& password) {
+  TChangePassForm* f = windows_.ChangePassForm;
+  if (!f) return 2;
+  f->RxTypeText = rxType;
+  f->Password = password;
+  const int result = f->exec();
+  password = f->Password;
+  return result;
+}
+
+void TLinkController::ShowInfo(const QString& text) {
+  if (windows_.InfoForm) windows_.InfoForm->ShowText(text);
+}
+
+void TLinkController::CloseInfo() {
+  if (windows_.InfoForm) windows_.InfoForm->close();
+}
+
+TProgressWindow& TLinkController::CommForm(const QString& label) {
+  windows_.CommForm->SetLabelText(label);
+  return *windows_.CommForm;
+}
+
+void TLinkController::EnableCommCommands() {
+  for (const char* name : kCommAll) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(true);
+  for (const char* name : kCommTransfer) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(true);
+  for (const char* name : {"ToolButtonDownload", "ToolButtonUpload"})
+    if (auto* b = form_.findChild<QToolButton*>(QLatin1String(name))) b->setDown(false);
+}
+
+void TLinkController::DisableCommCommands(int mode) {
+  if (mode == 0)
+    for (const char* name : kCommAll) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(false);
+  for (const char* name : kCommTransfer) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(false);
+}
+
+void TLinkController::ShowLoginState(bool loggedIn) {
+  const QString text =
+      form_.Workspace().LanguageTable[loggedIn ? kvx::txt::kMenuLogout : kvx::txt::kMenuLogin];
+  auto* a = form_.findChild<QAction*>(QStringLiteral("MenuLogin"));
+  a->setText(text);
+  a->setToolTip(QString(text).remove(u'&'));
+  a->setIconText(QString(text).remove(u'&').remove(QStringLiteral(" ...")));
+}
+
+void TLinkController::HideMemoryView() {
+  form_.Shell().SettingsFile.SaveMemoryViewWidths(form_.MemoryViewWidths());
+  TGrid* grid = form_.Grid("MemGrid");
+  grid->hide();
+  grid->SetRows({});
+}
+
+void TLinkController::RefreshViews() { form_.RefreshViews(); }
+
+void TLinkController::ShowPage(int page) { form_.ShowPage(page); }
+
+void TLinkController::MenuCloseClick() {
+  // The file commands answer the menu item; Close asks to save first.
+  form_.findChild<QAction*>(QStringLiteral("MenuClose"))->trigger();
+}
+
+void TLinkController::StopOnline() { form_.StopOnline(); }
+
+void TLinkController::MenuOnlineClick() { form_.MenuOnlineClick(); }
+
+void TLinkController::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }

@@ -1,0 +1,345 @@
+#include "app/forms/OnlineController.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/Find.h"
+#include "app/FindCommands.h"
+#include "app/forms/GridDrawing.h"
+#include "app/forms/MainForm.h"
+#include "app/forms/RecordViewGrids.h"
+#include "app/forms/ToolIcons.h"
+#include "link/forms/CommForm.h"
+#include "monitor/Batt.h"
+#include "monitor/History.h"
+#include "platform/AlsaSound.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+
+namespace txt = kvx::txt;
+
+namespace {
+
+constexpr int kHistoryPage = 2;
+constexpr int kBatteryPage = 3;
+constexpr int kBatteryStateColumn = 1;
+constexpr int kHistoryBatteryColumn = 3;
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+
+constexpr const char* kCommCommands[] = {"MenuLogin", "MenuUpload", "MenuDownload", "MenuPassChange",
+                                         "MenuCommSetup"};
+
+// The Online picture with a green light: online mode runs.
+QIcon OnlineIcon(bool online) {
+  const QIcon plain = ToolIcon(TToolGlyph::Online);
+  if (!online) return plain;
+  QPixmap pixmap = plain.pixmap(plain.availableSizes().value(0, QSize(24, 24)));
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int d = std::max(pixmap.width() / 3, 4);
+  p.setPen(QPen(Qt::darkGreen, 1));
+  p.setBrush(QColor(0, 200, 0));
+  p.drawEllipse(pixmap.width() - d - 1, pixmap.height() - d - 1, d, d);
+  p.end();
+  return QIcon(pixmap);
+}
+
+// The Battery and History grids: the header with the sort glyph, the
+// battery column coloured; the other data cells keep the grid's drawing.
+TGridDrawCell ListDrawCell(const TGrid& grid, int stateColumn, bool battery,
+                           std::function<kvx::TGridSort()> sort) {
+  return [&grid, stateColumn, battery, sort = std::move(sort)](QPainter& painter, const QRect& rect, int col,
+                                                               int row, TGridDrawState state) {
+    const QFont font = kvx::CellFont(grid.font());
+    if (state.Fixed) {
+      const kvx::TGridSort s = sort();
+      const kvx::TSortGlyph glyph = s.Col >= 0 && s.Col == col
+                                        ? (s.Up ? kvx::TSortGlyph::Up : kvx::TSortGlyph::Down)
+                                        : kvx::TSortGlyph::None;
+      kvx::PaintHeaderCell(painter, rect, grid.Cell(col, 0), font, grid.palette(), glyph,
+                           grid.DefaultRowHeight());
+      return true;
+    }
+    if (col != stateColumn) return false;
+    const TGridSelection sel = grid.Selection();
+    const bool selected = row >= sel.Top && row <= sel.Bottom;
+    const bool low = grid.Rows().Kind(row - 1) == TBatt::kLowRow;
+    // The battery state keeps its colour on selected rows too.
+    const QColor colour = low ? kRed : (battery ? kGreen : QColor());
+    kvx::PaintDataCell(painter, rect, grid.Cell(col, row), font, grid.palette(), selected, colour);
+    return true;
+  };
+}
+
+}  // namespace
+
+template <typename T>
+T* TOnlineController::Child(const char* name) const {
+  return form_.findChild<T*>(QLatin1String(name));
+}
+
+QCheckBox* TOnlineController::ClearBox(int box) const {
+  return form_.findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(box));
+}
+
+TOnlineController::TOnlineController(TMainForm& form)
+    : form_(form),
+      ws_(form.Workspace()),
+      mode_(std::make_unique<TOnlineMode>(ws_, form.Shell().Connection, form.Shell().Receiver, *this,
+                                          *Child<QTimer>("OnLineTimer"), *Child<QTimer>("TimeOutTimer"))) {
+  connect(Child<QAction>("MenuOnline"), &QAction::triggered, this, &TOnlineController::MenuOnlineClick);
+  TGrid* battery = Child<TGrid>("BatteryGrid");
+  TGrid* history = Child<TGrid>("HistoryGrid");
+  battery->SetDrawCell(ListDrawCell(*battery, kBatteryStateColumn, true, [this] {
+    return kvx::TGridSort{ws_.Settings.BatteryMonitorSortCol, ws_.Settings.BatteryMonitorSortUp};
+  }));
+  history->SetDrawCell(ListDrawCell(*history, kHistoryBatteryColumn, false, [this] {
+    return kvx::TGridSort{HistorySortCol, HistorySortUp};
+  }));
+  connect(battery, &TGrid::HeaderClicked, this, [this](int col) { BatteryGridHeaderClick(col); });
+  connect(battery, &TGrid::DataDoubleClicked, this, &TOnlineController::BatteryGridDblClick);
+  connect(history, &TGrid::HeaderClicked, this, [this](int col) { HistoryGridHeaderClick(col); });
+  for (int box = 0; box < 3; ++box)
+    connect(Child<QCheckBox>(QStringLiteral("ClearBox%1").arg(box).toLatin1().constData()),
+            &QCheckBox::clicked, this, [this, box] { ClearBoxClick(box); });
+  connect(Child<QPushButton>("ClearButton"), &QPushButton::clicked, this,
+          &TOnlineController::ClearButtonClick);
+  Child<QWidget>("HistoryPage")->installEventFilter(this);
+}
+
+TOnlineController::~TOnlineController() { mode_.reset(); }
+
+void TOnlineController::SetSound(kvx::WavePlayer* card, kvx::TonePlayer* speaker) {
+  mode_->SetSound(card, speaker);
+  soundSet_ = true;
+}
+
+kvx::TUserColumns TOnlineController::UserColumns() const {
+  return kvx::TUserColumns::FromSettings(ws_.Settings, ws_.RxFunctions.SingleRelay > 0);
+}
+
+// --- the lists ------------------------------------------------------------------
+
+void TOnlineController::LoadLists() {
+  if (!battery_) {
+    battery_ = std::make_unique<TBatt>(ws_.LanguageTable, ws_.AppDir);
+    history_ = std::make_unique<THistory>(ws_.LanguageTable, ws_.AppDir);
+    mode_->SetLists(battery_.get(), history_.get());
+  }
+  battery_->Load();
+  history_->Load();
+  RefreshLists();
+}
+
+void TOnlineController::RefreshLists() {
+  RefreshBatteryGrid();
+  RefreshHistoryGrid();
+}
+
+void TOnlineController::RefreshBatteryGrid() {
+  if (!battery_) return;
+  TGrid* grid = Child<TGrid>("BatteryGrid");
+  grid->SetRows(battery_->BatteryGridRows(UserColumns()));
+  if (batterySelection_ >= 0) grid->SetRow(batterySelection_ + 1);
+  batterySelection_ = -1;
+  grid->show();
+}
+
+void TOnlineController::RefreshHistoryGrid() {
+  if (!history_) return;
+  TGrid* grid = Child<TGrid>("HistoryGrid");
+  int selected = -1;
+  if (form_.PageControl()->ActivePageIndex() == kHistoryPage)
+    selected = history_->Sort(HistorySortCol, HistorySortUp, UserColumns(), grid->Row() - 1);
+  grid->SetRows(history_->HistoryGridRows(UserColumns()));
+  if (selected >= 0) grid->SetRow(selected + 1);
+  grid->show();
+}
+
+void TOnlineController::RefreshBatteryUserInfo() {
+  if (!battery_) return;
+  battery_->RefreshUserInfo(ws_.Records);
+  RefreshBatteryGrid();
+}
+
+void TOnlineController::RefreshHistoryUserInfo() {
+  if (!history_) return;
+  history_->RefreshUserInfo(ws_.Records);
+  RefreshHistoryGrid();
+}
+
+void TOnlineController::TruncateHistory(int length) {
+  if (!history_) return;
+  history_->Truncate(length);
+  RefreshHistoryGrid();
+}
+
+void TOnlineController::ClearHistoryFile() {
+  if (history_ && history_->ClearFile()) RefreshHistoryGrid();
+}
+
+void TOnlineController::BatteryGridHeaderClick(int col) {
+  if (!battery_) return;
+  TAppSettings& s = ws_.Settings;
+  if (col == s.BatteryMonitorSortCol) {
+    s.BatteryMonitorSortUp = !s.BatteryMonitorSortUp;
+  } else {
+    s.BatteryMonitorSortCol = col;
+    s.BatteryMonitorSortUp = true;
+  }
+  batterySelection_ =
+      battery_->Sort(s.BatteryMonitorSortCol, s.BatteryMonitorSortUp, UserColumns(), BatterySelection());
+  RefreshBatteryGrid();
+}
+
+void TOnlineController::BatteryGridDblClick() {
+  if (!battery_) return;
+  const QString serial = battery_->SerialAtRow(Child<TGrid>("BatteryGrid")->Row());
+  if (serial.isEmpty()) return;
+  if (ws_.DataFileOpen)
+    form_.ShowPage(1);
+  else if (ws_.LoggedIn)
+    form_.ShowPage(0);
+  else
+    return;
+  TFindState& find = form_.RecordViews().Find.State;
+  find.FindText = serial;
+  // The dialog's item of the serial column; both views search from their first row.
+  find.FindColumn = 2;
+  find.ResetPosition(TFindPage::Memory);
+  find.ResetPosition(TFindPage::File);
+  if (!form_.FindNext()) form_.ShowPage(kBatteryPage);
+}
+
+void TOnlineController::ClearBoxClick(int box) {
+  if (!Child<QCheckBox>(QStringLiteral("ClearBox%1").arg(box).toLatin1().constData())->isChecked()) return;
+  for (int other = 0; other < 3; ++other)
+    if (other != box)
+      Child<QCheckBox>(QStringLiteral("ClearBox%1").arg(other).toLatin1().constData())->setChecked(false);
+}
+
+void TOnlineController::ClearButtonClick() {
+  const std::array<QCheckBox*, 3> boxes{ClearBox(0), ClearBox(1), ClearBox(2)};
+  if (battery_) {
+    if (boxes[0]->isChecked()) {
+      const TGridSelection sel = Child<TGrid>("BatteryGrid")->Selection();
+      battery_->RemoveRows(sel.Top, sel.Bottom);
+    }
+    if (boxes[1]->isChecked()) battery_->RemoveChanged();
+    if (boxes[2]->isChecked()) battery_->Clear();
+    RefreshBatteryGrid();
+  }
+  for (QCheckBox* b : boxes) b->setChecked(false);
+}
+
+void TOnlineController::HistoryGridHeaderClick(int col) {
+  if (col == HistorySortCol) {
+    HistorySortUp = !HistorySortUp;
+  } else {
+    HistorySortCol = col;
+    HistorySortUp = true;
+  }
+  RefreshHistoryGrid();
+}
+
+void TOnlineController::HistoryPageShow() {
+  if (!history_) return;
+  HistorySortCol = 2;
+  HistorySortUp = false;
+  history_->Load();
+  RefreshHistoryGrid();
+}
+
+bool TOnlineController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("HistoryPage"))
+    HistoryPageShow();
+  return QObject::eventFilter(watched, event);
+}
+
+// --- online mode -------------------------------------------------------------------
+
+void TOnlineController::MenuOnlineClick() {
+  if (!soundSet_) {
+    alsa_ = std::make_unique<kvx::AlsaSound>();
+    SetSound(alsa_.get(), alsa_.get());
+  }
+  mode_->MenuOnlineClick();
+}
+
+void TOnlineController::StopOnline() { mode_->StopOnline(); }
+
+void TOnlineController::MenuLoginClick() { Child<QAction>("MenuLogin")->trigger(); }
+
+void TOnlineController::DisableCommCommands(int) {
+  if (!disabled_.empty()) return;
+  for (const char* name : kCommCommands) {
+    auto* a = Child<QAction>(name);
+    disabled_.emplace_back(a, a->isEnabled());
+    a->setEnabled(false);
+  }
+}
+
+void TOnlineController::EnableCommCommands() {
+  for (const auto& [action, enabled] : disabled_) action->setEnabled(enabled);
+  disabled_.clear();
+}
+
+void TOnlineController::ShowOnlineLook(bool online) {
+  auto* a = Child<QAction>("MenuOnline");
+  a->setText(ws_.LanguageTable[online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
+  a->setToolTip(QString(a->text()).remove(u'&'));
+  a->setIcon(OnlineIcon(online));
+}
+
+TProgressWindow* TOnlineController::ShowRetryWindow(const QString& label) {
+  if (!commForm_) return nullptr;
+  commForm_->SetLabelText(label);
+  commForm_->show();
+  return commForm_;
+}
+
+void TOnlineController::CloseRetryWindow() {
+  if (commForm_) commForm_->CloseWindow();
+}
+
+TOnlineWindow::TViews TOnlineController::Views() const {
+  TViews v;
+  if (!ws_.MemoryViewEmpty) v.MemoryRows = Child<TGrid>("MemGrid")->Rows().Positions;
+  if (!ws_.FileViewEmpty) v.FileRows = Child<TGrid>("UserGrid")->Rows().Positions;
+  v.MonitoringMode = !Child<QWidget>("MessagesPanel")->isHidden();
+  v.PickWindowVisible = PickWindowShown && PickWindowShown();
+  return v;
+}
+
+void TOnlineController::ShowReception(const kvx::TReceptionOutcome& o) {
+  Child<QLineEdit>("EditLastTx")->setText(o.LastTx);
+  Child<QLineEdit>("EditLastBtn")->setText(o.LastBtn);
+  Child<QLineEdit>("EditLastMem")->setText(o.LastMem);
+  Child<QLabel>("LowBattLabel")->setVisible(o.LowBattShown);
+  if (o.SelectMatches) {
+    if (o.MemoryMatch > 0) Child<TGrid>("MemGrid")->SetRow(o.MemoryMatch);
+    if (o.FileMatch > 0) Child<TGrid>("UserGrid")->SetRow(o.FileMatch);
+  }
+  Child<QPushButton>("BtnAdd")->setEnabled(o.AddEnabled);
+}
+
+void TOnlineController::MonitorReception(const QString& code, const QString& button) {
+  if (MonitorReceived) MonitorReceived(code, button);
+}
+
+void TOnlineController::ListsChanged() { RefreshLists(); }
+
+int TOnlineController::BatterySelection() const {
+  if (!battery_ || battery_->Items().empty()) return -1;
+  return Child<TGrid>("BatteryGrid")->Row() - 1;
+}
+
+void TOnlineController::SetBatterySelection(int entry) { batterySelection_ = entry; }

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "link/OnlineMode.h"
+#include "monitor/UserColumns.h"
+
+class QAction;
+class QCheckBox;
+class QTimer;
+class TBatt;
+class TCommForm;
+class THistory;
+class TMainForm;
+class TWorkspace;
+
+namespace kvx {
+class AlsaSound;
+}
+
+// The main window's part of online mode, the Battery page and the History
+// page: the Online command and its look, the online panel, the battery
+// list's and the history's grids with their sorting and Clear commands.
+// What is decided lives in TOnlineMode, TBatt and THistory.
+class TOnlineController : public QObject, public TOnlineWindow {
+  Q_OBJECT
+
+ public:
+  explicit TOnlineController(TMainForm& form);
+  ~TOnlineController() override;
+
+  TOnlineMode& Mode() { return *mode_; }
+  // Null until LoadLists.
+  TBatt* BatteryList() const { return battery_.get(); }
+  THistory* HistoryList() const { return history_.get(); }
+
+  void SetCommForm(TCommForm* form) { commForm_ = form; }
+  // Replaces the sound card and speaker (before the first reception).
+  void SetSound(kvx::WavePlayer* card, kvx::TonePlayer* speaker);
+  // The event monitor's reception, and whether its pick window is shown.
+  std::function<void(const QString& code, const QString& button)> MonitorReceived;
+  std::function<bool()> PickWindowShown;
+
+  // Start-up: both lists from their files.
+  void LoadLists();
+  // Rebuilds the Battery and History pages.
+  void RefreshLists();
+  void RefreshBatteryUserInfo();
+  void RefreshHistoryUserInfo();
+  // The settings' history length taken, and the history emptied with its file.
+  void TruncateHistory(int length);
+  void ClearHistoryFile();
+
+  void MenuOnlineClick();
+  void StopOnline();
+
+  void BatteryGridHeaderClick(int col);
+  void BatteryGridDblClick();
+  void ClearBoxClick(int box);
+  void ClearButtonClick();
+  void HistoryGridHeaderClick(int col);
+  void HistoryPageShow();
+
+  int HistorySortCol = 2;
+  bool HistorySortUp = false;
+
+  // TOnlineWindow
+  void MenuLoginClick() override;
+  void DisableCommCommands(int mode) override;
+  void EnableCommCommands() override;
+  void ShowOnlineLook(bool online) override;
+  TProgressWindow* ShowRetryWindow(const QString& label) override;
+  void CloseRetryWindow() override;
+  TViews Views() const override;
+  void ShowReception(const kvx::TReceptionOutcome& outcome) override;
+  void MonitorReception(const QString& code, const QString& button) override;
+  void ListsChanged() override;
+  int BatterySelection() const override;
+  void SetBatterySelection(int entry) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  kvx::TUserColumns UserColumns() const;
+  void RefreshBatteryGrid();
+  void RefreshHistoryGrid();
+  template <typename T>
+  T* Child(const char* name) const;
+  QCheckBox* ClearBox(int box) const;
+
+  TMainForm& form_;
+  TWorkspace& ws_;
+  std::unique_ptr<TOnlineMode> mode_;
+  std::unique_ptr<TBatt> battery_;
+  std::unique_ptr<THistory> history_;
+  std::unique_ptr<kvx::AlsaSound> alsa_;
+  TCommForm* commForm_ = nullptr;
+  // The communication commands' states before they were disabled.
+  std::vector<std::pair<QAction*, bool>> disabled_;
+  int batterySelection_ = -1;
+  bool soundSet_ = false;
+};

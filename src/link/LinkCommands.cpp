@@ -1,0 +1,287 @@
+#include "link/LinkCommands.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "link/Komunikace.h"
+#include "link/Rx.h"
+#include "platform/MessageBox.h"
+#include "platform/Texts.h"
+#include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
+
+namespace txt = kvx::txt;
+
+namespace {
+
+constexpr int kResultOk = 10;
+constexpr int kResultFirstPassword = 5;
+constexpr int kMemoryPage = 0;
+constexpr int kUserPage = 1;
+
+bool AskYes(int text, const PopisType& table) {
+  return kvx::ShowMessage(QStringLiteral("Varnel"), table[text], kvx::MsgIcon::Question,
+                          kvx::MsgButtons::YesNo) == kvx::IdYes;
+}
+
+}  // namespace
+
+// One command from its start to every way out: marks it running and, when
+// it ends, closes the working notice and the link and enables the
+// communication commands.
+class TLinkCommands::Scope {
+ public:
+  explicit Scope(TLinkCommands& c) : c_(c) {
+    if (c_.running_++ == 0) emit c_.runningChanged(true);
+  }
+  ~Scope() {
+    c_.shell_.CloseInfo();
+    c_.shell_.EnableCommCommands();
+    c_.link_.Zavri();
+    if (--c_.running_ == 0) emit c_.runningChanged(false);
+  }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  TLinkCommands& c_;
+};
+
+TLinkCommands::TLinkCommands(TWorkspace& workspace, TKomunikace& link, TRx& rx, TLinkShell& shell)
+    : ws_(workspace), link_(link), rx_(rx), shell_(shell) {}
+
+bool TLinkCommands::Blocked() const { return Running() || link_.Busy(); }
+
+kvx::DataContext TLinkCommands::Context() {
+  return {rx_.Device,      rx_.Image,         rx_.EncodedImage, ws_.Records,
+          ws_.RxFunctions, ws_.LanguageTable, ws_.AppDir,       ws_.LoggedIn};
+}
+
+void TLinkCommands::MenuLoginClick() {
+  if (!Blocked()) Login();
+}
+
+void TLinkCommands::Logout() {
+  if (!Blocked()) LogoutNow();
+}
+
+void TLinkCommands::MenuPassChangeClick() {
+  if (Blocked()) return;
+  if (PassChange()) shell_.MenuOnlineClick();
+}
+
+void TLinkCommands::MenuDownloadClick() {
+  if (Blocked()) return;
+  if (Download()) shell_.MenuOnlineClick();
+}
+
+void TLinkCommands::MenuUploadClick() {
+  if (Blocked()) return;
+  if (Upload()) shell_.MenuOnlineClick();
+}
+
+void TLinkCommands::MenuCommSetupClick() {
+  if (Blocked()) return;
+  const bool wasOnline = ws_.Online;
+  if (wasOnline) shell_.StopOnline();
+  {
+    Scope scope(*this);
+    link_.Nastav();
+    ws_.Changed();
+  }
+  if (wasOnline) shell_.MenuOnlineClick();
+}
+
+void TLinkCommands::Login() {
+  if (ws_.Online) shell_.StopOnline();
+  if (ws_.LoggedIn) {
+    LogoutNow();
+    return;
+  }
+  Scope scope(*this);
+  shell_.DisableCommCommands(0);
+  shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
+  const QString fileModel = ws_.DataFileOpen ? rx_.Device.Model : QString();
+  if (!rx_.Init()) return;
+  QString password = rx_.LoginDevice.Password;
+  shell_.CloseInfo();
+  if (ws_.DataFileOpen && fileModel != rx_.LoginDevice.Model) {
+    if (AskYes(txt::kAskCloseOtherModelFile, ws_.LanguageTable)) shell_.MenuCloseClick();
+    // Declined, or the file stayed open because its save was cancelled.
+    if (ws_.DataFileOpen) {
+      rx_.DeInit();
+      return;
+    }
+  }
+  if (password.isEmpty()) {
+    CompleteLogin();
+    return;
+  }
+  switch (shell_.RunLoginForm(rx_.LoginDevice.Description, password)) {
+    case kResultOk: CompleteLogin(); break;
+    case kResultFirstPassword:
+      if (rx_.PisPass(password))
+        CompleteLogin();
+      else
+        rx_.DeInit();
+      break;
+    default: rx_.DeInit();
+  }
+}
+
+void TLinkCommands::CompleteLogin() {
+  rx_.CommitLogin();
+  ws_.RxFunctions.Load(rx_.Device.Model);
+  ws_.LoggedIn = true;
+  if (!ws_.DataFileOpen) {
+    kvx::DataContext ctx = Context();
+    CreateBlankMemory(ctx, rx_.Device.Model);
+  }
+  shell_.ShowLoginState(true);
+  ws_.Changed();
+  shell_.RefreshViews();
+  shell_.EnableCommCommands();
+}
+
+void TLinkCommands::LogoutNow() {
+  if (ws_.Online) shell_.StopOnline();
+  if (!ws_.LoggedIn) return;
+  rx_.DeInit();
+  shell_.HideMemoryView();
+  ws_.LoggedIn = false;
+  ws_.MemoryChanged = false;
+  shell_.EnableCommCommands();
+  shell_.ShowLoginState(false);
+  if (ws_.DataFileOpen) shell_.ShowPage(kUserPage);
+  ws_.Changed();
+}
+
+bool TLinkCommands::PassChange() {
+  const bool wasOnline = ws_.Online;
+  Scope scope(*this);
+  shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
+  if (wasOnline) shell_.StopOnline();
+  shell_.DisableCommCommands(0);
+  const bool loggedIn = ws_.LoggedIn;
+  if (loggedIn) {
+    if (!link_.Connected && !link_.Otevri()) return false;
+    if (!rx_.OverHeslo()) return false;
+  } else if (!rx_.Init()) {
+    return false;
+  }
+  QString password = rx_.LoginDevice.Password;
+  shell_.CloseInfo();
+  if (shell_.RunChangePassForm(rx_.LoginDevice.Description, password) == kResultOk) {
+    if (!rx_.PisPass(password)) {
+      // No login may stay without its transfer thread.
+      if (loggedIn)
+        LogoutNow();
+      else
+        rx_.DeInit();
+      return false;
+    }
+    // What the receiver holds now, read back after the write.
+    if (loggedIn)
+      rx_.Device.Password = rx_.LoginDevice.Password;
+    else
+      CompleteLogin();
+  } else if (!loggedIn) {
+    rx_.DeInit();
+  }
+  return wasOnline;
+}
+
+bool TLinkCommands::Download() {
+  if (!ws_.LoggedIn) {
+    Login();
+    if (!ws_.LoggedIn) return false;
+  }
+  const bool wasOnline = ws_.Online;
+  if (wasOnline) shell_.StopOnline();
+  Scope scope(*this);
+  shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
+  shell_.DisableCommCommands(0);
+  if (!link_.Connected && !link_.Otevri()) return false;
+  if (!rx_.OverHeslo()) {
+    LogoutNow();
+    return false;
+  }
+  // Kept for the whole transfer, whatever happens to the login meanwhile.
+  const std::shared_ptr<TKom> kom = rx_.Kom;
+  if (!kom) return false;
+  TProgressWindow& form = shell_.CommForm(ws_.LanguageTable[txt::kProgressDownload]);
+  kom->CommForm = &form;
+  shell_.CloseInfo();
+  shell_.ProcessEvents();
+  const QString before = rx_.Image;
+  if (!kom->RunTransfer(TKom::kDownload)) {
+    // What was read so far is not used.
+    rx_.Image = before;
+    return wasOnline && form.Cancelled;
+  }
+  kvx::DataContext ctx = Context();
+  if (!DecodeMemory(ctx)) {
+    rx_.Image = before;
+    return false;
+  }
+  if (ws_.Settings.Backup) WriteBackup();
+  ws_.MemoryChanged = false;
+  ws_.MemoryDownloaded = true;
+  ws_.FileSaved = false;
+  if (ws_.DataFileOpen && !ws_.DataFilePath.isEmpty())
+    ImportComments(ctx, ws_.DataFilePath);
+  else
+    shell_.ShowPage(kMemoryPage);
+  ws_.Changed();
+  shell_.RefreshViews();
+  return wasOnline;
+}
+
+bool TLinkCommands::Upload() {
+  if (!ws_.LoggedIn) {
+    Login();
+    if (!ws_.LoggedIn) return false;
+  }
+  if (!AskYes(txt::kAskUpload, ws_.LanguageTable)) return false;
+  const bool wasOnline = ws_.Online;
+  if (wasOnline) shell_.StopOnline();
+  Scope scope(*this);
+  shell_.DisableCommCommands(0);
+  shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
+  if (!link_.Connected && !link_.Otevri()) return false;
+  kvx::DataContext ctx = Context();
+  const bool encoded = EncodeMemory(ctx);
+  // The encoder packs the records, whether it succeeds or not.
+  shell_.RefreshViews();
+  if (!encoded) return false;
+  if (!rx_.OverHeslo()) {
+    LogoutNow();
+    return false;
+  }
+  const std::shared_ptr<TKom> kom = rx_.Kom;
+  if (!kom) return false;
+  TProgressWindow& form = shell_.CommForm(ws_.LanguageTable[txt::kProgressUpload]);
+  kom->CommForm = &form;
+  shell_.CloseInfo();
+  shell_.ProcessEvents();
+  if (kom->RunTransfer(TKom::kUpload)) ws_.MemoryChanged = false;
+  ws_.Changed();
+  shell_.RefreshViews();
+  return wasOnline;
+}
+
+QString TLinkCommands::BackupFile(const QString& appDir, const QString& model, const QDateTime& time) {
+  QString name = model;
+  for (QChar& c : name)
+    if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20) c = u'_';
+  return appDir + QStringLiteral("/Backup/") + name + u'_' + time.toString(QStringLiteral("yyMMdd_HHmmss")) +
+         QStringLiteral(".kvt");
+}
+
+void TLinkCommands::WriteBackup() {
+  LastBackupPath = BackupFile(ws_.AppDir, rx_.Device.Model, Now());
+  kvx::DataContext ctx = Context();
+  // The download counts whether or not its backup could be written.
+  if (SaveDataFile(ctx, LastBackupPath))
+    QFile::setPermissions(LastBackupPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+}

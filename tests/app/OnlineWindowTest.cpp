@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include "ShellWorld.h"
+#include "ViewsWorld.h"
+#include "app/forms/OnlineController.h"
+#include "app/forms/Program.h"
+#include "link/Komunikace.h"
+#include "link/Rx.h"
+#include "monitor/Batt.h"
+#include "monitor/History.h"
+#include "platform/TextFile.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+#include "rxsim/RxSim.h"
+#include "support/FakeSound.h"
+
+namespace {
+
+namespace txt = kvx::txt;
+
+// Runs the event loop until pred() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& pred, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// The program's main window, shown offscreen, with the simulator on a
+// pseudo-terminal as COM 5 and the sounds recorded.
+class OnlineWindow : public kvx::test::ProgramFolder {
+ public:
+  OnlineWindow() {
+    QDir(dir.path()).mkdir(QStringLiteral("Sounds"));
+    QFile::copy(kvx::test::DataDir() + QStringLiteral("/Sounds/SBeep.wav"),
+                dir.filePath(QStringLiteral("Sounds/SBeep.wav")));
+  }
+  ~OnlineWindow() {
+    if (program) Form().close();
+    program.reset();
+    sim.Stop();
+  }
+
+  void Start() {
+    program = std::make_unique<TProgram>(dir.path(), QStringList());
+    Form().Online().SetSound(&sound.Card(), &sound.Speaker());
+    Form().resize(900, 420);
+    Form().show();
+    QCoreApplication::processEvents();
+  }
+  // Logged in to the simulator, the link closed; the Memory view shows
+  // serial 12345 (button 3) at positions 2 and 6.
+  void LogIn() {
+    std::string error;
+    ASSERT_TRUE(sim.StartPty(&error)) << error;
+    config.MapPort(5, QString::fromStdString(sim.PtyPath()));
+    TKomunikace& link = Form().Shell().Connection;
+    link.ConnectionType = 0;
+    link.ComNumber = 5;
+    link.ComSpeed = 19200;
+    TLinkTiming timing;
+    timing.SettleMs = 5;
+    timing.RetryPauseMs = 5;
+    timing.ClosePauseMs = 0;
+    link.SetTiming(timing);
+    TRx& rx = Form().Shell().Receiver;
+    ASSERT_TRUE(rx.Init()) << messages.Texts().join('|').toStdString();
+    rx.CommitLogin();
+    link.Zavri();
+    Ws().LoggedIn = true;
+    Ws().Records = Records(8, {{2, "01", "12345", "01", "00", 11, "Gate"},
+                               {4, "01", "54321", "01", "00", 12, "Door"},
+                               {6, "01", "12345", "01", "00", 13, "Barrier"}});
+    Ws().Settings.Beep = true;
+    Ws().Settings.SoundCard = true;
+    Ws().Settings.SoundSpeaker = true;
+    Ws().Settings.FindLast = true;
+    Form().RefreshViews();
+    QCoreApplication::processEvents();
+  }
+  bool Receive(int button, const char* code, bool low, int position, int count) {
+    if (!sim.Receive(button, code, low, position)) return false;
+    return PumpUntil([&] { return Edit("EditLastTx") == QLatin1String(code) && Handled() >= count; }, 10000);
+  }
+  int Handled() const { return static_cast<int>(sound.Calls().size()) / 2; }
+
+  TMainForm& Form() { return program->MainForm; }
+  TWorkspace& Ws() { return program->Workspace; }
+  const PopisType& T() { return Ws().LanguageTable; }
+  TGrid& Grid(const char* name) { return *Form().Grid(name); }
+  QString Edit(const char* name) { return Form().findChild<QLineEdit*>(QLatin1String(name))->text(); }
+  QAction* Action(const char* name) { return Form().findChild<QAction*>(QLatin1String(name)); }
+  QCheckBox* Box(int n) { return Form().findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(n)); }
+  void Click(const char* name) { Form().findChild<QPushButton*>(QLatin1String(name))->click(); }
+  void HeaderClick(TGrid& grid, int col) {
+    const QPoint at(grid.horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2, 10);
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, at);
+  }
+  QStringList Column(TGrid& grid, int col) {
+    QStringList out;
+    for (int r = 1; r < grid.RowCount(); ++r) out << grid.Cell(col, r);
+    return out;
+  }
+  QStringList FileLines(const char* name) {
+    kvx::LineReader r;
+    return r.Open(Path(QLatin1String(name))) ? r.Lines() : QStringList();
+  }
+  void Screenshot(QWidget& w, const QString& name) {
+    QDir().mkpath(kvx::test::ArtifactDir());
+    EXPECT_TRUE(w.grab().save(kvx::test::ArtifactDir() + u'/' + name));
+  }
+
+  kvx::RxSim sim;
+  kvx::test::SoundRecorder sound;
+  std::unique_ptr<TProgram> program;
+};
+
+// Pixels of the colour in data row `row`, column `col`.
+int Pixels(TGrid& grid, int row, int col, const QColor& colour) {
+  const QImage image = grid.viewport()->grab().toImage();
+  const QRect cell = grid.visualRect(grid.model()->index(row - 1, col));
+  int n = 0;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) n += image.pixelColor(x, y) == colour;
+  return n;
+}
+
+TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
+  OnlineWindow w;
+  w.Start();
+  w.LogIn();
+  QAction* online = w.Action("MenuOnline");
+  EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStart]);
+  online->trigger();
+  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStop]);
+
+  ASSERT_TRUE(w.Receive(3, "0112345", true, 5, 1));
+  EXPECT_EQ(w.Edit("EditLastBtn"), "3");
+  EXPECT_EQ(w.Edit("EditLastMem"), "6");
+  EXPECT_TRUE(w.Form().findChild<QLabel*>("LowBattLabel")->isVisible());
+  EXPECT_FALSE(w.Form().findChild<QPushButton*>("BtnAdd")->isEnabled());
+  // The last matching row of the Memory view: position 6.
+  TGrid& mem = w.Grid("MemGrid");
+  EXPECT_EQ(mem.Rows().Position(mem.Row() - 1), 6);
+  EXPECT_EQ(w.sound.Calls(), (QStringList{"async tone 1000/100", "async " + w.Path("Sounds/SBeep.wav")}));
+  w.Screenshot(w.Form(), "OnlinePanelLowBattery.png");
+
+  // Another transmitter, low, then good again; one not in the view offers Add.
+  ASSERT_TRUE(w.Receive(1, "0154321", true, 3, 2));
+  ASSERT_TRUE(w.Receive(1, "0154321", false, 3, 3));
+  EXPECT_FALSE(w.Form().findChild<QLabel*>("LowBattLabel")->isVisible());
+  ASSERT_TRUE(w.Receive(2, "0199999", false, -1, 4));
+  EXPECT_EQ(w.Edit("EditLastMem"), "-");
+  EXPECT_TRUE(w.Form().findChild<QPushButton*>("BtnAdd")->isEnabled());
+
+  w.Form().ShowPage(3);
+  QCoreApplication::processEvents();
+  TGrid& battery = w.Grid("BatteryGrid");
+  EXPECT_EQ(w.Column(battery, 0), (QStringList{"0112345", "0154321"}));
+  EXPECT_EQ(w.Column(battery, 1), (QStringList{w.T()[txt::kBatteryLow], w.T()[txt::kBatteryChanged]}));
+  EXPECT_EQ(battery.Cell(4, 1), "Gate");
+  EXPECT_GT(Pixels(battery, 1, 1, QColor(255, 0, 0)), 0);
+  EXPECT_GT(Pixels(battery, 2, 1, QColor(0, 128, 0)), 0);
+  EXPECT_EQ(w.FileLines("LowBatt.dat").size(), 2);
+  w.Screenshot(w.Form(), "BatteryPage.png");
+  // A record edited: the list's user texts follow.
+  w.Ws().Records[2].User[0] = QStringLiteral("Gate B");
+  w.Form().RefreshBatteryUserInfo();
+  EXPECT_EQ(battery.Cell(4, 1), "Gate B");
+  EXPECT_TRUE(w.FileLines("LowBatt.dat").value(0).contains(QStringLiteral("#11#Gate B#")));
+
+  w.Form().ShowPage(2);
+  QCoreApplication::processEvents();
+  TGrid& history = w.Grid("HistoryGrid");
+  // Not stored and not in a data file: 0199999 stays out of the history at level 3.
+  EXPECT_EQ(w.Column(history, 0), (QStringList{"0154321", "0154321", "0112345"}));
+  EXPECT_EQ(w.Column(history, 3),
+            (QStringList{w.T()[txt::kBatteryGood], w.T()[txt::kBatteryLow], w.T()[txt::kBatteryLow]}));
+  EXPECT_GT(Pixels(history, 3, 3, QColor(255, 0, 0)), 0);
+  w.Screenshot(w.Form(), "HistoryPage.png");
+
+  online->trigger();
+  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStart]);
+  EXPECT_FALSE(w.Form().Shell().Connection.Connected);
+  EXPECT_EQ(w.messages.Texts(), QStringList());
+}
+
+TEST(OnlineWindow, BatteryPageSortsAndClears) {
+  OnlineWindow w;
+  kvx::WriteTextFile(w.Path("LowBatt.dat"),
+                     {"0300003#0#01.02.2026 10:00:00#0#c####", "0100001#1#01.02.2026 11:00:00#0#a####",
+                      "0200002#0#01.02.2026#0#b####", "0400004#1#01.02.2026#0#b####"});
+  w.Start();
+  w.Form().ShowPage(3);
+  QCoreApplication::processEvents();
+  TGrid& battery = w.Grid("BatteryGrid");
+  ASSERT_EQ(battery.RowCount(), 5);
+  // Stable both ways: the two entries of 01.02.2026 keep their order.
+  w.HeaderClick(battery, 2);
+  EXPECT_EQ(w.Column(battery, 0), (QStringList{"0200002", "0400004", "0300003", "0100001"}));
+  w.HeaderClick(battery, 2);
+  EXPECT_EQ(w.Column(battery, 0), (QStringList{"0100001", "0300003", "0200002", "0400004"}));
+  EXPECT_FALSE(w.Ws().Settings.BatteryMonitorSortUp);
+  EXPECT_EQ(w.FileLines("LowBatt.dat").value(0).left(7), "0100001");
+
+  w.Box(0)->click();
+  w.Box(1)->click();
+  EXPECT_FALSE(w.Box(0)->isChecked());
+  w.Click("ClearButton");
+  EXPECT_EQ(w.Column(battery, 0), (QStringList{"0300003", "0200002"}));
+  EXPECT_FALSE(w.Box(1)->isChecked());
+
+  battery.SetSelection(1, 1);
+  w.Box(0)->click();
+  w.Click("ClearButton");
+  EXPECT_EQ(w.Column(battery, 0), QStringList{"0200002"});
+  w.Box(2)->click();
+  w.Click("ClearButton");
+  EXPECT_EQ(battery.RowCount(), 2);
+  EXPECT_EQ(battery.Cell(0, 1), "");
+  EXPECT_EQ(w.FileLines("LowBatt.dat"), QStringList());
+
+  // A double click on the empty row searches nothing.
+  w.Ws().LoggedIn = true;
+  w.Form().Online().BatteryGridDblClick();
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 3);
+  EXPECT_EQ(w.messages.Texts(), QStringList());
+}
+
+TEST(OnlineWindow, HistoryPageShowsNewestFirstAndSortsOnAHeaderClick) {
+  OnlineWindow w;
+  kvx::WriteTextFile(w.Path("History.dat"),
+                     {"0100001#1#01.02.2026 10:00:00#0#0#####", "0300003#2#01.02.2026 12:00:00#1#0#####",
+                      "0200002#3#01.02.2026 11:00:00#0#0#####"});
+  w.Start();
+  w.Form().ShowPage(2);
+  QCoreApplication::processEvents();
+  TGrid& history = w.Grid("HistoryGrid");
+  EXPECT_EQ(w.Column(history, 0), (QStringList{"0300003", "0200002", "0100001"}));
+  w.HeaderClick(history, 1);
+  EXPECT_EQ(w.Column(history, 1), (QStringList{"1", "2", "3"}));
+  w.HeaderClick(history, 1);
+  EXPECT_EQ(w.Column(history, 1), (QStringList{"3", "2", "1"}));
+  // Sorting the page leaves the file alone.
+  EXPECT_EQ(w.FileLines("History.dat").value(0).left(7), "0100001");
+}
+
+TEST(OnlineWindow, TheSettingsCutAndClearTheHistory) {
+  OnlineWindow w;
+  QStringList lines;
+  for (int i = 0; i < 5; ++i) lines << QStringLiteral("010000%1#1#01.02.2026 10:0%1:00#0#0#####").arg(5 - i);
+  kvx::WriteTextFile(w.Path("History.dat"), lines);
+  w.Start();
+  w.Form().Online().TruncateHistory(3);
+  EXPECT_EQ(w.FileLines("History.dat").size(), 3);
+  // Showing the page reads the file again: the list stays short.
+  w.Form().ShowPage(2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.Column(w.Grid("HistoryGrid"), 0), (QStringList{"0100005", "0100004", "0100003"}));
+  w.Form().Online().ClearHistoryFile();
+  EXPECT_EQ(w.Grid("HistoryGrid").RowCount(), 2);
+  EXPECT_EQ(w.FileLines("History.dat"), QStringList());
+}
+
+}  // namespace

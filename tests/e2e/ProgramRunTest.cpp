@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "../app/ShellWorld.h"
+#include "app/forms/DataCommands.h"
+#include "app/forms/Program.h"
+#include "platform/Texts.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/PageControl.h"
+#include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
+#include "rxsim/RxSim.h"
+#include "transport/SocketBinding.h"
+
+namespace {
+
+using kvx::test::ProgramFolder;
+
+// The whole program in a program folder, its settings pointing at a
+// simulated receiver on TCP 127.0.0.1.
+class ProgramRun : public ProgramFolder {
+ public:
+  explicit ProgramRun(const std::string& password = std::string()) {
+    UnloadWinsock();
+    kvx::SetSocketLibraryPaths(QStringLiteral(KVX_SOCKET_LIB), QStringLiteral(KVX_SOCKET_LIB2));
+    auto layout = sim.GetLayout();
+    layout.password = password;
+    sim.SetLayout(layout);
+    std::string error;
+    EXPECT_TRUE(sim.StartTcp(0, &error)) << error;
+    WriteSettings({"[Setup]", "Language=US", "ConnectionType=1", "IPAddress=127.0.0.1",
+                   QStringLiteral("IPPort=%1").arg(sim.TcpPort()), "Welcome=0"});
+  }
+  ~ProgramRun() {
+    program.reset();
+    sim.Stop();
+  }
+
+  void Start() {
+    program = std::make_unique<TProgram>(dir.path(), QStringList());
+    Form().show();
+    QCoreApplication::processEvents();
+  }
+  TMainForm& Form() { return program->MainForm; }
+  TWorkspace& Ws() { return program->Workspace; }
+  TRx& Rx() { return Form().Shell().Receiver; }
+  void Trigger(const char* action) { Form().findChild<QAction*>(QLatin1String(action))->trigger(); }
+  kvx::DataContext Context() {
+    TRx& rx = Rx();
+    return {rx.Device,        rx.Image,           rx.EncodedImage, Ws().Records,
+            Ws().RxFunctions, Ws().LanguageTable, Ws().AppDir,     Ws().LoggedIn};
+  }
+  // Records [0, used) of the receiver filled with data of a fixed pattern.
+  void FillRecords(int used) {
+    const auto layout = sim.GetLayout();
+    std::vector<std::uint8_t> memory(layout.memoryEnd - layout.memoryStart + 1, 0xFF);
+    for (int i = 0; i < used * layout.recordSize && i < static_cast<int>(memory.size()); ++i)
+      memory[i] = static_cast<std::uint8_t>(0x30 + (i * 7) % 0x40);
+    sim.WriteMemory(layout.memoryStart, memory);
+  }
+
+  kvx::RxSim sim;
+  std::unique_ptr<TProgram> program;
+};
+
+// The Save as chooser, answering with one path.
+class SaveAsScript : public kvx::TFileDialogs {
+ public:
+  explicit SaveAsScript(QString path) : path_(std::move(path)) {}
+  bool ChooseNewModel(const QString&, QString&) override { return false; }
+  bool ChooseOpenFile(QString&) override { return false; }
+  bool ChooseBackupFile(const QString&, QString&) override { return false; }
+  bool ChooseSaveFile(QString& path) override {
+    path = path_;
+    return true;
+  }
+
+ private:
+  QString path_;
+};
+
+// The record editor, naming the record it is given.
+class EditScript : public kvx::TEditorRunner {
+ public:
+  int Edit(const kvx::TEditorSetup&, const std::array<QString, 5>*, TData& record) override {
+    position = record.Position;
+    record.User[0] = QStringLiteral("GATE");
+    record.User[1] = QStringLiteral("north side");
+    return 1;
+  }
+  int position = 0;
+};
+
+// Runs `act` on each modal dialog that comes up, until it returns true.
+class ModalScript {
+ public:
+  explicit ModalScript(std::function<bool(QWidget&)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && !done_) done_ = act_(*modal);
+    });
+    timer_.start(10);
+  }
+  bool Done() const { return done_; }
+
+ private:
+  std::function<bool(QWidget&)> act_;
+  QTimer timer_;
+  bool done_ = false;
+};
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+void Save(QWidget& w, const char* file) {
+  QDir().mkpath(kvx::test::ArtifactDir());
+  const QImage shot = w.grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(kvx::test::ArtifactDir() + u'/' + QLatin1String(file)));
+}
+
+TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
+  ProgramRun run;
+  run.FillRecords(6);
+  run.Start();
+  TWorkspace& ws = run.Ws();
+  ASSERT_TRUE(run.Form().isVisible());
+
+  run.Trigger("MenuLogin");
+  ASSERT_TRUE(ws.LoggedIn);
+  EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK1TRA-S"));
+  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+
+  run.Trigger("MenuDownload");
+  ASSERT_TRUE(ws.MemoryDownloaded);
+  EXPECT_FALSE(ws.MemoryChanged);
+  ASSERT_GT(ws.Records.size(), 6u);
+  EXPECT_FALSE(ws.Records[1].Empty);
+  // The Memory view shows what came.
+  TGrid* memGrid = run.Form().Grid("MemGrid");
+  EXPECT_TRUE(memGrid->isVisible());
+  EXPECT_GE(memGrid->RowCount(), 2);
+  EXPECT_EQ(run.Form().PageControl()->ActivePageIndex(), 0);
+  // The download was backed up into the program's folder.
+  EXPECT_EQ(QDir(run.Path("Backup")).entryList({"MK1TRA-S_*.kvt"}, QDir::Files).size(), 1);
+
+  // Save as a data file, through the menu with a scripted file chooser.
+  const QString file = run.Path("site.kvt");
+  SaveAsScript files(file);
+  EditScript editor;
+  run.Form().DataCommands().SetRunners(files, editor);
+  run.Trigger("MenuSaveAs");
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_TRUE(ws.DataFileOpen);
+  EXPECT_TRUE(ws.FileSaved);
+  EXPECT_EQ(ws.DataFilePath, file);
+
+  // A new name and comment for a record through Edit, then Save.
+  run.Form().Grid("UserGrid")->SetRow(1);
+  run.Trigger("MenuEdit");
+  ASSERT_GT(editor.position, 0);
+  const int p = editor.position;
+  EXPECT_TRUE(ws.MemoryChanged);
+  EXPECT_FALSE(ws.FileSaved);
+  run.Trigger("MenuSave");
+  EXPECT_TRUE(ws.FileSaved);
+  run.messages.Answer(kvx::IdYes);
+  run.Trigger("MenuUpload");
+  EXPECT_FALSE(ws.MemoryChanged);
+  EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskUpload]));
+
+  ws.Records[std::size_t(p)].User[0].clear();
+  ws.Records[std::size_t(p)].User[1].clear();
+  // A second backup within the same second would meet the first one.
+  ws.Settings.Backup = false;
+  run.Trigger("MenuDownload");
+  EXPECT_FALSE(ws.MemoryChanged);
+  EXPECT_EQ(ws.Records[std::size_t(p)].User[0], QStringLiteral("GATE"));
+  EXPECT_EQ(ws.Records[std::size_t(p)].User[1], QStringLiteral("north side"));  // from the open file
+
+  // The records, the file and the receiver hold the same memory.
+  kvx::DataContext ctx = run.Context();
+  ASSERT_TRUE(EncodeMemory(ctx));
+  const std::string memory = run.sim.RecordImage();
+  // The records cover the memory up to its last whole record.
+  const std::string encodedNow = run.Rx().EncodedImage.toStdString();
+  ASSERT_LE(encodedNow.size(), memory.size());
+  EXPECT_TRUE(encodedNow == memory.substr(0, encodedNow.size()));
+  EXPECT_EQ(memory.find_first_not_of('F', encodedNow.size()), std::string::npos);
+  TDevice device;
+  QString image, encoded;
+  TRecords records;
+  kvx::DataContext fileCtx{device, image, encoded, records, ws.RxFunctions, ws.LanguageTable, ws.AppDir};
+  ASSERT_TRUE(Otevri(fileCtx, file));
+  EXPECT_TRUE(image.toStdString() == encodedNow);
+  EXPECT_EQ(records[std::size_t(p)].User[1], QStringLiteral("north side"));
+  EXPECT_EQ(run.messages.Texts(), QStringList{ws.LanguageTable[kvx::txt::kAskUpload]});
+  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+}
+
+TEST(ProgramRun, TheLoginPromptHoldsTheCloseUntilTheLoginHasEnded) {
+  ProgramRun run("secret");
+  run.Start();
+  TMainForm& form = run.Form();
+  bool closeTried = false;
+  ModalScript script([&](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("TLoginForm")) return false;
+    Save(modal, "login_form.png");
+    for (const char* name : {"MenuLogin", "MenuDownload", "MenuUpload", "MenuPassChange", "MenuCommSetup"})
+      EXPECT_FALSE(form.findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
+    form.close();
+    closeTried = true;
+    EXPECT_TRUE(form.isVisible());
+    modal.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->setText(QStringLiteral("secret"));
+    QTest::keyClick(modal.findChild<QLineEdit*>(QStringLiteral("EditPassword")), Qt::Key_Return);
+    return true;
+  });
+  run.Trigger("MenuLogin");
+  EXPECT_TRUE(closeTried);
+  EXPECT_TRUE(run.Ws().LoggedIn);
+  EXPECT_TRUE(form.isVisible());
+  // Now that the login has ended, the window closes and logs out.
+  EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
+  EXPECT_FALSE(run.Ws().LoggedIn);
+  EXPECT_TRUE(run.messages.Texts().isEmpty());
+}
+
+TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
+  ProgramRun run;
+  run.Start();
+  ModalScript script([&](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("TChangePassForm")) return false;
+    auto* old = modal.findChild<QLineEdit*>(QStringLiteral("EditOldPass"));
+    auto* fresh = modal.findChild<QLineEdit*>(QStringLiteral("EditNewPass"));
+    EXPECT_FALSE(old->isVisible());
+    EXPECT_EQ(modal.focusWidget(), fresh);
+    fresh->setText(QStringLiteral("abcd"));
+    Save(modal, "change_password_form.png");
+    QTest::keyClick(fresh, Qt::Key_Return);
+    return true;
+  });
+  run.Trigger("MenuPassChange");
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(run.Ws().LoggedIn);
+  const auto area = run.sim.ReadMemory(run.sim.GetLayout().passwordAddress, 4);
+  EXPECT_EQ(area, (std::vector<std::uint8_t>{0x61, 0x62, 0x63, 0x64}));
+  EXPECT_EQ(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->text(),
+            run.Ws().LanguageTable[kvx::txt::kMenuLogout]);
+  EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuDownload"))->isEnabled());
+
+  // Login again logs out: the Memory view is hidden and emptied.
+  TGrid* memGrid = run.Form().Grid("MemGrid");
+  memGrid->show();
+  run.Trigger("MenuLogin");
+  EXPECT_FALSE(run.Ws().LoggedIn);
+  EXPECT_TRUE(memGrid->isHidden());
+  EXPECT_EQ(memGrid->RowCount(), 1);
+  EXPECT_EQ(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->text(),
+            run.Ws().LanguageTable[kvx::txt::kMenuLogin]);
+}
+
+TEST(ProgramRun, AFileOfAnotherModelStaysOpenWhenItsCloseIsCancelled) {
+  ProgramRun run;
+  run.Start();
+  TWorkspace& ws = run.Ws();
+  const QString file = run.WriteDataFile(QStringLiteral("other.kvt"));
+  ws.DataFileOpen = true;
+  ws.DataFilePath = file;
+  ws.FileSaved = false;
+  run.Rx().Device.Model = QStringLiteral("MK8TRA-S");
+  int closes = 0;
+  QObject::connect(run.Form().findChild<QAction*>(QStringLiteral("MenuClose")), &QAction::triggered,
+                   [&] { ++closes; });
+  run.messages.Answer(kvx::IdYes);     // close the file of the other model
+  run.messages.Answer(kvx::IdCancel);  // but cancel its save question
+  run.Trigger("MenuLogin");
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskCloseOtherModelFile]));
+  EXPECT_FALSE(ws.LoggedIn);
+  EXPECT_TRUE(ws.DataFileOpen);
+  EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK8TRA-S"));
+  EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
+  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+}
+
+}  // namespace

@@ -1,0 +1,570 @@
+#include <QFileInfo>
+
+#include "LinkWorkspace.h"
+#include "link/PasswordChecks.h"
+#include "platform/Texts.h"
+#include "receiver/DataFile.h"
+
+using namespace kvx::test;
+namespace txt = kvx::txt;
+
+namespace {
+
+QStringList Texts(std::initializer_list<int> numbers) {
+  QStringList texts;
+  for (int n : numbers) texts << UsTable()[n];
+  return texts;
+}
+
+std::vector<std::uint8_t> PasswordBytes(const std::string& password) {
+  std::vector<std::uint8_t> bytes(password.begin(), password.end());
+  bytes.resize(16, 0);
+  return bytes;
+}
+
+// Every command ends this way, whatever happened.
+void ExpectEnded(CommandWorld& w) {
+  EXPECT_FALSE(w.link->Connected);
+  EXPECT_TRUE(w.shell.commEnabled);
+  EXPECT_FALSE(w.commands.Running());
+  EXPECT_EQ(w.rx->Kom != nullptr, w.ws.LoggedIn);
+}
+
+TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
+  struct Case {
+    const char *typed, *password;
+    int result, text;
+  } login[] = {
+      {"secret", "secret", 10, 0},
+      {"", "", 10, 0},
+      {"first", "", 5, 0},
+      {"Secret", "secret", 0, txt::kWrongPassword},
+      {"12345678901234567", "secret", 0, txt::kLoginPasswordTooLong},
+      {"1234567890123456", "1234567890123456", 10, 0},
+  };
+  for (const Case& c : login) {
+    const TPasswordCheck r = CheckLoginPassword(QString::fromUtf8(c.typed), QString::fromUtf8(c.password));
+    EXPECT_EQ(r.Result, c.result) << c.typed;
+    EXPECT_EQ(r.Text, c.text) << c.typed;
+  }
+  struct ChangeCase {
+    const char *oldText, *newText, *password;
+    int result, text;
+    const char* focus;
+  } change[] = {
+      {"secret", "abcd", "secret", 10, 0, nullptr},
+      {"", "abcd", "", 10, 0, nullptr},
+      {"secret", "", "secret", 10, 0, nullptr},  // removes the password
+      {"wrong", "abcd", "secret", 0, txt::kWrongPassword, "EditOldPass"},
+      {"secret", "12345678901234567", "secret", 0, txt::kLoginPasswordTooLong, "EditNewPass"},
+      {"secret", "secret", "secret", 0, 0, nullptr},  // the same: stays without a word
+  };
+  for (const ChangeCase& c : change) {
+    const TPasswordCheck r = CheckNewPassword(QString::fromUtf8(c.oldText), QString::fromUtf8(c.newText),
+                                              QString::fromUtf8(c.password));
+    EXPECT_EQ(r.Result, c.result) << c.newText;
+    EXPECT_EQ(r.Text, c.text) << c.newText;
+    EXPECT_STREQ(r.Focus, c.focus) << c.newText;
+  }
+}
+
+struct LoginCase {
+  const char* name;
+  std::string password;  // the receiver's
+  bool otherModelFile;   // a data file of MK8TRA-S is open
+  int answer77;          // 0: no question expected
+  bool closeCloses;      // the file's Close really closes it
+  std::deque<QStringList> typed;
+  bool silent;  // the receiver does not answer
+  bool loggedIn;
+  int prompts;
+  QStringList messages;
+};
+
+class LoginTable : public testing::TestWithParam<LoginCase> {};
+
+TEST_P(LoginTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
+  const LoginCase& c = GetParam();
+  CommandWorld w;
+  w.SetPassword(c.password);
+  if (c.otherModelFile) {
+    w.ws.DataFileOpen = true;
+    w.ws.DataFilePath = w.dir.filePath(QStringLiteral("other.kvt"));
+    w.rx->Device.Model = QStringLiteral("MK8TRA-S");
+  }
+  if (c.answer77) w.messages.Answer(c.answer77);
+  w.shell.closeCloses = c.closeCloses;
+  w.shell.loginScript = c.typed;
+  if (c.silent) w.sim.AddFault({kvx::RxSim::FaultKind::Status, 1, kvx::rxsim::kAllFrames, 'X', 0});
+
+  w.commands.MenuLoginClick();
+
+  EXPECT_EQ(w.ws.LoggedIn, c.loggedIn);
+  ExpectEnded(w);
+  EXPECT_EQ(w.shell.loginShown, c.prompts);
+  EXPECT_TRUE(w.shell.loginScript.empty());
+  const QStringList shown = w.messages.Texts();
+  if (c.silent) {
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(w.Text(txt::kCommError)));
+  } else {
+    EXPECT_EQ(shown, c.messages);
+  }
+  if (c.loggedIn) {
+    EXPECT_EQ(w.rx->Device.Model, QStringLiteral("MK1TRA-S"));
+    EXPECT_EQ(w.rx->Device.Password, QString::fromStdString(c.password));
+    EXPECT_TRUE(w.ws.RxFunctions.Load(QStringLiteral("MK1TRA-S")));
+    EXPECT_EQ(static_cast<int>(w.ws.Records.size()), w.rx->Device.Positions + 1);
+    EXPECT_TRUE(w.shell.calls.contains("LoginLook in"));
+  } else {
+    // The receiver's identity never becomes the current model.
+    EXPECT_EQ(w.rx->Device.Model, c.otherModelFile ? QStringLiteral("MK8TRA-S") : QString());
+    EXPECT_FALSE(w.shell.calls.contains("LoginLook in"));
+  }
+  if (c.otherModelFile) {
+    EXPECT_EQ(w.ws.DataFileOpen, !c.closeCloses || c.answer77 != kvx::IdYes);
+  }
+  EXPECT_EQ(w.shell.calls.contains("MenuCloseClick"), c.answer77 == kvx::IdYes);
+}
+
+const QStringList kSecret{QStringLiteral("secret")};
+const QStringList kEsc{QStringLiteral("<esc>")};
+const QStringList kCancel{QStringLiteral("<cancel>")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginTable,
+    testing::Values(LoginCase{"NoPassword", "", false, 0, true, {}, false, true, 0, {}},
+                    LoginCase{"Correct", "secret", false, 0, true, {kSecret}, false, true, 1, {}},
+                    LoginCase{"WrongThenCorrect",
+                              "secret",
+                              false,
+                              0,
+                              true,
+                              {{QStringLiteral("Secret")}, kSecret},
+                              false,
+                              true,
+                              1,
+                              Texts({txt::kWrongPassword})},
+                    LoginCase{"SeventeenThenCancel",
+                              "secret",
+                              false,
+                              0,
+                              true,
+                              {{QStringLiteral("12345678901234567")}, kCancel},
+                              false,
+                              false,
+                              1,
+                              Texts({txt::kLoginPasswordTooLong})},
+                    LoginCase{"Escape", "secret", false, 0, true, {kEsc}, false, false, 1, {}},
+                    LoginCase{"OtherModelNo",
+                              "secret",
+                              true,
+                              kvx::IdNo,
+                              true,
+                              {},
+                              false,
+                              false,
+                              0,
+                              Texts({txt::kAskCloseOtherModelFile})},
+                    LoginCase{"OtherModelYesSaveCancelled",
+                              "secret",
+                              true,
+                              kvx::IdYes,
+                              false,
+                              {},
+                              false,
+                              false,
+                              0,
+                              Texts({txt::kAskCloseOtherModelFile})},
+                    LoginCase{"OtherModelYesClosed",
+                              "secret",
+                              true,
+                              kvx::IdYes,
+                              true,
+                              {kSecret},
+                              false,
+                              true,
+                              1,
+                              Texts({txt::kAskCloseOtherModelFile})},
+                    LoginCase{"IdentityUnreadable", "secret", false, 0, true, {}, true, false, 0, {}}),
+    [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+
+TEST(LoginCommand, WhileLoggedInLogsOutAndShowsTheFileView) {
+  CommandWorld w;
+  w.commands.MenuLoginClick();
+  ASSERT_TRUE(w.ws.LoggedIn);
+  w.ws.DataFileOpen = true;
+  w.ws.MemoryChanged = true;
+  w.shell.calls.clear();
+  w.commands.MenuLoginClick();
+  EXPECT_FALSE(w.ws.LoggedIn);
+  EXPECT_FALSE(w.ws.MemoryChanged);
+  EXPECT_EQ(w.shell.calls, (QStringList{"HideMemoryView", "LoginLook out", "ShowPage 1"}));
+  ExpectEnded(w);
+}
+
+TEST(LoginCommand, AnotherCommandWaitsUntilTheRunningOneEnds) {
+  CommandWorld w;
+  w.SetPassword("secret");
+  // The prompt of the first login is up: a second command must not start.
+  w.shell.loginScript = {kSecret};
+  bool tried = false;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(w.commands.Running());
+    w.commands.MenuDownloadClick();
+    w.commands.Logout();
+    tried = true;
+  });
+  w.commands.MenuLoginClick();
+  EXPECT_TRUE(tried);
+  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_EQ(w.shell.loginShown, 1);
+  EXPECT_FALSE(w.shell.calls.join(u',').contains("CommForm"));
+  ExpectEnded(w);
+}
+
+struct PassCase {
+  const char* name;
+  bool loggedIn;         // before the change
+  std::string password;  // the receiver's
+  std::deque<QStringList> typed;
+  const char* fault;  // a simulator fault after the login, or ""
+  bool loggedInAfter;
+  std::string passwordAfter;  // the receiver's afterwards
+  QStringList messages;
+};
+
+class PassChangeTable : public testing::TestWithParam<PassCase> {};
+
+TEST_P(PassChangeTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
+  const PassCase& c = GetParam();
+  CommandWorld w;
+  w.SetPassword(c.password);
+  if (c.loggedIn) {
+    w.shell.loginScript = {{QString::fromStdString(c.password)}};
+    w.commands.MenuLoginClick();
+    ASSERT_TRUE(w.ws.LoggedIn);
+  }
+  w.ClearLog();
+  if (*c.fault == 's') w.sim.AddFault({kvx::RxSim::FaultKind::Status, 1, kvx::rxsim::kAllFrames, 'X', 0});
+  if (*c.fault == 'w') w.sim.AddFault({kvx::RxSim::FaultKind::Status, 1, kvx::rxsim::kAllFrames, 'X', 'A'});
+  w.shell.changeScript = c.typed;
+  w.shell.calls.clear();
+
+  w.commands.MenuPassChangeClick();
+
+  EXPECT_EQ(w.ws.LoggedIn, c.loggedInAfter);
+  ExpectEnded(w);
+  EXPECT_TRUE(w.shell.changeScript.empty());
+  EXPECT_EQ(w.PasswordArea(), PasswordBytes(c.passwordAfter));
+  const QStringList shown = w.messages.Texts();
+  if (*c.fault) {
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown[0].startsWith(w.Text(txt::kCommError)));
+  } else {
+    EXPECT_EQ(shown, c.messages);
+  }
+  if (w.ws.LoggedIn) {
+    EXPECT_EQ(w.rx->Device.Password, QString::fromStdString(c.passwordAfter));
+    EXPECT_EQ(w.rx->Device.Model, QStringLiteral("MK1TRA-S"));
+  } else if (!c.loggedIn) {
+    EXPECT_EQ(w.rx->Device.Model, QString());
+  }
+}
+
+const QStringList kCancelChange{QStringLiteral("<cancel>")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassChangeTable,
+    testing::Values(
+        PassCase{"FirstPasswordLogsIn", false, "", {{QStringLiteral("abcd")}}, "", true, "abcd", {}},
+        PassCase{"LoggedInChange", true, "secret", {{"secret", "abcd"}}, "", true, "abcd", {}},
+        PassCase{"LoggedOutChange", false, "secret", {{"secret", "abcd"}}, "", true, "abcd", {}},
+        PassCase{"EmptyRemovesThePassword", true, "secret", {{"secret", ""}}, "", true, "", {}},
+        PassCase{"WrongOldThenRight",
+                 true,
+                 "secret",
+                 {{"nope", "abcd"}, {"secret", "abcd"}},
+                 "",
+                 true,
+                 "abcd",
+                 Texts({txt::kWrongPassword})},
+        PassCase{"SeventeenThenCancel",
+                 true,
+                 "secret",
+                 {{"secret", "12345678901234567"}, kCancelChange},
+                 "",
+                 true,
+                 "secret",
+                 Texts({txt::kLoginPasswordTooLong})},
+        PassCase{"SameStaysThenEscape",
+                 false,
+                 "secret",
+                 {{"secret", "secret"}, {QStringLiteral("<esc>")}},
+                 "",
+                 false,
+                 "secret",
+                 {}},
+        PassCase{"CancelLoggedOut", false, "secret", {kCancelChange}, "", false, "secret", {}},
+        PassCase{"IdentityUnreadableLoggedIn", true, "secret", {}, "s", true, "secret", {}},
+        PassCase{"IdentityUnreadableLoggedOut", false, "secret", {}, "s", false, "secret", {}},
+        PassCase{"WriteFailsLogsOut", true, "secret", {{"secret", "abcd"}}, "w", false, "secret", {}}),
+    [](const testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+TEST(PassChangeCommand, TheNextLoginAsksForTheNewPassword) {
+  CommandWorld w;
+  w.shell.changeScript = {{QStringLiteral("abcd")}};
+  w.commands.MenuPassChangeClick();
+  ASSERT_TRUE(w.ws.LoggedIn);
+  EXPECT_EQ(w.PasswordArea(),
+            (std::vector<std::uint8_t>{0x61, 0x62, 0x63, 0x64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  w.commands.MenuLoginClick();  // logs out
+  ASSERT_FALSE(w.ws.LoggedIn);
+  w.shell.loginScript = {{QStringLiteral("secret")}, {QStringLiteral("abcd")}};
+  w.commands.MenuLoginClick();
+  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_EQ(w.messages.Texts(), Texts({txt::kWrongPassword}));
+  ExpectEnded(w);
+}
+
+TEST(PassChangeCommand, KeepsThePasswordTheReceiverReadsBack) {
+  CommandWorld w;
+  w.SetPassword("secret");
+  w.shell.loginScript = {kSecret};
+  w.commands.MenuLoginClick();
+  // A letter outside the receiver's code page is stored as '?'.
+  w.shell.changeScript = {{QStringLiteral("secret"), QStringLiteral("ab\u0436d")}};
+  w.commands.MenuPassChangeClick();
+  ASSERT_TRUE(w.ws.LoggedIn);
+  EXPECT_EQ(w.PasswordArea(), PasswordBytes("ab?d"));
+  EXPECT_EQ(w.rx->Device.Password, QStringLiteral("ab?d"));
+  // And the next exchange still finds the same receiver.
+  w.ws.Settings.Backup = false;
+  w.commands.MenuDownloadClick();
+  EXPECT_TRUE(w.ws.MemoryDownloaded);
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+TEST(CommSetupCommand, StopsOnlineAndRestartsItAfterCancel) {
+  CommandWorld w;
+  struct Cancelled : TCommSetupView {
+    void SetPortList(const QStringList&) override {}
+    void SetSpeedList(const QStringList&) override {}
+    bool Execute() override { return false; }
+  } form;
+  w.link->SetSetupForm(&form);
+  w.ws.Online = true;
+  w.commands.MenuCommSetupClick();
+  EXPECT_EQ(w.shell.calls, (QStringList{"StopOnline", "MenuOnlineClick"}));
+  EXPECT_TRUE(w.ws.Online);
+}
+
+enum class Outcome { Success, Failure, Cancel };
+
+struct TransferCase {
+  bool upload;
+  bool onlineBefore;
+  Outcome outcome;
+};
+
+std::string TransferName(const testing::TestParamInfo<TransferCase>& info) {
+  const TransferCase& c = info.param;
+  const char* outcome[] = {"Success", "Failure", "Cancel"};
+  return std::string(c.upload ? "Upload" : "Download") + (c.onlineBefore ? "Online" : "Offline") +
+         outcome[static_cast<int>(c.outcome)];
+}
+
+class TransferTable : public testing::TestWithParam<TransferCase> {};
+
+TEST_P(TransferTable, FlagsRecordsAndOnlineAfter) {
+  const TransferCase& c = GetParam();
+  CommandWorld w;
+  w.FillRecords(12);
+  w.commands.MenuLoginClick();
+  ASSERT_TRUE(w.ws.LoggedIn);
+  if (c.upload) {
+    // Records of another receiver, to be written.
+    w.commands.MenuDownloadClick();
+    w.FillRecords(5, 99);
+    w.ws.MemoryChanged = true;
+  } else {
+    w.ws.Records[1].User[1] = QStringLiteral("kept");
+    w.ws.MemoryChanged = true;
+  }
+  const QStringList recordsBefore = w.RecordTexts();
+  const std::string memoryBefore = w.sim.RecordImage();
+  w.ws.Online = c.onlineBefore;
+  w.ws.MemoryDownloaded = false;
+  w.ws.FileSaved = true;
+  w.ClearLog();
+  w.shell.calls.clear();
+  if (c.upload) w.messages.Answer(kvx::IdYes);
+  if (c.outcome == Outcome::Failure) {
+    // The identity check passes (two reads), the transfer's reads then fail.
+    w.sim.AddFault({kvx::RxSim::FaultKind::Status, w.sim.FrameCount() + 5, kvx::rxsim::kAllFrames, 'X', 0});
+  }
+  if (c.outcome == Outcome::Cancel) {
+    // Slow enough for Cancel to come in time.
+    if (!c.upload) w.FillRecords(100000);
+    w.sim.SetBaud(c.upload ? 9600 : 57600);
+    // An upload writes only the used records: its bar passes 10 to 17 while it writes.
+    w.shell.cancelAt = c.upload ? 12 : 20;
+    if (c.upload) w.messages.Answer(kvx::IdYes);  // stop the upload
+  }
+
+  if (c.upload)
+    w.commands.MenuUploadClick();
+  else
+    w.commands.MenuDownloadClick();
+
+  ExpectEnded(w);
+  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_TRUE(w.shell.calls.contains(c.upload ? "CommForm " + w.Text(txt::kProgressUpload)
+                                              : "CommForm " + w.Text(txt::kProgressDownload)));
+  const bool onlineAfter = c.onlineBefore && (c.upload || c.outcome != Outcome::Failure);
+  EXPECT_EQ(w.ws.Online, onlineAfter);
+  EXPECT_EQ(w.shell.calls.contains("StopOnline"), c.onlineBefore);
+  if (c.upload) {
+    EXPECT_EQ(w.ws.MemoryChanged, c.outcome != Outcome::Success);
+    EXPECT_FALSE(w.ws.MemoryDownloaded);
+    EXPECT_TRUE(w.RecordTexts() == recordsBefore);
+    if (c.outcome == Outcome::Success) {
+      EXPECT_TRUE(w.sim.RecordImage().substr(0, 2 * 12 * 16) ==
+                  w.rx->EncodedImage.toStdString().substr(0, 2 * 12 * 16));
+      EXPECT_FALSE(w.sim.RecordImage() == memoryBefore);
+    }
+  } else if (c.outcome == Outcome::Success) {
+    EXPECT_FALSE(w.ws.MemoryChanged);
+    EXPECT_TRUE(w.ws.MemoryDownloaded);
+    EXPECT_FALSE(w.ws.FileSaved);
+    EXPECT_FALSE(w.RecordTexts() == recordsBefore);
+    EXPECT_EQ(w.ws.Records[1].User[1], QString());
+    EXPECT_TRUE(w.shell.calls.contains("ShowPage 0"));
+  } else {
+    EXPECT_TRUE(w.ws.MemoryChanged);
+    EXPECT_FALSE(w.ws.MemoryDownloaded);
+    EXPECT_TRUE(w.ws.FileSaved);
+    EXPECT_TRUE(w.RecordTexts() == recordsBefore);
+  }
+  const QStringList shown = w.messages.Texts();
+  if (c.outcome == Outcome::Failure) {
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith(w.Text(txt::kCommError)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferTable,
+    testing::Values(TransferCase{false, false, Outcome::Success},
+                    TransferCase{false, false, Outcome::Failure}, TransferCase{false, false, Outcome::Cancel},
+                    TransferCase{false, true, Outcome::Success}, TransferCase{false, true, Outcome::Failure},
+                    TransferCase{false, true, Outcome::Cancel}, TransferCase{true, false, Outcome::Success},
+                    TransferCase{true, false, Outcome::Failure}, TransferCase{true, false, Outcome::Cancel},
+                    TransferCase{true, true, Outcome::Success}, TransferCase{true, true, Outcome::Failure},
+                    TransferCase{true, true, Outcome::Cancel}),
+    TransferName);
+
+TEST(DownloadCommand, LogsInFirstAndWritesAReadOnlyBackup) {
+  CommandWorld w;
+  w.FillRecords(3);
+  w.ws.Settings.Backup = true;
+  w.commands.Now = [] { return QDateTime(QDate(2025, 12, 24), QTime(14, 5, 9)); };
+  w.commands.MenuDownloadClick();
+  ASSERT_TRUE(w.ws.MemoryDownloaded);
+  const QString backup = w.dir.filePath(QStringLiteral("Backup/MK1TRA-S_251224_140509.kvt"));
+  EXPECT_EQ(w.commands.LastBackupPath, backup);
+  ASSERT_TRUE(QFileInfo::exists(backup));
+  EXPECT_FALSE(QFile::permissions(backup) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+  // The backup holds the downloaded records.
+  TWorkspace other;
+  other.LanguageTable = UsTable();
+  other.RxFunctions.AppDir = w.dir.path();
+  other.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
+  TDevice device;
+  QString image, encoded;
+  kvx::DataContext ctx{device,      image, encoded, other.Records, other.RxFunctions, other.LanguageTable,
+                       w.dir.path()};
+  ASSERT_TRUE(Otevri(ctx, backup));
+  ASSERT_EQ(other.Records.size(), w.ws.Records.size());
+  int used = 0;
+  for (std::size_t i = 1; i < other.Records.size(); ++i) {
+    EXPECT_EQ(other.Records[i].Empty, w.ws.Records[i].Empty) << i;
+    if (w.ws.Records[i].Empty) continue;
+    ++used;
+    EXPECT_EQ(other.Records[i].Raw, w.ws.Records[i].Raw) << i;
+  }
+  EXPECT_GT(used, 0);
+  ExpectEnded(w);
+}
+
+TEST(DownloadCommand, BackupNamesStayInTheBackupFolder) {
+  const QDateTime t(QDate(2025, 12, 24), QTime(14, 5, 9));
+  const QString app = QStringLiteral("/opt/kvx");
+  const struct {
+    const char* model;
+    const char* name;
+  } cases[] = {
+      {"MK1TRA-S", "MK1TRA-S_251224_140509.kvt"},
+      {"../../etc/x", ".._.._etc_x_251224_140509.kvt"},
+      {"..", ".._251224_140509.kvt"},
+      {"a\\b:c", "a_b_c_251224_140509.kvt"},
+      {"", "_251224_140509.kvt"},
+  };
+  for (const auto& c : cases) {
+    const QString path = TLinkCommands::BackupFile(app, QString::fromUtf8(c.model), t);
+    EXPECT_EQ(path, app + QStringLiteral("/Backup/") + QLatin1String(c.name)) << c.model;
+    EXPECT_EQ(QFileInfo(path).absolutePath(), app + QStringLiteral("/Backup")) << c.model;
+  }
+}
+
+TEST(DownloadCommand, MergesTheCommentsOfTheOpenDataFile) {
+  CommandWorld w;
+  w.FillRecords(4);
+  w.commands.MenuDownloadClick();
+  ASSERT_TRUE(w.ws.MemoryDownloaded);
+  w.ws.Records[2].User[1] = QStringLiteral("gate");
+  const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
+  kvx::DataContext ctx{w.rx->Device,     w.rx->Image,        w.rx->EncodedImage, w.ws.Records,
+                       w.ws.RxFunctions, w.ws.LanguageTable, w.dir.path(),       true};
+  ASSERT_TRUE(SaveDataFile(ctx, file));
+  w.ws.DataFileOpen = true;
+  w.ws.DataFilePath = file;
+  w.ws.Records[2].User[1].clear();
+  w.shell.calls.clear();
+  w.commands.MenuDownloadClick();
+  EXPECT_EQ(w.ws.Records[2].User[1], QStringLiteral("gate"));
+  EXPECT_FALSE(w.shell.calls.contains("ShowPage 0"));
+  EXPECT_FALSE(w.ws.FileSaved);
+}
+
+TEST(UploadCommand, NoToTheQuestionOpensNoConnection) {
+  CommandWorld w;
+  w.commands.MenuLoginClick();
+  ASSERT_TRUE(w.ws.LoggedIn);
+  w.ClearLog();
+  w.ws.Online = true;
+  w.ws.MemoryChanged = true;
+  w.messages.Answer(kvx::IdNo);
+  w.commands.MenuUploadClick();
+  EXPECT_EQ(w.messages.Texts(), Texts({txt::kAskUpload}));
+  EXPECT_TRUE(w.sim.InputChunks().empty());
+  EXPECT_TRUE(w.shell.calls.filter("StopOnline").isEmpty());
+  EXPECT_TRUE(w.ws.Online);
+  EXPECT_TRUE(w.ws.MemoryChanged);
+  ExpectEnded(w);
+}
+
+TEST(DownloadCommand, AnotherReceiverLogsOutBeforeAnyTransfer) {
+  CommandWorld w;
+  w.commands.MenuLoginClick();
+  ASSERT_TRUE(w.ws.LoggedIn);
+  w.SetPassword("changed");
+  w.shell.calls.clear();
+  w.commands.MenuDownloadClick();
+  EXPECT_FALSE(w.ws.LoggedIn);
+  EXPECT_EQ(w.messages.Texts(), Texts({txt::kOtherReceiver}));
+  EXPECT_TRUE(w.shell.calls.filter("CommForm").isEmpty());
+  ExpectEnded(w);
+}
+
+}  // namespace
