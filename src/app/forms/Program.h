@@ -43,6 +43,6 @@ class TProgram {
   TAboutForm AboutForm{Workspace.LanguageTable, &MainForm};
   TFindForm FindForm{Workspace.LanguageTable, &MainForm};
   TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
-  TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
   TMonitorAddForm MonitorAddForm{Workspace.LanguageTable, &MainForm};
+  TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
 };
