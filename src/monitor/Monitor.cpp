@@ -295,15 +295,20 @@ void TMonitor::PridejZpravu() {
   page_.MonitorGridChanged();
 }
 
-void TMonitor::Edituj(const TGridRows& monitorGrid, int topRow, int bottomRow) {
-  if (Messages.empty()) return;
-  // The list re-sorts after each change, so the rows are read once, first.
+std::vector<int> TMonitor::SelectedIndices(const TGridRows& monitorGrid, int topRow, int bottomRow) const {
   std::vector<int> selected;
   for (int r = std::min(topRow, bottomRow); r <= std::max(topRow, bottomRow); ++r) {
     const int index = MessageIndexAt(monitorGrid, r);
     if (index < 0) break;
     selected.push_back(index);
   }
+  return selected;
+}
+
+void TMonitor::Edituj(const TGridRows& monitorGrid, int topRow, int bottomRow) {
+  if (Messages.empty()) return;
+  // The list re-sorts after each change, so the rows are read once, first.
+  const std::vector<int> selected = SelectedIndices(monitorGrid, topRow, bottomRow);
   for (int index : selected) {
     TMessageFields fields = TMessageFields::From(Messages[index]);
     const int result = dialogs_.RunMessageDialog(fields);
@@ -317,12 +322,7 @@ void TMonitor::Edituj(const TGridRows& monitorGrid, int topRow, int bottomRow) {
 
 void TMonitor::Odstran(const TGridRows& monitorGrid, int topRow, int bottomRow) {
   if (Messages.empty()) return;
-  std::vector<int> selected;
-  for (int r = std::min(topRow, bottomRow); r <= std::max(topRow, bottomRow); ++r) {
-    const int index = MessageIndexAt(monitorGrid, r);
-    if (index < 0) break;
-    selected.push_back(index);
-  }
+  std::vector<int> selected = SelectedIndices(monitorGrid, topRow, bottomRow);
   if (selected.empty()) return;
   // Windows and slots belong to message indices, which are about to change.
   if (ActiveCount > 0) DeactivateAll();

@@ -90,6 +90,8 @@ class TMonitor {
 
   // The message index of a data row (from 1) of a grid, -1 when the row has no current message.
   int MessageIndexAt(const TGridRows& rows, int row) const;
+  // Message indices of the grid rows from topRow to bottomRow, up to the first row without one.
+  std::vector<int> SelectedIndices(const TGridRows& monitorGrid, int topRow, int bottomRow) const;
   // The data row (from 1) whose number is `number`, 0 when none.
   static int RowOfNumber(const TGridRows& rows, int number);
 

@@ -26,6 +26,11 @@ class FuzzSocketLibrary {
     return std::string(p, static_cast<size_t>(n));
   }
   void Reset() { reset_(); }
+  // The library emptied for the next input.
+  static FuzzSocketLibrary& Fresh() {
+    Get().Reset();
+    return Get();
+  }
 
   // Posts a notification and lets the socket handle it.
   static void Notify(TCustomAsyncSocket& s, int event, int error = 0) {
@@ -54,3 +59,9 @@ class FuzzSocketLibrary {
   const char* (*sent_)(int*) = nullptr;
   void (*reset_)() = nullptr;
 };
+
+// Loads the library before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSocketLibrary::Get();
+  return 0;
+}

@@ -8,15 +8,9 @@
 
 #include "FuzzSocket.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSocketLibrary::Get();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  FuzzSocketLibrary& lib = FuzzSocketLibrary::Get();
-  lib.Reset();
+  FuzzSocketLibrary& lib = FuzzSocketLibrary::Fresh();
   // Byte 0: line end, echo, editing, switching line mode off; byte 1: the
   // read step; byte 2: the line limit.
   const char* ends[] = {"\r\n", "\n", "\r\r", "ab"};

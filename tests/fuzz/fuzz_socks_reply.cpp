@@ -8,15 +8,9 @@
 
 #include "FuzzSocket.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FuzzSocketLibrary::Get();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  FuzzSocketLibrary& lib = FuzzSocketLibrary::Get();
-  lib.Reset();
+  FuzzSocketLibrary& lib = FuzzSocketLibrary::Fresh();
   // Byte 0: level, authentication, and whether the target is a name.
   const char* levels[] = {"4", "4A", "5", "5"};
   TAsyncSocket s;

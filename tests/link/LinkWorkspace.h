@@ -75,22 +75,20 @@ class ScriptShell : public TLinkShell {
   int RunLoginForm(const QString& rxType, QString& password) override {
     ++loginShown;
     calls << "LoginForm";
-    TLoginForm form;
-    form.RxTypeText = rxType;
-    form.Password = password;
-    form.LanguageTable = &UsTable();
-    const int result = RunScripted(form, loginScript);
-    password = form.Password;
-    return result;
+    return RunPasswordForm<TLoginForm>(rxType, password, loginScript);
   }
   int RunChangePassForm(const QString& rxType, QString& password) override {
     ++changeShown;
     calls << "ChangePassForm";
-    TChangePassForm form;
+    return RunPasswordForm<TChangePassForm>(rxType, password, changeScript);
+  }
+  template <class Form>
+  int RunPasswordForm(const QString& rxType, QString& password, std::deque<QStringList>& script) {
+    Form form;
     form.RxTypeText = rxType;
     form.Password = password;
     form.LanguageTable = &UsTable();
-    const int result = RunScripted(form, changeScript);
+    const int result = RunScripted(form, script);
     password = form.Password;
     return result;
   }

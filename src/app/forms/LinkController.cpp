@@ -18,6 +18,18 @@ namespace {
 constexpr const char* kCommAll[] = {"MenuCommSetup", "MenuLogin", "MenuPassChange"};
 constexpr const char* kCommTransfer[] = {"MenuUpload", "MenuDownload", "MenuOnline", "MenuMonitor"};
 
+// Shows the login or password-change dialog; without the dialog the command
+// is cancelled.
+template <class Form>
+int RunPasswordForm(Form* f, const QString& rxType, QString& password) {
+  if (!f) return 2;
+  f->RxTypeText = rxType;
+  f->Password = password;
+  const int result = f->exec();
+  password = f->Password;
+  return result;
+}
+
 }  // namespace
 
 TLinkController::TLinkController(TMainForm& form)
@@ -47,23 +59,11 @@ void TLinkController::CloseIfIdle() {
 }
 
 int TLinkController::RunLoginForm(const QString& rxType, QString& password) {
-  TLoginForm* f = windows_.LoginForm;
-  if (!f) return 2;
-  f->RxTypeText = rxType;
-  f->Password = password;
-  const int result = f->exec();
-  password = f->Password;
-  return result;
+  return RunPasswordForm(windows_.LoginForm, rxType, password);
 }
 
 int TLinkController::RunChangePassForm(const QString& rxType, QString& password) {
-  TChangePassForm* f = windows_.ChangePassForm;
-  if (!f) return 2;
-  f->RxTypeText = rxType;
-  f->Password = password;
-  const int result = f->exec();
-  password = f->Password;
-  return result;
+  return RunPasswordForm(windows_.ChangePassForm, rxType, password);
 }
 
 void TLinkController::ShowInfo(const QString& text) {
