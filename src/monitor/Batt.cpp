@@ -6,7 +6,6 @@
 #include "monitor/ListSort.h"
 #include "platform/PopisType.h"
 #include "platform/StrUtils.h"
-#include "platform/TextFile.h"
 #include "platform/Texts.h"
 
 namespace {
@@ -77,33 +76,23 @@ TGridRows TBatt::BatteryGridRows(const kvx::TUserColumns& columns) const {
                          columns.Cells(e.UserID, e.User));
     rows.Kinds.push_back(e.State == 0 ? kLowRow : 0);
   }
-  if (rows.Cells.empty()) {
-    QStringList empty;
-    for (qsizetype i = 0; i < rows.Header.size(); ++i) empty << QString();
-    rows.Cells.push_back(empty);
-  }
+  rows.BlankRowWhenEmpty();
   return rows;
 }
 
 bool TBatt::Save() {
   QStringList lines;
   for (const TLowBatt& e : Items_) {
-    QString line = kvx::ListField(e.Code) + u'#' + QString::number(e.State) + u'#' +
-                   kvx::ListTimeText(e.Time) + u'#' + QString::number(e.UserID) + u'#';
-    for (const QString& u : e.User) line += kvx::ListField(u) + u'#';
-    lines << line;
+    const QString line = kvx::ListField(e.Code) + u'#' + QString::number(e.State) + u'#' +
+                         kvx::ListTimeText(e.Time) + u'#' + QString::number(e.UserID) + u'#';
+    lines << line + kvx::ListUserFields(e.User);
   }
   return file_.Write(lines);
 }
 
 void TBatt::Load() {
   Items_.clear();
-  kvx::LineReader reader;
-  if (!reader.Open(FileName())) return;
-  for (const QString& line : reader.Lines()) {
-    if (line.isEmpty()) continue;
-    QStringList f = kvx::SplitListLine(line);
-    while (f.size() < 8) f << QString();
+  for (const QStringList& f : kvx::ReadListFile(FileName(), 8)) {
     Items_.push_back(TLowBatt{f[0],
                               kvx::StrToIntDef(f[1], 0),
                               kvx::ParseListTime(f[2]),

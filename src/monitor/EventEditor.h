@@ -8,23 +8,19 @@
 #include "monitor/MonitorData.h"
 #include "platform/PopisType.h"
 #include "platform/Refusal.h"
+#include "receiver/TxButtonsState.h"
 #include "receiver/TxTypes.h"
 
 namespace kvx {
 
 // The controls of the event dialog as values.
-struct TEventEditState {
+struct TEventEditState : TTxButtonsState {
   int UserID = 0;
   std::array<QString, 4> User;
   QString Code;    // KodEdit
   QString TxType;  // TypCombo's text
   QStringList TxTypeItems;
-  QString Buttons;           // BtnCombo's text
-  bool ButtonsShown = true;  // BtnGroup, else InputRadio
-  std::array<TTxButton, 4> ButtonLayout{};
-  std::array<bool, 4> ButtonTicks{};
-  QStringList InputItems;
-  int InputIndex = -1;
+  QString Buttons;  // BtnCombo's text
 };
 
 // The event dialog without its window: the transmitter types of "Tx.def"

@@ -6,7 +6,6 @@
 #include "monitor/ListSort.h"
 #include "platform/PopisType.h"
 #include "platform/StrUtils.h"
-#include "platform/TextFile.h"
 #include "platform/Texts.h"
 
 namespace {
@@ -127,34 +126,24 @@ TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
                          columns.Cells(e.UserID, e.User));
     rows.Kinds.push_back(e.LowBattery ? kLowRow : 0);
   }
-  if (rows.Cells.empty()) {
-    QStringList empty;
-    for (qsizetype i = 0; i < rows.Header.size(); ++i) empty << QString();
-    rows.Cells.push_back(empty);
-  }
+  rows.BlankRowWhenEmpty();
   return rows;
 }
 
 bool THistory::Save() {
   QStringList lines;
   for (const THistoryRec& e : Items_) {
-    QString line = kvx::ListField(e.Code) + u'#' + kvx::ListField(e.Buttons) + u'#' +
-                   kvx::ListTimeText(e.Time) + u'#' + (e.LowBattery ? u'1' : u'0') + u'#' +
-                   QString::number(e.UserID) + u'#';
-    for (const QString& u : e.User) line += kvx::ListField(u) + u'#';
-    lines << line;
+    const QString line = kvx::ListField(e.Code) + u'#' + kvx::ListField(e.Buttons) + u'#' +
+                         kvx::ListTimeText(e.Time) + u'#' + (e.LowBattery ? u'1' : u'0') + u'#' +
+                         QString::number(e.UserID) + u'#';
+    lines << line + kvx::ListUserFields(e.User);
   }
   return file_.Write(lines);
 }
 
 void THistory::Load() {
   Items_.clear();
-  kvx::LineReader reader;
-  if (!reader.Open(FileName())) return;
-  for (const QString& line : reader.Lines()) {
-    if (line.isEmpty()) continue;
-    QStringList f = kvx::SplitListLine(line);
-    while (f.size() < 9) f << QString();
+  for (const QStringList& f : kvx::ReadListFile(FileName(), 9)) {
     Items_.push_back(THistoryRec{f[0],
                                  f[1],
                                  f[3] == u"1",

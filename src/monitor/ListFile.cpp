@@ -39,6 +39,25 @@ QStringList SplitListLine(const QString& line) {
   return fields;
 }
 
+QString ListUserFields(const std::array<QString, 4>& user) {
+  QString fields;
+  for (const QString& u : user) fields += ListField(u) + u'#';
+  return fields;
+}
+
+std::vector<QStringList> ReadListFile(const QString& path, qsizetype fields) {
+  std::vector<QStringList> entries;
+  LineReader reader;
+  if (!reader.Open(path)) return entries;
+  for (const QString& line : reader.Lines()) {
+    if (line.isEmpty()) continue;
+    QStringList f = SplitListLine(line);
+    while (f.size() < fields) f << QString();
+    entries.push_back(std::move(f));
+  }
+  return entries;
+}
+
 bool ListFileWriter::Write(const QStringList& lines) {
   if (WriteTextFile(path_, lines)) return true;
   if (!reported_) {

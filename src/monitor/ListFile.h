@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <array>
+#include <vector>
 
 class PopisType;
 
@@ -21,6 +23,11 @@ QDateTime ParseListTime(QStringView text);
 QString ListField(const QString& text);
 // The fields of a line: the texts before each "#".
 QStringList SplitListLine(const QString& line);
+// The user fields that end a line.
+QString ListUserFields(const std::array<QString, 4>& user);
+// The fields of every non-empty line of a list file, padded with blanks to
+// `fields`; none when the file cannot be read.
+std::vector<QStringList> ReadListFile(const QString& path, qsizetype fields);
 
 // Writes a list file atomically; the first failure of a run is shown (the
 // file name appended to language text 80), later ones only return false.

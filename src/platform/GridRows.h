@@ -14,6 +14,11 @@ struct TGridRows {
   int Position(int i) const { return At(Positions, i); }
   int Kind(int i) const { return At(Kinds, i); }
 
+  // The blank row, header-wide, of a grid without data.
+  void BlankRowWhenEmpty() {
+    if (Cells.empty()) Cells.emplace_back(Header.size(), QString());
+  }
+
  private:
   static int At(const std::vector<int>& v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : 0;

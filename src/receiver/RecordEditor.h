@@ -11,6 +11,7 @@
 #include "receiver/Data.h"
 #include "receiver/Device.h"
 #include "receiver/RxFunkce.h"
+#include "receiver/TxButtonsState.h"
 #include "receiver/TxTypes.h"
 
 namespace kvx {
@@ -47,7 +48,7 @@ struct TEditorSetup {
 
 // The controls of the record editor as values: what the dialog shows and
 // what the user changed.
-struct TEditState {
+struct TEditState : TTxButtonsState {
   int UserID = 0;
   std::array<QString, 4> User;
   QString Position;
@@ -55,11 +56,6 @@ struct TEditState {
   QString TxType;
   QStringList TxTypeItems;
   QString Buttons;
-  bool ButtonsShown = true;  // the button group, else the input list
-  std::array<TTxButton, 4> ButtonLayout{};
-  std::array<bool, 4> ButtonTicks{};
-  QStringList InputItems;
-  int InputIndex = -1;
   bool Multi = false;
   QStringList RelayItems;
   int RelayIndex = -1;

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
 #include "ui_CommSetupForm.h"
 
 namespace {
@@ -141,15 +142,8 @@ void TCommSetupForm::OKButtonClick() {
 void TCommSetupForm::CancelButtonClick() { reject(); }
 
 bool TCommSetupForm::KeyDown(int key) {
-  if (key == Qt::Key_Escape) {
-    CancelButtonClick();
-    return true;
-  }
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    OKButtonClick();
-    return true;
-  }
-  return false;
+  return kvx::AnswerDialogKey(
+      key, [this] { CancelButtonClick(); }, [this] { OKButtonClick(); });
 }
 
 bool TCommSetupForm::eventFilter(QObject* watched, QEvent* event) {

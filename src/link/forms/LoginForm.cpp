@@ -5,6 +5,7 @@
 #include "link/PasswordChecks.h"
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
 #include "ui_LoginForm.h"
 
 namespace txt = kvx::txt;
@@ -51,15 +52,8 @@ void TLoginForm::OKButtonClick() {
 }
 
 bool TLoginForm::KeyUp(int key) {
-  if (key == Qt::Key_Escape) {
-    done(2);
-    return true;
-  }
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    OKButtonClick();
-    return true;
-  }
-  return false;
+  return kvx::AnswerDialogKey(
+      key, [this] { done(2); }, [this] { OKButtonClick(); });
 }
 
 void TLoginForm::showEvent(QShowEvent* event) {

@@ -10,6 +10,7 @@
 #include "monitor/MonitorStyle.h"
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
 #include "ui_MonitorEditForm.h"
 
 namespace {
@@ -123,21 +124,14 @@ int TMonitorEditForm::Execute(TMessageFields& fields) {
 void TMonitorEditForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
-  if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+  kvx::CenterOnParent(*this);
 }
 
 bool TMonitorEditForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-      reject();
-      return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      OKButtonClick();
-      return true;
-    }
-  }
+  if (event->type() == QEvent::KeyPress &&
+      kvx::AnswerDialogKey(
+          static_cast<QKeyEvent*>(event)->key(), [this] { reject(); }, [this] { OKButtonClick(); }))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

@@ -3,12 +3,12 @@
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QRadioButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
+#include "receiver/forms/TxButtonsView.h"
 #include "ui_MonitorEventEditForm.h"
 
 namespace {
@@ -43,14 +43,16 @@ TMonitorEventEditForm::TMonitorEventEditForm(const PopisType& languageTable, QWi
       ui_(std::make_unique<Ui::TMonitorEventEditForm>()),
       editor_(languageTable) {
   ui_->setupUi(this);
-  inputs_ = new QButtonGroup(this);
-  new QVBoxLayout(ui_->InputRadio);
+  buttons_ = std::make_unique<kvx::TTxButtonsView>(
+      this, ui_->BtnGroup, ui_->InputRadio,
+      std::array<QFrame*, 4>{ui_->Btn1, ui_->Btn2, ui_->Btn3, ui_->Btn4},
+      std::array<QCheckBox*, 4>{ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4});
   connect(ui_->OKButton, &QPushButton::clicked, this, &TMonitorEventEditForm::OKButtonClick);
   connect(ui_->StornoButton, &QPushButton::clicked, this, &TMonitorEventEditForm::reject);
   connect(ui_->TypCombo, &QComboBox::currentTextChanged, this, &TMonitorEventEditForm::TypComboChange);
   connect(ui_->BtnCombo, &QComboBox::currentTextChanged, this, &TMonitorEventEditForm::BtnComboChange);
-  connect(inputs_, &QButtonGroup::idClicked, this, &TMonitorEventEditForm::InputRadioClick);
-  for (QCheckBox* box : {ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4})
+  connect(buttons_->Inputs(), &QButtonGroup::idClicked, this, &TMonitorEventEditForm::InputRadioClick);
+  for (QCheckBox* box : buttons_->Boxes())
     connect(box, &QCheckBox::clicked, this, &TMonitorEventEditForm::BtnBox1Click);
   for (QWidget* w : std::initializer_list<QWidget*>{ui_->KodEdit, ui_->OKButton, ui_->TypCombo, ui_->BtnBox1,
                                                     ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4, ui_->BtnCombo,
@@ -81,21 +83,14 @@ int TMonitorEventEditForm::Execute(TEvent& event) {
 void TMonitorEventEditForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
-  if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+  kvx::CenterOnParent(*this);
 }
 
 bool TMonitorEventEditForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape) {
-      reject();
-      return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      OKButtonClick();
-      return true;
-    }
-  }
+  if (event->type() == QEvent::KeyPress &&
+      kvx::AnswerDialogKey(
+          static_cast<QKeyEvent*>(event)->key(), [this] { reject(); }, [this] { OKButtonClick(); }))
+    return true;
   if (event->type() == QEvent::FocusOut && watched == ui_->KodEdit && isVisible()) {
     // Leaving the box, not a message box or another window taking the focus.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -165,9 +160,7 @@ void TMonitorEventEditForm::Pull() {
   s.Code = ui_->KodEdit->text();
   s.TxType = ui_->TypCombo->currentText();
   s.Buttons = ui_->BtnCombo->currentText();
-  const QCheckBox* boxes[] = {ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4};
-  for (std::size_t n = 0; n < 4; ++n) s.ButtonTicks[n] = boxes[n]->isChecked();
-  s.InputIndex = inputs_->checkedId();
+  buttons_->Pull(s);
 }
 
 void TMonitorEventEditForm::Push() {
@@ -184,35 +177,5 @@ void TMonitorEventEditForm::Push() {
   }
   SetText(ui_->TypCombo, s.TxType);
   SetText(ui_->BtnCombo, s.Buttons);
-
-  ui_->BtnGroup->setVisible(s.ButtonsShown);
-  ui_->InputRadio->setVisible(!s.ButtonsShown);
-  QFrame* pictures[] = {ui_->Btn1, ui_->Btn2, ui_->Btn3, ui_->Btn4};
-  QCheckBox* boxes[] = {ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4};
-  for (std::size_t k = 0; k < 4; ++k) {
-    const TTxButton& b = s.ButtonLayout[k];
-    pictures[k]->setVisible(b.Visible);
-    boxes[k]->setVisible(b.Visible);
-    pictures[k]->move(b.Left, b.Top);
-    boxes[k]->move(b.Left + 8, b.Top + 8);
-    boxes[k]->setChecked(s.ButtonTicks[k]);
-  }
-
-  QStringList shown;
-  for (QAbstractButton* b : inputs_->buttons()) shown << b->text();
-  if (shown != s.InputItems) {
-    for (QAbstractButton* b : inputs_->buttons()) {
-      inputs_->removeButton(b);
-      delete b;
-    }
-    for (int i = 0; i < s.InputItems.size(); ++i) {
-      auto* radio = new QRadioButton(s.InputItems[i], ui_->InputRadio);
-      radio->setObjectName(QStringLiteral("InputRadio%1").arg(i));
-      ui_->InputRadio->layout()->addWidget(radio);
-      inputs_->addButton(radio, i);
-    }
-  }
-  inputs_->setExclusive(false);
-  for (QAbstractButton* b : inputs_->buttons()) b->setChecked(inputs_->id(b) == s.InputIndex);
-  inputs_->setExclusive(true);
+  buttons_->Push(s);
 }

@@ -9,10 +9,12 @@
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
 
+namespace kvx {
+class TTxButtonsView;
+}
 namespace Ui {
 class TMonitorEventEditForm;
 }
-class QButtonGroup;
 
 // The event dialog over kvx::TEventEditor: every handler reads the controls
 // into the editor's state, runs it and writes the state back with the
@@ -56,7 +58,7 @@ class TMonitorEventEditForm : public QDialog {
   const PopisType& languageTable_;
   std::unique_ptr<Ui::TMonitorEventEditForm> ui_;
   kvx::TEventEditor editor_;
-  QButtonGroup* inputs_ = nullptr;
+  std::unique_ptr<kvx::TTxButtonsView> buttons_;
   TEvent event_;
   bool loaded_ = false;
 };

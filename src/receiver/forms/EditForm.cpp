@@ -2,13 +2,12 @@
 
 #include <QButtonGroup>
 #include <QFocusEvent>
-#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "receiver/forms/TxButtonsView.h"
 #include "ui_EditForm.h"
 
 namespace {
@@ -94,8 +93,10 @@ TEditForm::TEditForm(const PopisType& languageTable, QWidget* parent)
       ui_(std::make_unique<Ui::TEditForm>()),
       editor_(languageTable) {
   ui_->setupUi(this);
-  inputs_ = new QButtonGroup(this);
-  new QVBoxLayout(ui_->InputRadio);
+  buttons_ = std::make_unique<kvx::TTxButtonsView>(
+      this, ui_->BtnGroup, ui_->InputRadio,
+      std::array<QFrame*, 4>{ui_->Btn1, ui_->Btn2, ui_->Btn3, ui_->Btn4},
+      std::array<QCheckBox*, 4>{ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4});
   timer1_ = new QTimer(this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setInterval(800);
@@ -107,10 +108,9 @@ TEditForm::TEditForm(const PopisType& languageTable, QWidget* parent)
   connect(ui_->FunkceCombo, &QComboBox::currentTextChanged, this, &TEditForm::FunkceComboChange);
   connect(ui_->ReleCombo, &QComboBox::currentIndexChanged, this, &TEditForm::ReleComboChange);
   connect(ui_->PageControl1, &QTabWidget::currentChanged, this, &TEditForm::PageControl1Change);
-  connect(inputs_, &QButtonGroup::idClicked, this, &TEditForm::InputRadioClick);
+  connect(buttons_->Inputs(), &QButtonGroup::idClicked, this, &TEditForm::InputRadioClick);
   connect(timer1_, &QTimer::timeout, this, &TEditForm::Timer1Timer);
-  for (QCheckBox* box : {ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4})
-    connect(box, &QCheckBox::clicked, this, &TEditForm::BtnBox1Click);
+  for (QCheckBox* box : buttons_->Boxes()) connect(box, &QCheckBox::clicked, this, &TEditForm::BtnBox1Click);
   for (QCheckBox* box : {ui_->ProjCodeBox1, ui_->ProjCodeBox2, ui_->ProjCodeBox3, ui_->ProjCodeBox4})
     connect(box, &QCheckBox::clicked, this, &TEditForm::ProjCodeBoxClick);
   for (QLineEdit* edit : {ui_->CommandEdit1, ui_->CommandEdit2, ui_->CommandEdit3, ui_->CommandEdit4})
@@ -252,9 +252,7 @@ void TEditForm::Pull() {
   s.Code = ui_->KodEdit->text();
   s.TxType = ui_->TypCombo->currentText();
   s.Buttons = ui_->BtnCombo->currentText();
-  const QCheckBox* boxes[] = {ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4};
-  for (std::size_t n = 0; n < 4; ++n) s.ButtonTicks[n] = boxes[n]->isChecked();
-  s.InputIndex = inputs_->checkedId();
+  buttons_->Pull(s);
   s.RelayIndex = ui_->ReleCombo->currentIndex();
   s.FunctionName = ui_->FunkceCombo->currentText();
   s.Minutes = ui_->MinEdit->value();
@@ -300,35 +298,7 @@ void TEditForm::Push() {
   SetText(ui_->TypCombo, s.TxType);
   SetText(ui_->BtnCombo, s.Buttons);
 
-  ui_->BtnGroup->setVisible(s.ButtonsShown);
-  ui_->InputRadio->setVisible(!s.ButtonsShown);
-  QFrame* shapes[] = {ui_->Btn1, ui_->Btn2, ui_->Btn3, ui_->Btn4};
-  QCheckBox* boxes[] = {ui_->BtnBox1, ui_->BtnBox2, ui_->BtnBox3, ui_->BtnBox4};
-  for (std::size_t n = 0; n < 4; ++n) {
-    const TTxButton& b = s.ButtonLayout[n];
-    shapes[n]->setVisible(b.Visible);
-    shapes[n]->move(b.Left, b.Top);
-    boxes[n]->setVisible(b.Visible);
-    boxes[n]->move(b.Left + 8, b.Top + 8);
-    boxes[n]->setChecked(s.ButtonTicks[n]);
-  }
-  QStringList radioTexts;
-  for (QAbstractButton* b : inputs_->buttons()) radioTexts << b->text();
-  if (radioTexts != s.InputItems) {
-    for (QAbstractButton* b : inputs_->buttons()) {
-      inputs_->removeButton(b);
-      delete b;
-    }
-    for (int i = 0; i < s.InputItems.size(); ++i) {
-      auto* radio = new QRadioButton(s.InputItems[i], ui_->InputRadio);
-      radio->setObjectName(QStringLiteral("InputRadio%1").arg(i));
-      ui_->InputRadio->layout()->addWidget(radio);
-      inputs_->addButton(radio, i);
-    }
-  }
-  inputs_->setExclusive(false);
-  for (QAbstractButton* b : inputs_->buttons()) b->setChecked(inputs_->id(b) == s.InputIndex);
-  inputs_->setExclusive(true);
+  buttons_->Push(s);
 
   SetItems(ui_->ReleCombo, s.RelayItems);
   ui_->ReleCombo->setCurrentIndex(s.RelayIndex);

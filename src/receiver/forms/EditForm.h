@@ -10,10 +10,12 @@
 #include "receiver/RecordCommands.h"
 #include "receiver/RecordEditor.h"
 
+namespace kvx {
+class TTxButtonsView;
+}
 namespace Ui {
 class TEditForm;
 }
-class QButtonGroup;
 class QTimer;
 
 // The record editor: the Projector Control and User Information pages over
@@ -73,7 +75,7 @@ class TEditForm : public QDialog {
   const PopisType& languageTable_;
   std::unique_ptr<Ui::TEditForm> ui_;
   kvx::TRecordEditor editor_;
-  QButtonGroup* inputs_ = nullptr;
+  std::unique_ptr<kvx::TTxButtonsView> buttons_;
   QTimer* timer1_ = nullptr;
   TData* record_ = nullptr;
 };

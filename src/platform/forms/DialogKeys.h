@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace kvx {
+
+// Escape cancels, Enter or Return confirms; true when the key was taken.
+bool AnswerDialogKey(int key, const std::function<void()>& cancel, const std::function<void()>& confirm);
+
+// Places a dialog in the middle of its parent window (left where it is without one).
+void CenterOnParent(QWidget& dialog);
+
+}  // namespace kvx
