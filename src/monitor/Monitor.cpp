@@ -167,14 +167,14 @@ void TMonitor::AktivujZpravu(int index) {
     WindowSlots[s].MessageIndex = index;
     m.WindowSlot = s;
     m.Window = true;
-    TMessageWindowSpec spec;
-    spec.Caption = languageTable_[kvx::txt::kColMessage] + u' ' + QString::number(index + 1);
-    spec.Text = m.Text;
-    spec.PictureFile = m.PictureFile;
-    spec.Style = MessageStyle(m, false);
-    spec.Top = WindowSlots[s].Top;
-    spec.Left = WindowSlots[s].Left;
-    windows_.OpenMessageWindow(index, spec);
+    TMessageWindowLook look;
+    look.Caption = languageTable_[kvx::txt::kColMessage] + u' ' + QString::number(index + 1);
+    look.Text = m.Text;
+    look.PictureFile = m.PictureFile;
+    look.Style = MessageStyle(m, false);
+    look.Top = WindowSlots[s].Top;
+    look.Left = WindowSlots[s].Left;
+    windows_.OpenMessageWindow(index, look);
   }
   ++ActiveCount;
 }

@@ -11,7 +11,7 @@
 #include "receiver/Data.h"
 
 // What the monitor hands a message window when it opens one.
-struct TMessageWindowSpec {
+struct TMessageWindowLook {
   QString Caption;
   QString Text;
   QString PictureFile;  // may be missing or undecodable: the window keeps its default picture
@@ -27,7 +27,7 @@ class TMonitorWindows {
   virtual ~TMonitorWindows() = default;
   // The screen without the task bar.
   virtual QSize WorkArea() const = 0;
-  virtual void OpenMessageWindow(int index, const TMessageWindowSpec& spec) = 0;
+  virtual void OpenMessageWindow(int index, const TMessageWindowLook& look) = 0;
   virtual void CloseMessageWindow(int index) = 0;
   virtual void RaiseMessageWindow(int index) = 0;
   virtual void StyleMessageWindow(int index, const TMessageStyle& style) = 0;

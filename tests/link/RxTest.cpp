@@ -6,10 +6,10 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-kvx::rxsim::Fault Fault(const char* spec) {
+kvx::rxsim::Fault Fault(const char* text) {
   kvx::rxsim::Fault f;
   std::string error;
-  EXPECT_TRUE(kvx::rxsim::ParseFault(spec, &f, &error)) << error;
+  EXPECT_TRUE(kvx::rxsim::ParseFault(text, &f, &error)) << error;
   return f;
 }
 

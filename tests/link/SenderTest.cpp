@@ -49,10 +49,10 @@ TEST_P(SenderTest, ResultAttemptsAndBytesOnTheWire) {
   const SenderCase& c = GetParam();
   LinkWorld w(c.via);
   ASSERT_TRUE(w.Open());
-  for (const char* spec : c.faults) {
+  for (const char* text : c.faults) {
     kvx::rxsim::Fault f;
     std::string error;
-    ASSERT_TRUE(kvx::rxsim::ParseFault(spec, &f, &error)) << error;
+    ASSERT_TRUE(kvx::rxsim::ParseFault(text, &f, &error)) << error;
     w.sim.AddFault(f);
   }
   EXPECT_EQ(w.link->PosliPrikaz(c.line), c.ok);

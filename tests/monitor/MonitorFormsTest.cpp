@@ -335,11 +335,11 @@ TEST(MessageWindows, OpenInTheirSlotsWithTheirSchemesAndBlink) {
 TEST(MessageWindows, SizeStaysWithinItsLimits) {
   for (const QString& text : {QString("A"), QString(400, u'W')}) {
     TMonitorMessageForm f;
-    TMessageWindowSpec spec;
-    spec.Text = text;
-    spec.Style = SchemeStyle(4);
-    spec.Style.FontSize = 16;
-    f.Setup(spec, "Sans", QImage());
+    TMessageWindowLook look;
+    look.Text = text;
+    look.Style = SchemeStyle(4);
+    look.Style.FontSize = 16;
+    f.Setup(look, "Sans", QImage());
     EXPECT_GE(f.width(), TMonitorMessageForm::kMinWidth);
     EXPECT_LE(f.width(), TMonitorMessageForm::kMaxWidth);
     EXPECT_GE(f.height(), TMonitorMessageForm::kMinHeight);

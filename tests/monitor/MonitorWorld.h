@@ -18,14 +18,14 @@ class RecordingWindows : public TMonitorWindows {
  public:
   QSize Area{1024, 768};
   QStringList Calls;
-  std::map<int, TMessageWindowSpec> Open;
+  std::map<int, TMessageWindowLook> Open;
   std::map<int, TMessageStyle> Styles;
   TGridRows Grid;
 
   QSize WorkArea() const override { return Area; }
-  void OpenMessageWindow(int index, const TMessageWindowSpec& spec) override {
-    Open[index] = spec;
-    Calls << QStringLiteral("Open %1 at %2,%3").arg(index).arg(spec.Left).arg(spec.Top);
+  void OpenMessageWindow(int index, const TMessageWindowLook& look) override {
+    Open[index] = look;
+    Calls << QStringLiteral("Open %1 at %2,%3").arg(index).arg(look.Left).arg(look.Top);
   }
   void CloseMessageWindow(int index) override {
     Open.erase(index);

@@ -18,14 +18,14 @@ QSize TMessageWindows::WorkArea() const {
   return screen ? screen->availableGeometry().size() : QSize(1024, 768);
 }
 
-void TMessageWindows::OpenMessageWindow(int index, const TMessageWindowSpec& spec) {
+void TMessageWindows::OpenMessageWindow(int index, const TMessageWindowLook& look) {
   CloseMessageWindow(index);
   // Decoded before the window exists: a picture that cannot be read leaves the default one.
   const QImage picture =
-      kvx::LoadMessagePicture(spec.PictureFile).value_or(kvx::DefaultMessagePicture(AppDir));
+      kvx::LoadMessagePicture(look.PictureFile).value_or(kvx::DefaultMessagePicture(AppDir));
   // No owner: a message window is a window of its own, not part of the main window.
   auto* form = new TMonitorMessageForm();
-  form->Setup(spec, fontName_ ? fontName_() : QString(), picture);
+  form->Setup(look, fontName_ ? fontName_() : QString(), picture);
   form->show();
   windows_[index] = form;
 }

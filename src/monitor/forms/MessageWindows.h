@@ -25,7 +25,7 @@ class TMessageWindows : public TMonitorWindows {
   QString AppDir;
 
   QSize WorkArea() const override;
-  void OpenMessageWindow(int index, const TMessageWindowSpec& spec) override;
+  void OpenMessageWindow(int index, const TMessageWindowLook& look) override;
   void CloseMessageWindow(int index) override;
   void RaiseMessageWindow(int index) override;
   void StyleMessageWindow(int index, const TMessageStyle& style) override;

@@ -22,14 +22,14 @@ TMonitorMessageForm::TMonitorMessageForm(QWidget* parent)
 
 TMonitorMessageForm::~TMonitorMessageForm() = default;
 
-void TMonitorMessageForm::Setup(const TMessageWindowSpec& spec, const QString& fontName,
+void TMonitorMessageForm::Setup(const TMessageWindowLook& look, const QString& fontName,
                                 const QImage& picture) {
-  setWindowTitle(spec.Caption);
+  setWindowTitle(look.Caption);
   QFont font(fontName);
-  font.setPointSize(std::max(1, spec.Style.FontSize));
+  font.setPointSize(std::max(1, look.Style.FontSize));
   ui_->TextLabel->setFont(font);
-  ui_->TextLabel->setText(spec.Text);
-  ApplyStyle(spec.Style);
+  ui_->TextLabel->setText(look.Text);
+  ApplyStyle(look.Style);
   const QImage shown = picture.isNull() ? kvx::DefaultMessagePicture(QString()) : picture;
   ui_->Image1->setPixmap(QPixmap::fromImage(shown));
   ui_->Image1->resize(shown.size());
@@ -37,14 +37,14 @@ void TMonitorMessageForm::Setup(const TMessageWindowSpec& spec, const QString& f
   // As wide as the text needs, within the window's limits, and as high as
   // the wrapped text and the picture need.
   const int frame = 2 * kBorder;
-  const int textWidth = ui_->TextLabel->fontMetrics().horizontalAdvance(spec.Text) + 8;
+  const int textWidth = ui_->TextLabel->fontMetrics().horizontalAdvance(look.Text) + 8;
   const int width = std::clamp(std::max(textWidth, shown.width()) + frame, kMinWidth, kMaxWidth);
   const int textHeight = ui_->TextLabel->heightForWidth(width - frame);
   const int height =
       std::clamp(std::max(textHeight, ui_->TextLabel->fontMetrics().height()) + shown.height() + frame + 8,
                  kMinHeight, kMaxHeight);
   resize(width, height);
-  move(spec.Left, spec.Top);
+  move(look.Left, look.Top);
   FormActivate();
 }
 

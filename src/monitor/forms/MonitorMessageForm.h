@@ -26,8 +26,8 @@ class TMonitorMessageForm : public QWidget {
   ~TMonitorMessageForm() override;
 
   // Caption, text, font, colours and picture (the default one when `picture`
-  // is null), sized to its content and placed at the spec's position.
-  void Setup(const TMessageWindowSpec& spec, const QString& fontName, const QImage& picture);
+  // is null), sized to its content and placed at its slot's position.
+  void Setup(const TMessageWindowLook& look, const QString& fontName, const QImage& picture);
   void ApplyStyle(const TMessageStyle& style);
   const TMessageStyle& Style() const { return style_; }
 
