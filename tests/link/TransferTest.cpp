@@ -2,6 +2,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <future>
 #include <random>
 
 #include "LinkWorld.h"
@@ -68,6 +69,26 @@ class TransferWorld : public LinkWorld {
       }
     });
     timer->start(2);
+  }
+
+  // Presses Cancel on the GUI thread while the receiver answers the first
+  // frame whose log line holds `text`. The receiver finishes its answer only
+  // once the press is made, so the transfer's next check sees it however
+  // late the GUI thread comes to it.
+  void CancelWhileAnswering(const std::string& text) {
+    auto pressed = std::make_shared<std::promise<void>>();
+    auto seen = std::make_shared<std::atomic<bool>>(false);
+    sim.SetLogSink([this, text, pressed, seen](const std::string& line) {
+      if (line.find(text) == std::string::npos || seen->exchange(true)) return;
+      QMetaObject::invokeMethod(
+          &form,
+          [this, pressed] {
+            form.CancelButton()->click();
+            pressed->set_value();
+          },
+          Qt::QueuedConnection);
+      pressed->get_future().wait_for(std::chrono::seconds(10));
+    });
   }
 
   TCommForm form;
@@ -313,9 +334,9 @@ TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
   EXPECT_FALSE(w.Run(TKom::kDownload));
   w.rx->EncodedImage = QString(64, u'A');
   w.sim.SetSilent(false);
-  w.sim.SetBaud(19200);
-  w.CancelAt(0);
+  w.CancelWhileAnswering("erase");
   EXPECT_FALSE(w.Run(TKom::kUpload));
+  w.sim.SetLogSink(nullptr);
   kvx::SetMessageHandler(previous);
   EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
 }
