@@ -148,7 +148,11 @@ class TTcpLink {
 // TKomunikace
 
 TKomunikace::TKomunikace(const PopisType& languageTable, QObject* parent)
-    : QObject(parent), LanguageTable(languageTable) {}
+    : QObject(parent), LanguageTable(languageTable) {
+  openPort_ = [](int port, int baudRate) -> std::unique_ptr<TSerialPort> {
+    return std::make_unique<TSerial>(port, baudRate);
+  };
+}
 
 TKomunikace::~TKomunikace() { CloseNow(); }
 
@@ -171,9 +175,9 @@ bool TKomunikace::Otevri() {
 bool TKomunikace::OpenSerial() {
   lost_ = false;
   if (!serial_) {
-    std::unique_ptr<TSerial> port;
+    std::unique_ptr<TSerialPort> port;
     try {
-      port = std::make_unique<TSerial>(ComNumber, ComSpeed);
+      port = openPort_(ComNumber, ComSpeed);
     } catch (const TSerialException&) {
       kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kPortNotOpened]);
       return false;
@@ -475,7 +479,7 @@ bool TKomunikace::GuiWait(Clock::time_point deadline, bool watchInput) {
   timer.start(kvx::MsUntil(deadline));
   bool signalled = false;
   std::unique_ptr<QSocketNotifier> notifier;
-  if (watchInput && serial_) {
+  if (watchInput && serial_ && serial_->Handle() >= 0) {
     notifier = std::make_unique<QSocketNotifier>(serial_->Handle(), QSocketNotifier::Read);
     connect(notifier.get(), &QSocketNotifier::activated, &loop, [&] {
       notifier->setEnabled(false);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,7 +19,7 @@
 
 class QEventLoop;
 class QTimer;
-class TSerial;
+class TSerialPort;
 class TTcpLink;
 class TAsyncSocket;
 
@@ -114,6 +115,11 @@ class TKomunikace : public QObject, public TLinkSettings {
   // The dialog that Nastav shows; owned by the caller.
   void SetSetupForm(TCommSetupView* form) { setupForm_ = form; }
 
+  // Opens the serial port of the settings, raising TSerialException when it
+  // is not available: TSerial by default; tests hand in lines of their own.
+  using PortOpener = std::function<std::unique_ptr<TSerialPort>(int port, int baudRate)>;
+  void SetPortOpener(PortOpener opener) { openPort_ = std::move(opener); }
+
   void SetTiming(const TLinkTiming& timing) { timing_ = timing; }
   const TLinkTiming& Timing() const { return timing_; }
   int CharLimitMs() const;
@@ -196,7 +202,8 @@ class TKomunikace : public QObject, public TLinkSettings {
 
   TLinkTiming timing_;
   TCommSetupView* setupForm_ = nullptr;
-  std::unique_ptr<TSerial> serial_;
+  PortOpener openPort_;
+  std::unique_ptr<TSerialPort> serial_;
   std::unique_ptr<TTcpLink> tcp_;
   TBuff rxBuffer_;
   QTimer* keepAliveTimer_ = nullptr;
