@@ -18,8 +18,9 @@ QString SettingsFilePath();
 // An initialization file as Windows reads and writes it: "[Section]" lines
 // and "Key=Value" lines, sections and keys matched without regard to case,
 // the first match winning. Values are read as written (blanks around them
-// dropped, one pair of enclosing quotes removed), a missing key or a
-// non-numeric number reads as the caller's default. A write changes the
+// dropped, one pair of enclosing quotes removed; a value written with blanks
+// or quotes around it gets a pair of quotes of its own, so that it reads back
+// whole), a missing key or a non-numeric number reads as the caller's default. A write changes the
 // key's line in place and keeps every other line, comments included; a line
 // break in a name or value is written as a blank.
 //
