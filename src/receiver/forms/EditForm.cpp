@@ -178,12 +178,15 @@ void TEditForm::Refuse(const kvx::TRefusal& refusal) {
   if (refusal.Control.isEmpty()) return;
   auto* control = findChild<QWidget*>(refusal.Control);
   if (!control) return;
-  // The page that holds the control comes first, or it cannot take the focus.
+  // The page that holds the control comes first, or it cannot take the focus; it is laid out as when the
+  // user turns to it, so that the rows match the function being stored.
   for (QWidget* page : {ui_->ProjectorPage, ui_->UserInfoPage})
     if (page->isAncestorOf(control) && ui_->PageControl1->currentWidget() != page) {
-      const QSignalBlocker block(ui_->PageControl1);
-      ui_->PageControl1->setCurrentWidget(page);
-      editor_.State.Page = ui_->PageControl1->currentIndex();
+      {
+        const QSignalBlocker block(ui_->PageControl1);
+        ui_->PageControl1->setCurrentWidget(page);
+      }
+      PageControl1Change();
     }
   control->setFocus(Qt::OtherFocusReason);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
