@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QUrl>
 
 #include "app/forms/ProductPicture.h"
@@ -72,6 +73,10 @@ bool TAboutForm::LoadRxDef() {
   RxList = DeviceListOfLines(reader.Lines());
   ui_->RxEdit->clear();
   for (const TRxArray& entry : RxList) ui_->RxEdit->append(entry.Name);
+  // Appending follows the end; the list opens at its first line.
+  ui_->RxEdit->moveCursor(QTextCursor::Start);
+  ui_->RxEdit->verticalScrollBar()->setValue(0);
+  ui_->RxEdit->horizontalScrollBar()->setValue(0);
   return true;
 }
 
