@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
 #include "ui_AboutForm.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr kvx::TTextBinding kTexts[] = {
 
 void MakeLink(QLabel* label, const QString& address) {
   label->setText(address);
+  label->setVisible(!address.isEmpty());
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
@@ -56,6 +58,7 @@ std::span<const kvx::TTextBinding> TAboutForm::Texts() { return kTexts; }
 void TAboutForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
+  kvx::GrowToSizeHint(*this);
 }
 
 void TAboutForm::FormShow() {
