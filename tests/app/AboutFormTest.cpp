@@ -57,6 +57,7 @@ TEST_F(AboutFormTest, ShowsTextsVersionAndModels) {
   form.WebLabelClick();
   form.MailLabelClick();
   EXPECT_TRUE(messages.Texts().isEmpty());
+  ApplyShippedTexts(form, TAboutForm::Texts());
   QApplication::processEvents();  // the labels' new texts laid out
   SaveScreenshot(form, "about_box");
 }

@@ -183,7 +183,9 @@ TEST(WelcomeWindow, WindowsItsButtonsOpenComeUpInFront) {
     QString focused;
     if (c.modal) CloseWhenModal(focused);
     Child<QPushButton>(w.Panel(), c.button)->click();
-    if (c.modal) EXPECT_EQ(focused, c.shown[0].section(u' ', 0, 0));
+    if (c.modal) {
+      EXPECT_EQ(focused, c.shown[0].section(u' ', 0, 0));
+    }
     EXPECT_EQ(windows.shown, c.shown);
     QApplication::processEvents();
     EXPECT_TRUE(w.Panel().isVisible());

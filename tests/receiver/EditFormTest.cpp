@@ -195,6 +195,7 @@ TEST_F(EditFormTest, RelaysShowTheirOwnTimes) {
 }
 
 TEST_F(EditFormTest, Screenshots) {
+  texts_ = kvx::test::ShippedTexts();
   struct Shot {
     const char* model;
     QString function, buttons;
