@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 #include "receiver/CheckRules.h"
@@ -20,11 +20,6 @@ int UpperHexDigit(QChar c) { return (c >= u'a' && c <= u'f') ? 0 : std::max(0, H
 
 QString Fit(const QString& field, int length) {
   return length > 0 ? field.leftJustified(length, u'0', true) : field;
-}
-
-bool Storable(const QString& text, bool hashAllowed) {
-  return std::all_of(text.begin(), text.end(),
-                     [&](QChar c) { return CodePage::FromUnicode(c) >= 0 && (hashAllowed || c != u'#'); });
 }
 
 QString Hex(int value) { return QString::number(value, 16).toUpper(); }
@@ -300,9 +295,9 @@ std::optional<TRefusal> TRecordEditor::CheckTexts() const {
   // A text as it was stored is already kept (User1 of the models that keep it
   // in the data field may hold any byte).
   for (std::size_t i = 0; i < State.User.size(); ++i)
-    if (State.User[i] != stored_.User[i] && !Storable(State.User[i], false))
+    if (State.User[i] != stored_.User[i] && !FieldStorable(State.User[i]))
       return TRefusal{QStringLiteral("Edit%1").arg(i + 1), txt::kEditCharNotStorable};
-  if (State.TxType != stored_.TxType && !Storable(State.TxType, true))
+  if (State.TxType != stored_.TxType && !LineStorable(State.TxType))
     return TRefusal{QStringLiteral("TypCombo"), txt::kEditCharNotStorable};
   return std::nullopt;
 }
