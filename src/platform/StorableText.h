@@ -4,7 +4,7 @@
 
 // Whether a text that a file keeps reads back as written. Dialogs check what
 // the user typed or chose with these before they take it, and refuse it
-// with text 294 otherwise.
+// with txt::kEditCharNotStorable otherwise.
 namespace kvx {
 
 // Every character has its code-page byte and no line break splits the line:
