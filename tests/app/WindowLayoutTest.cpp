@@ -165,7 +165,8 @@ TEST_P(WindowLayout, MonitoringWindows) {
     TEvent event;
     event.Code = code;
     event.Buttons = buttons;
-    WhenModal([&](QWidget& d) { Look(d, QStringLiteral("MonitorEventEditForm-") + name); });
+    const QString shot = QStringLiteral("MonitorEventEditForm-") + name;
+    WhenModal([&](QWidget& d) { Look(d, shot); });
     program_->MonitorEventEditForm.Execute(event);
   }
   program_->MonitorAddForm.show();
