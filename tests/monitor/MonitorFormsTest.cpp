@@ -86,6 +86,10 @@ TEST_F(MonitorEditFormTest, TextsListsAndValuesOnEveryShow) {
   EXPECT_TRUE(C<QPushButton>("PlayButton")->isEnabled());
   EXPECT_FALSE(C<QLineEdit>("PictureEdit")->isEnabled());
   EXPECT_EQ(form_.focusWidget(), C<QLineEdit>("TextEdit"));
+  texts_ = kvx::test::ShippedTexts();
+  form_.hide();
+  Show(f);
+  QApplication::processEvents();
   kvx::test::SaveScreenshot(form_, "MonitorEditForm");
 }
 
@@ -141,7 +145,7 @@ TEST_F(MonitorEditFormTest, EscCancelsAndEnterConfirms) {
   EXPECT_EQ(form_.Fields.Text, "changed");
 }
 
-TEST_F(MonitorEditFormTest, HashIsRefusedInTheTextAndInAChosenPath) {
+TEST_F(MonitorEditFormTest, TextsTheFileCannotKeepAreRefusedInTheTextAndInAChosenPath) {
   Show(TMessageFields{});
   C<QLineEdit>("TextEdit")->setText("a#b");
   C<QComboBox>("SizeCombo")->setFocus();
@@ -161,6 +165,16 @@ TEST_F(MonitorEditFormTest, HashIsRefusedInTheTextAndInAChosenPath) {
   form_.ChooseFile = [](TMonitorEditForm::TFileKind, const QString&) { return QString("/pic/new.bmp"); };
   form_.OpenPictureButtonClick();
   EXPECT_EQ(C<QLineEdit>("PictureEdit")->text(), "/pic/new.bmp");
+
+  // A sound whose path the file would keep with "?" in place of a letter.
+  messages_.Clear();
+  C<QComboBox>("SoundCombo")->setCurrentIndex(6);
+  form_.ChooseFile = [](TMonitorEditForm::TFileKind, const QString&) {
+    return QString::fromUtf8("/snd/se\u00F1al.wav");
+  };
+  form_.OpenSoundButtonClick();
+  EXPECT_EQ(C<QLineEdit>("SoundFileEdit")->text(), "");
+  EXPECT_EQ(messages_.Texts(), QStringList{"T294"});
 }
 
 TEST_F(MonitorEditFormTest, ExecuteWritesBackOnlyOnOk) {
@@ -208,6 +222,7 @@ TEST_F(MonitorEventEditFormTest, InputTypeRoundTripThroughTheDialog) {
     EXPECT_EQ(C<QLabel>("Label1")->text(), "Name");
     EXPECT_TRUE(C<QWidget>("BtnGroup")->isHidden());
     EXPECT_TRUE(C<QRadioButton>("InputRadio1")->isChecked());
+    kvx::test::ApplyShippedTexts(form_, TMonitorEventEditForm::Texts());
     kvx::test::SaveScreenshot(form_, "MonitorEventEditForm_input");
     C<QRadioButton>("InputRadio3")->click();
     C<QPushButton>("OKButton")->click();
@@ -228,6 +243,7 @@ TEST_F(MonitorEventEditFormTest, ButtonTypeTicksGiveTheDigitAndCancelKeepsTheEve
     C<QLineEdit>("KodEdit")->setText("0a1b2");
     form_.KodEditExit();
     EXPECT_EQ(C<QLineEdit>("KodEdit")->text(), "100A1B2");
+    kvx::test::ApplyShippedTexts(form_, TMonitorEventEditForm::Texts());
     kvx::test::SaveScreenshot(form_, "MonitorEventEditForm_buttons");
     C<QPushButton>("StornoButton")->click();
   });
@@ -272,6 +288,11 @@ TEST(MonitorAddForm, TextsOkCancelAndBlink) {
   const bool before = form.LabelUnderlined();
   form.BlinkLabel();
   EXPECT_NE(form.LabelUnderlined(), before);
+  texts = kvx::test::ShippedTexts();
+  form.hide();
+  form.show();
+  EXPECT_GE(form.width(), 273);
+  EXPECT_GE(form.height(), 81);
   kvx::test::SaveScreenshot(form, "MonitorAddForm");
   Child<QPushButton>(form, "OKButton")->click();
   EXPECT_EQ(picked.count(), 1);
