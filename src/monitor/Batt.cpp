@@ -124,12 +124,16 @@ void TBatt::Clear() {
 }
 
 void TBatt::RefreshUserInfo(const TRecords& records) {
+  kvx::TUserInfoIndex index(records);
+  bool changed = false;
   for (TLowBatt& e : Items_) {
-    e.UserID = 0;
-    e.User = {};
-    FillUserInfo(e, records);
+    const kvx::TUserInfo& info = index.Find(e.Code, {}, [](const TData&) { return true; });
+    if (e.UserID == info.UserID && e.User == info.User) continue;
+    e.UserID = info.UserID;
+    e.User = info.User;
+    changed = true;
   }
-  Save();
+  if (changed) Save();
 }
 
 QString TBatt::SerialAtRow(int row) const {

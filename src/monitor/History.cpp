@@ -167,12 +167,18 @@ bool THistory::ClearFile() {
 }
 
 void THistory::RefreshUserInfo(const TRecords& records) {
+  kvx::TUserInfoIndex index(records);
+  bool changed = false;
   for (THistoryRec& e : Items_) {
-    e.UserID = 0;
-    e.User = {};
-    FillUserInfo(e, ButtonDigit(e), records);
+    const QString button = ButtonDigit(e);
+    const kvx::TUserInfo& info =
+        index.Find(e.Code, button, [&](const TData& r) { return ButtonsMatch(button, r.Buttons); });
+    if (e.UserID == info.UserID && e.User == info.User) continue;
+    e.UserID = info.UserID;
+    e.User = info.User;
+    changed = true;
   }
-  Save();
+  if (changed) Save();
 }
 
 void THistory::FillUserInfo(THistoryRec& entry, const QString& button, const TRecords& records) {

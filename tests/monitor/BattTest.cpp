@@ -103,6 +103,46 @@ TEST(Batt, UserInformationComesFromEveryRecordWithTheSerialFirstOneFirst) {
   EXPECT_TRUE(w.File(TBatt::kFileName).contains("#8#Anna#Gate##Note#"));
 }
 
+TEST(Batt, ARefreshGivesEveryEntryWhatTheFirstRecordsOfItsSerialHave) {
+  ListWorld w;
+  w.AddMixedRecords();
+  struct Case {
+    const char* code;
+    int userId;
+    std::array<QString, 4> user;
+  } cases[] = {
+      {"x012345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"x112345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"A012345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"x054321", 2, {"Other", "Six", "", ""}},
+      {"x012345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"x01234", 8, {}},
+      {"x0ABCDE", 6, {"", "", "", "Last"}},
+      {"x0abcde", 0, {}},
+      {"x099999", 0, {}},
+      {"x0", 0, {}},
+  };
+  QByteArray file;
+  for (const Case& c : cases)
+    file += QByteArray(c.code) + "#0#05.03.2024 14:07:09#44#Stale#Stale#Stale#Stale#\r\n";
+  w.WriteFile(TBatt::kFileName, file);
+  TBatt batt(w.texts, w.AppDir(), w.Clock());
+  batt.Load();
+  batt.RefreshUserInfo(w.records);
+  ASSERT_EQ(batt.Items().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(batt.Items()[i].UserID, cases[i].userId) << cases[i].code;
+    EXPECT_EQ(batt.Items()[i].User, cases[i].user) << cases[i].code;
+  }
+  // Unchanged entries leave the file alone; a change writes it.
+  w.WriteFile(TBatt::kFileName, "left alone");
+  batt.RefreshUserInfo(w.records);
+  EXPECT_EQ(w.File(TBatt::kFileName), "left alone");
+  w.records[5].User[2] = "Door";
+  batt.RefreshUserInfo(w.records);
+  EXPECT_TRUE(w.File(TBatt::kFileName).contains("x054321#0#05.03.2024 14:07:09#2#Other#Six#Door##"));
+}
+
 TEST(Batt, SortingIsStableInBothDirectionsAndFollowsTheSelection) {
   ListWorld w;
   TBatt batt(w.texts, w.AppDir(), w.Clock());

@@ -47,6 +47,19 @@ struct ListWorld {
     r.User = std::move(user);
     records.push_back(r);
   }
+  // Records for the user-information rules: four share a serial with
+  // different buttons and fields, one has buttons that are not hex, one a
+  // serial of four digits, one upper-case letters.
+  void AddMixedRecords() {
+    AddRecord("12345", "3", 0, {"", "Hall", "", ""});
+    AddRecord("12345", "4", 7, {"Four", "", "", ""});
+    AddRecord("12345", "C", 9, {"Twelve", "Yard", "Gate", ""});
+    AddRecord("12345", "3", 5, {"Late", "", "", "Note"});
+    AddRecord("54321", "F", 2, {"Other", "", "", ""});
+    AddRecord("54321", "x", 3, {"Bad", "Six", "", ""});
+    AddRecord("1234", "1", 8, {"", "", "", ""});
+    AddRecord("ABCDE", "1", 6, {"", "", "", "Last"});
+  }
   QByteArray File(const char* name) const {
     QFile f(dir.filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
