@@ -17,7 +17,7 @@ constexpr int kFixedColumns = 3;
 TBatt::TBatt(const PopisType& texts, const QString& appDir, Clock now)
     : file_(texts, QDir(appDir).filePath(QLatin1String(kFileName))),
       texts_(texts),
-      now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+      now_(now ? std::move(now) : Clock(kvx::ListClockNow)) {}
 
 int TBatt::ReceptionCalls(int level, bool stored, bool known) {
   switch (level) {

@@ -49,7 +49,7 @@ ButtonBits TakeApart(int v) {
 THistory::THistory(const PopisType& texts, const QString& appDir, Clock now)
     : file_(texts, QDir(appDir).filePath(QLatin1String(kFileName))),
       texts_(texts),
-      now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+      now_(now ? std::move(now) : Clock(kvx::ListClockNow)) {}
 
 bool THistory::TakesReception(int level, bool stored, bool known) {
   switch (level) {

@@ -206,7 +206,7 @@ TEST(Batt, TheGridShowsEntryRMinusOneInRowR) {
   ASSERT_EQ(rows.Cells.size(), 1u);
   EXPECT_EQ(rows.Cells[0], QStringList(5, QString()));
   batt.RecordReception("x112345", true, w.records, 0, true, cols);
-  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0), Qt::UTC);
   batt.RecordReception("x000001", true, w.records, 0, true, cols);
   batt.RecordReception("x000001", false, w.records, 0, true, cols);
   rows = batt.BatteryGridRows(cols);
@@ -248,7 +248,7 @@ TEST(Batt, SaveAndLoadRoundTripWithMidnightAndForeignCharacters) {
   ListWorld w;
   w.AddRecord("12345", "1", -2, {QString::fromUtf8("Příliš#žluťoučký"), "line\r\nbreak", "", "x"});
   TBatt batt(w.texts, w.AppDir(), w.Clock());
-  w.now = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+  w.now = QDateTime(QDate(2024, 12, 31), QTime(0, 0), Qt::UTC);
   batt.RecordReception("x012345", true, w.records, 0, true, {});
   EXPECT_EQ(w.File(TBatt::kFileName),
             QByteArray("x012345#0#31.12.2024#-2#P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD#line  "
@@ -280,7 +280,7 @@ TEST(Batt, BadFilesLoadWhatTheyCanAndNeverStop) {
   EXPECT_FALSE(i[0].Time.isValid());
   EXPECT_EQ(i[0].UserID, 0);
   EXPECT_EQ(i[1].State, 1);
-  EXPECT_EQ(i[1].Time, QDateTime(QDate(2024, 2, 1), QTime(10, 11, 12)));
+  EXPECT_EQ(i[1].Time, QDateTime(QDate(2024, 2, 1), QTime(10, 11, 12), Qt::UTC));
   EXPECT_EQ(i[1].User, (std::array<QString, 4>{"a", "b", "c", "d"}));
   EXPECT_EQ(i[2].Code, "x3");
   EXPECT_FALSE(i[2].Time.isValid());  // the text after the last "#" is no field

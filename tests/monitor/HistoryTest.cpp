@@ -238,7 +238,7 @@ TEST(History, TheGridShowsEntryRMinusOneInRowR) {
   ASSERT_EQ(rows.Cells.size(), 1u);
   EXPECT_EQ(rows.Cells[0], QStringList(7, QString()));
   h.AddReception("x012345", "1", true, w.records, 100);
-  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0), Qt::UTC);
   h.AddReception("A000001", "9", false, w.records, 100);
   rows = h.HistoryGridRows(cols);
   ASSERT_EQ(rows.Cells.size(), 2u);
@@ -259,7 +259,7 @@ TEST(History, SaveAndLoadRoundTripAndBadFiles) {
   ListWorld w;
   w.AddRecord("12345", "1", 4, {"a#b", "c\rd", "", ""});
   THistory h(w.texts, w.AppDir(), w.Clock());
-  w.now = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+  w.now = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
   h.AddReception("x012345", "1", true, w.records, 100);
   EXPECT_EQ(w.File(THistory::kFileName), "x012345#1#01.01.2025#1#4#a b#c d###\r\n");
   THistory loaded(w.texts, w.AppDir(), w.Clock());

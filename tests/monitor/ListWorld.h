@@ -17,7 +17,7 @@ namespace kvx::test {
 struct ListWorld {
   QTemporaryDir dir;
   PopisType texts;
-  QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 9)};
+  QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC};
   TRecords records{1};
 
   ListWorld() {
