@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
-#include <tuple>
 
 #include "monitor/Zvuky.h"
 #include "platform/AlsaSound.h"
@@ -226,14 +225,18 @@ TEST(Zvuky, KindFiveWithPassesShorterThanTheMinimumWaitsBetweenThem) {
 
 TEST(Zvuky, KindFiveWithPassesOfTheMinimumFollowsAtOnce) {
   const AppDir app(true);
-  for (const auto& [card, speaker, lastsMs] : {std::tuple{true, false, 100}, {false, true, 34}}) {
+  const struct {
+    bool card, speaker;
+    int lastsMs;
+  } cases[] = {{true, false, 100}, {false, true, 34}};
+  for (const auto& c : cases) {
     SoundRecorder rec;
     FakeTime time;
-    rec.SetDuringPlay([&](const QString&) { time.ms += lastsMs; });
+    rec.SetDuringPlay([&](const QString&) { time.ms += c.lastsMs; });
     TZvuky sound(rec.Card(), rec.Speaker(), app.Path(), time.Pacing());
-    sound.SetOutputs(card, speaker);
+    sound.SetOutputs(c.card, c.speaker);
     sound.SetSound(5, QString());
-    EXPECT_TRUE(Eventually([&] { return sound.Passes() >= 5; })) << card << speaker;
+    EXPECT_TRUE(Eventually([&] { return sound.Passes() >= 5; })) << c.card << c.speaker;
   }
 }
 
