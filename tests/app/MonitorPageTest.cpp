@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -303,6 +304,12 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   }
   EXPECT_EQ(phases[0], QColor(0, 0, 0));
   EXPECT_EQ(phases[1], QColor(255, 0, 0));
+  // Below and right of the rows the grid shows the button face, as does the header right of its columns.
+  const QColor face = grid->palette().color(QPalette::Button);
+  const QImage rows = grid->viewport()->grab().toImage();
+  EXPECT_EQ(rows.pixelColor(rows.width() - 2, rows.height() - 2), face);
+  const QImage header = grid->horizontalHeader()->grab().toImage();
+  EXPECT_EQ(header.pixelColor(header.width() - 2, header.height() / 2), face);
 
   auto* all = Child<QCheckBox>(w.Form(), "MessageClearBox1");
   all->click();

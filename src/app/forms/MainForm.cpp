@@ -371,7 +371,13 @@ void TMainForm::ShowWelcome() {
 }
 
 void TMainForm::FocusStartWindows() {
-  if (windows_.InfoForm && windows_.InfoForm->isVisible()) windows_.InfoForm->activateWindow();
+  // The working notice last: it keeps the focus when both are shown.
+  for (QWidget* window :
+       {static_cast<QWidget*>(windows_.WelcomeForm), static_cast<QWidget*>(windows_.InfoForm)})
+    if (window && window->isVisible()) {
+      window->raise();
+      window->activateWindow();
+    }
 }
 
 void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }

@@ -79,6 +79,8 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
     return PaintMessageCell(p, rect, col, row);
   });
   messageGrid_->SetColWidth(0, kTickColumnWidth);
+  // The grid's own background, where no row is, is the button face.
+  messageGrid_->viewport()->setBackgroundRole(QPalette::Button);
 
   connect(monitorGrid_, &TGrid::SelectionChanged, this, &TMonitorPageController::RefreshEventGrids);
   connect(monitorGrid_, &TGrid::HeaderPressed, this,
