@@ -135,7 +135,7 @@ void TFileCommands::MenuSaveAsClick() {
 
 void TFileCommands::MenuImportClick() {
   if (ShowMessage(shell_.MainCaption(), ctx_.LanguageTable[txt::kAskImportComments], MsgIcon::Question,
-                  MsgButtons::YesNo) != IdYes)
+                  MsgButtons::YesNo, IdNo) != IdYes)
     return;
   QString path;
   if (!dialogs_.ChooseOpenFile(path)) return;

@@ -180,6 +180,7 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
     const char* action;
     QStringList answers;
     State after;
+    int question = 0;  // the answer to the command's question, when it asks one
   } steps[] = {
       {"MenuNew", {"MK4STD"}, {true, true, false, "", 1}},
       {"MenuSaveAs", {a}, {true, true, false, a, 1}},
@@ -189,11 +190,12 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
       {"MenuOpen", {bad}, {true, true, true, a, 1}},
       {"MenuOpen", {""}, {true, true, true, a, 1}},
       {"MenuOpen", {a}, {true, true, true, a, 1}},
-      {"MenuImport", {a}, {true, true, true, a, 1}},
+      {"MenuImport", {a}, {true, true, true, a, 1}, IdYes},
       {"MenuClose", {}, {false, true, true, "", 0}},
   };
   for (const auto& step : steps) {
     w.files.answers.assign(step.answers.begin(), step.answers.end());
+    if (step.question) w.messages.Answer(step.question);
     w.Trigger(step.action);
     EXPECT_EQ(Now(w), step.after) << step.action << " " << step.answers.join(',').toStdString();
     EXPECT_TRUE(w.files.answers.empty()) << step.action;

@@ -334,10 +334,18 @@ TEST_F(FileCommandsTest, ClosingTheWindowAsksForTheFileAndTheMonitoring) {
 
 TEST_F(FileCommandsTest, ImportAsksFirstAndSaveAllSavesTheMonitoring) {
   OpenChangedFile("mine.kvt");
-  messages_.Answer(IdNo);
+  // Unanswered, the question takes its default: No, and nothing is imported.
   commands_.MenuImportClick();
-  EXPECT_EQ(messages_.Texts(), QStringList{"T96"});
+  ASSERT_EQ(messages_.Messages().size(), 1);
+  const kvx::MessageRequest ask = messages_.Messages()[0];
+  EXPECT_EQ(ask.text, "T96");
+  EXPECT_EQ(ask.icon, kvx::MsgIcon::Question);
+  EXPECT_EQ(ask.buttons, kvx::MsgButtons::YesNo);
+  EXPECT_EQ(ask.defaultButton, IdNo);
   EXPECT_FALSE(dialogs_.calls.contains("Open"));
+  messages_.Answer(IdYes);
+  commands_.MenuImportClick();
+  EXPECT_TRUE(dialogs_.calls.contains("Open"));
 
   shell_.monitorContent = true;
   shell_.calls.clear();

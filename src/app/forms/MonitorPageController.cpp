@@ -383,7 +383,12 @@ void TMonitorPageController::BlinkTimerTimer() {
   mode_->BlinkTimerTimer();
   if (!messagesPanel_->isHidden()) {
     messageGrid_->SetColWidth(0, kTickColumnWidth);
-    messageGrid_->viewport()->update();
+    // Only the rows of blinking messages change colour.
+    const TGridRows& rows = messageGrid_->Rows();
+    for (int r = 1; r < messageGrid_->RowCount(); ++r) {
+      const int index = monitor_->MessageIndexAt(rows, r);
+      if (index >= 0 && monitor_->Messages[index].Blink) messageGrid_->UpdateRow(r);
+    }
   }
   if (PickWindowShown()) addForm_->BlinkLabel();
 }
