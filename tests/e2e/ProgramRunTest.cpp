@@ -95,14 +95,14 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   EXPECT_FALSE(ws.MemoryChanged);
   EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskUpload]));
 
+  // User1 of this model is the name in the record: it comes from the receiver.
   ws.Records[std::size_t(p)].User[0].clear();
-  ws.Records[std::size_t(p)].User[1].clear();
   // A second backup within the same second would meet the first one.
   ws.Settings.Backup = false;
   run.Trigger("MenuDownload");
   EXPECT_FALSE(ws.MemoryChanged);
   EXPECT_EQ(ws.Records[std::size_t(p)].User[0], QStringLiteral("GATE"));
-  EXPECT_EQ(ws.Records[std::size_t(p)].User[1], QStringLiteral("north side"));  // from the open file
+  EXPECT_EQ(ws.Records[std::size_t(p)].User[1], QStringLiteral("north side"));  // a comment: kept
 
   // The records, the file and the receiver hold the same memory.
   kvx::DataContext ctx = run.Context();
