@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <QAbstractEventDispatcher>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
 
 #include "platform/Texts.h"
+#include "platform/forms/BlockedCloseFilter.h"
 #include "support/FileBytes.h"
 #include "support/ProgramRun.h"
 
@@ -276,25 +280,41 @@ INSTANTIATE_TEST_SUITE_P(Orders, MemoryEditsWithoutAFile,
                                          DropCase{"CloseWindowCancel", DropBy::CloseWindow, IdCancel}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommandOrder, ClosingTheWindowDuringADownloadClosesItOnceTheDownloadHasEnded) {
+// What a window manager sends when the close box of `window` is clicked,
+// as the X11 platform hands it to the application's native filters (the
+// atoms are the test's own).
+void ClickCloseBox(TMainForm& window) {
+  window.BlockedClose().SetAtoms(301, 302);
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE | 0x80;
+  m.format = 32;
+  m.window = static_cast<std::uint32_t>(window.windowHandle()->winId());
+  m.type = 301;
+  m.data.data32[0] = 302;
+  qintptr result = 0;
+  QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &m, &result);
+}
+
+TEST(CommandOrder, TheCloseBoxClickedDuringADownloadClosesOnceTheDownloadHasEnded) {
   ProgramRun run;
   run.LoadReceiver(6, 1);
   run.Start();
   run.Ws().Settings.Backup = false;
   run.Trigger("MenuLogin");
-  // Slow enough for the close to come while the progress window is up.
+  // Slow enough for the click to come while the progress window is up.
   run.sim.SetBaud(9600);
   TMainForm& form = run.Form();
-  bool closeTried = false;
+  bool clicked = false;
   ModalScript script([&](QWidget& modal) {
     if (modal.objectName() != QStringLiteral("TCommForm")) return false;
-    form.close();
-    closeTried = true;
+    // Qt itself drops a close box click on a window that a modal one blocks.
+    ClickCloseBox(form);
+    clicked = true;
     EXPECT_TRUE(form.isVisible());
     return true;
   });
   run.Trigger("MenuDownload");
-  EXPECT_TRUE(closeTried);
+  EXPECT_TRUE(clicked);
   EXPECT_TRUE(run.Ws().MemoryDownloaded);
   EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
   EXPECT_FALSE(run.Ws().LoggedIn);

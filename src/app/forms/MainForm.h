@@ -36,6 +36,9 @@ class TMonitorPageController;
 class TOutputGrids;
 class TWelcomeForm;
 class TAboutForm;
+namespace kvx {
+class BlockedCloseFilter;
+}
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -155,6 +158,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void DisableCommCommands(int mode);
   void Logout() override;
   TLinkController& Link() { return *link_; }
+  // Notes a close of this window that the window system asked for while a
+  // modal window of a running command blocked it.
+  kvx::BlockedCloseFilter& BlockedClose() { return *blockedClose_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -178,6 +184,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool shown_ = false;
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;
+  std::unique_ptr<kvx::BlockedCloseFilter> blockedClose_;
   std::unique_ptr<TRecordViewGrids> views_;
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOnlineController> online_;
