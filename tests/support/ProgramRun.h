@@ -96,6 +96,9 @@ class ProgramRun : public ProgramFolder {
                    QStringLiteral("IPPort=%1").arg(sim.TcpPort()), "Welcome=0"});
   }
   ~ProgramRun() {
+    // As the end of the run does: the transfer thread ends while every
+    // window still exists (its wait lets queued paints run).
+    if (program) program->MainForm.Logout();
     program.reset();
     sim.Stop();
   }
