@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
@@ -147,6 +148,29 @@ INSTANTIATE_TEST_SUITE_P(Orders, SaveAfterLogin,
                                          SaveCase{"CloseYes", SaveBy::Close},
                                          SaveCase{"CloseWindowYes", SaveBy::CloseWindow}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandOrder, ADownloadThatLoggedInAndWasCancelledLeavesTheOpenFileWhole) {
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+  const QStringList transmitters = run.Transmitters(FileImage(file));
+  run.Start({file});
+  run.sim.SetBaud(9600);
+  ModalScript script([](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("TCommForm")) return false;
+    modal.findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+    return true;
+  });
+  run.Trigger("MenuDownload");
+  ASSERT_TRUE(script.Done());
+  ASSERT_TRUE(run.Ws().LoggedIn);
+  EXPECT_FALSE(run.Ws().MemoryDownloaded);
+  run.EditRecord(1, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+  run.Trigger("MenuSave");
+  EXPECT_TRUE(run.Ws().FileSaved);
+  EXPECT_EQ(run.Transmitters(FileImage(file)), transmitters);
+  EXPECT_TRUE(FileComments(file).value(2).contains(QStringLiteral("#typed#")));
+}
 
 TEST(CommandOrder, AnUploadWhoseLoginLeavesOnlyABlankMemoryStopsBeforeTheQuestion) {
   for (const bool otherModelOpen : {false, true}) {
