@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
 # only those that are missing. Runs apt-get as root or through sudo.
+# libclang-rt-dev follows the default clang's version (Debian's llvm-defaults),
+# so the sanitizer and fuzzer runtimes match the compiler on any release.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libxcb1-dev
   libjpeg62-turbo-dev libasound2-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev netbase clang-format

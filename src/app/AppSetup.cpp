@@ -6,7 +6,7 @@
 
 #include "app/ApplicationShell.h"
 #include "app/FileView.h"
-#include "platform/CodePage.h"
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 
 namespace kind = kvx::ColumnKind;
@@ -82,7 +82,7 @@ TAppSetupValues AppSetupValues(const TWorkspace& ws) {
 }
 
 std::optional<kvx::TRefusal> CheckStorable(const QString& text, const char* control) {
-  if (kvx::CodePage::CanEncode(text)) return std::nullopt;
+  if (kvx::LineStorable(text)) return std::nullopt;
   return kvx::TRefusal{QLatin1String(control), kvx::txt::kEditCharNotStorable};
 }
 

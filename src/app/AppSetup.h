@@ -60,7 +60,7 @@ TColumnMap CurrentColumnMap(const TWorkspace& workspace);
 TAppSetupValues AppSetupValues(const TWorkspace& workspace);
 
 // Values the settings file cannot keep (a caption or a start-up path with a character outside the code
-// page): the control to focus and the text to show.
+// page or a line break): the control to focus and the text to show.
 std::optional<kvx::TRefusal> CheckAppSetup(const TAppSetupValues& values);
 // A text (a caption, a path chosen or typed) that the settings file cannot keep, refused for `control`.
 std::optional<kvx::TRefusal> CheckStorable(const QString& text, const char* control);

@@ -291,9 +291,10 @@ bool TKom::DownloadDump() {
         QString line;
         const bool good = link_.PrijemDat(length, line) && line[length - 2] == u'\r' &&
                           line[length - 1] == u'\n' &&
-                          QStringView(line).left(4) == kvx::IntToHex(static_cast<std::uint32_t>(a), 4);
+                          QStringView(line).left(4) == kvx::IntToHex(static_cast<std::uint32_t>(a), 4) &&
+                          kvx::IsHexText(QStringView(line).mid(5, 2 * count));
         if (good) {
-          rx_.Image += QStringView(line).mid(5, 2 * count);
+          rx_.Image += QStringView(line).mid(5, 2 * count).toString().toUpper();
           a += count;
         }
         SetProgress(progressOf(a, pass));

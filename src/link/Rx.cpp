@@ -53,7 +53,11 @@ bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
     }
     if (!link_.PrijemDat(digits + 8, reply)) continue;
     if (reply[digits + 5] != u'\r' || reply[digits + 6] != u'\n') continue;
-    data = reply.mid(5, digits);
+    // A digit that is not hex is a bad reply like a broken line: no byte of
+    // memory may be guessed.
+    const QStringView read = QStringView(reply).mid(5, digits);
+    if (!kvx::IsHexText(read)) continue;
+    data = read.toString().toUpper();
     return true;
   }
   return false;

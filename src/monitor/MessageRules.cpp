@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 
 namespace kvx {
@@ -11,10 +12,6 @@ int FontSizeFromText(const QString& text) {
   const int size = text.trimmed().toInt(&ok);
   if (!ok || size < kMinFontSize) return kDefaultFontSize;
   return std::min(size, kMaxFontSize);
-}
-
-bool FieldStorable(const QString& text) {
-  return !text.contains(u'#') && !text.contains(u'\r') && !text.contains(u'\n');
 }
 
 std::optional<TRefusal> CheckMessageFields(const TMessageFields& fields) {

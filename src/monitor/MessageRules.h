@@ -16,11 +16,9 @@ inline constexpr int kMaxFontSize = 200;
 // 4, at most 200 (the grid row is the size + 12 pixels high).
 int FontSizeFromText(const QString& text);
 
-// The monitoring file separates its fields with "#", so no field may hold one.
-bool FieldStorable(const QString& text);
-
-// The message dialog's values before OK takes them: a text with "#" is
-// refused with the focus on the text box.
+// The message dialog's values before OK takes them: a text or path that the
+// monitoring file cannot keep ("#", a line break, a character outside the
+// code page) is refused with the focus on its box.
 std::optional<TRefusal> CheckMessageFields(const TMessageFields& fields);
 
 }  // namespace kvx

@@ -56,7 +56,8 @@ void LoadBlock(TCommandPage& page, const QString& model, const QString& data, in
   }
   const auto length = ByteAt(data, b + 4);
   if (!length) return;
-  int n = (k == 1 && HasSequence(model)) ? (*length & 0x3F) : *length;
+  // Bits 6-7 of the first length byte are never part of the length.
+  int n = k == 1 ? (*length & 0x3F) : *length;
   // Never past the block or the field.
   n = std::min(n, CommandCapacity(model, L));
   if (n > 0) {
@@ -216,6 +217,16 @@ void LoadCommands(TCommandPage& page, const QString& model, const QString& data,
   LayOutCommands(page, model, function, buttons);
   const TCommandLayout layout = CommandLayout(model, function, buttons);
   for (int k = 1; k <= layout.Blocks; ++k) LoadBlock(page, model, data, k);
+}
+
+bool SameStoredValues(const TCommandPage& a, const TCommandPage& b) {
+  for (std::size_t k = 0; k < a.Rows.size(); ++k) {
+    const TCommandRow& x = a.Rows[k];
+    const TCommandRow& y = b.Rows[k];
+    if (x.Command != y.Command || x.DirectCode != y.DirectCode || x.Repeat != y.Repeat || x.Delay != y.Delay)
+      return false;
+  }
+  return a.Speed == b.Speed && a.DataBits == b.DataBits && a.Parity == b.Parity && a.Sequence == b.Sequence;
 }
 
 void PackCommands(TCommandPage& page, const QString& model) {

@@ -41,6 +41,8 @@ struct TCommandPage {
 struct TCommandLayout {
   int Blocks = 0;  // 0: the model keeps no command blocks
   int BlockLength = 0;
+
+  friend bool operator==(const TCommandLayout&, const TCommandLayout&) = default;
 };
 
 // The twelve rates of the baud box, in order.
@@ -68,6 +70,9 @@ void LoadCommands(TCommandPage& page, const QString& model, const QString& data,
 // change); texts are kept.
 void LayOutCommands(TCommandPage& page, const QString& model, const QString& function,
                     const QString& buttons);
+// True when the pages hold the same values to store: command texts, direct
+// codes, repeats, delays, serial settings and sequence (not the layout).
+bool SameStoredValues(const TCommandPage& a, const TCommandPage& b);
 // Moves each command text of MK1LOGA2 up over an empty, editable row above
 // it, by one row per call.
 void PackCommands(TCommandPage& page, const QString& model);

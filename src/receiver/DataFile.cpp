@@ -117,6 +117,19 @@ class CommentReader {
   bool reported_ = false;
 };
 
+// Where the image carries User1, the comment holds it as the writer puts a
+// text on its line ("#" and line breaks as blanks); such a comment stands for
+// the name in the image, which is kept, or saving would write the blanks.
+void KeepNamesOfTheImage(const QString& model, TRecords& records) {
+  const int start = User1Start(model);
+  if (start == 0) return;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    TData& r = records[i];
+    const QString name = User1OfData(r.Data, start);
+    if (r.User[0] != name && r.User[0] == DataFileText(name)) r.User[0] = name;
+  }
+}
+
 // The shared reading of Otevri and RestoreDataFile; the context changes only
 // when every check has passed.
 bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
@@ -134,6 +147,7 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
     return false;
   }
   CommentReader(ctx).Read(reader, records, fileDevice.Positions);
+  KeepNamesOfTheImage(device.Model, records);
   ctx.Device = device;
   ctx.Image = image;
   ctx.Records = std::move(records);

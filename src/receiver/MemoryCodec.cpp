@@ -89,12 +89,37 @@ void WriteUser1(QString& data, const QString& user1, int start) {
 
 void ShowCodingError() { kvx::ShowMessage(QStringLiteral("Korvenix"), kDataCodingError); }
 
+// For each record digit, the digit whose value its field place holds after
+// decoding: itself, or a later digit that names the same place (the later
+// one wins). A digit that names no field place holds itself.
+std::vector<qsizetype> PlaceHolders(const std::vector<Item>& items) {
+  std::vector<qsizetype> holder(items.size());
+  std::vector<std::array<qsizetype, kMaxTemplatePosition + 1>> last(kFieldCount);
+  for (auto& places : last) places.fill(-1);
+  for (std::size_t j = 0; j < items.size(); ++j)
+    if (items[j].field >= 0 && IsFieldPosition(items[j].pos))
+      last[static_cast<std::size_t>(items[j].field)][static_cast<std::size_t>(items[j].pos)] = qsizetype(j);
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    const Item& item = items[j];
+    holder[j] = item.field >= 0 && IsFieldPosition(item.pos)
+                    ? last[static_cast<std::size_t>(item.field)][static_cast<std::size_t>(item.pos)]
+                    : qsizetype(j);
+  }
+  return holder;
+}
+
 }  // namespace
 
 int User1Start(const QString& model) {
   if (model == u"MK1TRA-S" || model == u"TRAKOV-S") return 1;
   if (model == u"MK8TRA-S") return 2;
   return 0;
+}
+
+QString User1OfData(const QString& data, int start) {
+  QString text;
+  if (start > 0) HexToText(QStringView(data).mid(std::min<qsizetype>(start - 1, data.size())), text);
+  return text;
 }
 
 TData BlankRecord(const TDevice& device, int position) {
@@ -139,11 +164,7 @@ bool DecodeMemory(TDevice& device, QStringView image, TRecords& records) {
     }
     for (int f = 0; f < kFieldCount; ++f) r.*kFields[f] = std::move(fields[static_cast<std::size_t>(f)]);
     ResetComments(r);
-    if (user1 > 0) {
-      QString text;
-      if (HexToText(QStringView(r.Data).mid(std::min<qsizetype>(user1 - 1, r.Data.size())), text))
-        r.User[0] = text;
-    }
+    r.User[0] = User1OfData(r.Data, user1);
   }
   records = std::move(out);
   device.UsedCount = used;
@@ -169,6 +190,8 @@ bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage) {
 
   const qsizetype L = device.EmptyPattern.size();
   const std::vector<Item> items = ParseTemplate(device.EncodeTemplate, L);
+  const std::vector<Item> decodeItems = ParseTemplate(device.DecodeTemplate, L);
+  const std::vector<qsizetype> holders = PlaceHolders(decodeItems);
   const int user1 = User1Start(device.Model);
   encodedImage.clear();
   encodedImage.reserve(static_cast<qsizetype>(n) * L);
@@ -178,10 +201,15 @@ bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage) {
       encodedImage += device.ErasedPattern;
       continue;
     }
-    if (user1 > 0) WriteUser1(r.Data, r.User[0], user1);
+    // The text is rendered from the data field, which is rewritten only when
+    // the text was changed: a rendering drops trailing blanks and shows 00h
+    // as a blank, so writing it back would change the record.
+    if (user1 > 0 && r.User[0] != User1OfData(r.Data, user1)) WriteUser1(r.Data, r.User[0], user1);
+    const bool rawFits = r.Raw.size() == L;
     QString text;
     text.reserve(L);
-    for (const Item& item : items) {
+    for (qsizetype j = 0; j < static_cast<qsizetype>(items.size()); ++j) {
+      const Item& item = items[static_cast<std::size_t>(j)];
       if (item.pos < 0) {
         ShowCodingError();
         return false;
@@ -192,7 +220,16 @@ bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage) {
         ShowCodingError();
         return false;
       }
-      text += field[item.pos - 1];
+      const QChar value = field[item.pos - 1];
+      // A digit whose field place a later digit took when decoding keeps its
+      // own value while that place is unchanged.
+      const Item& decoded = decodeItems[static_cast<std::size_t>(j)];
+      const qsizetype holder = holders[static_cast<std::size_t>(j)];
+      if (rawFits && holder != j && decoded.field == item.field && decoded.pos == item.pos &&
+          r.Raw[holder] == value)
+        text += r.Raw[j];
+      else
+        text += value;
     }
     if (text.size() != r.Raw.size()) {
       ShowCodingError();

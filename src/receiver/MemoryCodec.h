@@ -52,3 +52,6 @@ bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model);
 // The models whose data field carries User1 as text bytes, and the digit of
 // the field where it begins (0 for every other model).
 int User1Start(const QString& model);
+// User1 as the data field renders it from 1-based digit `start`; empty when
+// `start` is 0 or the digits are not hex.
+QString User1OfData(const QString& data, int start);

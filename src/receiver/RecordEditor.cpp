@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 #include "receiver/CheckRules.h"
@@ -20,11 +20,6 @@ int UpperHexDigit(QChar c) { return (c >= u'a' && c <= u'f') ? 0 : std::max(0, H
 
 QString Fit(const QString& field, int length) {
   return length > 0 ? field.leftJustified(length, u'0', true) : field;
-}
-
-bool Storable(const QString& text, bool hashAllowed) {
-  return std::all_of(text.begin(), text.end(),
-                     [&](QChar c) { return CodePage::FromUnicode(c) >= 0 && (hashAllowed || c != u'#'); });
 }
 
 QString Hex(int value) { return QString::number(value, 16).toUpper(); }
@@ -62,6 +57,7 @@ int TRecordEditor::TimeUnits() const {
 
 void TRecordEditor::FormShow(const TData& record) {
   stored_ = record;
+  shownTime_.reset();
   State = TEditState{};
   State.Projector.ParityItems = QStringList{QStringLiteral("-"), languageTable_[txt::kProjParityEven],
                                             languageTable_[txt::kProjParityOdd]};
@@ -90,6 +86,7 @@ void TRecordEditor::FormShow(const TData& record) {
   UpdateTimeControls();
   State.Page = 0;
   LoadCommands(State.Projector, Model(), record.Data, record.Function, record.Buttons);
+  shownProjector_ = State.Projector;
 }
 
 std::optional<TRefusal> TRecordEditor::CheckSerial() {
@@ -200,6 +197,7 @@ void TRecordEditor::ShowTime() {
                                            : QStringView(text).mid(colon + 1, comma - colon - 1),
                                comma < 0 ? QStringView() : QStringView(text).mid(comma + 1)};
   int* boxes[] = {&State.Minutes, &State.Seconds, &State.Milliseconds};
+  shownTime_.reset();
   for (int i = 0; i < 3; ++i) {
     const auto value = ParseInt(parts[i]);
     if (!value) {
@@ -208,7 +206,14 @@ void TRecordEditor::ShowTime() {
     }
     *boxes[i] = *value;
   }
+  shownTime_ = TimeBoxes();
 }
+
+std::array<int, 3> TRecordEditor::TimeBoxes() const {
+  return {State.Minutes, State.Seconds, State.Milliseconds};
+}
+
+bool TRecordEditor::TimeAsShown() const { return !stored_.Empty && shownTime_ == TimeBoxes(); }
 
 void TRecordEditor::TimeEditExit() {
   int ms = std::max(0, State.Milliseconds);
@@ -258,8 +263,9 @@ void TRecordEditor::FunkceComboChange() { UpdateTimeControls(); }
 
 bool TRecordEditor::StoreShownRelay() {
   const bool coded = RxFnc->RelayFunctionCode(Relay.Number, State.FunctionName, Relay.Functions);
-  // A relay whose function carries no time keeps its stored time.
-  if (State.TimeEnabled) RxFnc->SetRelayTimeCode(Relay.Number, TimeUnits(), Relay.Times);
+  // A relay whose function carries no time, or whose time was not changed,
+  // keeps its stored time.
+  if (State.TimeEnabled && !TimeAsShown()) RxFnc->SetRelayTimeCode(Relay.Number, TimeUnits(), Relay.Times);
   return coded;
 }
 
@@ -286,10 +292,13 @@ void TRecordEditor::PageControl1Change() {
 void TRecordEditor::Timer1Timer() { PackCommands(State.Projector, Model()); }
 
 std::optional<TRefusal> TRecordEditor::CheckTexts() const {
+  // A text as it was stored is already kept (User1 of the models that keep it
+  // in the data field may hold any byte).
   for (std::size_t i = 0; i < State.User.size(); ++i)
-    if (!Storable(State.User[i], false))
+    if (State.User[i] != stored_.User[i] && !FieldStorable(State.User[i]))
       return TRefusal{QStringLiteral("Edit%1").arg(i + 1), txt::kEditCharNotStorable};
-  if (!Storable(State.TxType, true)) return TRefusal{QStringLiteral("TypCombo"), txt::kEditCharNotStorable};
+  if (State.TxType != stored_.TxType && !LineStorable(State.TxType))
+    return TRefusal{QStringLiteral("TypCombo"), txt::kEditCharNotStorable};
   return std::nullopt;
 }
 
@@ -304,8 +313,14 @@ void TRecordEditor::FitFields(TData& record) const {
 
 std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
   TData copy = record;
+  // Of a record with content, what the user left as it was shown is stored
+  // as it was, not as the controls would write it; an empty record takes
+  // the values shown, the defaults of a new one.
+  const bool blocksAsShown = !stored_.Empty && SameStoredValues(State.Projector, shownProjector_);
   for (int pass = 0; pass < 3; ++pass) Timer1Timer();
+  const bool timeAsShown = TimeAsShown();
   TimeEditExit();
+  if (timeAsShown) shownTime_ = TimeBoxes();
   if (auto refusal = CheckSerial()) {
     refusal->Control = QStringLiteral("KodEdit");
     return refusal;
@@ -329,7 +344,7 @@ std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
       return TRefusal{QStringLiteral("FunkceCombo"), txt::kEditFunctionWithoutCode};
     // A function without a time keeps the stored one, not the boxes of an
     // earlier record.
-    if (State.TimeEnabled) RxFnc->TimeCode(TimeUnits(), copy.Time);
+    if (State.TimeEnabled && !TimeAsShown()) RxFnc->TimeCode(TimeUnits(), copy.Time);
     int channels = 0;
     for (int n = 0; n < kChannelBoxes; ++n)
       if (State.Channels[std::size_t(n)]) channels |= 1 << n;
@@ -339,9 +354,12 @@ std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
     copy.Time = Relay.Times;
   }
   // The layout follows the function and buttons being stored.
-  if (auto refusal =
-          StoreCommands(State.Projector, Model(), copy.Data, copy.Function, copy.Buttons, FieldLengths.Data))
-    return refusal;
+  const bool sameLayout = CommandLayout(Model(), copy.Function, copy.Buttons) ==
+                          CommandLayout(Model(), stored_.Function, stored_.Buttons);
+  if (!(blocksAsShown && sameLayout))
+    if (auto refusal = StoreCommands(State.Projector, Model(), copy.Data, copy.Function, copy.Buttons,
+                                     FieldLengths.Data))
+      return refusal;
   if (!CheckRules(*RxFnc, copy)) return TRefusal{QString(), txt::kEditRuleBroken};
   ApplyRules(*RxFnc, copy);
   FitFields(copy);

@@ -130,11 +130,16 @@ class TRecordEditor {
   // Stores the shown relay's function and, when it carries one, its time;
   // false when the function name has no code.
   bool StoreShownRelay();
+  std::array<int, 3> TimeBoxes() const;
+  // The time boxes hold what ShowTime put there, for a record with content.
+  bool TimeAsShown() const;
   std::optional<TRefusal> CheckTexts() const;
   void FitFields(TData& record) const;
 
   const PopisType& languageTable_;
   TData stored_;
+  TCommandPage shownProjector_;
+  std::optional<std::array<int, 3>> shownTime_;
 };
 
 }  // namespace kvx

@@ -1,6 +1,6 @@
 // Data files of any content: opening never crashes and changes nothing when
-// it fails; what was opened saves, and the saved file opens again; a file of
-// a model without User1 saves the same way twice.
+// it fails; what was opened saves, and the saved file opens again and saves
+// the same way, names kept in the image included.
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -12,7 +12,6 @@
 #include "platform/TextFile.h"
 #include "receiver/DataContext.h"
 #include "receiver/DataFile.h"
-#include "receiver/MemoryCodec.h"
 #include "receiver/RxFunkce.h"
 
 namespace {
@@ -82,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int positions = device.Positions;
   if (!Otevri(ctx, first) || device.Positions != positions) std::abort();
   if (!SaveDataFile(ctx, second)) std::abort();
-  if (User1Start(device.Model) == 0 && ReadAll(first) != ReadAll(second)) std::abort();
+  if (ReadAll(first) != ReadAll(second)) std::abort();
   return 0;
 }

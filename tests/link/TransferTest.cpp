@@ -196,6 +196,22 @@ TEST_P(TransferViaTest, UploadIntoASilentReceiverEndsInTheFailureMessage) {
   EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(114)});
 }
 
+TEST_P(TransferViaTest, DataDigitsThatAreNotHexAreABadReply) {
+  TransferWorld w(GetParam());
+  ASSERT_TRUE(w.Start());
+  const std::string memory = w.FillRecords(100000);
+  // Once: the lines are read again, and every byte is the receiver's.
+  w.sim.AddFault({kvx::rxsim::FaultKind::GarbleData, w.sim.FrameCount() + 1, w.sim.FrameCount() + 1, 0, '9'});
+  ASSERT_TRUE(w.Run(TKom::kDownload));
+  EXPECT_TRUE(w.rx->Image.toStdString() == memory);
+  EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('|').toStdString();
+  // Always: the download fails as after any bad reply.
+  w.ClearLog();
+  w.sim.AddFault({kvx::rxsim::FaultKind::GarbleData, w.sim.FrameCount() + 1, kvx::rxsim::kAllFrames, 0, '9'});
+  EXPECT_FALSE(w.Run(TKom::kDownload));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(118)});
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, TransferViaTest, testing::Values(Via::Serial, Via::Dump, Via::Tcp),
                          [](const auto& info) { return std::string(ViaName(info.param)); });
 

@@ -141,7 +141,7 @@ TEST_F(MonitorEditFormTest, EscCancelsAndEnterConfirms) {
   EXPECT_EQ(form_.Fields.Text, "changed");
 }
 
-TEST_F(MonitorEditFormTest, HashIsRefusedInTheTextAndInAChosenPath) {
+TEST_F(MonitorEditFormTest, TextsTheFileCannotKeepAreRefusedInTheTextAndInAChosenPath) {
   Show(TMessageFields{});
   C<QLineEdit>("TextEdit")->setText("a#b");
   C<QComboBox>("SizeCombo")->setFocus();
@@ -161,6 +161,16 @@ TEST_F(MonitorEditFormTest, HashIsRefusedInTheTextAndInAChosenPath) {
   form_.ChooseFile = [](TMonitorEditForm::TFileKind, const QString&) { return QString("/pic/new.bmp"); };
   form_.OpenPictureButtonClick();
   EXPECT_EQ(C<QLineEdit>("PictureEdit")->text(), "/pic/new.bmp");
+
+  // A sound whose path the file would keep with "?" in place of a letter.
+  messages_.Clear();
+  C<QComboBox>("SoundCombo")->setCurrentIndex(6);
+  form_.ChooseFile = [](TMonitorEditForm::TFileKind, const QString&) {
+    return QString::fromUtf8("/snd/se\u00F1al.wav");
+  };
+  form_.OpenSoundButtonClick();
+  EXPECT_EQ(C<QLineEdit>("SoundFileEdit")->text(), "");
+  EXPECT_EQ(messages_.Texts(), QStringList{"T294"});
 }
 
 TEST_F(MonitorEditFormTest, ExecuteWritesBackOnlyOnOk) {

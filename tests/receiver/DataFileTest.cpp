@@ -125,6 +125,36 @@ TEST(SaveDataFile, WhatIsSavedOpensAgain) {
   EXPECT_EQ(back.records[3].TxType, "-");
 }
 
+// MK1TRA-S keeps User1 in the image and in the comment: open and save,
+// twice, give back the image, and no record is lost.
+TEST(SaveDataFile, NamesInTheImageSurviveOpenAndSave) {
+  // channels, serial, button, then four name bytes
+  const QStringList raws = {"0111111141004200", "0122222100000020", "01333331230D0A41", "0144444141424344"};
+  const QString names[] = {"A B", "", "#\r\nA", "ABCD"};
+  QStringList blocks;
+  for (int i = 0; i < 4; ++i)
+    blocks << QString::number(i + 1).leftJustified(4, u' ') + "0#" + DataFileText(names[i]) + "####"
+           << "x0 -";
+  CodecWorld w;
+  w.Write("f.kvt", T8File(raws, blocks, "MK1TRA-S"));
+  QString from = "f.kvt";
+  for (const char* to : {"a.kvt", "b.kvt"}) {
+    SCOPED_TRACE(to);
+    ASSERT_TRUE(Otevri(w.ctx, w.Path(from)));
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(w.records[i + 1].User[0], names[i]) << i;
+      EXPECT_FALSE(w.records[i + 1].Empty) << i;
+    }
+    ASSERT_TRUE(SaveDataFile(w.ctx, w.Path(to)));
+    const QStringList lines = w.ReadLines(to);
+    ASSERT_EQ(lines.size(), 3 + 8);
+    EXPECT_EQ(lines[2], raws.join(QString()));
+    EXPECT_EQ(lines.mid(3), blocks);
+    from = to;
+  }
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
 TEST(SaveDataFile, AFailedSaveLeavesTheTargetAndPackedRecords) {
   struct Case {
     const char* name;

@@ -94,6 +94,43 @@ TEST_F(EditFormTest, OkWritesTheRecordAndClosesWithOne) {
   EXPECT_EQ(record_.User[2], "3rd floor");
 }
 
+// The controls give back what they were shown: OK without a change stores
+// the record as it was.
+TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
+  struct Case {
+    const char* model;
+    const char* function;
+    const char* time;
+    QString data;
+  } cases[] = {
+      {"MK1TRA-S", "03", "0000", QString("410D0A2342").leftJustified(32, u'0')},
+      {"MK1ZENT", "01", "0000", QString("000420102F0084142").leftJustified(100, u'0')},
+      {"MK1LOGA", "01", "0000", QString("ABC3F0012345972242400").leftJustified(99, u'0') + "7"},
+      {"MK1LOGA3", "03", "0000", QString("000C5FF02F0080F4F4B").leftJustified(100, u'0')},
+      {"MK1LOGA2", "01", "0019", QString("000000002F008").leftJustified(127, u'0') + "020102F0084142"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    device_ = TDevice{};
+    device_.Model = c.model;
+    ASSERT_TRUE(ReadDeviceDef(kvx::test::DataDir(), device_, texts_));
+    TData r = Record(c.function);
+    r.Time = c.time;
+    r.Data = c.data.leftJustified(int(BlankRecord(device_, 0).Data.size()), u'0');
+    r.User[0] = User1OfData(r.Data, User1Start(c.model));
+    Open(c.model, r);
+    Child<QPushButton>(form_, "OKButton")->click();
+    EXPECT_EQ(form_.result(), 1);
+    EXPECT_EQ(record_.Data, r.Data);
+    EXPECT_EQ(record_.Time, r.Time);
+    EXPECT_EQ(record_.User, r.User);
+    EXPECT_EQ(record_.Function, r.Function);
+    EXPECT_EQ(record_.Buttons, r.Buttons);
+    EXPECT_EQ(record_.Channels, r.Channels);
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
+}
+
 TEST_F(EditFormTest, CancelAndEscapeCloseWithTwoAndLeaveTheRecord) {
   OpenRecord("MK4STD", "01");
   const TData before = record_;

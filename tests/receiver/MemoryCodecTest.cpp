@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "CodecWorld.h"
+#include "platform/TextFile.h"
 #include "receiver/HexText.h"
 #include "receiver/MemoryCodec.h"
+#include "support/TestPaths.h"
 
 using namespace kvx;
 using namespace kvx::test;
@@ -18,6 +20,24 @@ QString T8(const char* channels, const char* serial, const char* button) {
 }
 
 QString Join(const QStringList& records) { return records.join(QString()); }
+
+// A model of the shipped Rx.def as a receiver login reads it, erase block included.
+TDevice ShippedModel(const QString& model, int positions) {
+  LineReader reader;
+  EXPECT_TRUE(reader.Open(DataDir() + "/Rx.def"));
+  TDevice d;
+  d.Model = model;
+  EXPECT_TRUE(ReadModelEntry(reader.Lines(), d, NumberedLanguage(), true)) << model.toStdString();
+  d.Positions = positions;
+  return d;
+}
+
+// A record of zero digits with `hex` written from byte `at` on.
+QString RecordWith(const TDevice& d, int at, const QString& hex) {
+  QString r(d.EmptyPattern.size(), u'0');
+  r.replace(2 * at, hex.size(), hex);
+  return r;
+}
 
 }  // namespace
 
@@ -167,6 +187,80 @@ TEST(EncodeMemory, RoundTripUpToTheEndMark) {
     EXPECT_TRUE(records[5].Empty);
     EXPECT_TRUE(w.messages.Texts().isEmpty());
   }
+}
+
+// Records a receiver may hold, decoded and encoded again: the image comes back
+// as it was, and no record turns empty and is packed away.
+TEST(EncodeMemory, ShippedModelsGiveBackTheImageTheyDecoded) {
+  struct Case {
+    const char* name;
+    const char* model;
+    int at;  // the byte where `hex` begins in the middle record
+    const char* hex;
+  } cases[] = {
+      {"00h inside a name", "MK1TRA-S", 7, "410042"},
+      {"only a trailing 20h in the name", "MK1TRA-S", 22, "20"},
+      {"only a 20h in the name", "MK1TRA-S", 7, "20"},
+      {"a name of blanks and 00h", "MK1TRA-S", 7, "2000200020"},
+      {"control bytes, # and the bytes the code page leaves unassigned", "MK1TRA-S", 7,
+       "0D0A23098183889098FF7F"},
+      {"a full name ending in a blank", "TRAKOV-S", 9, "4142434445464748494A4B4C4D4E4F20"},
+      {"00h inside a name after the first data digit", "MK8TRA-S", 8, "41004200"},
+      {"the first data byte holds two digits", "MK8TRA-S", 7, "3A"},
+      {"only the first data digit", "MK8TRA-S", 7, "50"},
+      {"a command block that no editor wrote", "MK1ZENT", 7, "420002F0084142FF00FF"},
+      {"four blocks", "MK1LOGA2", 200, "7F7F7F"},
+      {"a relay time", "MK4RELE", 5, "00000001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageRecorder messages;
+    TDevice d = ShippedModel(c.model, 5);
+    const QString middle = RecordWith(d, c.at, c.hex);
+    const QStringList used = {RecordWith(d, 1, "12345F01"), middle, RecordWith(d, 1, "54321F01")};
+    const QString image = Join(used) + d.ErasedPattern + d.ErasedPattern;
+    // Models without packing rebuild the positions after the end mark as empty records.
+    const QString tail = d.EraseBlock == 2048 ? d.ErasedPattern : d.EmptyPattern;
+    TRecords decoded;
+    ASSERT_TRUE(DecodeMemory(d, image, decoded));
+    ASSERT_EQ(d.UsedCount, 3);
+    ASSERT_FALSE(decoded[2].Empty);
+
+    TRecords records = decoded;
+    QString encoded;
+    ASSERT_TRUE(EncodeMemory(d, records, encoded));
+    EXPECT_EQ(encoded, Join(used) + tail + tail);
+    EXPECT_EQ(d.UsedCount, d.EraseBlock == 2048 ? 3 : 5);
+    TRecords again;
+    ASSERT_TRUE(DecodeMemory(d, encoded, again));
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(again[i].Raw, decoded[i].Raw) << i;
+      EXPECT_EQ(again[i].Data, decoded[i].Data) << i;
+      EXPECT_EQ(again[i].User[0], decoded[i].User[0]) << i;
+      EXPECT_FALSE(again[i].Empty) << i;
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty());
+  }
+}
+
+TEST(EncodeMemory, AChangedNameOrDataDigitIsWritten) {
+  MessageRecorder messages;
+  TDevice tra = ShippedModel("MK1TRA-S", 1);
+  TRecords records;
+  ASSERT_TRUE(DecodeMemory(tra, RecordWith(tra, 7, "41004220"), records));
+  ASSERT_EQ(records[1].User[0], "A B");
+  records[1].User[0] = "A C";
+  QString encoded;
+  ASSERT_TRUE(EncodeMemory(tra, records, encoded));
+  EXPECT_EQ(encoded, RecordWith(tra, 7, "412043"));
+
+  // MK8TRA-S names its first data digit twice: a changed value reaches both.
+  TDevice tra8 = ShippedModel("MK8TRA-S", 1);
+  ASSERT_TRUE(DecodeMemory(tra8, RecordWith(tra8, 7, "3A"), records));
+  ASSERT_EQ(records[1].Data[0], u'A');
+  records[1].Data[0] = u'5';
+  ASSERT_TRUE(EncodeMemory(tra8, records, encoded));
+  EXPECT_EQ(encoded, RecordWith(tra8, 7, "55"));
 }
 
 TEST(EncodeMemory, HolesCloseUp) {

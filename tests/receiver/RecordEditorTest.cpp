@@ -444,6 +444,105 @@ TEST_F(RecordEditorTest, OtherModelsKeepTheirDataField) {
   EXPECT_EQ(record_.Data, r.Data);
 }
 
+// A data field: the parts one after the other, then "0" up to `length`.
+QString DataField(const QStringList& parts, int length) {
+  return parts.join(QString()).leftJustified(length, u'0');
+}
+
+// Records as a receiver or a data file may hold them, one or more per model
+// layout, opened and confirmed without a change: each is stored as it was,
+// but for an unknown function code, which the dialog replaces by its first
+// function.
+TEST_F(RecordEditorTest, OpeningAndConfirmingChangesNothing) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* function;
+    const char* buttons;
+    const char* time;
+    const char* channels;
+    QString data;  // empty: the blank record's
+    const char* storedFunction;
+  } cases[] = {
+      {"name with # and 00h", "MK1TRA-S", "03", "8", "0019", "01", DataField({"41230042"}, 32), "03"},
+      {"two relays", "TRAKOV-S", "02", "9", "0005000A", "03", DataField({"5A20"}, 32), "02"},
+      {"timer of no time, first data digit", "MK8TRA-S", "03", "8", "0000", "A5",
+       DataField({"A", "414243"}, 33), "03"},
+      {"length byte with bits 6-7 set", "MK1ZENT", "01", "8", "0000", "01",
+       DataField({"000", "42", "01", "02F008", "4142"}, 100), "01"},
+      {"two commands", "MK1ZENT", "E0", "A", "0000", "01",
+       DataField({"000", "030201F017", "414243", QString(32, u'0'), "000501F017"}, 100), "E0"},
+      {"a block no editor wrote", "MK1LOGA", "01", "8", "0000", "01",
+       DataField({"ABC", "3F00", "1234", "59", "7E7E7E", QString(76, u'0'), "12345"}, 100), "01"},
+      {"repeat byte 00 with a command", "MK8LOGA", "0E", "5", "0000", "01",
+       DataField({"000", "010002F008", "41", QString(36, u'0'), "020002F008", "4243"}, 100), "0E"},
+      {"sequence 4", "MK1TALPO", "01", "8", "0000", "01", DataField({"000", "C50102F008", "0102030405"}, 100),
+       "01"},
+      {"delay of 1.5 s and sequence 2", "MK1LOGA3", "01", "8", "0000", "01",
+       DataField({"000", "420102F008", "0F", "4F4B"}, 100), "01"},
+      {"an empty block before a command", "MK1LOGA2", "01", "8", "0000", "01",
+       DataField({"000", "000002F008", QString(114, u'0'), "020102F008", "4142"}, 500), "01"},
+      {"longest time", "MK4STD", "03", "9", "FFFF", "0F", QString(), "03"},
+      {"four relays", "MK4RELE", "04", "8", "0001000200030004", "00", QString(), "04"},
+      {"unknown function code", "MK4STD", "7E", "8", "0123", "01", QString(), "01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseModel(c.model);
+    TData r = Record(c.function, c.time);
+    r.Buttons = c.buttons;
+    r.Channels = c.channels;
+    if (!c.data.isEmpty()) r.Data = c.data;
+    r.User = {User1OfData(r.Data, User1Start(c.model)), "Hall", "", "x"};
+    r.UserID = 7;
+    ASSERT_EQ(r.Data.size(), BlankRecord(device_, 0).Data.size());
+    Show(r);
+    if (const auto refusal = Ok()) {
+      ADD_FAILURE() << "refused with text " << refusal->Text;
+      continue;
+    }
+    TData expected = r;
+    expected.Function = c.storedFunction;
+    EXPECT_EQ(record_.Serial, expected.Serial);
+    EXPECT_EQ(record_.SerialPrefix, expected.SerialPrefix);
+    EXPECT_EQ(record_.TxType, expected.TxType);
+    EXPECT_EQ(record_.Buttons, expected.Buttons);
+    EXPECT_EQ(record_.Function, expected.Function);
+    EXPECT_EQ(record_.Channels, expected.Channels);
+    EXPECT_EQ(record_.Time, expected.Time);
+    EXPECT_EQ(record_.Data, expected.Data);
+    EXPECT_EQ(record_.User, expected.User);
+    EXPECT_EQ(record_.UserID, expected.UserID);
+    EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('|').toStdString();
+  }
+
+  // An empty record takes what the dialog shows: a new record's settings.
+  UseModel("MK1ZENT");
+  Show(BlankRecord(device_, 1));
+  editor_.State.Code = "12345";
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Data, DataField({"000", "000002F008"}, 100));
+}
+
+TEST_F(RecordEditorTest, TheFirstLengthByteCountsItsBitsZeroToFiveForEveryModel) {
+  for (const char* model : {"MK1ZENT", "MK1LOGA", "MK8LOGA", "MK1TALPO", "MK1LOGA3", "MK1LOGA2"}) {
+    SCOPED_TRACE(model);
+    UseModel(model);
+    const int length = int(BlankRecord(device_, 0).Data.size());
+    const QString delay = QString(model) == "MK1LOGA3" ? "00" : "";
+    TData r = Record();
+    r.Data = DataField({"000", "420102F008", delay, "4142"}, length);
+    Show(r);
+    EXPECT_EQ(editor_.State.Projector.Rows[0].Command, "AB");
+    // A changed command is stored with its own length.
+    editor_.State.Projector.Rows[0].Command = "ABC";
+    ASSERT_EQ(Ok(), std::nullopt);
+    const bool sequence = QString(model) == "MK1TALPO" || QString(model) == "MK1LOGA3";
+    EXPECT_EQ(record_.Data.mid(3, 2), sequence ? "43" : "03");
+    EXPECT_EQ(record_.Data.mid(13 + delay.size(), 6), "414243");
+  }
+}
+
 TEST_F(RecordEditorTest, EveryShippedModelOpensAndStoresABlankRecord) {
   kvx::LineReader reader;
   ASSERT_TRUE(reader.Open(kvx::test::DataDir() + "/Rx.def"));

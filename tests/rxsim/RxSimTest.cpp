@@ -287,6 +287,8 @@ TEST_P(RxSimLink, ScriptedFaultsChangeOnlyTheirFrame) {
        two + DataLine(0x1000, RecordHex(0)) + "1010 " + RecordHex(1) + "?\n."},
       {"changed data digit", FaultKind::ChangeData, 0, 0, two,
        two + "1000 1" + RecordHex(0).substr(1) + "\r\n" + DataLine(0x1010, RecordHex(1)) + "."},
+      {"data digit that is no hex digit", FaultKind::GarbleData, 1, 0, two,
+       two + DataLine(0x1000, RecordHex(0)) + "1010 G" + RecordHex(1).substr(1) + "\r\n."},
       {"cut answer", FaultKind::CutReply, 10, 0, kInfoRequest, kInfoRequest + "0F00 10001"},
       {"wake-up answered with another byte", FaultKind::WakeupReply, '?', 0, "UUU", "???"},
       {"wake-up not answered", FaultKind::WakeupReply, -1, 0, "U", ""},

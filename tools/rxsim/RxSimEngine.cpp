@@ -158,6 +158,7 @@ std::string FaultName(FaultKind kind) {
     case FaultKind::NoticeInEcho: return "notice";
     case FaultKind::BreakLine: return "break";
     case FaultKind::ChangeData: return "change";
+    case FaultKind::GarbleData: return "garble";
     case FaultKind::CutReply: return "cut";
     case FaultKind::WakeupReply: return "wakeup";
   }
@@ -165,10 +166,10 @@ std::string FaultName(FaultKind kind) {
 }
 
 bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
-  static const FaultKind kKinds[] = {FaultKind::EchoDigit,  FaultKind::Status,     FaultKind::IgnoreFrame,
-                                     FaultKind::GoSilent,   FaultKind::Drop,       FaultKind::NoticeInEcho,
-                                     FaultKind::BreakLine,  FaultKind::ChangeData, FaultKind::CutReply,
-                                     FaultKind::WakeupReply};
+  static const FaultKind kKinds[] = {FaultKind::EchoDigit, FaultKind::Status,     FaultKind::IgnoreFrame,
+                                     FaultKind::GoSilent,  FaultKind::Drop,       FaultKind::NoticeInEcho,
+                                     FaultKind::BreakLine, FaultKind::ChangeData, FaultKind::GarbleData,
+                                     FaultKind::CutReply,  FaultKind::WakeupReply};
   Fault f;
   std::string rest = text;
   std::string param;
@@ -691,6 +692,7 @@ std::string Protocol::DataLines(int first, int last) {
   const char digit = entry_.text.size() > 8 ? entry_.text[8] : 0;
   const Fault* broken = device_.FindFault(FaultKind::BreakLine, entry_.number, digit);
   const Fault* changed = device_.FindFault(FaultKind::ChangeData, entry_.number, digit);
+  const Fault* garbled = device_.FindFault(FaultKind::GarbleData, entry_.number, digit);
   std::string r;
   int index = 0;
   for (long a = first; a <= last; a += 16, ++index) {
@@ -701,6 +703,10 @@ std::string Protocol::DataLines(int first, int last) {
     if (changed && index == std::max(changed->param, 0)) {
       line[5] = line[5] == '0' ? '1' : '0';
       NoteFault(FaultKind::ChangeData);
+    }
+    if (garbled && index == std::max(garbled->param, 0)) {
+      line[5] = 'G';
+      NoteFault(FaultKind::GarbleData);
     }
     if (broken && index == std::max(broken->param, 0)) {
       line[line.size() - 2] = '?';

@@ -46,6 +46,7 @@ enum class FaultKind {
   NoticeInEcho,  // an 'R' after param echoed characters (default 5)
   BreakLine,     // the CR of data line param (0-based, default 0) becomes '?'
   ChangeData,    // the first data digit of data line param (default 0) is changed
+  GarbleData,    // the first data digit of data line param (default 0) becomes 'G', no hex digit
   CutReply,      // only the first param bytes of the answer are sent (default 0)
   WakeupReply,   // a 'U' is answered with byte param instead; param < 0: not answered
 };

@@ -38,7 +38,8 @@ const char* kUsage = R"(usage: rxsim [options]
   --baud N            pace bytes at N baud (default: unpaced)
   --silent            start without answering
   --fault SPEC        a fault, repeatable: kind[@frames][/type][=param]
-                      kinds: echo status ignore silent drop notice break change cut wakeup
+                      kinds: echo status ignore silent drop notice break change garble cut
+                      wakeup
   --save FILE         write the records as a data file when it ends
   --quiet             do not print the log
 )";

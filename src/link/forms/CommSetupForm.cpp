@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
@@ -132,6 +133,11 @@ void TCommSetupForm::OKButtonClick() {
   if (ui_->IPAddressEdit->text().count(u'.') != 3)
     return Refuse(ui_->IPAddressEdit, kvx::txt::kCommSetupBadAddress);
   if (ui_->IPPortEdit->text().size() < 2) return Refuse(ui_->IPPortEdit, kvx::txt::kCommSetupBadTcpPort);
+  // The settings file keeps both texts.
+  if (!kvx::LineStorable(ui_->IPAddressEdit->text()))
+    return Refuse(ui_->IPAddressEdit, kvx::txt::kEditCharNotStorable);
+  if (!kvx::LineStorable(ui_->IPPortEdit->text()))
+    return Refuse(ui_->IPPortEdit, kvx::txt::kEditCharNotStorable);
   IPAddress = ui_->IPAddressEdit->text();
   IPPort = ui_->IPPortEdit->text();
   DumpRead = ui_->DumpReadBox->isChecked();

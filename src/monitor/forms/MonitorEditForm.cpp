@@ -9,6 +9,7 @@
 #include "monitor/MessageRules.h"
 #include "monitor/MonitorStyle.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
 #include "ui_MonitorEditForm.h"

@@ -1,0 +1,1 @@
+#include "receiver/forms/Editor.h"
