@@ -75,6 +75,7 @@ TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
   if (c.login == LoginBy::Login) run.Trigger("MenuLogin");
   if (c.login == LoginBy::PasswordChange) ChangePassword(run, QStringLiteral("abcd"));
   run.messages.Clear();
+  run.messages.Answer(IdYes);
 
   run.Trigger("MenuUpload");
   ASSERT_TRUE(run.Ws().LoggedIn);
