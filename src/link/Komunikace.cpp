@@ -77,10 +77,18 @@ bool TBuff::PopByte(std::uint8_t& byte) {
 }
 
 bool TBuff::WaitForData(std::chrono::steady_clock::time_point deadline) {
+  return WaitForData(deadline, Wakes());
+}
+
+bool TBuff::WaitForData(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes) {
   std::unique_lock lock(lock_);
-  const std::uint64_t wakes = wakes_;
   changed_.wait_until(lock, deadline, [&] { return head_ < data_.size() || wakes_ != wakes; });
   return head_ < data_.size();
+}
+
+std::uint64_t TBuff::Wakes() const {
+  std::lock_guard lock(lock_);
+  return wakes_;
 }
 
 void TBuff::Wake() {
@@ -519,6 +527,17 @@ bool TKomunikace::WaitForInput(int ms) {
     }
   }
   return rxBuffer_.WaitForData(deadline);
+}
+
+bool TKomunikace::WaitForInput(Clock::time_point deadline, std::uint64_t wakes) {
+  bool serial = false;
+  {
+    std::lock_guard lock(portLock_);
+    serial = serial_ != nullptr;
+  }
+  if (serial) return WaitForInput(std::min(kSerialSliceMs, kvx::MsUntil(deadline)));
+  // TCP bytes and the end of the connection wake this wait as well.
+  return rxBuffer_.WaitForData(deadline, wakes);
 }
 
 bool TKomunikace::PrijemDat(int count, QString& text) {

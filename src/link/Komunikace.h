@@ -37,7 +37,11 @@ class TBuff {
   // Sleeps until a byte waits, Wake is called or the deadline passes; true
   // when a byte waits.
   bool WaitForData(std::chrono::steady_clock::time_point deadline);
+  // The same, where every Wake since Wakes() gave `wakes` counts, also one
+  // that came before this wait began.
+  bool WaitForData(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes);
   void Wake();
+  std::uint64_t Wakes() const;
 
  private:
   mutable std::mutex lock_;
@@ -120,6 +124,14 @@ class TKomunikace : public QObject, public TLinkSettings {
 
   // Sleeps up to `ms` until a byte waits on the link; any thread. True when one waits.
   bool WaitForInput(int ms);
+  // The transfer thread's wait while it polls online: sleeps until a byte
+  // waits, WakeInputWait is called after InputWakes() gave `wakes`, or the
+  // deadline. A serial port's wait cannot be woken: it is looked at again
+  // every kSerialSliceMs. True when a byte waits.
+  bool WaitForInput(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes);
+  std::uint64_t InputWakes() const { return rxBuffer_.Wakes(); }
+  void WakeInputWait() { rxBuffer_.Wake(); }
+  static constexpr int kSerialSliceMs = 50;
 
   // Marks the link busy for the whole of an exchange; nests.
   class Guard {

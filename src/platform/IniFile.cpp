@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/CodePage.h"
 #include "platform/StrUtils.h"
@@ -93,6 +94,10 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 int IniFile::ReadInteger(const QString& section, const QString& key, int def) const {
   if (!ValueExists(section, key)) return def;
   return StrToIntDef(ReadString(section, key, QString()), def);
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int def, int min, int max) const {
+  return std::clamp(ReadInteger(section, key, def), min, max);
 }
 
 bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {

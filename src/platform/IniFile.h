@@ -44,6 +44,8 @@ class IniFile {
 
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
   int ReadInteger(const QString& section, const QString& key, int def) const;
+  // The same kept within [min, max]: a number outside reads as the nearer end.
+  int ReadInteger(const QString& section, const QString& key, int def, int min, int max) const;
   // Any non-zero number is true.
   bool ReadBool(const QString& section, const QString& key, bool def) const;
 

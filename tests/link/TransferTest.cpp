@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -391,6 +392,50 @@ TEST(TransferTest, OnlinePollNoticesAReceptionAndStops) {
   }
 }
 
+// How often the transfer thread has gone to sleep: its voluntary context
+// switches; -1 when there is not exactly one such thread.
+int TransferThreadSleeps() {
+  int found = 0;
+  int sleeps = -1;
+  for (const QString& tid :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "TKom" ||
+        !status.open(QIODevice::ReadOnly))
+      continue;
+    ++found;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("voluntary_ctxt_switches:")) sleeps = line.mid(24).trimmed().toInt();
+  }
+  return found == 1 ? sleeps : -1;
+}
+
+TEST(TransferTest, AnOnlinePollOverTcpSleepsUntilTheReceiverSendsOrTheCommandChanges) {
+  TransferWorld w(Via::Tcp);
+  ASSERT_TRUE(w.Start());
+  TKom& kom = *w.rx->Kom;
+  int notices = 0;
+  QObject::connect(&kom, &TKom::onlineNotice, [&] { ++notices; });
+  kom.SetCommand(TKom::kOnline);
+  ASSERT_TRUE(PumpUntil([&] { return !kom.Idle; }));
+  PumpUntil([] { return false; }, 100);
+  const int before = TransferThreadSleeps();
+  ASSERT_GE(before, 0);
+  // A second with nothing from the receiver and no keep-alive due.
+  PumpUntil([] { return false; }, 1000);
+  EXPECT_LE(TransferThreadSleeps() - before, 2);
+  ASSERT_TRUE(w.sim.Receive(3, "10ABCDE", true, 5));
+  EXPECT_TRUE(PumpUntil([&] { return notices == 1; }));
+  kom.SetCommand(TKom::kOnline);
+  ASSERT_TRUE(PumpUntil([&] { return !kom.Idle; }));
+  QElapsedTimer t;
+  t.start();
+  kom.StopCommand();
+  EXPECT_TRUE(kom.Idle);
+  EXPECT_LT(t.elapsed(), 5000);  // not the keep-alive's minute
+}
+
 }  // namespace
 
 namespace {
@@ -456,8 +501,8 @@ TEST(TransferTest, ACancelPressedAtOnceStands) {
   w.rx->Kom->CommForm = &w.form;
 }
 
-TEST(TransferTest, AStopRightAfterTheHandOverReturns) {
-  TransferWorld w(Via::Serial);
+TEST_P(TransferViaTest, AStopRightAfterTheHandOverReturns) {
+  TransferWorld w(GetParam());
   ASSERT_TRUE(w.Start());
   TKom& kom = *w.rx->Kom;
   int hung = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
+#include "support/LayoutCheck.h"
 #include "support/TestPaths.h"
 
 namespace kvx::test {
@@ -49,6 +51,16 @@ inline PopisType NumberedTexts() {
   t.Resize(300);
   for (int n = 0; n < 300; ++n) t.Set(n, QStringLiteral("T%1").arg(n));
   return t;
+}
+
+// The form's captions from the shipped language file, laid out anew, for a picture that shows what the
+// user reads.
+inline void ApplyShippedTexts(QWidget& form, std::span<const TTextBinding> table) {
+  static const PopisType shipped = ShippedTexts();
+  ApplyTexts(form, table, shipped);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  form.resize(form.size().expandedTo(form.sizeHint()));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 inline void SaveScreenshot(QWidget& w, const QString& name) {

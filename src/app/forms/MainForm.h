@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "app/ApplicationShell.h"
 #include "app/MainWindowShell.h"
@@ -164,11 +165,15 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   static std::vector<int> ColumnWidths(const TGrid& grid);
+  // The normal geometry as the settings keep it (frame corner, client size),
+  // kept on a screen.
+  void PlaceWindow(const QRect& stored);
 
   TWorkspace& ws_;
   std::unique_ptr<Ui::TMainForm> ui_;
@@ -182,6 +187,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
+  // Placed before the window manager framed the window.
+  std::optional<QRect> unframedPlace_;
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;
   std::unique_ptr<kvx::BlockedCloseFilter> blockedClose_;
