@@ -30,6 +30,7 @@
 #include "link/forms/InfoForm.h"
 #include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
+#include "platform/forms/BlockedCloseFilter.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "ui_MainForm.h"
@@ -137,6 +138,10 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
 
   link_ = std::make_unique<TLinkController>(*this);
+  // The close box clicked during a command's dialog closes once the command has ended.
+  blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
+    if (link_->Busy()) link_->CloseWhenIdle();
+  });
   connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
   connect(ui_->MenuPassChange, &QAction::triggered, this, &TMainForm::MenuPassChangeClick);
   connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);

@@ -37,6 +37,9 @@ class TMonitorPageController;
 class TOutputGrids;
 class TWelcomeForm;
 class TAboutForm;
+namespace kvx {
+class BlockedCloseFilter;
+}
 
 // One text of the language table on one control of a window.
 struct TTextBinding {
@@ -156,6 +159,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void DisableCommCommands(int mode);
   void Logout() override;
   TLinkController& Link() { return *link_; }
+  // Notes a close of this window that the window system asked for while a
+  // modal window of a running command blocked it.
+  kvx::BlockedCloseFilter& BlockedClose() { return *blockedClose_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -185,6 +191,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::optional<QRect> unframedPlace_;
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;
+  std::unique_ptr<kvx::BlockedCloseFilter> blockedClose_;
   std::unique_ptr<TRecordViewGrids> views_;
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOnlineController> online_;
