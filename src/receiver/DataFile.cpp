@@ -117,16 +117,16 @@ class CommentReader {
   bool reported_ = false;
 };
 
-// Where the image carries User1, the comment holds it as the writer puts a
-// text on its line ("#" and line breaks as blanks); such a comment stands for
-// the name in the image, which is kept, or saving would write the blanks.
+// Where the image carries User1, the comment stands for the name in the
+// image. A comment the image does not hold (a "#" or line break the writer
+// put as a blank, a text edited by hand) gives way to that name: saving it
+// would rewrite the record, and could even leave it empty.
 void KeepNamesOfTheImage(const QString& model, TRecords& records) {
   const int start = User1Start(model);
   if (start == 0) return;
   for (std::size_t i = 1; i < records.size(); ++i) {
     TData& r = records[i];
-    const QString name = User1OfData(r.Data, start);
-    if (r.User[0] != name && r.User[0] == DataFileText(name)) r.User[0] = name;
+    if (User1ChangesData(r.Data, r.User[0], start)) r.User[0] = User1OfData(r.Data, start);
   }
 }
 

@@ -122,6 +122,13 @@ QString User1OfData(const QString& data, int start) {
   return text;
 }
 
+bool User1ChangesData(const QString& data, const QString& user1, int start) {
+  if (start == 0 || user1 == User1OfData(data, start)) return false;
+  QString written = data;
+  WriteUser1(written, user1, start);
+  return written != data;
+}
+
 TData BlankRecord(const TDevice& device, int position) {
   const auto len = Lengths(ParseTemplate(device.DecodeTemplate, device.EmptyPattern.size()));
   TData r;

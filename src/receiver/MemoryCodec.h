@@ -55,3 +55,7 @@ int User1Start(const QString& model);
 // User1 as the data field renders it from 1-based digit `start`; empty when
 // `start` is 0 or the digits are not hex.
 QString User1OfData(const QString& data, int start);
+// Whether the encoder, given `user1`, would change the data field: only a
+// text that differs from the field's rendering is written, and only one the
+// field's bytes do not already hold changes it.
+bool User1ChangesData(const QString& data, const QString& user1, int start);

@@ -1,6 +1,7 @@
 // Data files of any content: opening never crashes and changes nothing when
-// it fails; what was opened saves, and the saved file opens again and saves
-// the same way, names kept in the image included.
+// it fails; what was opened saves with every record in use unchanged, and
+// the saved file (with the file's own comments merged in) opens again and
+// saves the same way, names kept in the image included.
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -74,9 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (records.size() != static_cast<std::size_t>(device.Positions) + 1) std::abort();
-  ImportComments(ctx, input);
+  // The records in use, as a save must keep them: in order, holes closed.
+  QStringList inUse;
+  for (int i = 1; i <= device.UsedCount; ++i)
+    if (!records[static_cast<std::size_t>(i)].Empty) inUse << records[static_cast<std::size_t>(i)].Raw;
 
   const QString first = w.dir.filePath("first.kvt"), second = w.dir.filePath("second.kvt");
+  if (!SaveDataFile(ctx, first)) std::abort();
+  for (qsizetype k = 0; k < inUse.size(); ++k)
+    if (records[static_cast<std::size_t>(k + 1)].Raw != inUse[k]) std::abort();
+  ImportComments(ctx, input);
   if (!SaveDataFile(ctx, first)) std::abort();
   const int positions = device.Positions;
   if (!Otevri(ctx, first) || device.Positions != positions) std::abort();

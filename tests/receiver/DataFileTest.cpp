@@ -126,30 +126,50 @@ TEST(SaveDataFile, WhatIsSavedOpensAgain) {
 }
 
 // MK1TRA-S keeps User1 in the image and in the comment: open and save,
-// twice, give back the image, and no record is lost.
+// twice, give back the image, and no record is lost. A comment that the
+// image does not hold gives way to the name in the image.
 TEST(SaveDataFile, NamesInTheImageSurviveOpenAndSave) {
-  // channels, serial, button, then four name bytes
-  const QStringList raws = {"0111111141004200", "0122222100000020", "01333331230D0A41", "0144444141424344"};
-  const QString names[] = {"A B", "", "#\r\nA", "ABCD"};
-  QStringList blocks;
-  for (int i = 0; i < 4; ++i)
-    blocks << QString::number(i + 1).leftJustified(4, u' ') + "0#" + DataFileText(names[i]) + "####"
+  struct Case {
+    const char* raw;  // channels, serial, button, then four name bytes
+    QString comment;  // User1 as the file gives it
+    QString name;     // User1 once opened
+    QString saved;    // User1 as a save writes it
+  } cases[] = {
+      {"0111111141004200", "A B", "A B", "A B"},
+      {"0122222100000020", "", "", ""},
+      {"01333331230D0A41", "   A", "#\r\nA", "   A"},
+      {"0144444141424344", "ABCD", "ABCD", "ABCD"},
+      {"0155555141424344", "ABCDEFG", "ABCDEFG", "ABCDEFG"},
+      {"0166666141422020", "AB  ", "AB  ", "AB  "},
+      {"0177777100001618", "", QString::fromLatin1("  \x16\x18"), QString::fromLatin1("  \x16\x18")},
+      {"0188888141424344", "Other", "ABCD", "ABCD"},
+      {"0199999141420000", "AB  ", "AB", "AB"},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  QStringList raws, blocks, saved;
+  for (int i = 0; i < n; ++i) {
+    const QString number = QString::number(i + 1).leftJustified(4, u' ');
+    raws << cases[i].raw;
+    blocks << number + "0#" + cases[i].comment + "####"
            << "x0 -";
+    saved << number + "0#" + cases[i].saved + "####"
+          << "x0 -";
+  }
   CodecWorld w;
   w.Write("f.kvt", T8File(raws, blocks, "MK1TRA-S"));
   QString from = "f.kvt";
   for (const char* to : {"a.kvt", "b.kvt"}) {
     SCOPED_TRACE(to);
     ASSERT_TRUE(Otevri(w.ctx, w.Path(from)));
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(w.records[i + 1].User[0], names[i]) << i;
-      EXPECT_FALSE(w.records[i + 1].Empty) << i;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(w.records[i + 1].User[0], cases[i].name) << cases[i].raw;
+      EXPECT_FALSE(w.records[i + 1].Empty) << cases[i].raw;
     }
     ASSERT_TRUE(SaveDataFile(w.ctx, w.Path(to)));
     const QStringList lines = w.ReadLines(to);
-    ASSERT_EQ(lines.size(), 3 + 8);
+    ASSERT_EQ(lines.size(), 3 + 2 * n);
     EXPECT_EQ(lines[2], raws.join(QString()));
-    EXPECT_EQ(lines.mid(3), blocks);
+    EXPECT_EQ(lines.mid(3), saved);
     from = to;
   }
   EXPECT_TRUE(w.messages.Texts().isEmpty());
