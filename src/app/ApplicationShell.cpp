@@ -126,7 +126,7 @@ bool TApplicationShell::RestoreDataFile(const QString& path) {
   ws.FileSaved = false;
   ws.Changed();
   window_.RefreshViews();
-  window_.ShowPage(1);
+  window_.ShowPage(kvx::kUserPage);
   return true;
 }
 

@@ -16,39 +16,37 @@ constexpr std::array<int, 7> kFileItemKinds{kvx::ColumnKind::kPosition,   kvx::C
                                             kvx::ColumnKind::kUser1 + 1,  kvx::ColumnKind::kUser1 + 2,
                                             kvx::ColumnKind::kUser4};
 
-int PageIndex(TFindPage page) { return static_cast<int>(page); }
-
 bool Matches(const QStringList& cells, int column, const QString& text) {
   return column >= 0 && column < cells.size() && cells[column].contains(text, Qt::CaseSensitive);
 }
 
 }  // namespace
 
-QStringList FindItems(TFindPage page, const TUserColumnNames& userColumnNames,
+QStringList FindItems(kvx::MainPage page, const TUserColumnNames& userColumnNames,
                       const PopisType& languageTable) {
   QStringList items;
   switch (page) {
-    case TFindPage::Memory:
-    case TFindPage::File:
+    case kvx::kMemoryPage:
+    case kvx::kUserPage:
       items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColPosition]
             << languageTable[txt::kColSerial];
       break;
-    case TFindPage::History:
+    case kvx::kHistoryPage:
       items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColReceptionTime]
             << languageTable[txt::kColSerial];
       break;
-    case TFindPage::Battery:
+    case kvx::kBatteryPage:
       items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColLastReception]
             << languageTable[txt::kColSerial];
       break;
-    case TFindPage::Monitoring: return items;
+    case kvx::kMonitorPage: return items;
   }
-  if (page != TFindPage::Memory)
+  if (page != kvx::kMemoryPage)
     for (const QString& name : userColumnNames) items << name;
   return items;
 }
 
-std::optional<int> FindItemColumn(TFindPage page, int item, const TColumnMap& columnMap,
+std::optional<int> FindItemColumn(kvx::MainPage page, int item, const TColumnMap& columnMap,
                                   const std::array<bool, 5>& userVisible) {
   if (item < 1) return std::nullopt;
   // The History and Battery grids show only the visible user columns, packed after their fixed ones.
@@ -62,18 +60,18 @@ std::optional<int> FindItemColumn(TFindPage page, int item, const TColumnMap& co
     return column;
   };
   switch (page) {
-    case TFindPage::Memory:
+    case kvx::kMemoryPage:
       if (item <= 2) return item - 1;
       return std::nullopt;
-    case TFindPage::File: {
+    case kvx::kUserPage: {
       if (item > static_cast<int>(kFileItemKinds.size())) return std::nullopt;
       const int g = columnMap.LastPosition(kFileItemKinds[item - 1]);
       if (g < 0) return std::nullopt;
       return g;
     }
-    case TFindPage::History: return userColumn(4);
-    case TFindPage::Battery: return userColumn(3);
-    case TFindPage::Monitoring: return std::nullopt;
+    case kvx::kHistoryPage: return userColumn(4);
+    case kvx::kBatteryPage: return userColumn(3);
+    case kvx::kMonitorPage: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -86,15 +84,15 @@ bool TFindState::Accept(const QString& text, int column) {
   return true;
 }
 
-void TFindState::ResetPosition(TFindPage page) {
-  if (page != TFindPage::Monitoring) Positions[PageIndex(page)] = TFindPosition();
+void TFindState::ResetPosition(kvx::MainPage page) {
+  if (page != kvx::kMonitorPage) Positions[page] = TFindPosition();
 }
 
-std::optional<int> TFindState::FindNext(TFindPage page, const TGridRows& rows, const TColumnMap& columnMap,
-                                        const std::array<bool, 5>& userVisible,
+std::optional<int> TFindState::FindNext(kvx::MainPage page, const TGridRows& rows,
+                                        const TColumnMap& columnMap, const std::array<bool, 5>& userVisible,
                                         const PopisType& languageTable) {
-  if (page == TFindPage::Monitoring || FindText.isEmpty()) return std::nullopt;
-  TFindPosition& position = Positions[PageIndex(page)];
+  if (page == kvx::kMonitorPage || FindText.isEmpty()) return std::nullopt;
+  TFindPosition& position = Positions[page];
   const int rowCount = static_cast<int>(rows.Cells.size());
   const int column = FindColumn == 0
                          ? -1

@@ -5,10 +5,10 @@
 TFindCommands::TFindCommands(TWorkspace& workspace, const TRecordViews& views, TFindWindow& window)
     : ws_(workspace), views_(views), window_(window) {}
 
-TFindPage TFindCommands::ActivePage() const {
+kvx::MainPage TFindCommands::ActivePage() const {
   const int page = window_.ActivePageIndex();
-  if (page < 0 || page > static_cast<int>(TFindPage::Battery)) return TFindPage::Monitoring;
-  return static_cast<TFindPage>(page);
+  if (page < 0 || page > kvx::kBatteryPage) return kvx::kMonitorPage;
+  return static_cast<kvx::MainPage>(page);
 }
 
 void TFindCommands::MenuFindClick() {
@@ -25,8 +25,8 @@ void TFindCommands::MenuFindNextClick() {
 }
 
 bool TFindCommands::FindNext() {
-  const TFindPage page = ActivePage();
-  if (page == TFindPage::Monitoring) return false;
+  const kvx::MainPage page = ActivePage();
+  if (page == kvx::kMonitorPage) return false;
   const TAppSettings& s = ws_.Settings;
   const auto& visible =
       ws_.Layout() == TViewLayout::Multi ? s.UserColumnVisibleMulti : s.UserColumnVisibleSingle;

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
+#include "receiver/MainPage.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ const QString kHeight = QStringLiteral("Height");
 
 // A sort column: -1 (none) or a grid column.
 constexpr int kMaxSortColumn = 59;
-constexpr int kLastPage = 4;
 
 QString ColKey(int column) { return QStringLiteral("Col%1").arg(column + 1); }
 
@@ -118,7 +118,7 @@ void TSettingsFile::LoadSettings() {
   s.HistoryLength = std::max(1, readInt("HistoryLength", 100));
   s.MonitorSortCol = readInt("MonitorSortCol", 0);
   s.MonitorSortUp = readBool("MonitorSortUp", true);
-  s.PageControl = std::clamp(readInt("PageControl", 0), 0, kLastPage);
+  s.PageControl = std::clamp(readInt("PageControl", 0), 0, kvx::kPageCount - 1);
   s.LastFile = readString("LastFile");
   ws_.LastFilePath = s.LastFile;
   s.LastMonitorFile = readString("LastMonitorFile");

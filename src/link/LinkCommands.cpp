@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kResultOk = 10;
 constexpr int kResultFirstPassword = 5;
-constexpr int kMemoryPage = 0;
-constexpr int kUserPage = 1;
 
 bool AskYes(int text, const PopisType& table) {
   return kvx::ShowMessage(QStringLiteral("Varnel"), table[text], kvx::MsgIcon::Question,
@@ -152,7 +150,7 @@ void TLinkCommands::LogoutNow() {
   ws_.MemoryChanged = false;
   shell_.EnableCommCommands();
   shell_.ShowLoginState(false);
-  if (ws_.DataFileOpen) shell_.ShowPage(kUserPage);
+  if (ws_.DataFileOpen) shell_.ShowPage(kvx::kUserPage);
   ws_.Changed();
 }
 
@@ -231,7 +229,7 @@ bool TLinkCommands::Download() {
   if (ws_.DataFileOpen && !ws_.DataFilePath.isEmpty())
     ImportComments(ctx, ws_.DataFilePath);
   else
-    shell_.ShowPage(kMemoryPage);
+    shell_.ShowPage(kvx::kMemoryPage);
   ws_.Changed();
   shell_.RefreshViews();
   return wasOnline;

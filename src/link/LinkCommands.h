@@ -7,6 +7,7 @@
 
 #include "link/Kom.h"
 #include "receiver/DataContext.h"
+#include "receiver/MainPage.h"
 #include "receiver/Workspace.h"
 
 class TKomunikace;
@@ -36,7 +37,7 @@ class TLinkShell {
   // Stores the Memory view's widths, hides it and empties it.
   virtual void HideMemoryView() = 0;
   virtual void RefreshViews() = 0;
-  virtual void ShowPage(int page) = 0;
+  virtual void ShowPage(kvx::MainPage page) = 0;
   // Closes the data file, asking to save it first.
   virtual void MenuCloseClick() = 0;
   virtual void StopOnline() = 0;

@@ -181,16 +181,16 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
     QStringList answers;
     State after;
   } steps[] = {
-      {"MenuNew", {"MK4STD"}, {true, true, false, "", 1}},
-      {"MenuSaveAs", {a}, {true, true, false, a, 1}},
-      {"MenuOpenBackup", {a}, {true, false, true, a, 1}},
-      {"MenuSave", {}, {true, true, true, a, 1}},
+      {"MenuNew", {"MK4STD"}, {true, true, false, "", kvx::kUserPage}},
+      {"MenuSaveAs", {a}, {true, true, false, a, kvx::kUserPage}},
+      {"MenuOpenBackup", {a}, {true, false, true, a, kvx::kUserPage}},
+      {"MenuSave", {}, {true, true, true, a, kvx::kUserPage}},
       // A file that cannot be read leaves the open file's name alone.
-      {"MenuOpen", {bad}, {true, true, true, a, 1}},
-      {"MenuOpen", {""}, {true, true, true, a, 1}},
-      {"MenuOpen", {a}, {true, true, true, a, 1}},
-      {"MenuImport", {a}, {true, true, true, a, 1}},
-      {"MenuClose", {}, {false, true, true, "", 0}},
+      {"MenuOpen", {bad}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuOpen", {""}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuOpen", {a}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuImport", {a}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuClose", {}, {false, true, true, "", kvx::kMemoryPage}},
   };
   for (const auto& step : steps) {
     w.files.answers.assign(step.answers.begin(), step.answers.end());
@@ -239,7 +239,7 @@ TEST(DataCommands, TheSavePromptBeforeOpeningAndClosingTheFile) {
   w.Trigger("MenuClose");
   EXPECT_EQ(w.messages.Messages().value(0).text, w.Text(kvx::txt::kAskSaveChanges));
   EXPECT_EQ(w.messages.Messages().value(0).caption, w.Form().windowTitle());
-  EXPECT_EQ(Now(w), (State{false, false, true, "", 0}));
+  EXPECT_EQ(Now(w), (State{false, false, true, "", kvx::kMemoryPage}));
   EXPECT_EQ(w.Ws().Records[1].Serial, "12345");
   EXPECT_EQ(ReadBytes(a), saved);
 }
@@ -292,12 +292,12 @@ TEST(DataCommands, ClosingTheWindowAsksToSaveTheDataFile) {
 TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   DataWorld w;
   w.NewFile();
-  EXPECT_EQ(Now(w), (State{true, true, false, "", 1}));
+  EXPECT_EQ(Now(w), (State{true, true, false, "", kvx::kUserPage}));
   for (const char* serial : {"11111", "22222", "33333"}) w.AddRecord(serial);
   EXPECT_EQ(w.editor.positions, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(w.Ws().Records[3].Serial, "33333");
   EXPECT_FALSE(w.Ws().Records[3].Empty);
-  EXPECT_EQ(Now(w), (State{true, false, true, "", 1}));
+  EXPECT_EQ(Now(w), (State{true, false, true, "", kvx::kUserPage}));
   EXPECT_EQ(w.editor.captionsGiven, (std::vector<bool>{true, true, true}));
 
   // Add copies the first selected row's record with no buttons.
@@ -349,7 +349,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   EXPECT_TRUE(w.Ws().Records[1].Empty);
   EXPECT_FALSE(w.Ws().Records[4].Empty);
   EXPECT_FALSE(w.Ws().Records[2].Empty);
-  EXPECT_EQ(Now(w), (State{true, false, true, "", 1}));
+  EXPECT_EQ(Now(w), (State{true, false, true, "", kvx::kUserPage}));
 
   // Add last received fills the first free position from the online panel.
   Child<QLineEdit>(w.Form(), "EditLastTx")->setText("10ABCDE");
@@ -405,7 +405,7 @@ TEST(DataCommands, ADoubleClickPicksWhileThePickWindowIsShown) {
   EXPECT_EQ(w.editor.positions.size(), 1u);
   EXPECT_FALSE(w.program->MonitorAddForm.isVisible());
 
-  w.Form().ShowPage(1);
+  w.Form().ShowPage(kvx::kUserPage);
   w.ShowRows("UserGrid", {1});
   w.Grid("UserGrid").SetSelection(1, 1);
   emit w.Grid("UserGrid").DataDoubleClicked();
@@ -440,7 +440,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   w.NewFile();
   w.AddRecord("12345");
   w.Form().DataCommands().Monitor = &m.Monitor;
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   w.Ws().FileSaved = true;
   const TRecords records = w.Ws().Records;
   const auto sameRecords = [&] {
@@ -527,7 +527,7 @@ TEST(DataCommands, ScreenshotOfAnOpenDataFile) {
   ASSERT_EQ(w.Ws().DataFilePath, w.Path("Flats.kvt"));
   w.Form().resize(900, 500);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.Page(), 1);
+  EXPECT_EQ(w.Page(), kvx::kUserPage);
   kvx::test::SaveScreenshot(w.Form(), "MainFormFileView");
 }
 

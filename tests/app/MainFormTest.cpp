@@ -159,7 +159,7 @@ TEST(MainForm, TheStatusFollowsTheState) {
   QCoreApplication::processEvents();
   TMainForm& f = w.Form();
   TPageControl* pages = f.PageControl();
-  EXPECT_EQ(pages->ActivePageIndex(), 1);
+  EXPECT_EQ(pages->ActivePageIndex(), kvx::kUserPage);
   EXPECT_EQ(w.Panel(3), "Saved");
   EXPECT_EQ(w.Panel(4), w.Path("good.kvt"));
   EXPECT_FALSE(w.Panel(1).isEmpty());
@@ -209,7 +209,7 @@ TEST(MainForm, SettingsReachTheWindowAndComeBack) {
                    "Col3=150", "[Window]", "Width=800", "Height=600", "Top=40", "Left=30", "State=0"});
   w.Start();
   TMainForm& f = w.Form();
-  EXPECT_EQ(f.PageControl()->ActivePageIndex(), 4);
+  EXPECT_EQ(f.PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(f.PageControl()->TabVisible(4));
   EXPECT_EQ(f.Grid("ActiveGrid")->ColWidth(1), 99);
   EXPECT_EQ(f.Grid("MessageGrid")->ColWidth(2), 150);

@@ -95,7 +95,7 @@ TEST(MonitorPage, ThreeAreasInASplitterWithMinimumsAndStoredHeights) {
   w.WriteSettings({"[Setup]", "PageControl=4", "[ActiveGrid]", "Height=150", "[DeactiveGrid]", "Height=130",
                    "[Window]", "Width=900", "Height=700", "Top=10", "Left=10", "State=0"});
   w.Start();
-  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 4);
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(w.Form().PageControl()->TabVisible(4));
   QSplitter* splitter = w.Page().Splitter();
   ASSERT_EQ(splitter->count(), 3);
@@ -122,7 +122,7 @@ TEST(MonitorPage, ThreeAreasInASplitterWithMinimumsAndStoredHeights) {
 TEST(MonitorPage, EventGridsFollowTheSelectedMessage) {
   MonitorWorld w;
   w.Start();
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   TMonitorData door = Message("Door", {Ev("x011111", "1")}, {Ev("x022222", "2")});
   door.ColorType = 3;
   w.SetMessages({door, Message("Window", {Ev("x033333", "4"), Ev("x044444", "8")})});
@@ -152,7 +152,7 @@ TEST(MonitorPage, EventGridsFollowTheSelectedMessage) {
 TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {
   MonitorWorld w;
   w.Start();
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   WhenModal([](QWidget& dialog) {
     Child<QLineEdit>(dialog, "TextEdit")->setText("Gate");
     Child<QPushButton>(dialog, "OKButton")->click();
@@ -188,7 +188,7 @@ TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {
 TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   MonitorWorld w;
   w.Start();
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   w.SetMessages({Message("Door", {})});
   Child<QPushButton>(w.Form(), "AddActiveButton")->click();
   Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
@@ -199,7 +199,7 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
                       "x044444#8#01.02.2026 10:01:00#0#0#####"});
 
   w.Trigger("AddPopupHistory");
-  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 2);
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kHistoryPage);
   auto* pick = w.Form().findChild<QWidget*>("TMonitorAddForm");
   ASSERT_NE(pick, nullptr);
   EXPECT_TRUE(pick->isVisible());
@@ -210,7 +210,7 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   EXPECT_EQ(w.Monitor().Messages[0].Activation.size(), 4u);
   EXPECT_EQ(w.messages.Texts(), QStringList{w.Ws().LanguageTable[kvx::txt::kEventExists]});
   EXPECT_FALSE(pick->isVisible());
-  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 4);
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(Child<QTimer>(w.Form(), "BlinkTimer")->isActive());
 }
 

@@ -93,7 +93,7 @@ class OutputWindow : public kvx::test::ProgramFolder {
                        100 + p, QStringLiteral("door%1").arg(p)});
     Ws().Records = Records(count, specs);
     Ws().DataFileOpen = true;
-    Form().ShowPage(1);
+    Form().ShowPage(kvx::kUserPage);
     Form().RefreshViews();
     QCoreApplication::processEvents();
   }
@@ -161,7 +161,7 @@ TEST_F(OutputPrintTest, CancelledDialogPrintsNothing) {
 TEST_F(OutputPrintTest, MonitoringPageGivesAnEmptyDocument) {
   OutputWindow w;
   w.FileView(3);
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   w.Trigger("MenuPrint");
   ASSERT_TRUE(QFile::exists(w.Path("print.pdf")));
   EXPECT_EQ(Text(w.Path("print.pdf")).trimmed(), QString());
@@ -184,7 +184,7 @@ TEST(OutputExport, FileAndMemoryViewsFromTheMenu) {
   w.Ws().LoggedIn = true;
   w.Ws().MemoryDownloaded = true;
   w.Form().RefreshViews();
-  w.Form().ShowPage(0);
+  w.Form().ShowPage(kvx::kMemoryPage);
   w.Chooser->Path = w.Path("memory.xls");
   w.Trigger("MenuExport");
   const QByteArray memory = ReadBytes(w.Path("memory.xls"));
@@ -217,7 +217,7 @@ TEST(OutputExport, HistoryPageTypesItsTimesAndUserNumber) {
   ASSERT_TRUE(history.AddReception("x000002", "1", false, w.Ws().Records, 10));
   ASSERT_TRUE(history.AddReception("x000009", "2", true, w.Ws().Records, 10));
   w.Form().Online().RefreshLists();
-  w.Form().ShowPage(2);
+  w.Form().ShowPage(kvx::kHistoryPage);
   w.Chooser->Path = w.Path("history.xls");
   w.Trigger("MenuExport");
 

@@ -54,7 +54,7 @@ class FakeWindow : public TMainWindowShell {
   void CloseMainWindow() override { calls << "CloseMainWindow"; }
   void ShowWelcome() override { calls << "ShowWelcome"; }
   void FocusStartWindows() override {}
-  void ShowPage(int page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
+  void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   void RefreshViews() override { calls << "RefreshViews"; }
   bool OpenMonitorFile(const QString& path) override {
     calls << "OpenMonitorFile " + QFileInfo(path).fileName();

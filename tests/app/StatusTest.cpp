@@ -101,7 +101,7 @@ TEST(Status, FromStateToPanelsMarkersAndCommands) {
       {"file open and saved, File page",
        in([](auto& i) {
          i.DataFileOpen = true;
-         i.ActivePage = 1;
+         i.ActivePage = kvx::kUserPage;
        }),
        {"", "COM1 9600", "", "Saved", "/d/a.kvt"},
        false,
@@ -119,21 +119,21 @@ TEST(Status, FromStateToPanelsMarkersAndCommands) {
        std::nullopt,
        false},
       {"File page without a file",
-       in([](auto& i) { i.ActivePage = 1; }),
+       in([](auto& i) { i.ActivePage = kvx::kUserPage; }),
        {"", "COM1 9600", "", "", ""},
        false,
        false,
        std::nullopt,
        false},
       {"History page",
-       in([](auto& i) { i.LoggedIn = true, i.ActivePage = 2; }),
+       in([](auto& i) { i.LoggedIn = true, i.ActivePage = kvx::kHistoryPage; }),
        {"MK1 receiver", "COM1 9600", "", "", ""},
        false,
        false,
        std::nullopt,
        false},
       {"Battery page",
-       in([](auto& i) { i.DataFileOpen = true, i.ActivePage = 3; }),
+       in([](auto& i) { i.DataFileOpen = true, i.ActivePage = kvx::kBatteryPage; }),
        {"", "COM1 9600", "", "Saved", "/d/a.kvt"},
        false,
        false,
@@ -141,7 +141,7 @@ TEST(Status, FromStateToPanelsMarkersAndCommands) {
        false},
       {"Monitoring page with unsaved content",
        in([](auto& i) {
-         i.ActivePage = 4;
+         i.ActivePage = kvx::kMonitorPage;
          i.MonitorHasContent = true;
          i.MonitorSaved = false;
        }),

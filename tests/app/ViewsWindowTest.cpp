@@ -232,7 +232,7 @@ TEST(ViewsWindow, FileViewSortsOnAHeaderClickButNotOnAResize) {
   ViewsWindow w;
   w.SingleRecords();
   w.Ws().DataFileOpen = true;
-  w.Form().ShowPage(1);
+  w.Form().ShowPage(kvx::kUserPage);
   w.Refresh();
   TGrid& user = w.Grid("UserGrid");
   ASSERT_FALSE(user.isHidden());
@@ -273,7 +273,7 @@ TEST(ViewsWindow, AColumnMovedByDragComesBackAfterARestart) {
   const auto open = [&w] {
     w.SingleRecords();
     w.Ws().DataFileOpen = true;
-    w.Form().ShowPage(1);
+    w.Form().ShowPage(kvx::kUserPage);
     w.Refresh();
   };
   open();
@@ -307,7 +307,7 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   w.SingleRecords();
   w.Ws().DataFileOpen = true;
   w.Ws().LoggedIn = true;
-  w.Form().ShowPage(1);
+  w.Form().ShowPage(kvx::kUserPage);
   w.Refresh();
   TGrid& user = w.Grid("UserGrid");
   // Position order: "key" is in the User1 texts of rows 2 and 5.
@@ -327,7 +327,7 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   EXPECT_EQ(user.Row(), 2);
 
   // On the Memory view, in the serial column only; the dialog lists the earlier texts.
-  w.Form().ShowPage(0);
+  w.Form().ShowPage(kvx::kMemoryPage);
   TGrid& mem = w.Grid("MemGrid");
   OnModal([&w](QWidget* dialog) {
     auto* combo = dialog->findChild<QComboBox*>("FindCombo");
@@ -354,7 +354,7 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   EXPECT_EQ(w.messages.Texts().size(), 1);
 
   // The Monitoring page offers no columns and searches nothing.
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   OnModal([](QWidget* dialog) {
     EXPECT_TRUE(dialog->findChildren<QRadioButton*>().isEmpty());
     dialog->findChild<QComboBox*>("FindCombo")->setEditText("x0");

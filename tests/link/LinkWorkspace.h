@@ -117,7 +117,7 @@ class ScriptShell : public TLinkShell {
   void ShowLoginState(bool loggedIn) override { calls << (loggedIn ? "LoginLook in" : "LoginLook out"); }
   void HideMemoryView() override { calls << "HideMemoryView"; }
   void RefreshViews() override { calls << "RefreshViews"; }
-  void ShowPage(int page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
+  void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   void MenuCloseClick() override {
     calls << "MenuCloseClick";
     if (closeCloses) {

@@ -61,7 +61,7 @@ class RecordingShell : public kvx::TFileShell {
   bool FileViewShown() const override { return true; }
   void SaveFileViewWidths() override {}
   void LoadFileViewWidths() override {}
-  void ShowPage(int page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
+  void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   bool MonitorHasContent() const override { return monitorContent; }
   bool MonitorSaved() const override { return monitorSaved; }
   bool SaveMonitor() override {

@@ -10,12 +10,6 @@
 #include "platform/forms/PageControl.h"
 #include "receiver/forms/EditForm.h"
 
-namespace {
-
-constexpr int kMonitorPage = 4;
-
-}  // namespace
-
 TDataCommands::TDataCommands(TMainForm& form)
     : form_(form),
       ws_(form.Workspace()),
@@ -104,7 +98,7 @@ TGrid* TDataCommands::RecordGrid() const {
 }
 
 TMonitor* TDataCommands::PageMonitor() const {
-  return form_.PageControl()->ActivePageIndex() == kMonitorPage ? Monitor : nullptr;
+  return form_.PageControl()->ActivePageIndex() == kvx::kMonitorPage ? Monitor : nullptr;
 }
 
 std::vector<int> TDataCommands::SelectedPositions(const TGrid& grid) {
@@ -185,7 +179,7 @@ void TDataCommands::LoadFileViewWidths() {
   for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid->SetColWidth(c, widths[c]);
 }
 
-void TDataCommands::ShowPage(int page) { form_.ShowPage(page); }
+void TDataCommands::ShowPage(kvx::MainPage page) { form_.ShowPage(page); }
 
 bool TDataCommands::MonitorHasContent() const { return Monitor && Monitor->HasContent; }
 

@@ -110,7 +110,7 @@ void TLinkController::HideMemoryView() {
 
 void TLinkController::RefreshViews() { form_.RefreshViews(); }
 
-void TLinkController::ShowPage(int page) { form_.ShowPage(page); }
+void TLinkController::ShowPage(kvx::MainPage page) { form_.ShowPage(page); }
 
 void TLinkController::MenuCloseClick() {
   // The file commands answer the menu item; Close asks to save first.

@@ -65,8 +65,8 @@ constexpr TToolButton kToolButtons[] = {
     {"MenuMonitor", "ToolButtonMonitor", TToolGlyph::Monitor},
 };
 
-constexpr int kPageCaptions[5] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory, txt::kPageBattery,
-                                  txt::kPageMonitor};
+constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
+                                                txt::kPageBattery, txt::kPageMonitor};
 
 }  // namespace
 
@@ -74,8 +74,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     : QMainWindow(parent), ws_(workspace), ui_(std::make_unique<Ui::TMainForm>()), shell_(workspace, *this) {
   ui_->setupUi(this);
   // Hidden in the layout, whatever the page control made of them.
-  for (int page = 2; page <= 4; ++page) ui_->PageControl->SetTabVisible(page, false);
-  ui_->PageControl->SetActivePageIndex(0);
+  for (int page = kvx::kHistoryPage; page <= kvx::kMonitorPage; ++page)
+    ui_->PageControl->SetTabVisible(page, false);
+  ui_->PageControl->SetActivePageIndex(kvx::kMemoryPage);
   ui_->ActiveGrid->SetRangeSelect(false);
   ui_->DeactiveGrid->SetRangeSelect(false);
 
@@ -265,7 +266,7 @@ void TMainForm::ApplyLanguage() {
   }
   ui_->MenuLogin->setText(t[ws_.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
   ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
-  for (int p = 0; p < 5; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
+  for (int p = 0; p < kvx::kPageCount; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
   // The tool buttons show the layout's short captions; their hints follow the language.
   for (const TToolButton& b : kToolButtons) {
     auto* a = qobject_cast<QAction*>(objects.value(QLatin1String(b.action)));
@@ -352,9 +353,9 @@ TStatusInput TMainForm::StatusInput() const {
 
 void TMainForm::ApplyStatus(const TStatusView& view) {
   for (int p = 0; p < 5; ++p) statusPanels_[p]->setText(view.Panels[p]);
-  ui_->PageControl->SetPageMarked(0, view.MemoryMarked);
-  ui_->PageControl->SetPageMarked(1, view.UserMarked);
-  if (view.MonitorMarked) ui_->PageControl->SetPageMarked(4, *view.MonitorMarked);
+  ui_->PageControl->SetPageMarked(kvx::kMemoryPage, view.MemoryMarked);
+  ui_->PageControl->SetPageMarked(kvx::kUserPage, view.UserMarked);
+  if (view.MonitorMarked) ui_->PageControl->SetPageMarked(kvx::kMonitorPage, *view.MonitorMarked);
 }
 
 void TMainForm::SetEditingEnabled(bool enabled) {
@@ -374,7 +375,7 @@ void TMainForm::FocusStartWindows() {
   if (windows_.InfoForm && windows_.InfoForm->isVisible()) windows_.InfoForm->activateWindow();
 }
 
-void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
+void TMainForm::ShowPage(kvx::MainPage page) { ui_->PageControl->SetActivePageIndex(page); }
 
 void TMainForm::RefreshViews() { views_->Views.RefreshViews(); }
 

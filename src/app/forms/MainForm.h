@@ -132,7 +132,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void CloseMainWindow() override;
   void ShowWelcome() override;
   void FocusStartWindows() override;
-  void ShowPage(int page) override;
+  void ShowPage(kvx::MainPage page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
   void LoadLists() override;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kMonitorPage = 4;
 constexpr int kTickBoxSide = 11;
 
 // Disabled while monitoring mode runs.
@@ -148,7 +147,7 @@ void TMonitorPageController::SetDialogs(TMonitorEditForm* messageForm, TMonitorE
     connect(addForm_, &TMonitorAddForm::Picked, this, &TMonitorPageController::PickRows);
     connect(addForm_, &TMonitorAddForm::Closed, this, [this] {
       if (!mode_->Running()) blinkTimer_->stop();
-      pages_->SetActivePageIndex(kMonitorPage);
+      pages_->SetActivePageIndex(kvx::kMonitorPage);
     });
   }
 }
@@ -306,7 +305,7 @@ void TMonitorPageController::AddPopupSerialNumberClick() {
   monitor_->PridejEvent(QStringLiteral("x000000"), QStringLiteral("0"), true);
 }
 
-void TMonitorPageController::ShowPickWindow(int page) {
+void TMonitorPageController::ShowPickWindow(kvx::MainPage page) {
   if (!addForm_) return;
   pages_->SetActivePageIndex(page);
   addForm_->show();
@@ -326,12 +325,12 @@ void TMonitorPageController::PickRows() {
   int codeColumn = -1;
   int buttonsColumn = -1;
   switch (pages_->ActivePageIndex()) {
-    case 0:
+    case kvx::kMemoryPage:
       grid = Child<TGrid>("MemGrid");
       codeColumn = 1;
       buttonsColumn = 2;
       break;
-    case 1: {
+    case kvx::kUserPage: {
       grid = Child<TGrid>("UserGrid");
       const bool multi = ws_.Layout() == TViewLayout::Multi;
       const TColumnMap map =
@@ -345,7 +344,7 @@ void TMonitorPageController::PickRows() {
       buttonsColumn = shown(kvx::ColumnKind::kButtons);
       break;
     }
-    case 2:
+    case kvx::kHistoryPage:
       grid = Child<TGrid>("HistoryGrid");
       codeColumn = 0;
       buttonsColumn = 1;

@@ -27,8 +27,6 @@ namespace txt = kvx::txt;
 
 namespace {
 
-constexpr int kHistoryPage = 2;
-constexpr int kBatteryPage = 3;
 constexpr int kBatteryStateColumn = 1;
 constexpr int kHistoryBatteryColumn = 3;
 const QColor kGreen(0, 128, 0);
@@ -157,7 +155,7 @@ void TOnlineController::RefreshHistoryGrid() {
   if (!history_) return;
   TGrid* grid = Child<TGrid>("HistoryGrid");
   int selected = -1;
-  if (form_.PageControl()->ActivePageIndex() == kHistoryPage)
+  if (form_.PageControl()->ActivePageIndex() == kvx::kHistoryPage)
     selected = history_->Sort(HistorySortCol, HistorySortUp, UserColumns(), grid->Row() - 1);
   grid->SetRows(history_->HistoryGridRows(UserColumns()));
   if (selected >= 0) grid->SetRow(selected + 1);
@@ -205,18 +203,18 @@ void TOnlineController::BatteryGridDblClick() {
   const QString serial = battery_->SerialAtRow(Child<TGrid>("BatteryGrid")->Row());
   if (serial.isEmpty()) return;
   if (ws_.DataFileOpen)
-    form_.ShowPage(1);
+    form_.ShowPage(kvx::kUserPage);
   else if (ws_.LoggedIn)
-    form_.ShowPage(0);
+    form_.ShowPage(kvx::kMemoryPage);
   else
     return;
   TFindState& find = form_.RecordViews().Find.State;
   find.FindText = serial;
   // The dialog's item of the serial column; both views search from their first row.
   find.FindColumn = 2;
-  find.ResetPosition(TFindPage::Memory);
-  find.ResetPosition(TFindPage::File);
-  if (!form_.FindNext()) form_.ShowPage(kBatteryPage);
+  find.ResetPosition(kvx::kMemoryPage);
+  find.ResetPosition(kvx::kUserPage);
+  if (!form_.FindNext()) form_.ShowPage(kvx::kBatteryPage);
 }
 
 void TOnlineController::ClearBoxClick(int box) {
