@@ -155,7 +155,7 @@ TEST_F(AppSetupFormTest, OkWithoutEditsGivesTheValuesBack) {
   EXPECT_FALSE(Ticked("VisibleBox2"));
   EXPECT_EQ(Get<QLineEdit>("DataEdit")->text(), "/data/start.kvt");
   Click("OKButton");
-  EXPECT_EQ(form.result(), 1);
+  EXPECT_EQ(form.result(), kvx::IdOk);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.Values, v);
 }
@@ -185,7 +185,7 @@ TEST_F(AppSetupFormTest, CancelEscAndTheCloseBoxLeaveTheValues) {
     Get<QLineEdit>("User1Edit")->setText("Changed");
     Click("VisibleBox1");
     close();
-    EXPECT_EQ(form.result(), 2);
+    EXPECT_EQ(form.result(), kvx::IdCancel);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.Values, v);
   }
@@ -253,7 +253,7 @@ TEST_F(AppSetupFormTest, ACaptionLeftEmptyTakesItsDefaultAndRenamesItsSortItem) 
   user1->setFocus();
   user1->clear();
   QTest::keyClick(user1, Qt::Key_Return);
-  EXPECT_EQ(form.result(), 1);
+  EXPECT_EQ(form.result(), kvx::IdOk);
   EXPECT_EQ(form.Values.UserColumnNames[1], "T154");
   EXPECT_EQ(form.Values.UserColumnNames[2], "Gate 2");
   EXPECT_EQ(form.Values.SortCol, 3);

@@ -65,10 +65,10 @@ class ScriptedEditor : public kvx::TEditorRunner {
     positions.push_back(record.Position);
     buttons.push_back(record.Buttons);
     captionsGiven.push_back(captions != nullptr);
-    if (script.empty()) return 2;
+    if (script.empty()) return kvx::IdCancel;
     const Step step = script.front();
     script.pop_front();
-    if (step.result == 1) step.change(record);
+    if (step.result == kvx::IdOk) step.change(record);
     return step.result;
   }
 };
@@ -147,7 +147,7 @@ class DataWorld : public kvx::test::ProgramFolder {
   // Adds a transmitter through the editor, the new record starting cleared.
   void AddRecord(const QString& serial) {
     ShowRows("UserGrid", {});
-    editor.script.push_back({1, SetSerial(serial)});
+    editor.script.push_back({kvx::IdOk, SetSerial(serial)});
     Trigger("MenuAdd");
   }
 
@@ -304,7 +304,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   w.Ws().Records[2].Buttons = "8";
   w.ShowRows("UserGrid", {2, 3});
   w.Grid("UserGrid").SetSelection(1, 2);
-  w.editor.script.push_back({1, SetSerial("44444")});
+  w.editor.script.push_back({kvx::IdOk, SetSerial("44444")});
   w.Trigger("MenuAdd");
   EXPECT_EQ(w.editor.positions.back(), 4);
   EXPECT_EQ(w.editor.buttons.back(), "0");
@@ -314,7 +314,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   // Edit and Delete go by the rows' positions, in the view's order.
   w.ShowRows("UserGrid", {3, 1, 4, 2});
   w.Grid("UserGrid").SetSelection(1, 2);
-  w.editor.script = {{1, [](TData& r) { r.User[0] = "edited"; }}, {2}};
+  w.editor.script = {{kvx::IdOk, [](TData& r) { r.User[0] = "edited"; }}, {kvx::IdCancel}};
   w.editor.positions.clear();
   w.Trigger("MenuEdit");
   EXPECT_EQ(w.editor.positions, (std::vector<int>{3, 1}));
@@ -324,7 +324,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   // A double click on a row edits it too.
   w.ShowRows("UserGrid", {3, 1, 4, 2});
   w.Grid("UserGrid").SetSelection(4, 4);
-  w.editor.script = {{1, [](TData& r) { r.User[1] = "clicked"; }}};
+  w.editor.script = {{kvx::IdOk, [](TData& r) { r.User[1] = "clicked"; }}};
   emit w.Grid("UserGrid").DataDoubleClicked();
   EXPECT_EQ(w.Ws().Records[2].User[1], "clicked");
 
@@ -356,7 +356,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   Child<QLineEdit>(w.Form(), "EditLastBtn")->setText("8");
   auto* btnAdd = Child<QPushButton>(w.Form(), "BtnAdd");
   btnAdd->setEnabled(true);
-  w.editor.script = {{1}};
+  w.editor.script = {{kvx::IdOk}};
   btnAdd->click();
   EXPECT_EQ(w.Ws().Records[1].SerialPrefix + w.Ws().Records[1].Serial, "10ABCDE");
   EXPECT_EQ(w.Ws().Records[1].Buttons, "8");
@@ -371,7 +371,7 @@ TEST(DataCommands, DeleteInTheFileViewSortedByAUserText) {
   const char* names[] = {"Cyril", "Adam", "Eva", "Bob", "Dan"};
   for (const char* name : names) {
     w.ShowRows("UserGrid", {});
-    w.editor.script.push_back({1, [name](TData& r) {
+    w.editor.script.push_back({kvx::IdOk, [name](TData& r) {
                                  r.Serial = "1A2B3";
                                  r.User[0] = name;
                                }});
@@ -452,7 +452,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
 
   m.Dialogs.MessageAnswers = {[](TMessageFields& f) {
     f.Text = "Door";
-    return 1;
+    return kvx::IdOk;
   }};
   w.Trigger("MenuAdd");
   ASSERT_EQ(m.Monitor.Messages.size(), 1u);
@@ -463,7 +463,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   grid.SetSelection(1, 1);
   m.Dialogs.MessageAnswers = {[](TMessageFields& f) {
     f.Text = "Gate";
-    return 1;
+    return kvx::IdOk;
   }};
   w.Trigger("MenuEdit");
   EXPECT_EQ(m.Monitor.Messages[0].Text, "Gate");
@@ -476,7 +476,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   // Save all saves the set-up through its own dialog, whatever the data file does.
   m.Dialogs.MessageAnswers = {[](TMessageFields& f) {
     f.Text = "Hall";
-    return 1;
+    return kvx::IdOk;
   }};
   w.Trigger("MenuAdd");
   ASSERT_FALSE(m.Monitor.Saved);
@@ -513,7 +513,7 @@ TEST(DataCommands, ScreenshotOfAnOpenDataFile) {
   } users[] = {{"1A2B3", "Novak", "12"}, {"20C4D", "Svoboda", "3"}, {"0F00E", "Dvorak", "7"}};
   for (const auto& u : users) {
     w.ShowRows("UserGrid", {});
-    w.editor.script.push_back({1, [u](TData& r) {
+    w.editor.script.push_back({kvx::IdOk, [u](TData& r) {
                                  r.Serial = u.serial;
                                  r.SerialPrefix = "10";
                                  r.Buttons = "8";

@@ -30,14 +30,14 @@ TEST_F(NewFormTest, ListsTheModelsWithTheFirstChosen) {
   EXPECT_GE(Combo()->count(), 11);
   EXPECT_EQ(Combo()->currentIndex(), 0);
   Child<QPushButton>(form_, "OKButton")->click();
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(form_.ChosenModel, "MK1TRA-S");
 }
 
 TEST_F(NewFormTest, ATypedNameChoosesItsModel) {
   Combo()->setEditText("MK4RELE 4 relays, own time each");
   Child<QPushButton>(form_, "OKButton")->click();
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(form_.ChosenModel, "MK4RELE");
 }
 
@@ -53,7 +53,7 @@ TEST_F(NewFormTest, AnUnknownNameIsRefusedWithText99) {
 
 TEST_F(NewFormTest, CancelClosesWithTwo) {
   Child<QPushButton>(form_, "CancelButton")->click();
-  EXPECT_EQ(form_.result(), 2);
+  EXPECT_EQ(form_.result(), kvx::IdCancel);
   EXPECT_TRUE(form_.ChosenModel.isEmpty());
 }
 

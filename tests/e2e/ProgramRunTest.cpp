@@ -93,7 +93,7 @@ class EditScript : public kvx::TEditorRunner {
     position = record.Position;
     record.User[0] = QStringLiteral("GATE");
     record.User[1] = QStringLiteral("north side");
-    return 1;
+    return kvx::IdOk;
   }
   int position = 0;
 };

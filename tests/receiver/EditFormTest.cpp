@@ -86,7 +86,7 @@ TEST_F(EditFormTest, OkWritesTheRecordAndClosesWithOne) {
   Child<QCheckBox>(form_, "ChBox3")->setChecked(true);
   Child<QLineEdit>(form_, "Edit3")->setText("3rd floor");
   Child<QPushButton>(form_, "OKButton")->click();
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_FALSE(form_.isVisible());
   EXPECT_EQ(record_.SerialPrefix + record_.Serial, "x0ABCDE");
   EXPECT_EQ(record_.TxType, "-");
@@ -120,7 +120,7 @@ TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
     r.User[0] = User1OfData(r.Data, User1Start(c.model));
     Open(c.model, r);
     Child<QPushButton>(form_, "OKButton")->click();
-    EXPECT_EQ(form_.result(), 1);
+    EXPECT_EQ(form_.result(), kvx::IdOk);
     EXPECT_EQ(record_.Data, r.Data);
     EXPECT_EQ(record_.Time, r.Time);
     EXPECT_EQ(record_.User, r.User);
@@ -136,13 +136,13 @@ TEST_F(EditFormTest, CancelAndEscapeCloseWithTwoAndLeaveTheRecord) {
   const TData before = record_;
   Child<QLineEdit>(form_, "Edit1")->setText("changed");
   Child<QPushButton>(form_, "StornoButton")->click();
-  EXPECT_EQ(form_.result(), 2);
+  EXPECT_EQ(form_.result(), kvx::IdCancel);
   EXPECT_EQ(record_.User, before.User);
 
   form_.show();
   Child<QLineEdit>(form_, "Edit1")->setText("changed");
   QTest::keyClick(Child<QLineEdit>(form_, "Edit1"), Qt::Key_Escape);
-  EXPECT_EQ(form_.result(), 2);
+  EXPECT_EQ(form_.result(), kvx::IdCancel);
   EXPECT_FALSE(form_.isVisible());
   EXPECT_EQ(record_.User, before.User);
   EXPECT_EQ(record_.Serial, before.Serial);
@@ -152,7 +152,7 @@ TEST_F(EditFormTest, EnterRunsOk) {
   OpenRecord("MK4STD", "01");
   Child<QLineEdit>(form_, "Edit2")->setText("by Enter");
   QTest::keyClick(Child<QLineEdit>(form_, "Edit2"), Qt::Key_Return);
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(record_.User[1], "by Enter");
 }
 

@@ -28,10 +28,10 @@ class ScriptedEditor : public kvx::TEditorRunner {
     positions.push_back(record.Position);
     buttons.push_back(record.Buttons);
     captionsGiven.push_back(captions != nullptr);
-    if (script.empty()) return 2;
+    if (script.empty()) return kvx::IdCancel;
     Step step = script.front();
     script.pop_front();
-    if (step.result == 1) step.change(record);
+    if (step.result == kvx::IdOk) step.change(record);
     return step.result;
   }
 };
@@ -103,7 +103,7 @@ TEST_F(RecordCommandsTest, AddPlacesTheNewRecordAndMovesTheEndMark) {
     SCOPED_TRACE(c.name);
     Use(c.used);
     for (int h : c.holes) ClearRecord(ctx_, h);
-    editor_.script = {{1, SetSerial("ABCDE")}};
+    editor_.script = {{kvx::IdOk, SetSerial("ABCDE")}};
     commands_.MenuAddClick(0);
     ASSERT_EQ(editor_.positions.back(), c.position);
     EXPECT_EQ(device_.UsedCount, c.usedAfter);
@@ -116,7 +116,7 @@ TEST_F(RecordCommandsTest, AddPlacesTheNewRecordAndMovesTheEndMark) {
 }
 
 TEST_F(RecordCommandsTest, AddCopiesTheSelectedRecordWithButtonsZero) {
-  editor_.script = {{1, SetSerial("ABCDE")}};
+  editor_.script = {{kvx::IdOk, SetSerial("ABCDE")}};
   commands_.MenuAddClick(3);
   EXPECT_EQ(editor_.buttons, std::vector<QString>{"0"});
   EXPECT_EQ(records_[6].User[0], "user 3");
@@ -128,7 +128,7 @@ TEST_F(RecordCommandsTest, AddCopiesTheSelectedRecordWithButtonsZero) {
 }
 
 TEST_F(RecordCommandsTest, CancelledAddClearsThePositionAndKeepsTheCount) {
-  editor_.script = {{2}};
+  editor_.script = {{kvx::IdCancel}};
   commands_.MenuAddClick(3);
   EXPECT_TRUE(records_[6].Empty);
   EXPECT_EQ(records_[6].User[0], "");
@@ -138,7 +138,7 @@ TEST_F(RecordCommandsTest, CancelledAddClearsThePositionAndKeepsTheCount) {
 }
 
 TEST_F(RecordCommandsTest, AddWithTheSerialLeftAtZeroStaysEmpty) {
-  editor_.script = {{1}};
+  editor_.script = {{kvx::IdOk}};
   commands_.MenuAddClick(0);
   EXPECT_TRUE(records_[6].Empty);
   EXPECT_TRUE(fileSaved_);
@@ -178,7 +178,7 @@ TEST_F(RecordCommandsTest, DeleteAndEditCheckEveryPositionFirst) {
 }
 
 TEST_F(RecordCommandsTest, EditOkThenCancel) {
-  editor_.script = {{1, SetSerial("AAAAA")}, {2}};
+  editor_.script = {{kvx::IdOk, SetSerial("AAAAA")}, {kvx::IdCancel}};
   commands_.MenuEditClick(true, {4, 2, 1});
   EXPECT_EQ(editor_.positions, (std::vector<int>{4, 2}));
   EXPECT_EQ(records_[4].Serial, "AAAAA");
@@ -186,13 +186,13 @@ TEST_F(RecordCommandsTest, EditOkThenCancel) {
   EXPECT_EQ(shell_.calls, QStringList{"RefreshViews"});
 
   shell_.calls.clear();
-  editor_.script = {{1}, {1}};
+  editor_.script = {{kvx::IdOk}, {kvx::IdOk}};
   commands_.MenuEditClick(true, {1, 2});
   EXPECT_EQ(shell_.calls, (QStringList{"RefreshUserInfo", "RefreshViews", "RequestStatusRefresh"}));
 }
 
 TEST_F(RecordCommandsTest, AddLastReceivedWritesTheModelsFieldLengths) {
-  editor_.script = {{1}};
+  editor_.script = {{kvx::IdOk}};
   EXPECT_FALSE(commands_.BtnAddClick("A1ABCDEF99", "A=1,B=0"));
   const TData& r = records_[6];
   EXPECT_EQ(r.SerialPrefix, "A1");
@@ -203,7 +203,7 @@ TEST_F(RecordCommandsTest, AddLastReceivedWritesTheModelsFieldLengths) {
   EXPECT_EQ(shell_.calls, (QStringList{"RequestStatusRefresh", "RefreshBatteryUserInfo", "RefreshViews"}));
 
   // Cancel: the button stays enabled and the position stays empty.
-  editor_.script = {{2}};
+  editor_.script = {{kvx::IdCancel}};
   EXPECT_TRUE(commands_.BtnAddClick("x012", ""));
   EXPECT_TRUE(records_[7].Empty);
   EXPECT_EQ(records_[7].Serial, "12000");
