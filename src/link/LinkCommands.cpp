@@ -14,9 +14,6 @@ namespace txt = kvx::txt;
 
 namespace {
 
-constexpr int kResultOk = 10;
-constexpr int kResultFirstPassword = 5;
-
 bool AskYes(int text, const PopisType& table) {
   return kvx::ShowMessage(QStringLiteral("Varnel"), table[text], kvx::MsgIcon::Question,
                           kvx::MsgButtons::YesNo) == kvx::IdYes;
@@ -116,8 +113,8 @@ void TLinkCommands::Login() {
     return;
   }
   switch (shell_.RunLoginForm(rx_.LoginDevice.Description, password)) {
-    case kResultOk: CompleteLogin(); break;
-    case kResultFirstPassword:
+    case kPasswordAccepted: CompleteLogin(); break;
+    case kPasswordFirst:
       if (rx_.PisPass(password))
         CompleteLogin();
       else
@@ -169,7 +166,7 @@ bool TLinkCommands::PassChange() {
   }
   QString password = rx_.LoginDevice.Password;
   shell_.CloseInfo();
-  if (shell_.RunChangePassForm(rx_.LoginDevice.Description, password) == kResultOk) {
+  if (shell_.RunChangePassForm(rx_.LoginDevice.Description, password) == kPasswordAccepted) {
     if (!rx_.PisPass(password)) {
       // No login may stay without its transfer thread.
       if (loggedIn)

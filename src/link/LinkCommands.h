@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "link/Kom.h"
+#include "link/PasswordChecks.h"
 #include "receiver/DataContext.h"
 #include "receiver/MainPage.h"
 #include "receiver/Workspace.h"
@@ -19,11 +20,12 @@ class TLinkShell {
  public:
   virtual ~TLinkShell() = default;
 
-  // The login prompt for a receiver with `password`: 10 the right password,
-  // 5 a first password (then in `password`), 2 cancelled.
+  // The login prompt for a receiver with `password`: kPasswordAccepted,
+  // kPasswordFirst (the first password then in `password`) or
+  // kPasswordCancelled.
   virtual int RunLoginForm(const QString& rxType, QString& password) = 0;
-  // The password change from `password`: 10 with the new one in `password`,
-  // 2 cancelled.
+  // The password change from `password`: kPasswordAccepted with the new one
+  // in `password`, or kPasswordCancelled.
   virtual int RunChangePassForm(const QString& rxType, QString& password) = 0;
   // The working notice.
   virtual void ShowInfo(const QString& text) = 0;

@@ -33,14 +33,15 @@ void ExpectEnded(CommandWorld& w) {
 TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
   struct Case {
     const char *typed, *password;
-    int result, text;
+    TPasswordResult result;
+    int text;
   } login[] = {
-      {"secret", "secret", 10, 0},
-      {"", "", 10, 0},
-      {"first", "", 5, 0},
-      {"Secret", "secret", 0, txt::kWrongPassword},
-      {"12345678901234567", "secret", 0, txt::kLoginPasswordTooLong},
-      {"1234567890123456", "1234567890123456", 10, 0},
+      {"secret", "secret", kPasswordAccepted, 0},
+      {"", "", kPasswordAccepted, 0},
+      {"first", "", kPasswordFirst, 0},
+      {"Secret", "secret", kPasswordStay, txt::kWrongPassword},
+      {"12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong},
+      {"1234567890123456", "1234567890123456", kPasswordAccepted, 0},
   };
   for (const Case& c : login) {
     const TPasswordCheck r = CheckLoginPassword(QString::fromUtf8(c.typed), QString::fromUtf8(c.password));
@@ -49,15 +50,16 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
   }
   struct ChangeCase {
     const char *oldText, *newText, *password;
-    int result, text;
+    TPasswordResult result;
+    int text;
     const char* focus;
   } change[] = {
-      {"secret", "abcd", "secret", 10, 0, nullptr},
-      {"", "abcd", "", 10, 0, nullptr},
-      {"secret", "", "secret", 10, 0, nullptr},  // removes the password
-      {"wrong", "abcd", "secret", 0, txt::kWrongPassword, "EditOldPass"},
-      {"secret", "12345678901234567", "secret", 0, txt::kLoginPasswordTooLong, "EditNewPass"},
-      {"secret", "secret", "secret", 0, 0, nullptr},  // the same: stays without a word
+      {"secret", "abcd", "secret", kPasswordAccepted, 0, nullptr},
+      {"", "abcd", "", kPasswordAccepted, 0, nullptr},
+      {"secret", "", "secret", kPasswordAccepted, 0, nullptr},  // removes the password
+      {"wrong", "abcd", "secret", kPasswordStay, txt::kWrongPassword, "EditOldPass"},
+      {"secret", "12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong, "EditNewPass"},
+      {"secret", "secret", "secret", kPasswordStay, 0, nullptr},  // the same: stays without a word
   };
   for (const ChangeCase& c : change) {
     const TPasswordCheck r = CheckNewPassword(QString::fromUtf8(c.oldText), QString::fromUtf8(c.newText),

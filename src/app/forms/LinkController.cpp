@@ -22,7 +22,7 @@ constexpr const char* kCommTransfer[] = {"MenuUpload", "MenuDownload", "MenuOnli
 // is cancelled.
 template <class Form>
 int RunPasswordForm(Form* f, const QString& rxType, QString& password) {
-  if (!f) return 2;
+  if (!f) return kPasswordCancelled;
   f->RxTypeText = rxType;
   f->Password = password;
   const int result = f->exec();
