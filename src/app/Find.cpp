@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/MemoryView.h"
+#include "monitor/Batt.h"
+#include "monitor/History.h"
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 
@@ -9,7 +12,6 @@ namespace txt = kvx::txt;
 
 namespace {
 
-constexpr int kFirstUserItem = 3;
 // The kinds of the File view's items 1 to 7.
 constexpr std::array<int, 7> kFileItemKinds{kvx::ColumnKind::kPosition,   kvx::ColumnKind::kSerial,
                                             kvx::ColumnKind::kUserNumber, kvx::ColumnKind::kUser1,
@@ -50,10 +52,10 @@ std::optional<int> FindItemColumn(kvx::MainPage page, int item, const TColumnMap
                                   const std::array<bool, 5>& userVisible) {
   if (item < 1) return std::nullopt;
   // The History and Battery grids show only the visible user columns, packed after their fixed ones.
-  const auto userColumn = [&](int firstUserColumn) -> std::optional<int> {
-    if (item == 1) return 2;
-    if (item == 2) return 0;
-    const int user = item - kFirstUserItem;
+  const auto listColumn = [&](int timeColumn, int serialColumn, int firstUserColumn) -> std::optional<int> {
+    if (item == kFindPositionItem) return timeColumn;
+    if (item == kFindSerialItem) return serialColumn;
+    const int user = item - kFindFirstUserItem;
     if (user >= static_cast<int>(userVisible.size()) || !userVisible[user]) return std::nullopt;
     int column = firstUserColumn;
     for (int u = 0; u < user; ++u) column += userVisible[u] ? 1 : 0;
@@ -61,7 +63,8 @@ std::optional<int> FindItemColumn(kvx::MainPage page, int item, const TColumnMap
   };
   switch (page) {
     case kvx::kMemoryPage:
-      if (item <= 2) return item - 1;
+      if (item == kFindPositionItem) return kMemoryPositionColumn;
+      if (item == kFindSerialItem) return kMemorySerialColumn;
       return std::nullopt;
     case kvx::kUserPage: {
       if (item > static_cast<int>(kFileItemKinds.size())) return std::nullopt;
@@ -69,8 +72,9 @@ std::optional<int> FindItemColumn(kvx::MainPage page, int item, const TColumnMap
       if (g < 0) return std::nullopt;
       return g;
     }
-    case kvx::kHistoryPage: return userColumn(4);
-    case kvx::kBatteryPage: return userColumn(3);
+    case kvx::kHistoryPage:
+      return listColumn(THistory::kTimeColumn, THistory::kSerialColumn, THistory::kFixedColumns);
+    case kvx::kBatteryPage: return listColumn(TBatt::kTimeColumn, TBatt::kSerialColumn, TBatt::kFixedColumns);
     case kvx::kMonitorPage: return std::nullopt;
   }
   return std::nullopt;
@@ -94,7 +98,7 @@ std::optional<int> TFindState::FindNext(kvx::MainPage page, const TGridRows& row
   if (page == kvx::kMonitorPage || FindText.isEmpty()) return std::nullopt;
   TFindPosition& position = Positions[page];
   const int rowCount = static_cast<int>(rows.Cells.size());
-  const int column = FindColumn == 0
+  const int column = FindColumn == kFindAllItem
                          ? -1
                          : FindItemColumn(page, FindColumn, columnMap, userVisible).value_or(position.Column);
   for (int row = std::max(position.StartRow, 1); row <= rowCount; ++row) {

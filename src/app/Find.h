@@ -11,6 +11,13 @@
 #include "platform/PopisType.h"
 #include "receiver/MainPage.h"
 
+// The find dialog's column items: all columns, the position (the time on the History and Battery pages),
+// the serial, then the user columns.
+inline constexpr int kFindAllItem = 0;
+inline constexpr int kFindPositionItem = 1;
+inline constexpr int kFindSerialItem = 2;
+inline constexpr int kFindFirstUserItem = 3;
+
 // Where a page's next search starts: a grid column and a grid row (row 1 is the first data row).
 struct TFindPosition {
   int Column = 0;
@@ -33,8 +40,8 @@ std::optional<int> FindItemColumn(kvx::MainPage page, int item, const TColumnMap
 // search position.
 struct TFindState {
   QString FindText;
-  int FindColumn = 0;  // 0: all columns
-  QStringList Texts;   // every accepted search, repeats included
+  int FindColumn = kFindAllItem;
+  QStringList Texts;  // every accepted search, repeats included
   // The positions of the pages before the Monitoring page, the pages Find searches.
   std::array<TFindPosition, kvx::kMonitorPage> Positions;
 

@@ -17,7 +17,9 @@
 
 #include "app/ColumnMap.h"
 #include "app/GridGeometry.h"
+#include "app/MemoryView.h"
 #include "app/forms/GridDrawing.h"
+#include "monitor/History.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorAddForm.h"
 #include "monitor/forms/MonitorEditForm.h"
@@ -77,7 +79,7 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
   messageGrid_->SetDrawCell([this](QPainter& p, const QRect& rect, int col, int row, TGridDrawState) {
     return PaintMessageCell(p, rect, col, row);
   });
-  messageGrid_->SetColWidth(0, kTickColumnWidth);
+  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
 
   connect(monitorGrid_, &TGrid::SelectionChanged, this, &TMonitorPageController::RefreshEventGrids);
   connect(monitorGrid_, &TGrid::HeaderPressed, this,
@@ -266,7 +268,7 @@ void TMonitorPageController::MonitorGridHeaderPressed(int col) {
 
 bool TMonitorPageController::PaintMonitorCell(QPainter& p, const QRect& rect, int col, int row,
                                               bool selected) {
-  if (row < 1 || col != 2) return false;
+  if (row < 1 || col != TMonitor::kColourColumn) return false;
   p.fillRect(rect, kvx::DataCellBackground(monitorGrid_->palette(), selected));
   const int index = monitor_->MessageIndexAt(monitorGrid_->Rows(), row);
   if (index < 0) return true;
@@ -327,8 +329,8 @@ void TMonitorPageController::PickRows() {
   switch (pages_->ActivePageIndex()) {
     case kvx::kMemoryPage:
       grid = Child<TGrid>("MemGrid");
-      codeColumn = 1;
-      buttonsColumn = 2;
+      codeColumn = kMemorySerialColumn;
+      buttonsColumn = kMemoryButtonsColumn;
       break;
     case kvx::kUserPage: {
       grid = Child<TGrid>("UserGrid");
@@ -346,8 +348,8 @@ void TMonitorPageController::PickRows() {
     }
     case kvx::kHistoryPage:
       grid = Child<TGrid>("HistoryGrid");
-      codeColumn = 0;
-      buttonsColumn = 1;
+      codeColumn = THistory::kSerialColumn;
+      buttonsColumn = THistory::kButtonsColumn;
       break;
     default: return;
   }
@@ -379,7 +381,7 @@ void TMonitorPageController::MenuMonitorClick() { mode_->MenuMonitorClick(); }
 void TMonitorPageController::BlinkTimerTimer() {
   mode_->BlinkTimerTimer();
   if (!messagesPanel_->isHidden()) {
-    messageGrid_->SetColWidth(0, kTickColumnWidth);
+    messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
     messageGrid_->viewport()->update();
   }
   if (PickWindowShown()) addForm_->BlinkLabel();
@@ -387,7 +389,7 @@ void TMonitorPageController::BlinkTimerTimer() {
 
 void TMonitorPageController::ShowMessageGrid(const TGridRows& rows) {
   messageGrid_->SetRows(rows);
-  messageGrid_->SetColWidth(0, kTickColumnWidth);
+  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   for (int r = 1; r < messageGrid_->RowCount(); ++r) {
     const int index = monitor_->MessageIndexAt(rows, r);
     if (index >= 0) messageGrid_->SetRowHeight(r, monitor_->Messages[index].FontSize + 12);
@@ -417,7 +419,7 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
   }
   p.fillRect(rect, back);
   kvx::PaintCellText(p, rect, messageGrid_->Cell(col, row), font, text);
-  if (col == 0 && index >= 0) {
+  if (col == TMonitor::kTickColumn && index >= 0) {
     const QRect strip = kvx::MessageGridGlyphRect(col, row, rect, messageGrid_->DefaultRowHeight(), true);
     QRect box(0, 0, kTickBoxSide, kTickBoxSide);
     box.moveCenter(strip.center());
@@ -436,7 +438,7 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
 }
 
 void TMonitorPageController::MessageGridMouseDown(int col, int row) {
-  if (col != 0) return;
+  if (col != TMonitor::kTickColumn) return;
   if (row >= 1) {
     if (selectAll_->isChecked()) selectAll_->setChecked(false);
     monitor_->ToggleChecked(messageGrid_->Rows(), row);
@@ -495,7 +497,7 @@ void TMonitorPageController::ShowMessagesPanel(bool shown) {
   for (const char* name : kModeActions) Action(name)->setEnabled(!shown);
   for (const char* name : kModeToolButtons)
     if (QWidget* button = Child<QWidget>(name)) button->setEnabled(!shown);
-  messageGrid_->SetColWidth(0, kTickColumnWidth);
+  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   ws_.Changed();
 }
 

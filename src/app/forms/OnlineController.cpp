@@ -27,8 +27,6 @@ namespace txt = kvx::txt;
 
 namespace {
 
-constexpr int kBatteryStateColumn = 1;
-constexpr int kHistoryBatteryColumn = 3;
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 
@@ -96,10 +94,10 @@ TOnlineController::TOnlineController(TMainForm& form)
   connect(Child<QAction>("MenuOnline"), &QAction::triggered, this, &TOnlineController::MenuOnlineClick);
   TGrid* battery = Child<TGrid>("BatteryGrid");
   TGrid* history = Child<TGrid>("HistoryGrid");
-  battery->SetDrawCell(ListDrawCell(*battery, kBatteryStateColumn, true, [this] {
+  battery->SetDrawCell(ListDrawCell(*battery, TBatt::kStateColumn, true, [this] {
     return kvx::TGridSort{ws_.Settings.BatteryMonitorSortCol, ws_.Settings.BatteryMonitorSortUp};
   }));
-  history->SetDrawCell(ListDrawCell(*history, kHistoryBatteryColumn, false, [this] {
+  history->SetDrawCell(ListDrawCell(*history, THistory::kBatteryColumn, false, [this] {
     return kvx::TGridSort{HistorySortCol, HistorySortUp};
   }));
   connect(battery, &TGrid::HeaderClicked, this, [this](int col) { BatteryGridHeaderClick(col); });
@@ -210,8 +208,8 @@ void TOnlineController::BatteryGridDblClick() {
     return;
   TFindState& find = form_.RecordViews().Find.State;
   find.FindText = serial;
-  // The dialog's item of the serial column; both views search from their first row.
-  find.FindColumn = 2;
+  // Both views search from their first row.
+  find.FindColumn = kFindSerialItem;
   find.ResetPosition(kvx::kMemoryPage);
   find.ResetPosition(kvx::kUserPage);
   if (!form_.FindNext()) form_.ShowPage(kvx::kBatteryPage);
@@ -250,7 +248,7 @@ void TOnlineController::HistoryGridHeaderClick(int col) {
 
 void TOnlineController::HistoryPageShow() {
   if (!history_) return;
-  HistorySortCol = 2;
+  HistorySortCol = THistory::kTimeColumn;
   HistorySortUp = false;
   history_->Load();
   RefreshHistoryGrid();
