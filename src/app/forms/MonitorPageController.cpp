@@ -17,6 +17,7 @@
 
 #include "app/ColumnMap.h"
 #include "app/GridGeometry.h"
+#include "app/HeaderSort.h"
 #include "app/MemoryView.h"
 #include "app/forms/GridDrawing.h"
 #include "monitor/History.h"
@@ -257,12 +258,9 @@ void TMonitorPageController::RefreshEventGrids() {
 void TMonitorPageController::MonitorGridHeaderPressed(int col) {
   if (col < 0) return;
   TAppSettings& s = ws_.Settings;
-  if (s.MonitorSortCol == col) {
-    s.MonitorSortUp = !s.MonitorSortUp;
-  } else {
-    s.MonitorSortCol = col;
-    s.MonitorSortUp = true;
-  }
+  const TSortPair sort = ClickSort({s.MonitorSortCol, s.MonitorSortUp}, col);
+  s.MonitorSortCol = sort.Column;
+  s.MonitorSortUp = sort.Up;
   RefreshMonitorGrid();
 }
 

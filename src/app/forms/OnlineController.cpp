@@ -11,6 +11,7 @@
 
 #include "app/Find.h"
 #include "app/FindCommands.h"
+#include "app/HeaderSort.h"
 #include "app/forms/GridDrawing.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/RecordViewGrids.h"
@@ -185,12 +186,9 @@ void TOnlineController::ClearHistoryFile() {
 void TOnlineController::BatteryGridHeaderClick(int col) {
   if (!battery_) return;
   TAppSettings& s = ws_.Settings;
-  if (col == s.BatteryMonitorSortCol) {
-    s.BatteryMonitorSortUp = !s.BatteryMonitorSortUp;
-  } else {
-    s.BatteryMonitorSortCol = col;
-    s.BatteryMonitorSortUp = true;
-  }
+  const TSortPair sort = ClickSort({s.BatteryMonitorSortCol, s.BatteryMonitorSortUp}, col);
+  s.BatteryMonitorSortCol = sort.Column;
+  s.BatteryMonitorSortUp = sort.Up;
   batterySelection_ =
       battery_->Sort(s.BatteryMonitorSortCol, s.BatteryMonitorSortUp, UserColumns(), BatterySelection());
   RefreshBatteryGrid();
@@ -237,12 +235,9 @@ void TOnlineController::ClearButtonClick() {
 }
 
 void TOnlineController::HistoryGridHeaderClick(int col) {
-  if (col == HistorySortCol) {
-    HistorySortUp = !HistorySortUp;
-  } else {
-    HistorySortCol = col;
-    HistorySortUp = true;
-  }
+  const TSortPair sort = ClickSort({HistorySortCol, HistorySortUp}, col);
+  HistorySortCol = sort.Column;
+  HistorySortUp = sort.Up;
   RefreshHistoryGrid();
 }
 
