@@ -23,6 +23,7 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
+#include "support/FormTest.h"
 
 namespace {
 
@@ -130,23 +131,8 @@ TEST(MainForm, TheLanguageTableSetsEveryText) {
   w.Start();
   TMainForm& f = w.Form();
   const PopisType& t = w.Ws().LanguageTable;
-  for (const TTextBinding& b : TMainForm::TextBindings()) {
-    QObject* o = f.findChild<QObject*>(QLatin1String(b.object));
-    ASSERT_NE(o, nullptr) << b.object;
-    QString shown;
-    if (auto* a = qobject_cast<QAction*>(o))
-      shown = a->text();
-    else if (auto* m = qobject_cast<QMenu*>(o))
-      shown = m->title();
-    else if (auto* g = qobject_cast<QGroupBox*>(o))
-      shown = g->title();
-    else if (auto* button = qobject_cast<QAbstractButton*>(o))
-      shown = button->text();
-    else if (auto* l = qobject_cast<QLabel*>(o))
-      shown = l->text();
-    EXPECT_EQ(shown, t[b.text]) << b.object;
-    EXPECT_FALSE(shown.isEmpty()) << b.object;
-  }
+  kvx::test::ExpectTexts(f, TMainForm::Texts(), t);
+  for (const kvx::TTextBinding& b : TMainForm::Texts()) EXPECT_FALSE(t[b.text].isEmpty()) << b.object;
   EXPECT_EQ(f.findChild<QAction*>("MenuLogin")->text(), t[kvx::txt::kMenuLogin]);
   EXPECT_EQ(f.PageControl()->PageCaption(4), t[kvx::txt::kPageMonitor]);
   EXPECT_EQ(Child<QToolButton>(f, "ToolButtonSave")->toolTip(), t[kvx::txt::kMenuSaveAll]);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
@@ -22,10 +24,14 @@ W* Child(QWidget& form, const char* name) {
   return w;
 }
 
-// The caption a text binding sets, read back by the widget's kind.
+// The caption a text binding sets, read back by the object's kind.
 inline QString CaptionOf(QWidget& form, const char* name) {
-  QWidget* w = form.objectName() == QLatin1String(name) ? &form : form.findChild<QWidget*>(name);
-  if (!w) return QStringLiteral("<missing>");
+  QObject* o = form.objectName() == QLatin1String(name) ? &form : form.findChild<QObject*>(name);
+  if (!o) return QStringLiteral("<missing>");
+  if (auto* a = qobject_cast<QAction*>(o)) return a->text();
+  if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
+  auto* w = qobject_cast<QWidget*>(o);
+  if (!w) return QStringLiteral("<no caption>");
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();

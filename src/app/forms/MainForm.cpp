@@ -186,8 +186,8 @@ TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
 
 TGrid* TMainForm::Grid(const char* name) const { return findChild<TGrid*>(QLatin1String(name)); }
 
-const std::vector<TTextBinding>& TMainForm::TextBindings() {
-  static const std::vector<TTextBinding> kBindings = {
+std::span<const kvx::TTextBinding> TMainForm::Texts() {
+  static constexpr kvx::TTextBinding kTexts[] = {
       {"MFile", txt::kMenuFile},
       {"MEdit", txt::kMenuEdit},
       {"MCommunication", txt::kMenuComm},
@@ -244,25 +244,26 @@ const std::vector<TTextBinding>& TMainForm::TextBindings() {
       {"LLastMem", txt::kOnlineLastMem},
       {"BtnAdd", txt::kOnlineAdd},
   };
-  return kBindings;
+  return kTexts;
 }
 
 void TMainForm::ApplyLanguage() {
   const PopisType& t = ws_.LanguageTable;
   QHash<QString, QObject*> objects;
   for (QObject* o : findChildren<QObject*>()) objects.insert(o->objectName(), o);
-  for (const TTextBinding& b : TextBindings()) {
+  for (const kvx::TTextBinding& b : Texts()) {
     QObject* o = objects.value(QLatin1String(b.object));
+    const QString text = t[b.text] + QString::fromLatin1(b.suffix);
     if (auto* a = qobject_cast<QAction*>(o))
-      a->setText(t[b.text]);
+      a->setText(text);
     else if (auto* m = qobject_cast<QMenu*>(o))
-      m->setTitle(t[b.text]);
+      m->setTitle(text);
     else if (auto* g = qobject_cast<QGroupBox*>(o))
-      g->setTitle(t[b.text]);
+      g->setTitle(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(o))
-      button->setText(t[b.text]);
+      button->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(o))
-      l->setText(t[b.text]);
+      l->setText(text);
   }
   ui_->MenuLogin->setText(t[ws_.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
   ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);

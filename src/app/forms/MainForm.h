@@ -3,9 +3,11 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <span>
 
 #include "app/ApplicationShell.h"
 #include "app/MainWindowShell.h"
+#include "platform/forms/FormTexts.h"
 
 namespace Ui {
 class TMainForm;
@@ -36,12 +38,6 @@ class TMonitorPageController;
 class TOutputGrids;
 class TWelcomeForm;
 class TAboutForm;
-
-// One text of the language table on one control of a window.
-struct TTextBinding {
-  const char* object;
-  int text;
-};
 
 // The main window: menus, tool bar, the five pages, the online panel, the
 // messages panel and the status bar. Its handlers forward to the
@@ -79,7 +75,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
-  static const std::vector<TTextBinding>& TextBindings();
+  static std::span<const kvx::TTextBinding> Texts();
 
   void FormCreate(const QString& appDir, const QStringList& arguments);
   void FormShow();
