@@ -27,14 +27,8 @@
 
 namespace {
 
+using kvx::test::Child;
 using kvx::test::ProgramFolder;
-
-template <class W>
-W* Child(QWidget& form, const char* name) {
-  auto* w = form.findChild<W*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 // The program started in a program folder, its main window shown offscreen.
 class WindowWorld : public ProgramFolder {
