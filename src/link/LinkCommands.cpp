@@ -47,10 +47,7 @@ TLinkCommands::TLinkCommands(TWorkspace& workspace, TKomunikace& link, TRx& rx, 
 
 bool TLinkCommands::Blocked() const { return Running() || link_.Busy(); }
 
-kvx::DataContext TLinkCommands::Context() {
-  return {rx_.Device,      rx_.Image,         rx_.EncodedImage, ws_.Records,
-          ws_.RxFunctions, ws_.LanguageTable, ws_.AppDir,       ws_.LoggedIn};
-}
+kvx::DataContext TLinkCommands::Context() { return ws_.Context(rx_.Device, rx_.Image, rx_.EncodedImage); }
 
 void TLinkCommands::MenuLoginClick() {
   if (!Blocked()) Login();

@@ -20,9 +20,10 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
-#include "receiver/DataContext.h"
 #include "receiver/MemoryCodec.h"
+#include "receiver/Workspace.h"
 #include "rxsim/RxSim.h"
+#include "support/DataWorkspace.h"
 
 namespace {
 
@@ -181,10 +182,12 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
 
   // The receiver's memory holds the records written here, encoded as the program does.
   TWorkspace& ws = w.Ws();
+  TWorkspace receiver;
+  receiver.LanguageTable = ws.LanguageTable;
+  kvx::test::SetProgramFolder(receiver, ws.AppDir);
   TDevice device;
   QString image, encoded;
-  TRecords records;
-  kvx::DataContext ctx{device, image, encoded, records, ws.RxFunctions, ws.LanguageTable, w.dir.path()};
+  kvx::DataContext ctx = receiver.Context(device, image, encoded);
   ASSERT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK1TRA-S")));
   const struct {
     int position;
@@ -193,7 +196,7 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
     const char* user;
   } stored[] = {{1, "1A2B3", "3", "Gate north"}, {2, "0F00D", "0", "Spare"}, {3, "2C001", "1", "Barrier"}};
   for (const auto& r : stored) {
-    TData& d = records[r.position];
+    TData& d = receiver.Records[r.position];
     d.Empty = false;
     d.SerialPrefix = QStringLiteral("x0");
     d.Serial = QLatin1String(r.serial);
@@ -213,6 +216,8 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
   rx.Kom->CommForm = &w.program->CommForm;
   ASSERT_TRUE(rx.Kom->RunTransfer(TKom::kDownload)) << w.messages.Texts().join('|').toStdString();
   ASSERT_TRUE(DecodeMemory(rx.Device, rx.Image, ws.Records));
+  // As the login does.
+  ASSERT_TRUE(ws.RxFunctions.Load(QStringLiteral("MK1TRA-S")));
   ws.LoggedIn = true;
   ws.MemoryDownloaded = true;
   w.Refresh();

@@ -17,6 +17,7 @@
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
 #include "rxsim/RxSim.h"
+#include "support/DataWorkspace.h"
 #include "transport/SocketBinding.h"
 
 namespace {
@@ -52,11 +53,7 @@ class ProgramRun : public ProgramFolder {
   TWorkspace& Ws() { return program->Workspace; }
   TRx& Rx() { return Form().Shell().Receiver; }
   void Trigger(const char* action) { Form().findChild<QAction*>(QLatin1String(action))->trigger(); }
-  kvx::DataContext Context() {
-    TRx& rx = Rx();
-    return {rx.Device,        rx.Image,           rx.EncodedImage, Ws().Records,
-            Ws().RxFunctions, Ws().LanguageTable, Ws().AppDir,     Ws().LoggedIn};
-  }
+  kvx::DataContext Context() { return Ws().Context(Rx().Device, Rx().Image, Rx().EncodedImage); }
   // Records [0, used) of the receiver filled with data of a fixed pattern.
   void FillRecords(int used) {
     const auto layout = sim.GetLayout();
@@ -198,13 +195,15 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   ASSERT_LE(encodedNow.size(), memory.size());
   EXPECT_TRUE(encodedNow == memory.substr(0, encodedNow.size()));
   EXPECT_EQ(memory.find_first_not_of('F', encodedNow.size()), std::string::npos);
+  TWorkspace opened;
+  opened.LanguageTable = ws.LanguageTable;
+  kvx::test::SetProgramFolder(opened, ws.AppDir);
   TDevice device;
   QString image, encoded;
-  TRecords records;
-  kvx::DataContext fileCtx{device, image, encoded, records, ws.RxFunctions, ws.LanguageTable, ws.AppDir};
+  kvx::DataContext fileCtx = opened.Context(device, image, encoded);
   ASSERT_TRUE(Otevri(fileCtx, file));
   EXPECT_TRUE(image.toStdString() == encodedNow);
-  EXPECT_EQ(records[std::size_t(p)].User[1], QStringLiteral("north side"));
+  EXPECT_EQ(opened.Records[std::size_t(p)].User[1], QStringLiteral("north side"));
   EXPECT_EQ(run.messages.Texts(), QStringList{ws.LanguageTable[kvx::txt::kAskUpload]});
   EXPECT_FALSE(run.Form().Shell().Connection.Connected);
 }

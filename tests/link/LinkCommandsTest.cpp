@@ -480,12 +480,10 @@ TEST(DownloadCommand, LogsInFirstAndWritesAReadOnlyBackup) {
   // The backup holds the downloaded records.
   TWorkspace other;
   other.LanguageTable = UsTable();
-  other.RxFunctions.AppDir = w.dir.path();
-  other.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
+  SetProgramFolder(other, w.dir.path());
   TDevice device;
   QString image, encoded;
-  kvx::DataContext ctx{device,      image, encoded, other.Records, other.RxFunctions, other.LanguageTable,
-                       w.dir.path()};
+  kvx::DataContext ctx = other.Context(device, image, encoded);
   ASSERT_TRUE(Otevri(ctx, backup));
   ASSERT_EQ(other.Records.size(), w.ws.Records.size());
   int used = 0;
@@ -526,8 +524,7 @@ TEST(DownloadCommand, MergesTheCommentsOfTheOpenDataFile) {
   ASSERT_TRUE(w.ws.MemoryDownloaded);
   w.ws.Records[2].User[1] = QStringLiteral("gate");
   const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
-  kvx::DataContext ctx{w.rx->Device,     w.rx->Image,        w.rx->EncodedImage, w.ws.Records,
-                       w.ws.RxFunctions, w.ws.LanguageTable, w.dir.path(),       true};
+  kvx::DataContext ctx = w.ws.Context(w.rx->Device, w.rx->Image, w.rx->EncodedImage);
   ASSERT_TRUE(SaveDataFile(ctx, file));
   w.ws.DataFileOpen = true;
   w.ws.DataFilePath = file;

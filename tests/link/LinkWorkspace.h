@@ -14,6 +14,7 @@
 #include "link/forms/CommForm.h"
 #include "link/forms/LoginForm.h"
 #include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 
 namespace kvx::test {
 
@@ -147,10 +148,8 @@ class CommandWorld : public LinkWorld {
     for (const char* name : {"Rx.def", "RxFncUS.def", "Tx.def", "US.lng"})
       QFile::copy(DataDir() + u'/' + QLatin1String(name), dir.filePath(QLatin1String(name)));
     QDir(dir.path()).mkdir(QStringLiteral("Backup"));
-    ws.AppDir = dir.path();
     ws.LanguageTable = UsTable();
-    ws.RxFunctions.AppDir = dir.path();
-    ws.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
+    SetProgramFolder(ws, dir.path());
     ws.Settings.Backup = false;
     rx->AppDir = dir.path();
   }

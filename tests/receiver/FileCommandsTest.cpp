@@ -9,6 +9,8 @@
 #include "receiver/DataFile.h"
 #include "receiver/FileCommands.h"
 #include "receiver/MemoryCodec.h"
+#include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
 #include "support/QtPrint.h"
@@ -79,8 +81,8 @@ QByteArray Bytes(const QString& path) {
 class FileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fnc_.AppDir = kvx::test::DataDir();
-    fnc_.FileName = "RxFncUS.def";
+    ws_.LanguageTable = kvx::test::NumberedTexts();
+    kvx::test::SetProgramFolder(ws_, kvx::test::DataDir());
   }
 
   // A transmitter in position 1: the writer keeps the comments of used
@@ -111,14 +113,14 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  PopisType texts_ = kvx::test::NumberedTexts();
+  TWorkspace ws_;
+  TRecords& records_ = ws_.Records;
+  TRxFnc& fnc_ = ws_.RxFunctions;
   TDevice device_;
   QString image_, encoded_;
-  TRecords records_;
-  TRxFnc fnc_{&texts_};
-  kvx::DataContext ctx_{device_, image_, encoded_, records_, fnc_, texts_, kvx::test::DataDir()};
-  bool loggedIn_ = false, downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true,
-       memoryChanged_ = false;
+  kvx::DataContext ctx_ = ws_.Context(device_, image_, encoded_);
+  bool& loggedIn_ = ws_.LoggedIn;
+  bool downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true, memoryChanged_ = false;
   QString dataFilePath_;
   RecordingShell shell_;
   ScriptedDialogs dialogs_;

@@ -5,6 +5,8 @@
 
 #include "receiver/MemoryCodec.h"
 #include "receiver/RecordCommands.h"
+#include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
 #include "support/QtPrint.h"
@@ -52,8 +54,8 @@ auto SetSerial(const QString& serial) {
 class RecordCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fnc_.AppDir = kvx::test::DataDir();
-    fnc_.FileName = "RxFncUS.def";
+    ws_.LanguageTable = kvx::test::NumberedTexts();
+    kvx::test::SetProgramFolder(ws_, kvx::test::DataDir());
     ASSERT_TRUE(CreateBlankMemory(ctx_, "MK4STD"));
     // A small memory: positions 1 to 10, the first `used` in use.
     device_.Positions = 10;
@@ -72,12 +74,11 @@ class RecordCommandsTest : public ::testing::Test {
     device_.UsedCount = used;
   }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  TWorkspace ws_;
+  TRecords& records_ = ws_.Records;
   TDevice device_;
   QString image_, encoded_;
-  TRecords records_;
-  TRxFnc fnc_{&texts_};
-  kvx::DataContext ctx_{device_, image_, encoded_, records_, fnc_, texts_, kvx::test::DataDir()};
+  kvx::DataContext ctx_ = ws_.Context(device_, image_, encoded_);
   bool fileSaved_ = true;
   bool memoryChanged_ = false;
   RecordingShell shell_;

@@ -13,14 +13,8 @@
 TDataCommands::TDataCommands(TMainForm& form)
     : form_(form),
       ws_(form.Workspace()),
-      ctx_{form.Shell().Receiver.Device,
-           form.Shell().Receiver.Image,
-           form.Shell().Receiver.EncodedImage,
-           ws_.Records,
-           ws_.RxFunctions,
-           ws_.LanguageTable,
-           ws_.AppDir,
-           ws_.LoggedIn} {}
+      ctx_(ws_.Context(form.Shell().Receiver.Device, form.Shell().Receiver.Image,
+                       form.Shell().Receiver.EncodedImage)) {}
 
 TDataCommands::~TDataCommands() = default;
 
@@ -38,8 +32,6 @@ void TDataCommands::SetRunners(kvx::TFileDialogs& dialogs, kvx::TEditorRunner& e
 template <class Command>
 void TDataCommands::OnFiles(Command command) {
   Q_ASSERT(dialogs_);
-  ctx_.AppDir = ws_.AppDir;
-  ctx_.LoggedIn = ws_.LoggedIn;
   kvx::TFileCommands files(ctx_,
                            {ws_.LoggedIn, ws_.MemoryDownloaded, ws_.DataFileOpen, ws_.FileSaved,
                             ws_.MemoryChanged, ws_.DataFilePath},
@@ -51,8 +43,6 @@ void TDataCommands::OnFiles(Command command) {
 template <class Command>
 void TDataCommands::OnRecords(Command command) {
   Q_ASSERT(editor_);
-  ctx_.AppDir = ws_.AppDir;
-  ctx_.LoggedIn = ws_.LoggedIn;
   kvx::TRecordCommands records(ctx_, {ws_.FileSaved, ws_.MemoryChanged}, *this, *editor_);
   records.UserColumnNames = ws_.Settings.UserColumnNames;
   command(records);
