@@ -23,6 +23,7 @@
 #include "platform/forms/Grid.h"
 #include "support/FileBytes.h"
 #include "support/FormTest.h"
+#include "support/NumberedLanguage.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class AppSetupFormTest : public testing::Test {
   bool Ticked(const char* box) { return Get<QAbstractButton>(box)->isChecked(); }
   void Click(const char* control) { Get<QAbstractButton>(control)->click(); }
 
-  PopisType texts = kvx::test::NumberedTexts();
+  PopisType texts = kvx::test::NumberedLanguage();
   TAppSetupForm form{texts};
   ScriptedFiles files;
   kvx::test::MessageRecorder messages;

@@ -6,6 +6,7 @@
 #include "app/forms/NewForm.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class NewFormTest : public ::testing::Test {
   }
   QComboBox* Combo() { return Child<QComboBox>(form_, "ComboRxTyp"); }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   TNewForm form_{texts_};
   kvx::test::MessageRecorder messages_;
 };

@@ -22,6 +22,7 @@
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/Texts.h"
 #include "support/FormTest.h"
+#include "support/NumberedLanguage.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -58,7 +59,7 @@ class MonitorEditFormTest : public ::testing::Test {
     return Child<W>(form_, name);
   }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   kvx::test::MessageRecorder messages_;
   TMonitorEditForm form_{texts_};
 };
@@ -203,7 +204,7 @@ class MonitorEventEditFormTest : public ::testing::Test {
     return Child<W>(form_, name);
   }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   kvx::test::MessageRecorder messages_;
   TMonitorEventEditForm form_{texts_};
 };
@@ -270,7 +271,7 @@ TEST_F(MonitorEventEditFormTest, AnInvalidCodeIsRefusedWithTheFocusBackInTheBox)
 // --- The pick window
 
 TEST(MonitorAddForm, TextsOkCancelAndBlink) {
-  PopisType texts = kvx::test::NumberedTexts();
+  PopisType texts = kvx::test::NumberedLanguage();
   QWidget main;
   main.setGeometry(100, 100, 800, 600);
   TMonitorAddForm form(texts, &main);

@@ -15,6 +15,7 @@
 #include "receiver/forms/EditForm.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 
 namespace {
@@ -60,7 +61,7 @@ class EditFormTest : public ::testing::Test {
 
   void ShowPage(int page) { Child<QTabWidget>(form_, "PageControl1")->setCurrentIndex(page); }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   TRxFnc fnc_{&texts_};
   TDevice device_;
   TEditForm form_{texts_};

@@ -13,6 +13,7 @@
 #include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 
 namespace {
@@ -81,7 +82,7 @@ QByteArray Bytes(const QString& path) {
 class FileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws_.LanguageTable = kvx::test::NumberedTexts();
+    ws_.LanguageTable = kvx::test::NumberedLanguage();
     kvx::test::SetProgramFolder(ws_, kvx::test::DataDir());
   }
 

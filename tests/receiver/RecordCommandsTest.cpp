@@ -9,6 +9,7 @@
 #include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 
 namespace {
@@ -54,7 +55,7 @@ auto SetSerial(const QString& serial) {
 class RecordCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ws_.LanguageTable = kvx::test::NumberedTexts();
+    ws_.LanguageTable = kvx::test::NumberedLanguage();
     kvx::test::SetProgramFolder(ws_, kvx::test::DataDir());
     ASSERT_TRUE(CreateBlankMemory(ctx_, "MK4STD"));
     // A small memory: positions 1 to 10, the first `used` in use.

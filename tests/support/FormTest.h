@@ -49,14 +49,6 @@ inline void ExpectTexts(QWidget& form, std::span<const TTextBinding> table, cons
         << b.object;
 }
 
-// A language table whose text n reads "T<n>".
-inline PopisType NumberedTexts() {
-  PopisType t;
-  t.Resize(300);
-  for (int n = 0; n < 300; ++n) t.Set(n, QStringLiteral("T%1").arg(n));
-  return t;
-}
-
 inline void SaveScreenshot(QWidget& w, const QString& name) {
   QDir().mkpath(ArtifactDir());
   EXPECT_TRUE(w.grab().save(ArtifactDir() + "/" + name + ".png")) << name.toStdString();
