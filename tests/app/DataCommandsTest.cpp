@@ -18,6 +18,8 @@
 #include "platform/forms/PageControl.h"
 #include "support/FileBytes.h"
 #include "support/FormTest.h"
+#include "support/ScriptedEditor.h"
+#include "support/ScriptedFileDialogs.h"
 
 namespace {
 
@@ -26,56 +28,7 @@ using kvx::IdNo;
 using kvx::IdYes;
 using kvx::test::Child;
 using kvx::test::ReadBytes;
-
-// Answers the file choosers from a script: an empty answer cancels.
-class ScriptedFiles : public kvx::TFileDialogs {
- public:
-  std::deque<QString> answers;
-  QStringList calls;
-
-  bool Next(const QString& call, QString& out) {
-    calls << call;
-    const QString answer = answers.empty() ? QString() : answers.front();
-    if (!answers.empty()) answers.pop_front();
-    if (answer.isEmpty()) return false;
-    out = answer;
-    return true;
-  }
-  bool ChooseNewModel(const QString&, QString& model) override { return Next("New", model); }
-  bool ChooseOpenFile(QString& path) override { return Next("Open", path); }
-  bool ChooseBackupFile(const QString& folder, QString& path) override {
-    return Next("Backup " + folder, path);
-  }
-  bool ChooseSaveFile(QString& path) override { return Next("Save", path); }
-};
-
-// Answers each showing of the editor from a script (Cancel when it runs out).
-class ScriptedEditor : public kvx::TEditorRunner {
- public:
-  struct Step {
-    int result;
-    std::function<void(TData&)> change = [](TData&) {};
-  };
-  std::deque<Step> script;
-  std::vector<int> positions;
-  std::vector<QString> buttons;
-  std::vector<bool> captionsGiven;
-
-  int Edit(const kvx::TEditorSetup&, const std::array<QString, 5>* captions, TData& record) override {
-    positions.push_back(record.Position);
-    buttons.push_back(record.Buttons);
-    captionsGiven.push_back(captions != nullptr);
-    if (script.empty()) return kvx::IdCancel;
-    const Step step = script.front();
-    script.pop_front();
-    if (step.result == kvx::IdOk) step.change(record);
-    return step.result;
-  }
-};
-
-auto SetSerial(const QString& serial) {
-  return [serial](TData& r) { r.Serial = serial; };
-}
+using kvx::test::SetSerial;
 
 // Runs `act` on the dialog of type D once it is the modal window.
 template <class D>
@@ -151,8 +104,8 @@ class DataWorld : public kvx::test::ProgramFolder {
     Trigger("MenuAdd");
   }
 
-  ScriptedFiles files;
-  ScriptedEditor editor;
+  kvx::test::ScriptedFileDialogs files;
+  kvx::test::ScriptedEditor editor;
   std::unique_ptr<TProgram> program;
 };
 

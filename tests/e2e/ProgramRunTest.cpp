@@ -18,6 +18,8 @@
 #include "receiver/MemoryCodec.h"
 #include "rxsim/RxSim.h"
 #include "support/DataWorkspace.h"
+#include "support/ScriptedEditor.h"
+#include "support/ScriptedFileDialogs.h"
 #include "transport/SocketBinding.h"
 
 namespace {
@@ -65,34 +67,6 @@ class ProgramRun : public ProgramFolder {
 
   kvx::RxSim sim;
   std::unique_ptr<TProgram> program;
-};
-
-// The Save as chooser, answering with one path.
-class SaveAsScript : public kvx::TFileDialogs {
- public:
-  explicit SaveAsScript(QString path) : path_(std::move(path)) {}
-  bool ChooseNewModel(const QString&, QString&) override { return false; }
-  bool ChooseOpenFile(QString&) override { return false; }
-  bool ChooseBackupFile(const QString&, QString&) override { return false; }
-  bool ChooseSaveFile(QString& path) override {
-    path = path_;
-    return true;
-  }
-
- private:
-  QString path_;
-};
-
-// The record editor, naming the record it is given.
-class EditScript : public kvx::TEditorRunner {
- public:
-  int Edit(const kvx::TEditorSetup&, const std::array<QString, 5>*, TData& record) override {
-    position = record.Position;
-    record.User[0] = QStringLiteral("GATE");
-    record.User[1] = QStringLiteral("north side");
-    return kvx::IdOk;
-  }
-  int position = 0;
 };
 
 // Runs `act` on each modal dialog that comes up, until it returns true.
@@ -154,8 +128,13 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
 
   // Save as a data file, through the menu with a scripted file chooser.
   const QString file = run.Path("site.kvt");
-  SaveAsScript files(file);
-  EditScript editor;
+  kvx::test::ScriptedFileDialogs files;
+  files.answers = {file};
+  kvx::test::ScriptedEditor editor;
+  editor.script = {{kvx::IdOk, [](TData& record) {
+                      record.User[0] = QStringLiteral("GATE");
+                      record.User[1] = QStringLiteral("north side");
+                    }}};
   run.Form().DataCommands().SetRunners(files, editor);
   run.Trigger("MenuSaveAs");
   ASSERT_TRUE(QFileInfo::exists(file));
@@ -166,8 +145,9 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   // A new name and comment for a record through Edit, then Save.
   run.Form().Grid("UserGrid")->SetRow(1);
   run.Trigger("MenuEdit");
-  ASSERT_GT(editor.position, 0);
-  const int p = editor.position;
+  ASSERT_EQ(editor.positions.size(), 1u);
+  const int p = editor.positions[0];
+  ASSERT_GT(p, 0);
   EXPECT_TRUE(ws.MemoryChanged);
   EXPECT_FALSE(ws.FileSaved);
   run.Trigger("MenuSave");

@@ -15,39 +15,13 @@
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
+#include "support/ScriptedFileDialogs.h"
 
 namespace {
 
 using kvx::IdCancel;
 using kvx::IdNo;
 using kvx::IdYes;
-
-// Answers the choosers from a script: an empty answer cancels.
-class ScriptedDialogs : public kvx::TFileDialogs {
- public:
-  std::deque<QString> answers;
-  QStringList calls;
-
-  bool Next(const QString& call, QString& out) {
-    calls << call;
-    if (answers.empty() || answers.front().isEmpty()) {
-      if (!answers.empty()) answers.pop_front();
-      return false;
-    }
-    out = answers.front();
-    answers.pop_front();
-    return true;
-  }
-  bool ChooseNewModel(const QString& rxDefPath, QString& model) override {
-    EXPECT_TRUE(rxDefPath.endsWith("/Rx.def"));
-    return Next("New", model);
-  }
-  bool ChooseOpenFile(QString& path) override { return Next("Open", path); }
-  bool ChooseBackupFile(const QString& folder, QString& path) override {
-    return Next("Backup " + folder, path);
-  }
-  bool ChooseSaveFile(QString& path) override { return Next("Save " + path, path); }
-};
 
 class RecordingShell : public kvx::TFileShell {
  public:
@@ -124,7 +98,7 @@ class FileCommandsTest : public ::testing::Test {
   bool downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true, memoryChanged_ = false;
   QString dataFilePath_;
   RecordingShell shell_;
-  ScriptedDialogs dialogs_;
+  kvx::test::ScriptedFileDialogs dialogs_;
   kvx::TFileCommands commands_{
       ctx_,
       {loggedIn_, downloaded_, dataFileOpen_, fileSaved_, memoryChanged_, dataFilePath_},

@@ -11,33 +11,11 @@
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
+#include "support/ScriptedEditor.h"
 
 namespace {
 
-// Answers each showing from a script and notes what it was shown.
-class ScriptedEditor : public kvx::TEditorRunner {
- public:
-  struct Step {
-    int result;
-    std::function<void(TData&)> change = [](TData&) {};
-  };
-  std::deque<Step> script;
-  std::vector<int> positions;
-  std::vector<QString> buttons;
-  std::vector<bool> captionsGiven;
-
-  int Edit(const kvx::TEditorSetup& setup, const std::array<QString, 5>* captions, TData& record) override {
-    EXPECT_NE(setup.RxFnc, nullptr);
-    positions.push_back(record.Position);
-    buttons.push_back(record.Buttons);
-    captionsGiven.push_back(captions != nullptr);
-    if (script.empty()) return kvx::IdCancel;
-    Step step = script.front();
-    script.pop_front();
-    if (step.result == kvx::IdOk) step.change(record);
-    return step.result;
-  }
-};
+using kvx::test::SetSerial;
 
 class RecordingShell : public kvx::TRecordShell {
  public:
@@ -47,10 +25,6 @@ class RecordingShell : public kvx::TRecordShell {
   void RefreshBatteryUserInfo() override { calls << "RefreshBatteryUserInfo"; }
   void RequestStatusRefresh() override { calls << "RequestStatusRefresh"; }
 };
-
-auto SetSerial(const QString& serial) {
-  return [serial](TData& r) { r.Serial = serial; };
-}
 
 class RecordCommandsTest : public ::testing::Test {
  protected:
@@ -83,7 +57,7 @@ class RecordCommandsTest : public ::testing::Test {
   bool fileSaved_ = true;
   bool memoryChanged_ = false;
   RecordingShell shell_;
-  ScriptedEditor editor_;
+  kvx::test::ScriptedEditor editor_;
   kvx::TRecordCommands commands_{ctx_, {fileSaved_, memoryChanged_}, shell_, editor_};
   kvx::test::MessageRecorder messages_;
 };
