@@ -29,20 +29,7 @@ using kvx::IdYes;
 using kvx::test::Child;
 using kvx::test::ReadBytes;
 using kvx::test::SetSerial;
-
-// Runs `act` on the dialog of type D once it is the modal window.
-template <class D>
-void WhenModal(std::function<void(D&)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*dialog);
-  });
-  timer->start(10);
-}
+using kvx::test::WhenModal;
 
 // The program in a program folder, its main window shown offscreen, the
 // file choosers and the editor scripted unless asked otherwise.

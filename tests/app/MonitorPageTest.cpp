@@ -23,19 +23,7 @@
 namespace {
 
 using kvx::test::Child;
-
-void WhenModal(std::function<void(QWidget&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      act(*w);
-    }
-  });
-  timer->start();
-}
+using kvx::test::WhenModal;
 
 TEvent Ev(const QString& code, const QString& buttons) {
   TEvent e;

@@ -20,10 +20,12 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "support/FileBytes.h"
+#include "support/FormTest.h"
 
 namespace {
 
 using kvx::test::ReadBytes;
+using kvx::test::WhenModal;
 
 // Prints to a PDF file in place of the print dialog, or cancels.
 class PdfPrinter : public kvx::TPrintRunner {
@@ -253,42 +255,25 @@ TEST(OutputPage, ListUserNumberColumnFollowsTheVisibleUserColumns) {
   EXPECT_TRUE(PagePrintRules(TOutputPage{}).empty());
 }
 
-// Runs `act` on the next modal dialog as soon as it is shown.
-void OnModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
-
 // The save dialog offers spreadsheet files, adds their extension and gives nothing when cancelled.
 TEST(ExportSaveDialog, ChoosesASpreadsheetFile) {
   QTemporaryDir dir;
   TExportSaveDialog chooser(nullptr);
   QString path;
-  OnModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->objectName(), "ExportSaveDialog");
-    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(dialog->nameFilters(), TExportSaveDialog::Filters());
-    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    dialog->reject();
+  WhenModal<QFileDialog>([](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.objectName(), "ExportSaveDialog");
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.nameFilters(), TExportSaveDialog::Filters());
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    dialog.reject();
   });
   EXPECT_FALSE(chooser.ChooseExportFile(path));
   EXPECT_EQ(path, QString());
 
-  OnModal([&dir](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    dialog->setDirectory(dir.path());
-    dialog->selectFile(QStringLiteral("list"));
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
+  WhenModal<QFileDialog>([&dir](QFileDialog& dialog) {
+    dialog.setDirectory(dir.path());
+    dialog.selectFile(QStringLiteral("list"));
+    static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept checks the name
   });
   ASSERT_TRUE(chooser.ChooseExportFile(path));
   EXPECT_EQ(path, dir.filePath("list.xls"));

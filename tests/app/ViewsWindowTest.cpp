@@ -24,8 +24,11 @@
 #include "receiver/Workspace.h"
 #include "rxsim/RxSim.h"
 #include "support/DataWorkspace.h"
+#include "support/FormTest.h"
 
 namespace {
+
+using kvx::test::WhenModal;
 
 namespace txt = kvx::txt;
 
@@ -92,27 +95,12 @@ int RedPixels(TGrid& grid, int row) {
   return red;
 }
 
-// Runs `act` on the next modal dialog as soon as it is shown.
-void OnModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
-
 // Answers the find dialog with `text` on column item `item`.
 void AnswerFind(const QString& text, int item) {
-  OnModal([text, item](QWidget* dialog) {
-    ASSERT_NE(qobject_cast<TFindForm*>(dialog), nullptr);
-    dialog->findChild<QComboBox*>("FindCombo")->setEditText(text);
-    dialog->findChild<QRadioButton*>(QStringLiteral("ColGroupItem%1").arg(item))->setChecked(true);
-    dialog->findChild<QPushButton*>("OKButton")->click();
+  WhenModal<TFindForm>([text, item](TFindForm& dialog) {
+    dialog.findChild<QComboBox*>("FindCombo")->setEditText(text);
+    dialog.findChild<QRadioButton*>(QStringLiteral("ColGroupItem%1").arg(item))->setChecked(true);
+    dialog.findChild<QPushButton*>("OKButton")->click();
   });
 }
 
@@ -334,14 +322,14 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   // On the Memory view, in the serial column only; the dialog lists the earlier texts.
   w.Form().ShowPage(kvx::kMemoryPage);
   TGrid& mem = w.Grid("MemGrid");
-  OnModal([&w](QWidget* dialog) {
-    auto* combo = dialog->findChild<QComboBox*>("FindCombo");
+  WhenModal([&w](QWidget& dialog) {
+    auto* combo = dialog.findChild<QComboBox*>("FindCombo");
     EXPECT_EQ(combo->count(), 1);
-    EXPECT_EQ(dialog->windowTitle(), w.T()[txt::kFindCaption]);
-    EXPECT_EQ(dialog->findChildren<QRadioButton*>().size(), 3);
+    EXPECT_EQ(dialog.windowTitle(), w.T()[txt::kFindCaption]);
+    EXPECT_EQ(dialog.findChildren<QRadioButton*>().size(), 3);
     combo->setEditText("x1");
-    dialog->findChild<QRadioButton*>("ColGroupItem2")->setChecked(true);
-    w.Screenshot(*dialog, "FindForm.png");
+    dialog.findChild<QRadioButton*>("ColGroupItem2")->setChecked(true);
+    w.Screenshot(dialog, "FindForm.png");
     // Enter takes the text as OK does.
     QTest::keyClick(combo, Qt::Key_Return);
   });
@@ -350,9 +338,9 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
 
   // Escape searches nothing.
   mem.SetRow(1);
-  OnModal([](QWidget* dialog) {
-    dialog->findChild<QComboBox*>("FindCombo")->setEditText("x0");
-    QTest::keyClick(dialog, Qt::Key_Escape);
+  WhenModal([](QWidget& dialog) {
+    dialog.findChild<QComboBox*>("FindCombo")->setEditText("x0");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
   });
   w.Form().findChild<QAction*>("MenuFind")->trigger();
   EXPECT_EQ(mem.Row(), 1);
@@ -360,10 +348,10 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
 
   // The Monitoring page offers no columns and searches nothing.
   w.Form().ShowPage(kvx::kMonitorPage);
-  OnModal([](QWidget* dialog) {
-    EXPECT_TRUE(dialog->findChildren<QRadioButton*>().isEmpty());
-    dialog->findChild<QComboBox*>("FindCombo")->setEditText("x0");
-    dialog->findChild<QPushButton*>("OKButton")->click();
+  WhenModal([](QWidget& dialog) {
+    EXPECT_TRUE(dialog.findChildren<QRadioButton*>().isEmpty());
+    dialog.findChild<QComboBox*>("FindCombo")->setEditText("x0");
+    dialog.findChild<QPushButton*>("OKButton")->click();
   });
   w.Form().findChild<QAction*>("MenuFind")->trigger();
   EXPECT_FALSE(w.Form().FindNext());

@@ -28,22 +28,9 @@
 namespace {
 
 using kvx::test::Child;
+using kvx::test::WhenModal;
 using monitor_test::Ev;
 using monitor_test::Msg;
-
-// Runs `act` on the modal dialog as soon as it is up.
-void WhenModal(std::function<void(QWidget&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      act(*w);
-    }
-  });
-  timer->start();
-}
 
 // --- The message dialog
 

@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <span>
+#include <type_traits>
 
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
@@ -47,6 +51,21 @@ inline void ExpectTexts(QWidget& form, std::span<const TTextBinding> table, cons
     EXPECT_EQ(CaptionOf(form, b.object).toStdString(),
               (texts[b.text] + QString::fromLatin1(b.suffix)).toStdString())
         << b.object;
+}
+
+// Runs `act` on the next modal dialog of type D as soon as it is shown.
+template <class D = QWidget>
+void WhenModal(std::type_identity_t<std::function<void(D&)>> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*dialog);
+  });
+  timer->start();
 }
 
 inline void SaveScreenshot(QWidget& w, const QString& name) {
