@@ -68,16 +68,8 @@ class OnlineWindow : public kvx::test::ProgramFolder {
   void LogIn() {
     std::string error;
     ASSERT_TRUE(sim.StartPty(&error)) << error;
-    config.MapPort(5, QString::fromStdString(sim.PtyPath()));
     TKomunikace& link = Form().Shell().Connection;
-    link.ConnectionType = 0;
-    link.ComNumber = 5;
-    link.ComSpeed = 19200;
-    TLinkTiming timing;
-    timing.SettleMs = 5;
-    timing.RetryPauseMs = 5;
-    timing.ClosePauseMs = 0;
-    link.SetTiming(timing);
+    UseSimulatorPty(link, sim.PtyPath());
     TRx& rx = Form().Shell().Receiver;
     ASSERT_TRUE(rx.Init()) << messages.Texts().join('|').toStdString();
     rx.CommitLogin();

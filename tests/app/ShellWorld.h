@@ -79,6 +79,18 @@ class ProgramFolder {
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   QString SettingsPath() const { return SettingsFilePath(); }
+  // `link` on the simulator's pseudo-terminal `ptyPath` as COM 5, with short pauses.
+  void UseSimulatorPty(TKomunikace& link, const std::string& ptyPath) {
+    config.MapPort(5, QString::fromStdString(ptyPath));
+    link.ConnectionType = 0;
+    link.ComNumber = 5;
+    link.ComSpeed = 19200;
+    TLinkTiming timing;
+    timing.SettleMs = 5;
+    timing.RetryPauseMs = 5;
+    timing.ClosePauseMs = 0;
+    link.SetTiming(timing);
+  }
   void WriteSettings(const QStringList& lines) {
     QDir().mkpath(QFileInfo(SettingsPath()).absolutePath());
     WriteTextFile(SettingsPath(), lines);

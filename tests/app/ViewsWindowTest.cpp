@@ -156,17 +156,8 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
   std::string error;
   ASSERT_TRUE(sim.StartPty(&error)) << error;
   ViewsWindow w;
-  w.config.MapPort(5, QString::fromStdString(sim.PtyPath()));
   TApplicationShell& shell = w.Form().Shell();
-  TKomunikace& link = shell.Connection;
-  link.ConnectionType = 0;
-  link.ComNumber = 5;
-  link.ComSpeed = 19200;
-  TLinkTiming timing;
-  timing.SettleMs = 5;
-  timing.RetryPauseMs = 5;
-  timing.ClosePauseMs = 0;
-  link.SetTiming(timing);
+  w.UseSimulatorPty(shell.Connection, sim.PtyPath());
 
   // The receiver's memory holds the records written here, encoded as the program does.
   TWorkspace& ws = w.Ws();
