@@ -13,6 +13,7 @@
 #include "ShellWorld.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
+#include "monitor/MonitorWorld.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
@@ -24,13 +25,8 @@ namespace {
 
 using kvx::test::Child;
 using kvx::test::WhenModal;
-
-TEvent Ev(const QString& code, const QString& buttons) {
-  TEvent e;
-  e.Code = code;
-  e.Buttons = buttons;
-  return e;
-}
+using monitor_test::Ev;
+using monitor_test::Msg;
 
 // The program with its main window shown offscreen; login and online are
 // stood in for by flags the Login and Online commands set.
@@ -69,15 +65,6 @@ class MonitorWorld : public kvx::test::ProgramFolder {
   std::unique_ptr<TProgram> program;
 };
 
-TMonitorData Message(const QString& text, std::vector<TEvent> activation,
-                     std::vector<TEvent> deactivation = {}) {
-  TMonitorData m;
-  m.Text = text;
-  m.Activation = std::move(activation);
-  m.Deactivation = std::move(deactivation);
-  return m;
-}
-
 TEST(MonitorPage, ThreeAreasInASplitterWithMinimumsAndStoredHeights) {
   MonitorWorld w;
   w.WriteSettings({"[Setup]", "PageControl=4", "[ActiveGrid]", "Height=150", "[DeactiveGrid]", "Height=130",
@@ -111,9 +98,9 @@ TEST(MonitorPage, EventGridsFollowTheSelectedMessage) {
   MonitorWorld w;
   w.Start();
   w.Form().ShowPage(kvx::kMonitorPage);
-  TMonitorData door = Message("Door", {Ev("x011111", "1")}, {Ev("x022222", "2")});
+  TMonitorData door = Msg("Door", {Ev("x011111", "1")}, {Ev("x022222", "2")});
   door.ColorType = 3;
-  w.SetMessages({door, Message("Window", {Ev("x033333", "4"), Ev("x044444", "8")})});
+  w.SetMessages({door, Msg("Window", {Ev("x033333", "4"), Ev("x044444", "8")})});
   TGrid* list = w.Grid("MonitorGrid");
   ASSERT_EQ(list->RowCount(), 3);
   EXPECT_EQ(list->Cell(1, 1), "Door");
@@ -177,7 +164,7 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   MonitorWorld w;
   w.Start();
   w.Form().ShowPage(kvx::kMonitorPage);
-  w.SetMessages({Message("Door", {})});
+  w.SetMessages({Msg("Door", {})});
   Child<QPushButton>(w.Form(), "AddActiveButton")->click();
   Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
   // Showing the History page reads the history, newest first.
@@ -205,7 +192,7 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
 TEST(MonitorPage, ASetUpSavedAndLoadedAgainAlsoAtTheNextStart) {
   MonitorWorld w;
   w.Start();
-  w.SetMessages({Message("Door", {Ev("x011111", "1")}), Message("Gate", {}, {Ev("A122222", "A=1,B=0")})});
+  w.SetMessages({Msg("Door", {Ev("x011111", "1")}), Msg("Gate", {}, {Ev("A122222", "A=1,B=0")})});
   w.Monitor().HasContent = true;
   w.Monitor().Saved = false;
   const QString path = w.Path("setup.mon");
@@ -216,7 +203,7 @@ TEST(MonitorPage, ASetUpSavedAndLoadedAgainAlsoAtTheNextStart) {
   EXPECT_FALSE(Child<QAction>(w.Form(), "MenuSaveMonitoringAs")->isVisible());
   EXPECT_FALSE(Child<QAction>(w.Form(), "MenuOpenMonitoring")->isVisible());
 
-  w.SetMessages({Message("Other", {})});
+  w.SetMessages({Msg("Other", {})});
   w.Monitor().Saved = false;
   w.messages.Answer(kvx::IdNo);
   w.Page().Dialogs().OpenChooser = [&](const QString&) { return std::optional<QString>(path); };
@@ -241,7 +228,7 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   w.Start();
   std::vector<TMonitorData> messages;
   for (int i = 0; i < 7; ++i) {
-    TMonitorData m = Message(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
+    TMonitorData m = Msg(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
     m.ColorType = i == 0 ? 1 : 2;
     m.Blink = i == 0;
     m.FontSize = 10 + i;
