@@ -5,11 +5,7 @@
 TFindCommands::TFindCommands(TWorkspace& workspace, const TRecordViews& views, TFindWindow& window)
     : ws_(workspace), views_(views), window_(window) {}
 
-kvx::MainPage TFindCommands::ActivePage() const {
-  const int page = window_.ActivePageIndex();
-  if (page < 0 || page > kvx::kBatteryPage) return kvx::kMonitorPage;
-  return static_cast<kvx::MainPage>(page);
-}
+kvx::MainPage TFindCommands::ActivePage() const { return kvx::PageAt(window_.ActivePageIndex()); }
 
 void TFindCommands::MenuFindClick() {
   const QStringList items = FindItems(ActivePage(), ws_.Settings.UserColumnNames, ws_.LanguageTable);

@@ -8,4 +8,10 @@ enum MainPage : int { kMemoryPage, kUserPage, kHistoryPage, kBatteryPage, kMonit
 
 inline constexpr int kPageCount = 5;
 
+// The page at `index` of the page control; an index out of range counts as the Monitoring page, the one
+// without records to search, print or export.
+inline MainPage PageAt(int index) {
+  return index >= 0 && index < kPageCount ? static_cast<MainPage>(index) : kMonitorPage;
+}
+
 }  // namespace kvx

@@ -237,20 +237,21 @@ TEST(OutputExport, HistoryPageTypesItsTimesAndUserNumber) {
 TEST(OutputPage, ListUserNumberColumnFollowsTheVisibleUserColumns) {
   kvx::TUserColumns columns;
   columns.Visible = {true, true, false, false, false};
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::History, columns), 4);
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::Battery, columns), 3);
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::File, columns), -1);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kHistoryPage, columns), 4);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kBatteryPage, columns), 3);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kUserPage, columns), -1);
   columns.Visible[0] = false;
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::History, columns), -1);
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::Battery, columns), -1);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kHistoryPage, columns), -1);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kBatteryPage, columns), -1);
 
   TOutputPage battery;
-  battery.Grid = TOutputGrid::Battery;
+  battery.Grid = kvx::kBatteryPage;
   battery.Rows.Header = {"Serial", "State", "Time", "User 1"};
   battery.UserNumberColumn = -1;
   EXPECT_EQ(PageExportCells(battery), (std::vector<TExportCell>{TExportCell::Text, TExportCell::Text,
                                                                 TExportCell::DateTime, TExportCell::Text}));
-  EXPECT_EQ(OutputGridOfPage(4), TOutputGrid::None);
+  EXPECT_EQ(kvx::PageAt(4), kvx::kMonitorPage);
+  EXPECT_EQ(kvx::PageAt(-1), kvx::kMonitorPage);
   EXPECT_TRUE(PageExportCells(TOutputPage{}).empty());
   EXPECT_TRUE(PagePrintRules(TOutputPage{}).empty());
 }
