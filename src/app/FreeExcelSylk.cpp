@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/CodePage.h"
-#include "platform/TextFile.h"
+#include "platform/FileWriter.h"
 
 namespace {
 

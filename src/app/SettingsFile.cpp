@@ -17,8 +17,15 @@ const QString kGridConfig = QStringLiteral("Grid_Config");
 const QString kWindow = QStringLiteral("Window");
 const QString kHeight = QStringLiteral("Height");
 
-// A sort column: -1 (none) or a grid column.
+// The ranges of the numbers, so that a hand-edited value gives nothing that
+// overflows later. A sort column is -1 (none) or a grid column.
 constexpr int kMaxSortColumn = 59;
+constexpr int kMaxMonitorLevel = 4;
+constexpr int kMaxHistoryLength = 99999;
+constexpr int kMaxComNumber = 32;
+constexpr int kMaxComSpeed = 4'000'000;
+// Pixels: a column width, a panel height, the window's size and place.
+constexpr int kMaxExtent = 100'000;
 
 QString ColKey(int column) { return QStringLiteral("Col%1").arg(column + 1); }
 
@@ -41,11 +48,11 @@ std::array<bool, 5>& Visible(TAppSettings& s, TViewLayout layout) {
 }  // namespace
 
 void ReadConnectionSettings(const kvx::IniFile& ini, TKomunikace& connection) {
-  connection.ConnectionType = ini.ReadInteger(kSetup, QStringLiteral("ConnectionType"), 0);
+  connection.ConnectionType = ini.ReadInteger(kSetup, QStringLiteral("ConnectionType"), 0, 0, 1);
   connection.IPAddress = ini.ReadString(kSetup, QStringLiteral("IPAddress"), QStringLiteral("192.168.1.1"));
   connection.IPPort = ini.ReadString(kSetup, QStringLiteral("IPPort"), QStringLiteral("10001"));
-  connection.ComNumber = ini.ReadInteger(kSetup, QStringLiteral("ComNumber"), 1);
-  connection.ComSpeed = ini.ReadInteger(kSetup, QStringLiteral("ComSpeed"), 9600);
+  connection.ComNumber = ini.ReadInteger(kSetup, QStringLiteral("ComNumber"), 1, 1, kMaxComNumber);
+  connection.ComSpeed = ini.ReadInteger(kSetup, QStringLiteral("ComSpeed"), 9600, 1, kMaxComSpeed);
   connection.DumpRead = ini.ReadBool(kSetup, QStringLiteral("DumpRead"), false);
 }
 
@@ -89,7 +96,9 @@ void TSettingsFile::LoadSettings() {
 
   TAppSettings& s = ws_.Settings;
   auto readBool = [&](const char* key, bool def) { return ini.ReadBool(kSetup, QLatin1String(key), def); };
-  auto readInt = [&](const char* key, int def) { return ini.ReadInteger(kSetup, QLatin1String(key), def); };
+  auto readInt = [&](const char* key, int def, int min, int max) {
+    return ini.ReadInteger(kSetup, QLatin1String(key), def, min, max);
+  };
   auto readString = [&](const char* key, const QString& def = QString()) {
     return ini.ReadString(kSetup, QLatin1String(key), def);
   };
@@ -100,8 +109,8 @@ void TSettingsFile::LoadSettings() {
   s.Beep = readBool("Beep", false);
   s.SoundCard = readBool("SoundCard", false);
   s.SoundSpeaker = readBool("SoundSpeaker", true);
-  s.SortColSingle = std::clamp(readInt("SortColSingle", 0), -1, kMaxSortColumn);
-  s.SortColMulti = std::clamp(readInt("SortColMulti", 0), -1, kMaxSortColumn);
+  s.SortColSingle = readInt("SortColSingle", 0, -1, kMaxSortColumn);
+  s.SortColMulti = readInt("SortColMulti", 0, -1, kMaxSortColumn);
   s.SortUpSingle = readBool("SortUpSingle", true);
   s.SortUpMulti = readBool("SortUpMulti", true);
   s.StartDownload = readBool("Download", false);
@@ -111,14 +120,14 @@ void TSettingsFile::LoadSettings() {
   s.OpenMonitorFile = readBool("OpenMonitorFile", false);
   s.OpenDataPath = readString("OpenDataPath");
   s.OpenMonitorPath = readString("OpenMonitorPath");
-  s.BatteryMonitorLevel = readInt("BatteryMonitorLevel", 3);
-  s.BatteryMonitorSortCol = readInt("BatteryMonitorSortCol", 0);
+  s.BatteryMonitorLevel = readInt("BatteryMonitorLevel", 3, 0, kMaxMonitorLevel);
+  s.BatteryMonitorSortCol = readInt("BatteryMonitorSortCol", 0, -1, kMaxSortColumn);
   s.BatteryMonitorSortUp = readBool("BatteryMonitorSortUp", true);
-  s.HistoryMonitorLevel = readInt("HistoryMonitorLevel", 3);
-  s.HistoryLength = std::max(1, readInt("HistoryLength", 100));
-  s.MonitorSortCol = readInt("MonitorSortCol", 0);
+  s.HistoryMonitorLevel = readInt("HistoryMonitorLevel", 3, 0, kMaxMonitorLevel);
+  s.HistoryLength = readInt("HistoryLength", 100, 1, kMaxHistoryLength);
+  s.MonitorSortCol = readInt("MonitorSortCol", 0, -1, kMaxSortColumn);
   s.MonitorSortUp = readBool("MonitorSortUp", true);
-  s.PageControl = std::clamp(readInt("PageControl", 0), 0, kvx::kPageCount - 1);
+  s.PageControl = readInt("PageControl", 0, 0, kvx::kPageCount - 1);
   s.LastFile = readString("LastFile");
   ws_.LastFilePath = s.LastFile;
   s.LastMonitorFile = readString("LastMonitorFile");
@@ -128,19 +137,20 @@ void TSettingsFile::LoadSettings() {
     const QString section = FixedGridName(grid);
     std::vector<int> widths = FixedGridDefaultWidths(grid);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-      widths[c] = ini.ReadInteger(section, ColKey(c), widths[c]);
+      widths[c] = ini.ReadInteger(section, ColKey(c), widths[c], 0, kMaxExtent);
     s.Widths(grid) = std::move(widths);
   }
   // The normal geometry is read whatever the stored state; the window keeps
   // it as its normal geometry under any state.
-  s.Window.setWidth(ini.ReadInteger(kWindow, QStringLiteral("Width"), 710));
-  s.Window.setHeight(ini.ReadInteger(kWindow, QStringLiteral("Height"), 550));
-  s.Window.moveTop(ini.ReadInteger(kWindow, QStringLiteral("Top"), 150));
-  s.Window.moveLeft(ini.ReadInteger(kWindow, QStringLiteral("Left"), 190));
+  s.Window = QRect(ini.ReadInteger(kWindow, QStringLiteral("Left"), 190, -kMaxExtent, kMaxExtent),
+                   ini.ReadInteger(kWindow, QStringLiteral("Top"), 150, -kMaxExtent, kMaxExtent),
+                   ini.ReadInteger(kWindow, QStringLiteral("Width"), 710, 1, kMaxExtent),
+                   ini.ReadInteger(kWindow, QStringLiteral("Height"), 550, 1, kMaxExtent));
   const int state = ini.ReadInteger(kWindow, QStringLiteral("State"), wsNormal);
   s.WindowState = state == wsMaximized || state == wsMinimized ? state : wsNormal;
-  s.ActivePanelHeight = ini.ReadInteger(FixedGridName(TFixedGrid::ActiveGrid), kHeight, 125);
-  s.DeactivePanelHeight = ini.ReadInteger(FixedGridName(TFixedGrid::DeactiveGrid), kHeight, 125);
+  s.ActivePanelHeight = ini.ReadInteger(FixedGridName(TFixedGrid::ActiveGrid), kHeight, 125, 0, kMaxExtent);
+  s.DeactivePanelHeight =
+      ini.ReadInteger(FixedGridName(TFixedGrid::DeactiveGrid), kHeight, 125, 0, kMaxExtent);
 }
 
 void TSettingsFile::SaveSettings() {
@@ -241,7 +251,8 @@ int TSettingsFile::VisibleUserColumns() const {
 std::vector<int> TSettingsFile::LoadWidths(const QString& section, int columns) const {
   const kvx::IniFile ini(QString::fromLatin1(kvx::kSettingsFileName));
   std::vector<int> widths(columns, kDefaultColumnWidth);
-  for (int c = 0; c < columns; ++c) widths[c] = ini.ReadInteger(section, ColKey(c), kDefaultColumnWidth);
+  for (int c = 0; c < columns; ++c)
+    widths[c] = ini.ReadInteger(section, ColKey(c), kDefaultColumnWidth, 0, kMaxExtent);
   return widths;
 }
 

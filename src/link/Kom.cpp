@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -46,6 +47,7 @@ void TKom::Finish() {
     command_.clear();
   }
   wake_.notify_all();
+  link_.WakeInputWait();
   if (!isRunning() || guiCalls_ > 0) return;
   // The thread may be waiting for a call on the GUI thread: keep serving them.
   QEventLoop loop;
@@ -72,6 +74,7 @@ void TKom::SetCommand(const QString& command) {
     command_ = command;
   }
   wake_.notify_all();
+  link_.WakeInputWait();
 }
 
 bool TKom::RunTransfer(const QString& command) {
@@ -97,6 +100,7 @@ void TKom::StopCommand() {
     idle = Idle;
   }
   wake_.notify_all();
+  link_.WakeInputWait();
   if (idle || isFinished()) return;
   QEventLoop loop;
   connect(this, &TKom::idleReached, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -110,6 +114,8 @@ void TKom::Execute() {
   std::unique_lock lock(lock_);
   while (!terminate_) {
     const QString command = command_;
+    // Taken with the command: a change after this ends the online wait below.
+    const std::uint64_t wakes = link_.InputWakes();
     if (command.isEmpty()) {
       setPriority(QThread::NormalPriority);
       Idle = true;
@@ -137,7 +143,11 @@ void TKom::Execute() {
       CloseCommForm();
     } else if (command == kOnline) {
       setPriority(QThread::IdlePriority);
-      if (link_.WaitForInput(kPollSliceMs)) OnGui([this] { PollEvent(); });
+      // Asleep until the receiver sends or the command changes; the keep-alive's
+      // period bounds the wait.
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(link_.Timing().KeepAliveMs);
+      if (link_.WaitForInput(deadline, wakes)) OnGui([this] { PollEvent(); });
     } else {
       // Not a command of ours: wait for another.
       lock.lock();

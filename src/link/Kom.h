@@ -74,9 +74,6 @@ class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   void PollEvent();
   void StartOnlineTimer();
 
-  // How long one online wait for input lasts before the command is looked at again.
-  static constexpr int kPollSliceMs = 50;
-
  signals:
   // An 'R' came while polling online: the command is emptied, the
   // receiver's last record waits to be read.

@@ -77,10 +77,18 @@ bool TBuff::PopByte(std::uint8_t& byte) {
 }
 
 bool TBuff::WaitForData(std::chrono::steady_clock::time_point deadline) {
+  return WaitForData(deadline, Wakes());
+}
+
+bool TBuff::WaitForData(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes) {
   std::unique_lock lock(lock_);
-  const std::uint64_t wakes = wakes_;
   changed_.wait_until(lock, deadline, [&] { return head_ < data_.size() || wakes_ != wakes; });
   return head_ < data_.size();
+}
+
+std::uint64_t TBuff::Wakes() const {
+  std::lock_guard lock(lock_);
+  return wakes_;
 }
 
 void TBuff::Wake() {
@@ -148,7 +156,11 @@ class TTcpLink {
 // TKomunikace
 
 TKomunikace::TKomunikace(const PopisType& languageTable, QObject* parent)
-    : QObject(parent), LanguageTable(languageTable) {}
+    : QObject(parent), LanguageTable(languageTable) {
+  openPort_ = [](int port, int baudRate) -> std::unique_ptr<TSerialPort> {
+    return std::make_unique<TSerial>(port, baudRate);
+  };
+}
 
 TKomunikace::~TKomunikace() { CloseNow(); }
 
@@ -171,9 +183,9 @@ bool TKomunikace::Otevri() {
 bool TKomunikace::OpenSerial() {
   lost_ = false;
   if (!serial_) {
-    std::unique_ptr<TSerial> port;
+    std::unique_ptr<TSerialPort> port;
     try {
-      port = std::make_unique<TSerial>(ComNumber, ComSpeed);
+      port = openPort_(ComNumber, ComSpeed);
     } catch (const TSerialException&) {
       kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kPortNotOpened]);
       return false;
@@ -475,7 +487,7 @@ bool TKomunikace::GuiWait(Clock::time_point deadline, bool watchInput) {
   timer.start(kvx::MsUntil(deadline));
   bool signalled = false;
   std::unique_ptr<QSocketNotifier> notifier;
-  if (watchInput && serial_) {
+  if (watchInput && serial_ && serial_->Handle() >= 0) {
     notifier = std::make_unique<QSocketNotifier>(serial_->Handle(), QSocketNotifier::Read);
     connect(notifier.get(), &QSocketNotifier::activated, &loop, [&] {
       notifier->setEnabled(false);
@@ -519,6 +531,17 @@ bool TKomunikace::WaitForInput(int ms) {
     }
   }
   return rxBuffer_.WaitForData(deadline);
+}
+
+bool TKomunikace::WaitForInput(Clock::time_point deadline, std::uint64_t wakes) {
+  bool serial = false;
+  {
+    std::lock_guard lock(portLock_);
+    serial = serial_ != nullptr;
+  }
+  if (serial) return WaitForInput(std::min(kSerialSliceMs, kvx::MsUntil(deadline)));
+  // TCP bytes and the end of the connection wake this wait as well.
+  return rxBuffer_.WaitForData(deadline, wakes);
 }
 
 bool TKomunikace::PrijemDat(int count, QString& text) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,7 +19,7 @@
 
 class QEventLoop;
 class QTimer;
-class TSerial;
+class TSerialPort;
 class TTcpLink;
 class TAsyncSocket;
 
@@ -37,7 +38,11 @@ class TBuff {
   // Sleeps until a byte waits, Wake is called or the deadline passes; true
   // when a byte waits.
   bool WaitForData(std::chrono::steady_clock::time_point deadline);
+  // The same, where every Wake since Wakes() gave `wakes` counts, also one
+  // that came before this wait began.
+  bool WaitForData(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes);
   void Wake();
+  std::uint64_t Wakes() const;
 
  private:
   mutable std::mutex lock_;
@@ -114,12 +119,25 @@ class TKomunikace : public QObject, public TLinkSettings {
   // The dialog that Nastav shows; owned by the caller.
   void SetSetupForm(TCommSetupView* form) { setupForm_ = form; }
 
+  // Opens the serial port of the settings, raising TSerialException when it
+  // is not available: TSerial by default; tests hand in lines of their own.
+  using PortOpener = std::function<std::unique_ptr<TSerialPort>(int port, int baudRate)>;
+  void SetPortOpener(PortOpener opener) { openPort_ = std::move(opener); }
+
   void SetTiming(const TLinkTiming& timing) { timing_ = timing; }
   const TLinkTiming& Timing() const { return timing_; }
   int CharLimitMs() const;
 
   // Sleeps up to `ms` until a byte waits on the link; any thread. True when one waits.
   bool WaitForInput(int ms);
+  // The transfer thread's wait while it polls online: sleeps until a byte
+  // waits, WakeInputWait is called after InputWakes() gave `wakes`, or the
+  // deadline. A serial port's wait cannot be woken: it is looked at again
+  // every kSerialSliceMs. True when a byte waits.
+  bool WaitForInput(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes);
+  std::uint64_t InputWakes() const { return rxBuffer_.Wakes(); }
+  void WakeInputWait() { rxBuffer_.Wake(); }
+  static constexpr int kSerialSliceMs = 50;
 
   // Marks the link busy for the whole of an exchange; nests.
   class Guard {
@@ -196,7 +214,8 @@ class TKomunikace : public QObject, public TLinkSettings {
 
   TLinkTiming timing_;
   TCommSetupView* setupForm_ = nullptr;
-  std::unique_ptr<TSerial> serial_;
+  PortOpener openPort_;
+  std::unique_ptr<TSerialPort> serial_;
   std::unique_ptr<TTcpLink> tcp_;
   TBuff rxBuffer_;
   QTimer* keepAliveTimer_ = nullptr;

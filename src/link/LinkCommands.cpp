@@ -85,11 +85,11 @@ void TLinkCommands::MenuCommSetupClick() {
 }
 
 void TLinkCommands::Login() {
-  if (ws_.Online) shell_.StopOnline();
   if (ws_.LoggedIn) {
-    LogoutNow();
+    LogoutAsking();
     return;
   }
+  if (ws_.Online) shell_.StopOnline();
   Scope scope(*this);
   shell_.DisableCommCommands(0);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
@@ -128,11 +128,19 @@ void TLinkCommands::CompleteLogin() {
   if (!ws_.DataFileOpen) {
     kvx::DataContext ctx = Context();
     CreateBlankMemory(ctx, rx_.Device.Model);
+    // A blank memory holds nothing to save or to upload.
+    ws_.MemoryChanged = false;
   }
   shell_.ShowLoginState(true);
   ws_.Changed();
   shell_.RefreshViews();
   shell_.EnableCommCommands();
+}
+
+bool TLinkCommands::LogoutAsking() {
+  if (!shell_.MemoryDropQuery()) return false;
+  LogoutNow();
+  return true;
 }
 
 void TLinkCommands::LogoutNow() {
@@ -165,9 +173,9 @@ bool TLinkCommands::PassChange() {
   shell_.CloseInfo();
   if (shell_.RunChangePassForm(rx_.LoginDevice.Description, password) == kPasswordAccepted) {
     if (!rx_.PisPass(password)) {
-      // No login may stay without its transfer thread.
+      // The login ends, unless the user keeps it for unsaved records.
       if (loggedIn)
-        LogoutNow();
+        LogoutAsking();
       else
         rx_.DeInit();
       return false;
@@ -195,7 +203,7 @@ bool TLinkCommands::Download() {
   shell_.DisableCommCommands(0);
   if (!link_.Connected && !link_.Otevri()) return false;
   if (!rx_.OverHeslo()) {
-    LogoutNow();
+    LogoutAsking();
     return false;
   }
   // Kept for the whole transfer, whatever happens to the login meanwhile.
@@ -206,6 +214,9 @@ bool TLinkCommands::Download() {
   shell_.CloseInfo();
   shell_.ProcessEvents();
   const QString before = rx_.Image;
+  // What the user has in front of them now, for its comments.
+  const TDevice deviceBefore = rx_.Device;
+  TRecords recordsBefore = ws_.DataFileOpen ? ws_.Records : TRecords();
   if (!kom->RunTransfer(TKom::kDownload)) {
     // What was read so far is not used.
     rx_.Image = before;
@@ -220,8 +231,10 @@ bool TLinkCommands::Download() {
   ws_.MemoryChanged = false;
   ws_.MemoryDownloaded = true;
   ws_.FileSaved = false;
-  if (ws_.DataFileOpen && !ws_.DataFilePath.isEmpty())
-    ImportComments(ctx, ws_.DataFilePath);
+  // The comments come from the records as they were, unsaved edits
+  // included, not from the file on disk (a new file has none there).
+  if (ws_.DataFileOpen)
+    MergeComments(ctx, deviceBefore, std::move(recordsBefore));
   else
     shell_.ShowPage(kvx::kMemoryPage);
   ws_.Changed();
@@ -233,6 +246,12 @@ bool TLinkCommands::Upload() {
   if (!ws_.LoggedIn) {
     Login();
     if (!ws_.LoggedIn) return false;
+    // Without a data file that login made a blank memory that nobody has
+    // seen: uploading it would erase the receiver.
+    if (!ws_.DataFileOpen) {
+      kvx::ShowError(ws_.LanguageTable[txt::kNothingToUpload]);
+      return false;
+    }
   }
   if (!AskYes(txt::kAskUpload, ws_.LanguageTable)) return false;
   const bool wasOnline = ws_.Online;
@@ -247,7 +266,7 @@ bool TLinkCommands::Upload() {
   shell_.RefreshViews();
   if (!encoded) return false;
   if (!rx_.OverHeslo()) {
-    LogoutNow();
+    LogoutAsking();
     return false;
   }
   const std::shared_ptr<TKom> kom = rx_.Kom;

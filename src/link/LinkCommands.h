@@ -42,6 +42,9 @@ class TLinkShell {
   virtual void ShowPage(kvx::MainPage page) = 0;
   // Closes the data file, asking to save it first.
   virtual void MenuCloseClick() = 0;
+  // Before a logout drops the Memory view's records: asks to save changes
+  // that no file and no receiver holds; false when the login must stay.
+  virtual bool MemoryDropQuery() = 0;
   virtual void StopOnline() = 0;
   virtual void MenuOnlineClick() = 0;
   // Lets the message loop run once, without user input.
@@ -86,6 +89,9 @@ class TLinkCommands : public QObject {
   bool Blocked() const;
   kvx::DataContext Context();
   void Login();
+  // Logs out after the Memory view's save question; false when the user
+  // keeps the login (Cancel).
+  bool LogoutAsking();
   void LogoutNow();
   // These three: true when online mode ran before and is to restart.
   bool PassChange();

@@ -44,8 +44,9 @@ TReceptionOutcome DecideReception(const TLastTxRecord& record, const TReceptionC
   out.Tone = !context.ManualRefresh && !context.MonitoringMode && context.Beep && context.SoundSpeaker;
   out.Wave = !context.ManualRefresh && !context.MonitoringMode && context.Beep && context.SoundCard;
   if (record.Nothing()) {
-    // Nothing received: nothing of an earlier reception stays shown either.
-    out.LastTx = out.LastBtn = out.LastMem = kNone;
+    // Nothing received: the memory position and the battery of the last
+    // reception stay shown.
+    out.LastTx = out.LastBtn = kNone;
     return out;
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "receiver/Data.h"
@@ -51,11 +52,12 @@ struct TReceptionOutcome {
   // Calls of the battery list (0 to 2) and of the history (0 or 1).
   int BatteryCalls = 0;
   bool ToHistory = false;
-  // The online panel.
+  // The online panel; the memory field and the low-battery label keep what
+  // they show when nothing is given (nothing was received).
   QString LastTx;
   QString LastBtn;
-  QString LastMem;
-  bool LowBattShown = false;
+  std::optional<QString> LastMem;
+  std::optional<bool> LowBattShown;
   // The last matching row of each view (serial and button) and whether it
   // is made current; 0 when none matches.
   int MemoryMatch = 0;

@@ -153,6 +153,12 @@ bool TRx::Init() {
   return true;
 }
 
+void TRx::CommitLogin() {
+  const int used = Device.UsedCount;
+  Device = LoginDevice;
+  Device.UsedCount = used;
+}
+
 void TRx::DeInit() {
   // A transfer under way ends before the link closes; a window that still
   // waits for it keeps the thread object alive.

@@ -46,8 +46,9 @@ class TRx {
   bool Init();
   // Ends the transfer thread and closes the link.
   void DeInit();
-  // The login completed: its receiver becomes the current model.
-  void CommitLogin() { Device = LoginDevice; }
+  // The login completed: its receiver becomes the current model. The used
+  // count stays: it belongs to the records in memory, not to the receiver.
+  void CommitLogin();
 
   static bool HexToInt(QStringView text, int& value);
   static bool HexToText(QStringView hex, QString& text);

@@ -11,7 +11,7 @@
 TBatt::TBatt(const PopisType& texts, const QString& appDir, Clock now)
     : file_(texts, QDir(appDir).filePath(QLatin1String(kFileName))),
       texts_(texts),
-      now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+      now_(now ? std::move(now) : Clock(kvx::ListClockNow)) {}
 
 int TBatt::ReceptionCalls(int level, bool stored, bool known) {
   switch (level) {
@@ -118,12 +118,16 @@ void TBatt::Clear() {
 }
 
 void TBatt::RefreshUserInfo(const TRecords& records) {
+  kvx::TUserInfoIndex index(records);
+  bool changed = false;
   for (TLowBatt& e : Items_) {
-    e.UserID = 0;
-    e.User = {};
-    FillUserInfo(e, records);
+    const kvx::TUserInfo& info = index.Find(e.Code, {}, [](const TData&) { return true; });
+    if (e.UserID == info.UserID && e.User == info.User) continue;
+    e.UserID = info.UserID;
+    e.User = info.User;
+    changed = true;
   }
-  Save();
+  if (changed) Save();
 }
 
 QString TBatt::SerialAtRow(int row) const {

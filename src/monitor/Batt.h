@@ -65,6 +65,8 @@ class TBatt {
   // Removes the entries of grid rows top..bottom and writes the file once.
   void RemoveRows(int top, int bottom);
   void Clear();
+  // Copies every entry's user number and texts anew from `records`; writes
+  // the file only when an entry changed.
   void RefreshUserInfo(const TRecords& records);
   // The serial digits that a double click on grid row `row` looks for;
   // empty for the header, the empty row or a code without them.

@@ -89,9 +89,12 @@ int TEventEditor::NamedType() const {
 }
 
 const TTx& TEventEditor::LayoutType() const {
-  if (CurrentEventTxType >= 0 && CurrentEventTxType < static_cast<int>(TxTypes.size()))
-    return TxTypes[CurrentEventTxType];
-  return DefaultTxType();
+  if (CurrentEventTxType < 0 || CurrentEventTxType >= static_cast<int>(TxTypes.size()))
+    return DefaultTxType();
+  const TTx& type = TxTypes[CurrentEventTxType];
+  // A type whose digit is 0 is no type (an empty or cut file): the event's
+  // buttons must still show and stay as they are.
+  return type.Count != 0 ? type : DefaultTxType();
 }
 
 void TEventEditor::ShowButtons() {

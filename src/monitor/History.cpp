@@ -47,7 +47,7 @@ ButtonBits TakeApart(int v) {
 THistory::THistory(const PopisType& texts, const QString& appDir, Clock now)
     : file_(texts, QDir(appDir).filePath(QLatin1String(kFileName))),
       texts_(texts),
-      now_(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+      now_(now ? std::move(now) : Clock(kvx::ListClockNow)) {}
 
 bool THistory::TakesReception(int level, bool stored, bool known) {
   switch (level) {
@@ -165,12 +165,18 @@ bool THistory::ClearFile() {
 }
 
 void THistory::RefreshUserInfo(const TRecords& records) {
+  kvx::TUserInfoIndex index(records);
+  bool changed = false;
   for (THistoryRec& e : Items_) {
-    e.UserID = 0;
-    e.User = {};
-    FillUserInfo(e, ButtonDigit(e), records);
+    const QString button = ButtonDigit(e);
+    const kvx::TUserInfo& info =
+        index.Find(e.Code, button, [&](const TData& r) { return ButtonsMatch(button, r.Buttons); });
+    if (e.UserID == info.UserID && e.User == info.User) continue;
+    e.UserID = info.UserID;
+    e.User = info.User;
+    changed = true;
   }
-  Save();
+  if (changed) Save();
 }
 
 void THistory::FillUserInfo(THistoryRec& entry, const QString& button, const TRecords& records) {

@@ -71,6 +71,8 @@ class THistory {
   void Truncate(int historyLength);
   // Empties the file and the list; false (list kept) when it cannot be written.
   bool ClearFile();
+  // Copies every entry's user number and texts anew from `records`; writes
+  // the file only when an entry changed.
   void RefreshUserInfo(const TRecords& records);
 
  private:

@@ -7,6 +7,11 @@
 
 namespace kvx {
 
+QDateTime ListClockNow() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
 QString ListTimeText(const QDateTime& time) {
   if (!time.isValid()) return {};
   const QTime t = time.time();
@@ -19,11 +24,17 @@ QDateTime ParseListTime(QStringView text) {
   const qsizetype blank = s.indexOf(u' ');
   const QDate date = QDate::fromString(blank < 0 ? s : s.left(blank), QStringLiteral("d.M.yyyy"));
   if (!date.isValid()) return {};
-  if (blank < 0) return QDateTime(date, QTime(0, 0));
-  const QString clock = s.mid(blank + 1).trimmed();
-  QTime time = QTime::fromString(clock, QStringLiteral("H:m:s"));
-  if (!time.isValid()) time = QTime::fromString(clock, QStringLiteral("H:m"));
-  return time.isValid() ? QDateTime(date, time) : QDateTime();
+  QTime time(0, 0);
+  if (blank >= 0) {
+    const QString clock = s.mid(blank + 1).trimmed();
+    time = QTime::fromString(clock, QStringLiteral("H:m:s"));
+    if (!time.isValid()) time = QTime::fromString(clock, QStringLiteral("H:m"));
+    if (!time.isValid()) return {};
+  }
+  // The clock as it was written, with no time zone to convert it: as local
+  // time, a time in the hour that the change to summer time skips would not
+  // exist, and one in the hour repeated in autumn could come back as the other.
+  return QDateTime(date, time, Qt::UTC);
 }
 
 QString ListField(const QString& text) {

@@ -13,10 +13,13 @@ class PopisType;
 // entry, every field followed by "#", times as "dd.MM.yyyy hh:mm:ss".
 namespace kvx {
 
+// The local date and clock time now, in the form the list times are kept.
+QDateTime ListClockNow();
 // The date alone when the time of day is 00:00:00; empty for no time.
 QString ListTimeText(const QDateTime& time);
-// The same forms (one-digit parts too) back; an invalid time for any other
-// text.
+// The same forms (one-digit parts too) back, as a date and a clock time
+// without a time zone (Qt::UTC, never converted); an invalid time for any
+// other text.
 QDateTime ParseListTime(QStringView text);
 // A text as a field: "#", CR and LF would split or shift the line when it is
 // read back, so they are written as blanks.

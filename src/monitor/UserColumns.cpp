@@ -1,8 +1,37 @@
 #include "monitor/UserColumns.h"
 
-#include "platform/StrUtils.h"
+#include <algorithm>
+#include <cstdint>
 
 namespace kvx {
+
+namespace {
+
+// Characters 3 to 7 of a code, as far as it has them.
+QStringView SerialView(QStringView code) {
+  return code.size() < 3 ? QStringView() : code.sliced(2, std::min<qsizetype>(5, code.size() - 2));
+}
+
+// Serials are a few characters: FNV-1a is enough and cheaper than the
+// general string hash.
+std::size_t SerialHash(QStringView serial) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const QChar c : serial) hash = (hash ^ c.unicode()) * 1099511628211ULL;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+// Takes what a record has for the fields still empty; true when none is left.
+bool TakeUserInfo(const TData& r, int& userId, std::array<QString, 4>& user) {
+  if (userId == 0) userId = r.UserID;
+  bool full = userId != 0;
+  for (int i = 0; i < 4; ++i) {
+    if (user[i].isEmpty()) user[i] = r.User[i];
+    full = full && !user[i].isEmpty();
+  }
+  return full;
+}
+
+}  // namespace
 
 TUserColumns TUserColumns::FromSettings(const TAppSettings& settings, bool multi) {
   return {settings.UserColumnNames,
@@ -31,7 +60,7 @@ QStringList TUserColumns::Cells(int userId, const std::array<QString, 4>& user) 
   return out;
 }
 
-QString SerialOfCode(const QString& code) { return Copy(code, 3, 5); }
+QString SerialOfCode(const QString& code) { return SerialView(code).toString(); }
 
 bool SerialInRecords(const TRecords& records, const QString& code) {
   const QString serial = SerialOfCode(code);
@@ -46,12 +75,57 @@ void FillUserInfo(const TRecords& records, const QString& code,
                   std::array<QString, 4>& user) {
   const QString serial = SerialOfCode(code);
   if (serial.isEmpty()) return;
-  for (const TData& r : records) {
-    if (r.Serial != serial || !accept(r)) continue;
-    if (userId == 0) userId = r.UserID;
-    for (int i = 0; i < 4; ++i)
-      if (user[i].isEmpty()) user[i] = r.User[i];
+  for (const TData& r : records)
+    if (r.Serial == serial && accept(r) && TakeUserInfo(r, userId, user)) return;
+}
+
+TUserInfoIndex::TUserInfoIndex(const TRecords& records) : records_(records), next_(records.size(), -1) {
+  std::size_t size = 16;
+  while (size < 2 * records.size()) size *= 2;
+  groups_.resize(size);
+  mask_ = size - 1;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const QString& serial = records[i].Serial;
+    if (serial.isEmpty()) continue;
+    const auto at = static_cast<qsizetype>(i);
+    const std::size_t hash = SerialHash(serial);
+    Group& group = Slot(serial, hash);
+    if (group.First < 0)
+      group = Group{hash, at, at};
+    else
+      next_[static_cast<std::size_t>(std::exchange(group.Last, at))] = at;
   }
+}
+
+TUserInfoIndex::Group& TUserInfoIndex::Slot(QStringView serial, std::size_t hash) {
+  for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    Group& group = groups_[i];
+    if (group.First < 0 ||
+        (group.Hash == hash && records_[static_cast<std::size_t>(group.First)].Serial == serial))
+      return group;
+  }
+}
+
+const TUserInfo& TUserInfoIndex::Find(const QString& code, const QString& filter, const Accept& accept) {
+  const QStringView serial = SerialView(code);
+  if (serial.isEmpty()) return none_;
+  const Group& group = Slot(serial, SerialHash(serial));
+  if (group.First < 0) return none_;
+  const auto fill = [&](TUserInfo& info) {
+    for (qsizetype i = group.First; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
+      const TData& r = records_[static_cast<std::size_t>(i)];
+      if (accept(r) && TakeUserInfo(r, info.UserID, info.User)) break;
+    }
+    return &info;
+  };
+  // One record is answered as fast as an answer is looked up.
+  if (group.First == group.Last) {
+    single_ = {};
+    return *fill(single_);
+  }
+  const TUserInfo*& known = known_[std::make_pair(group.First, filter)];
+  if (!known) known = fill(answers_.emplace_back());
+  return *known;
 }
 
 }  // namespace kvx

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <deque>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "receiver/AppSettings.h"
 #include "receiver/Data.h"
@@ -37,5 +41,50 @@ bool SerialInRecords(const TRecords& records, const QString& code);
 // record with a value gives it.
 void FillUserInfo(const TRecords& records, const QString& code,
                   const std::function<bool(const TData&)>& accept, int& userId, std::array<QString, 4>& user);
+
+// The user number and texts that FillUserInfo gives an empty entry.
+struct TUserInfo {
+  int UserID = 0;
+  std::array<QString, 4> User;
+};
+
+// FillUserInfo for the many entries of a list at once: the records are
+// grouped by serial in one pass, and the answer for a serial and a filter
+// is worked out once and shared by every entry that asks for it.
+class TUserInfoIndex {
+ public:
+  using Accept = std::function<bool(const TData&)>;
+
+  // `records` must outlive the index.
+  explicit TUserInfoIndex(const TRecords& records);
+  // FillUserInfo's answer for an empty entry with `code` and `accept`;
+  // `filter` names `accept`: equal names must mean equal filters. The
+  // answer is valid until the next call.
+  const TUserInfo& Find(const QString& code, const QString& filter, const Accept& accept);
+
+ private:
+  // The records of one serial: the first and the last, and the hash of the
+  // serial. First is -1 in a free slot.
+  struct Group {
+    std::size_t Hash = 0;
+    qsizetype First = -1;
+    qsizetype Last = -1;
+  };
+
+  // The slot of `serial`: its group, or the free slot where it would go.
+  Group& Slot(QStringView serial, std::size_t hash);
+
+  const TRecords& records_;
+  // The next record with the same serial; -1 after the last.
+  std::vector<qsizetype> next_;
+  // An open-addressing table: one allocation, however many records.
+  std::vector<Group> groups_;
+  std::size_t mask_ = 0;
+  QHash<std::pair<qsizetype, QString>, const TUserInfo*> known_;
+  // The answers for serials of several records.
+  std::deque<TUserInfo> answers_;
+  TUserInfo single_;
+  const TUserInfo none_;
+};
 
 }  // namespace kvx

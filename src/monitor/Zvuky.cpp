@@ -10,10 +10,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A pass that played nothing (outputs off, files missing, no device) waits
-// this long before kind 5 tries again.
-constexpr milliseconds kIdlePass{500};
-
 struct Beep {
   int Hz;
   int Ms;
@@ -39,8 +35,8 @@ const char* WaveName(int kind) {
 
 }  // namespace
 
-TZvuky::TZvuky(kvx::WavePlayer& card, kvx::TonePlayer& speaker, QString appDir)
-    : card_(card), speaker_(speaker), appDir_(std::move(appDir)) {
+TZvuky::TZvuky(kvx::WavePlayer& card, kvx::TonePlayer& speaker, QString appDir, TSoundPacing pacing)
+    : card_(card), speaker_(speaker), appDir_(std::move(appDir)), pacing_(std::move(pacing)) {
   thread_ = std::thread([this] { Execute(); });
 }
 
@@ -104,16 +100,18 @@ void TZvuky::Execute() {
     const bool card = soundCard_;
     const bool speaker = soundSpeaker_;
     lock.unlock();
+    const auto start = pacing_.Now();
     bool played = false;
     if (card) played = PlayWave(kind, file);
     if (speaker) played = PlayBeep(kind) || played;
+    const bool brief = pacing_.Now() - start < pacing_.MinimumPass;
     lock.lock();
     ++passes_;
     if (generation != generation_) continue;
     if (kind != 5)
       SoundKind = 0;
-    else if (!played)
-      changed_.wait_for(lock, kIdlePass, [&] { return terminated_ || generation_ != generation; });
+    else if (!played || brief)
+      changed_.wait_for(lock, pacing_.IdlePause, [&] { return terminated_ || generation_ != generation; });
   }
   finished_ = true;
   changed_.notify_all();

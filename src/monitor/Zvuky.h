@@ -2,12 +2,25 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "monitor/MonitorPorts.h"
 #include "platform/Sound.h"
+
+// How the permanent sound paces its passes: a pass that played nothing, or
+// less than the minimum (an empty or one-frame wave, a device that takes
+// its data at once), waits the idle pause before the next one.
+struct TSoundPacing {
+  std::function<std::chrono::steady_clock::time_point()> Now = [] {
+    return std::chrono::steady_clock::now();
+  };
+  std::chrono::milliseconds MinimumPass{100};
+  std::chrono::milliseconds IdlePause{500};
+};
 
 // The alarm sounds of active messages, played by a worker thread so that
 // the GUI thread never waits for a sound. Each hand-over plays its kind once;
@@ -17,7 +30,7 @@ class TZvuky final : public TAlarmSound {
   // Kind 6 plays the hand-over's own file; 1 to 5 these, beside the program.
   static constexpr const char* kSoundFolder = "Sounds";
 
-  TZvuky(kvx::WavePlayer& card, kvx::TonePlayer& speaker, QString appDir);
+  TZvuky(kvx::WavePlayer& card, kvx::TonePlayer& speaker, QString appDir, TSoundPacing pacing = {});
   // Stops and joins the worker.
   ~TZvuky() override;
   TZvuky(const TZvuky&) = delete;
@@ -44,6 +57,7 @@ class TZvuky final : public TAlarmSound {
   kvx::WavePlayer& card_;
   kvx::TonePlayer& speaker_;
   const QString appDir_;
+  const TSoundPacing pacing_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,15 +1,15 @@
 #include "platform/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
-#include <sndfile.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "platform/WaveFile.h"
 
 namespace kvx {
 
@@ -36,10 +36,6 @@ struct PcmCloser {
   void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
 };
 using Pcm = std::unique_ptr<snd_pcm_t, PcmCloser>;
-
-struct SndCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
-};
 
 }  // namespace
 
@@ -145,14 +141,10 @@ void AlsaSound::RunTones() {
 }
 
 bool AlsaSound::PlayFile(const QString& path, const Cancelled& cancelled) {
-  SF_INFO info{};
-  std::unique_ptr<SNDFILE, SndCloser> file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
-  if (!file || info.channels < 1 || info.channels > 8 || info.samplerate < 1000 || info.samplerate > 384000)
-    return false;
-  SNDFILE* f = file.get();
+  WaveFile wave(path);
+  if (!wave.IsOpen()) return false;
   return PlayPcm(
-      info.channels, info.samplerate,
-      [f](short* frames, long count) { return static_cast<long>(sf_readf_short(f, frames, count)); },
+      wave.Channels(), wave.Rate(), [&wave](short* frames, long count) { return wave.Read(frames, count); },
       cancelled);
 }
 

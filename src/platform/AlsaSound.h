@@ -12,7 +12,7 @@
 
 namespace kvx {
 
-// Both outputs on one ALSA device: waves (read with libsndfile) on a thread
+// Both outputs on one ALSA device: waves (read as WaveFile) on a thread
 // of their own, tones generated and played in the calling thread or, when
 // started asynchronously, on another thread. Every
 // sound takes at least its own length, also on devices that take data at

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/CodePage.h"
 #include "platform/StrUtils.h"
@@ -12,6 +13,17 @@ namespace kvx {
 namespace {
 
 bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool Quoted(QStringView v) {
+  return v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
+}
+
+// What reads back as `value`: the reader drops blanks around a value and one
+// pair of quotes, so a value that has either gets a pair of its own.
+QString StoredValue(const QString& value) {
+  if (QStringView(value).trimmed().size() == value.size() && !Quoted(value)) return value;
+  return u'"' + value + u'"';
+}
 
 }  // namespace
 
@@ -52,8 +64,7 @@ bool IniFile::KeyOf(const QString& line, QString* key, QString* value) {
   *key = k.toString();
   if (value) {
     QStringView v = QStringView(line).mid(eq + 1).trimmed();
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-      v = v.mid(1, v.size() - 2);
+    if (Quoted(v)) v = v.mid(1, v.size() - 2);
     *value = v.toString();
   }
   return true;
@@ -95,6 +106,10 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int def) co
   return StrToIntDef(ReadString(section, key, QString()), def);
 }
 
+int IniFile::ReadInteger(const QString& section, const QString& key, int def, int min, int max) const {
+  return std::clamp(ReadInteger(section, key, def), min, max);
+}
+
 bool IniFile::ReadBool(const QString& section, const QString& key, bool def) const {
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
@@ -103,7 +118,7 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
   if (!CodePage::CanEncode(section) || !CodePage::CanEncode(key) || !CodePage::CanEncode(value)) return false;
   const QString sectionName = OneLine(section);
   const QString keyName = OneLine(key);
-  const QString text = OneLine(value);
+  const QString text = StoredValue(OneLine(value));
   const qsizetype header = FindSection(sectionName);
   if (header < 0) {
     if (!lines_.isEmpty() && !lines_.back().trimmed().isEmpty()) lines_.append(QString());

@@ -18,8 +18,9 @@ QString SettingsFilePath();
 // An initialization file as Windows reads and writes it: "[Section]" lines
 // and "Key=Value" lines, sections and keys matched without regard to case,
 // the first match winning. Values are read as written (blanks around them
-// dropped, one pair of enclosing quotes removed), a missing key or a
-// non-numeric number reads as the caller's default. A write changes the
+// dropped, one pair of enclosing quotes removed; a value written with blanks
+// or quotes around it gets a pair of quotes of its own, so that it reads back
+// whole), a missing key or a non-numeric number reads as the caller's default. A write changes the
 // key's line in place and keeps every other line, comments included; a line
 // break in a name or value is written as a blank.
 //
@@ -44,6 +45,8 @@ class IniFile {
 
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
   int ReadInteger(const QString& section, const QString& key, int def) const;
+  // The same kept within [min, max]: a number outside reads as the nearer end.
+  int ReadInteger(const QString& section, const QString& key, int def, int min, int max) const;
   // Any non-zero number is true.
   bool ReadBool(const QString& section, const QString& key, bool def) const;
 

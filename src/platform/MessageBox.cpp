@@ -11,7 +11,7 @@ namespace {
 QMutex g_lock;
 MessageHandler g_handler;
 
-int FirstButton(MsgButtons b) {
+MsgResult FirstButton(MsgButtons b) {
   switch (b) {
     case MsgButtons::Ok:
     case MsgButtons::OkCancel: return IdOk;
@@ -23,6 +23,18 @@ int FirstButton(MsgButtons b) {
   return IdOk;
 }
 
+bool HasButton(MsgButtons b, MsgResult button) {
+  switch (b) {
+    case MsgButtons::Ok: return button == IdOk;
+    case MsgButtons::OkCancel: return button == IdOk || button == IdCancel;
+    case MsgButtons::YesNo: return button == IdYes || button == IdNo;
+    case MsgButtons::YesNoCancel: return button == IdYes || button == IdNo || button == IdCancel;
+    case MsgButtons::RetryCancel: return button == IdRetry || button == IdCancel;
+    case MsgButtons::AbortRetryIgnore: return button == IdAbort || button == IdRetry || button == IdIgnore;
+  }
+  return false;
+}
+
 }  // namespace
 
 MessageHandler SetMessageHandler(MessageHandler handler) {
@@ -31,16 +43,19 @@ MessageHandler SetMessageHandler(MessageHandler handler) {
   return handler;
 }
 
-int ShowMessage(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons) {
+int ShowMessage(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                std::optional<MsgResult> defaultButton) {
   MessageHandler handler;
   {
     QMutexLocker lock(&g_lock);
     handler = g_handler;
   }
-  const MessageRequest request{caption, text, icon, buttons};
+  const MsgResult enter =
+      defaultButton && HasButton(buttons, *defaultButton) ? *defaultButton : FirstButton(buttons);
+  const MessageRequest request{caption, text, icon, buttons, enter};
   if (handler) return handler(request);
   std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-  return FirstButton(buttons);
+  return enter;
 }
 
 void ShowError(const QString& text) { ShowMessage(QStringLiteral("Varnel"), text, MsgIcon::Error); }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Every message the program shows goes through ShowMessage. The windowed
 // program installs a handler that shows a real dialog; tests install one that
@@ -28,16 +29,20 @@ struct MessageRequest {
   QString text;
   MsgIcon icon = MsgIcon::None;
   MsgButtons buttons = MsgButtons::Ok;
+  // The button that Enter presses: always one of `buttons`.
+  MsgResult defaultButton = IdOk;
 };
 
 using MessageHandler = std::function<int(const MessageRequest&)>;
 
 // Installs `handler` and returns the one it replaces. Without a handler a
-// message is written to standard error and answered with the first button.
+// message is written to standard error and answered with its default button.
 MessageHandler SetMessageHandler(MessageHandler handler);
 
+// The first button of the box is its default unless `defaultButton` names
+// another of its buttons.
 int ShowMessage(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::None,
-                MsgButtons buttons = MsgButtons::Ok);
+                MsgButtons buttons = MsgButtons::Ok, std::optional<MsgResult> defaultButton = std::nullopt);
 
 // The program's usual error box: caption "Varnel", error icon, OK.
 void ShowError(const QString& text);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
-#include <memory>
+
+#include "platform/FileWriter.h"
 
 namespace kvx {
 
@@ -29,29 +29,22 @@ class LineReader {
   qsizetype next_ = 0;
 };
 
-// Writes lines in the code page with CR LF ends into a temporary file that
-// replaces the target only on Commit: a failed or interrupted save leaves the
-// previous file as it was.
+// Writes lines in the code page with CR LF ends through a FileWriter: a
+// failed or interrupted save leaves the previous file as it was.
 class TextFileWriter {
  public:
-  explicit TextFileWriter(const QString& path);
-  ~TextFileWriter();
+  explicit TextFileWriter(const QString& path) : file_(path) {}
 
   // False when the target cannot be written, a read-only one included.
-  bool Open();
+  bool Open() { return file_.Open(); }
   void WriteLine(const QString& line);
   // False when anything failed since Open; the target is then untouched.
-  bool Commit();
-  QString ErrorString() const;
+  bool Commit() { return file_.Commit(); }
 
  private:
-  std::unique_ptr<QSaveFile> file_;
+  FileWriter file_;
 };
 
 bool WriteTextFile(const QString& path, const QStringList& lines);
-
-// Replaces the file with `bytes` the same way: all or nothing, a read-only target refused. False with the
-// cause in `error` when the target cannot be opened (`opened` false) or written.
-bool WriteFileBytes(const QString& path, const QByteArray& bytes, bool& opened, QString& error);
 
 }  // namespace kvx

@@ -119,6 +119,7 @@ constexpr int kProgressDownload = 76;
 constexpr int kAskCloseOtherModelFile = 77;
 constexpr int kLoginNoModel = 90;
 constexpr int kOtherReceiver = 92;
+constexpr int kNothingToUpload = 93;  // the upload's own login made only a blank memory
 constexpr int kAskUpload = 95;
 constexpr int kAskStopUpload = 98;
 constexpr int kPasswordTooLong = 100;  // the new password

@@ -156,6 +156,37 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
 
 QString RawKey(const QString& raw) { return raw.size() >= 8 ? raw.mid(2, 6) : QString(); }
 
+// Each current record takes, field by field, what it lacks from the first of
+// `from`'s records 1 to n whose raw digits 3 to 8 equal its own. True when a
+// field changed.
+bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
+  QHash<QString, std::vector<int>> byKey;
+  for (int k = 1; k <= n; ++k) {
+    const QString key = RawKey(from[static_cast<std::size_t>(k)].Raw);
+    if (!key.isEmpty()) byKey[key].push_back(k);
+  }
+  bool changed = false;
+  const auto take = [&changed](auto& field, const auto& value, const auto& unset) {
+    if (field != unset || value == unset) return;
+    field = value;
+    changed = true;
+  };
+  const int positions = std::min(ctx.Device.Positions, static_cast<int>(ctx.Records.size()) - 1);
+  for (int i = 1; i <= positions; ++i) {
+    TData& r = ctx.Records[static_cast<std::size_t>(i)];
+    const auto found = byKey.constFind(RawKey(r.Raw));
+    if (found == byKey.cend()) continue;
+    for (int k : *found) {
+      const TData& f = from[static_cast<std::size_t>(k)];
+      take(r.UserID, f.UserID, 0);
+      for (std::size_t u = 0; u < r.User.size(); ++u) take(r.User[u], f.User[u], QString());
+      take(r.TxType, f.TxType, QStringLiteral("-"));
+      take(r.SerialPrefix, f.SerialPrefix, QStringLiteral("x0"));
+    }
+  }
+  return changed;
+}
+
 }  // namespace
 
 QString DataFileText(const QString& text) {
@@ -205,7 +236,7 @@ bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& 
   return true;
 }
 
-bool ImportComments(kvx::DataContext& ctx, const QString& path) {
+bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed) {
   kvx::LineReader reader;
   TDevice fileDevice;
   QString image;
@@ -213,29 +244,21 @@ bool ImportComments(kvx::DataContext& ctx, const QString& path) {
   const int n = fileDevice.Positions;
   const qsizetype length = fileDevice.EmptyPattern.size();
   TRecords fileRecords(static_cast<std::size_t>(n) + 1);
-  QHash<QString, std::vector<int>> byKey;
   for (int k = 1; k <= n; ++k) {
     TData& r = fileRecords[static_cast<std::size_t>(k)];
     r.Raw = image.mid(static_cast<qsizetype>(k - 1) * length, length);
     r.Position = k;
-    const QString key = RawKey(r.Raw);
-    if (!key.isEmpty()) byKey[key].push_back(k);
   }
   CommentReader(ctx).Read(reader, fileRecords, n);
-
-  const int positions = std::min(ctx.Device.Positions, static_cast<int>(ctx.Records.size()) - 1);
-  for (int i = 1; i <= positions; ++i) {
-    TData& r = ctx.Records[static_cast<std::size_t>(i)];
-    const auto found = byKey.constFind(RawKey(r.Raw));
-    if (found == byKey.cend()) continue;
-    for (int k : *found) {
-      const TData& f = fileRecords[static_cast<std::size_t>(k)];
-      if (r.UserID == 0) r.UserID = f.UserID;
-      for (std::size_t u = 0; u < r.User.size(); ++u)
-        if (r.User[u].isEmpty()) r.User[u] = f.User[u];
-      if (r.TxType == u"-") r.TxType = f.TxType;
-      if (r.SerialPrefix == u"x0") r.SerialPrefix = f.SerialPrefix;
-    }
-  }
+  const bool merged = Merge(ctx, fileRecords, n);
+  if (changed) *changed = merged;
   return true;
+}
+
+bool MergeComments(kvx::DataContext& ctx, TDevice device, TRecords records) {
+  // The digits as a save would write them now: an edited record is found
+  // under what it holds, not under what was last read or written.
+  QString image;
+  EncodeMemory(device, records, image);
+  return Merge(ctx, records, std::min(device.Positions, static_cast<int>(records.size()) - 1));
 }

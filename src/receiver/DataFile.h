@@ -35,8 +35,15 @@ bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& 
 // Merges the file's comments into the current records: a record takes, field
 // by field, what it lacks from the first file record whose raw digits 3 to 8
 // equal its own. The file's model and size may differ from the current ones.
-// True when the file was read and merged.
-bool ImportComments(kvx::DataContext& ctx, const QString& path);
+// True when the file was read and merged; `changed`, when given, tells
+// whether a record took anything.
+bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed = nullptr);
+
+// Merges the comments of `records` (of `device`: the records before a
+// download replaced them) into the current records by the same rule, as if
+// they had been saved to a data file and imported from it. True when a
+// record took anything.
+bool MergeComments(kvx::DataContext& ctx, TDevice device, TRecords records);
 
 // A comment text as the writer puts it into the file.
 QString DataFileText(const QString& text);

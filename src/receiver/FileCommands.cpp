@@ -135,13 +135,29 @@ void TFileCommands::MenuSaveAsClick() {
 
 void TFileCommands::MenuImportClick() {
   if (ShowMessage(shell_.MainCaption(), ctx_.LanguageTable[txt::kAskImportComments], MsgIcon::Question,
-                  MsgButtons::YesNo) != IdYes)
+                  MsgButtons::YesNo, IdNo) != IdYes)
     return;
   QString path;
   if (!dialogs_.ChooseOpenFile(path)) return;
-  if (!ImportComments(ctx_, path)) return;
+  bool changed = false;
+  if (!ImportComments(ctx_, path, &changed)) return;
+  // Imported comments are unsaved changes like typed ones.
+  if (changed) {
+    flags_.FileSaved = false;
+    flags_.MemoryChanged = true;
+  }
   shell_.RefreshBatteryUserInfo();
   shell_.RefreshViews();
+}
+
+bool TFileCommands::MemoryDropQuery() {
+  if (!flags_.LoggedIn || flags_.DataFileOpen || flags_.FileSaved || !flags_.MemoryChanged) return true;
+  const int answer = ShowMessage(shell_.MainCaption(), ctx_.LanguageTable[txt::kAskSaveChanges],
+                                 MsgIcon::Question, MsgButtons::YesNoCancel);
+  if (answer == IdCancel) return false;
+  if (answer != IdYes) return true;
+  MenuSaveAsClick();
+  return flags_.FileSaved;
 }
 
 bool TFileCommands::FormCloseQuery() {
@@ -151,6 +167,8 @@ bool TFileCommands::FormCloseQuery() {
     const int answer = ShowMessage(caption, ctx_.LanguageTable[txt::kAskSaveChanges], MsgIcon::Question,
                                    MsgButtons::YesNoCancel);
     if (answer == IdCancel || (answer == IdYes && !SaveCurrent())) canClose = false;
+  } else if (!MemoryDropQuery()) {
+    canClose = false;
   }
   if (!shell_.MonitorSaved() && shell_.MonitorHasContent()) {
     const QString text = ctx_.LanguageTable[txt::kAskSaveChanges] + QStringLiteral(" - ") +

@@ -66,6 +66,11 @@ class TFileCommands {
   void MenuImportClick();
   // True when the main window may close.
   bool FormCloseQuery();
+  // Before the records of the Memory view are dropped (logout, the end of
+  // the run): when no data file is open and they hold changes that were
+  // neither saved nor uploaded, the save question; Yes saves them as a new
+  // data file. False when they must stay (Cancel, or no file was written).
+  bool MemoryDropQuery();
 
   // The save dialog, then the save; `path` takes the chosen path even when
   // the writing fails.

@@ -134,13 +134,14 @@ bool ReadTxTypes(const QStringList& lines, const QString& fileName, const PopisT
                  TTxTypes& types, kvx::TxTypeRule rule) {
   Lines reader(lines);
   types.clear();
-  while (!reader.Eof()) {
+  // At least one entry: an empty file reads as an entry without a kind line.
+  do {
     types.emplace_back();
     if (!ReadEntry(reader, types.back())) {
       kvx::ShowError(languageTable[kvx::txt::kWrongFormat] + QStringLiteral(" - ") + fileName);
       return false;
     }
-  }
+  } while (!reader.Eof());
   if (rule == kvx::TxTypeRule::EventDialog) MakeInputTypes(types);
   return true;
 }

@@ -149,7 +149,9 @@ void TCustomAsyncSocket::ReverseDnsLookupSync(const QString& HostAddr) {
 
 void TCustomAsyncSocket::CancelDnsLookup() {
   if (DnsLookupHandle == 0) return;
-  if (Sock_WSACancelAsyncRequest(DnsLookupHandle) != 0) {
+  // Too late for the library means the reply waits in our queue: with the
+  // handle cleared it is dropped there, so the lookup is cancelled all the same.
+  if (Sock_WSACancelAsyncRequest(DnsLookupHandle) != 0 && Sock_WSAGetLastError() != KVS_WSAEALREADY) {
     DnsLookupHandle = 0;
     SocketError(QStringLiteral("WSACancelAsyncRequest"));
     return;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "transport/SerialPort.h"
+
 // A port that cannot be opened or cannot take the line settings.
 class TSerialException : public std::runtime_error {
  public:
@@ -34,7 +36,7 @@ bool PortExists(int port);
 // One serial port, opened exclusively at one baud rate, raw 8N1 without flow
 // control, moving single bytes. What the line holds is taken in one read and
 // handed out byte by byte. Not thread-safe; one thread at a time.
-class TSerial {
+class TSerial : public TSerialPort {
  public:
   // Longest waits of one ReadByte and one WriteByte.
   static constexpr int kReadTimeoutMs = 1000 + 100;
@@ -44,36 +46,36 @@ class TSerial {
   // them, and leaves DTR and RTS low. Raises TSerialException
   // ("Port COMn není k dispozici") when any of it fails; nothing stays open.
   TSerial(int port, int baudRate);
-  ~TSerial();
+  ~TSerial() override;
   TSerial(const TSerial&) = delete;
   TSerial& operator=(const TSerial&) = delete;
 
   // The open file descriptor, e.g. for a QSocketNotifier.
-  int Handle() const { return handle_; }
+  int Handle() const override { return handle_; }
   // The rate as the driver reports it after the open.
   unsigned BaudRate() const { return baudRate_; }
 
-  bool ReadByte(std::uint8_t& byte);
+  bool ReadByte(std::uint8_t& byte) override;
   bool WriteByte(std::uint8_t byte);
   // The bytes in order, as WriteByte would write them one by one, in as few
   // writes as the driver takes; each byte within WriteByte's time.
-  bool Write(const std::uint8_t* bytes, std::size_t count);
+  bool Write(const std::uint8_t* bytes, std::size_t count) override;
   // Waits at most `timeoutMs` until a byte can be read, sleeping meanwhile.
   // A line that hung up never becomes readable. When `wanted` bytes are
   // due one after another, the first one's arrival is followed by a sleep
   // of the time the line needs for the rest (kBatch at most, never past
   // the time-out), so that one wake-up and one read take them all.
-  bool WaitForInput(int timeoutMs, int wanted = 1);
+  bool WaitForInput(int timeoutMs, int wanted = 1) override;
   static constexpr int kBatch = 64;
 
   // Bytes that can be read at once: those taken from the line already, or
   // when there are none, what the line holds now.
-  std::uint32_t GetInQueueCount();
-  void PurgeInput();
-  void PurgeOutput();
+  std::uint32_t GetInQueueCount() override;
+  void PurgeInput() override;
+  void PurgeOutput() override;
   // Modem-line calls that the device refuses are ignored.
-  void SetDTR(bool on);
-  void SetRTS(bool on);
+  void SetDTR(bool on) override;
+  void SetRTS(bool on) override;
 
  private:
   void Close();

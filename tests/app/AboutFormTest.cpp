@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -56,6 +57,7 @@ TEST_F(AboutFormTest, ShowsTextsVersionAndModels) {
   form.WebLabelClick();
   form.MailLabelClick();
   EXPECT_TRUE(messages.Texts().isEmpty());
+  ApplyShippedTexts(form, TAboutForm::Texts());
   QApplication::processEvents();  // the labels' new texts laid out
   SaveScreenshot(form, "about_box");
 }
@@ -68,6 +70,24 @@ TEST_F(AboutFormTest, ReloadsEachTimeItShows) {
   form.show();
   EXPECT_EQ(RxText(), QStringLiteral("Zulu\n"));
   EXPECT_EQ(form.RxList.size(), 2u);
+}
+
+// A list longer than the box opens at its first line, each time.
+TEST_F(AboutFormTest, TheModelListOpensAtItsFirstLine) {
+  QByteArray def;
+  for (int i = 0; i < 40; ++i)
+    def += "MK" + QByteArray::number(i) + "\r\nReceiver " + QByteArray::number(i) + "\r\n#E\r\n";
+  WriteBytes(form.RxDefPath, def);
+  auto* list = Child<QTextEdit>(form, "RxEdit");
+  for (int show = 0; show < 2; ++show) {
+    form.show();
+    QApplication::processEvents();
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << show;
+    EXPECT_EQ(list->textCursor().position(), 0) << show;
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    form.hide();
+  }
 }
 
 TEST_F(AboutFormTest, MissingDefinitionFileShowsTheMessageAndOpensAllTheSame) {

@@ -337,6 +337,7 @@ TEST_F(AppSetupFormTest, RefusesACaptionOrPathTheSettingsCannotKeep) {
   EXPECT_EQ(messages.Texts(), QStringList{"T294"});
   EXPECT_EQ(Get<QTabWidget>("PageControl1")->currentWidget()->objectName(), "StartUpPage");
   EXPECT_EQ(form.focusWidget(), Get<QWidget>("DataEdit"));
+  kvx::test::ApplyShippedTexts(form, TAppSetupForm::Texts());
   kvx::test::SaveScreenshot(form, "AppSetupForm-refused");
   form.reject();
 }

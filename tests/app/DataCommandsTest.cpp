@@ -16,10 +16,9 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
+#include "support/DataScripts.h"
 #include "support/FileBytes.h"
 #include "support/FormTest.h"
-#include "support/ScriptedEditor.h"
-#include "support/ScriptedFileDialogs.h"
 
 namespace {
 
@@ -28,6 +27,8 @@ using kvx::IdNo;
 using kvx::IdYes;
 using kvx::test::Child;
 using kvx::test::ReadBytes;
+using kvx::test::ScriptedEditor;
+using kvx::test::ScriptedFiles;
 using kvx::test::SetSerial;
 using kvx::test::WhenModal;
 
@@ -91,7 +92,7 @@ class DataWorld : public kvx::test::ProgramFolder {
     Trigger("MenuAdd");
   }
 
-  kvx::test::ScriptedFileDialogs files;
+  kvx::test::ScriptedFiles files;
   kvx::test::ScriptedEditor editor;
   std::unique_ptr<TProgram> program;
 };
@@ -120,6 +121,7 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
     const char* action;
     QStringList answers;
     State after;
+    int question = 0;  // the answer to the command's question, when it asks one
   } steps[] = {
       {"MenuNew", {"MK4STD"}, {true, true, false, "", kvx::kUserPage}},
       {"MenuSaveAs", {a}, {true, true, false, a, kvx::kUserPage}},
@@ -129,11 +131,12 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
       {"MenuOpen", {bad}, {true, true, true, a, kvx::kUserPage}},
       {"MenuOpen", {""}, {true, true, true, a, kvx::kUserPage}},
       {"MenuOpen", {a}, {true, true, true, a, kvx::kUserPage}},
-      {"MenuImport", {a}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuImport", {a}, {true, true, true, a, kvx::kUserPage}, IdYes},
       {"MenuClose", {}, {false, true, true, "", kvx::kMemoryPage}},
   };
   for (const auto& step : steps) {
     w.files.answers.assign(step.answers.begin(), step.answers.end());
+    if (step.question) w.messages.Answer(step.question);
     w.Trigger(step.action);
     EXPECT_EQ(Now(w), step.after) << step.action << " " << step.answers.join(',').toStdString();
     EXPECT_TRUE(w.files.answers.empty()) << step.action;

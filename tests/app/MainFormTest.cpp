@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -186,7 +187,7 @@ TEST(MainForm, ACaptionEndingInAStarSurvivesTheMarker) {
 TEST(MainForm, SettingsReachTheWindowAndComeBack) {
   WindowWorld w;
   w.WriteSettings({"[Setup]", "PageControl=4", "[ActiveGrid]", "Height=140", "Col2=99", "[MessageGrid]",
-                   "Col3=150", "[Window]", "Width=800", "Height=600", "Top=40", "Left=30", "State=0"});
+                   "Col3=150", "[Window]", "Width=760", "Height=600", "Top=40", "Left=30", "State=0"});
   w.Start();
   TMainForm& f = w.Form();
   EXPECT_EQ(f.PageControl()->ActivePageIndex(), kvx::kMonitorPage);
@@ -194,13 +195,58 @@ TEST(MainForm, SettingsReachTheWindowAndComeBack) {
   EXPECT_EQ(f.Grid("ActiveGrid")->ColWidth(1), 99);
   EXPECT_EQ(f.Grid("MessageGrid")->ColWidth(2), 150);
   EXPECT_EQ(f.Grid("BatteryGrid")->ColCount(), 8);
-  EXPECT_EQ(f.size(), QSize(800, 600));
+  EXPECT_EQ(f.size(), QSize(760, 600));
   f.Grid("HistoryGrid")->SetColWidth(8, 77);
   f.close();
   EXPECT_EQ(w.Setting("Setup", "PageControl"), "4");
   EXPECT_EQ(w.Setting("ActiveGrid", "Height"), "140");
   EXPECT_EQ(w.Setting("HistoryGrid", "Col9"), "77");
-  EXPECT_EQ(w.Setting("Window", "Width"), "800");
+  EXPECT_EQ(w.Setting("Window", "Width"), "760");
+}
+
+TEST(MainForm, TheStoredCornerIsTheFramesAndComesBackAsItWas) {
+  WindowWorld w;
+  w.WriteSettings({"[Window]", "Width=610", "Height=510", "Top=40", "Left=30", "State=0"});
+  for (int run = 0; run < 3; ++run) {
+    w.Start();
+    TMainForm& f = w.Form();
+    EXPECT_NE(f.frameGeometry(), f.geometry()) << "the window has a frame";
+    EXPECT_EQ(f.frameGeometry().topLeft(), QPoint(30, 40)) << run;
+    EXPECT_EQ(f.size(), QSize(610, 510)) << run;
+    f.close();
+    w.program.reset();
+    EXPECT_EQ(w.Setting("Window", "Left"), "30") << run;
+    EXPECT_EQ(w.Setting("Window", "Top"), "40") << run;
+    EXPECT_EQ(w.Setting("Window", "Width"), "610") << run;
+    EXPECT_EQ(w.Setting("Window", "Height"), "510") << run;
+  }
+}
+
+TEST(MainForm, AStoredGeometryOffTheScreenIsBroughtOntoIt) {
+  struct Case {
+    const char* left;
+    const char* top;
+    const char* width;
+    const char* height;
+  } cases[] = {
+      {"190", "150", "5000", "4000"},
+      {"-2147483648", "2147483647", "2147483647", "-2147483648"},
+      {"3000", "-900", "650", "520"},
+  };
+  for (const Case& c : cases) {
+    WindowWorld w;
+    w.WriteSettings({"[Window]", QStringLiteral("Left=%1").arg(c.left), QStringLiteral("Top=%1").arg(c.top),
+                     QStringLiteral("Width=%1").arg(c.width), QStringLiteral("Height=%1").arg(c.height)});
+    w.Start();
+    TMainForm& f = w.Form();
+    const QRect available = f.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(f.frameGeometry()))
+        << c.left << " " << c.top << " " << c.width << " " << c.height << ": " << f.frameGeometry().x() << ","
+        << f.frameGeometry().y() << " " << f.frameGeometry().width() << "x" << f.frameGeometry().height()
+        << " on " << available.width() << "x" << available.height();
+    EXPECT_GE(f.width(), f.minimumWidth());
+    EXPECT_GE(f.height(), f.minimumHeight());
+  }
 }
 
 TEST(MainForm, AMaximisedWindowKeepsItsNormalGeometryInTheFile) {

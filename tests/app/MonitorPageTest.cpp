@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -278,6 +280,12 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   }
   EXPECT_EQ(phases[0], QColor(0, 0, 0));
   EXPECT_EQ(phases[1], QColor(255, 0, 0));
+  // Below and right of the rows the grid shows the button face, as does the header right of its columns.
+  const QColor face = grid->palette().color(QPalette::Button);
+  const QImage rows = grid->viewport()->grab().toImage();
+  EXPECT_EQ(rows.pixelColor(rows.width() - 2, rows.height() - 2), face);
+  const QImage header = grid->horizontalHeader()->grab().toImage();
+  EXPECT_EQ(header.pixelColor(header.width() - 2, header.height() / 2), face);
 
   auto* all = Child<QCheckBox>(w.Form(), "MessageClearBox1");
   all->click();
@@ -307,6 +315,68 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   EXPECT_TRUE(w.Page().Mode().Running());
   Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
   EXPECT_FALSE(w.Page().Mode().Running());
+}
+
+// The region each watched widget was painted in.
+class PaintLog : public QObject {
+ public:
+  void Watch(QWidget* w) {
+    w->installEventFilter(this);
+    painted[w] = QRegion();
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted[o] += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+  void Clear() {
+    for (auto& [w, region] : painted) region = QRegion();
+  }
+  std::map<QObject*, QRegion> painted;
+};
+
+TEST(MonitoringMode, ABlinkStepRepaintsOnlyWhatChangesColour) {
+  MonitorWorld w;
+  w.Start();
+  std::vector<TMonitorData> messages;
+  for (int i = 0; i < 3; ++i) {
+    TMonitorData m = Msg(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
+    m.ColorType = i + 1;
+    m.Blink = i != 1;
+    m.ShowWindow = true;
+    messages.push_back(m);
+  }
+  w.SetMessages(messages);
+  w.Trigger("MenuMonitor");
+  w.Monitor().Prijem("x012345", "1");
+  TGrid* grid = w.Grid("MessageGrid");
+  ASSERT_EQ(grid->RowCount(), 4);
+  // The first paints of the panel and the windows are done.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+  PaintLog log;
+  log.Watch(grid->viewport());
+  std::vector<QWidget*> labels;
+  for (int i = 0; i < 3; ++i) {
+    labels.push_back(Child<QWidget>(*w.Page().Windows().Window(i), "TextLabel"));
+    log.Watch(labels.back());
+  }
+  const auto rowRect = [grid](int row) {
+    return QRect(0, grid->rowViewportPosition(row - 1), grid->viewport()->width(), grid->RowHeight(row));
+  };
+  for (int tick = 0; tick < 2; ++tick) {
+    log.Clear();
+    w.Page().BlinkTimerTimer();
+    QCoreApplication::processEvents();
+    const QRegion& rows = log.painted[grid->viewport()];
+    EXPECT_TRUE(rows.contains(rowRect(1)));
+    EXPECT_TRUE(rows.contains(rowRect(3)));
+    EXPECT_FALSE(rows.intersects(rowRect(2)));
+    EXPECT_FALSE(rows.intersects(QRect(0, rowRect(3).bottom() + 1, grid->viewport()->width(), 1)));
+    EXPECT_FALSE(log.painted[labels[0]].isEmpty());
+    EXPECT_TRUE(log.painted[labels[1]].isEmpty());
+    EXPECT_FALSE(log.painted[labels[2]].isEmpty());
+  }
+  Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
 }
 
 TEST(MonitoringMode, ACancelledLoginLeavesTheWindowAsItWas) {

@@ -49,6 +49,7 @@ TEST_F(NewFormTest, AnUnknownNameIsRefusedWithText99) {
   EXPECT_TRUE(form_.isVisible());
   EXPECT_TRUE(form_.ChosenModel.isEmpty());
   EXPECT_EQ(form_.focusWidget(), Combo());
+  kvx::test::ApplyShippedTexts(form_, TNewForm::Texts());
   kvx::test::SaveScreenshot(form_, "NewForm");
 }
 

@@ -69,7 +69,7 @@ class OnlineWindow : public kvx::test::ProgramFolder {
     std::string error;
     ASSERT_TRUE(sim.StartPty(&error)) << error;
     TKomunikace& link = Form().Shell().Connection;
-    UseSimulatorPty(link, sim.PtyPath());
+    kvx::test::UseSimulatorPty(config, link, sim.PtyPath());
     TRx& rx = Form().Shell().Receiver;
     ASSERT_TRUE(rx.Init()) << messages.Texts().join('|').toStdString();
     rx.CommitLogin();
@@ -191,6 +191,23 @@ TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
   EXPECT_FALSE(w.Ws().Online);
   EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStart]);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);
+  EXPECT_EQ(w.messages.Texts(), QStringList());
+}
+
+TEST(OnlineWindow, NothingReceivedDashesTheTransmitterAndButtonOnly) {
+  OnlineWindow w;
+  w.Start();
+  w.LogIn();
+  w.Action("MenuOnline")->trigger();
+  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  ASSERT_TRUE(w.Receive(3, "0112345", true, 5, 1));
+  ASSERT_TRUE(w.sim.Receive(0, "0000000", false, -1));
+  ASSERT_TRUE(PumpUntil([&] { return w.Edit("EditLastTx") == "-" && w.Handled() >= 2; }, 10000));
+  EXPECT_EQ(w.Edit("EditLastBtn"), QStringLiteral("-"));
+  EXPECT_EQ(w.Edit("EditLastMem"), QStringLiteral("6"));
+  EXPECT_TRUE(w.Form().findChild<QLabel*>("LowBattLabel")->isVisible());
+  EXPECT_FALSE(w.Form().findChild<QPushButton*>("BtnAdd")->isEnabled());
+  w.Action("MenuOnline")->trigger();
   EXPECT_EQ(w.messages.Texts(), QStringList());
 }
 

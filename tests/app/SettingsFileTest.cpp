@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include "ShellWorld.h"
+
 #include "app/ColumnMap.h"
 
 namespace {
@@ -119,6 +121,60 @@ TEST(SettingsFile, EveryFieldSurvivesARoundTrip) {
   // A caption equal to its language default is not kept in the file.
   EXPECT_EQ(back.Setting("Setup", "User1"), "<none>");
   EXPECT_EQ(back.Setting("Setup", "UserID"), "Door");
+}
+
+TEST(SettingsFile, EveryNumberIsReadWithinItsRange) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+    std::function<int(const ShellWorld&)> read;
+    int want;
+  } cases[] = {
+      {"Window", "Width", "2147483647", [](const ShellWorld& w) { return w.ws.Settings.Window.width(); },
+       100000},
+      {"Window", "Height", "-5", [](const ShellWorld& w) { return w.ws.Settings.Window.height(); }, 1},
+      {"Window", "Top", "-2147483648", [](const ShellWorld& w) { return w.ws.Settings.Window.top(); },
+       -100000},
+      {"Window", "Left", "2147483647", [](const ShellWorld& w) { return w.ws.Settings.Window.left(); },
+       100000},
+      {"Setup", "ConnectionType", "7", [](const ShellWorld& w) { return w.shell.Connection.ConnectionType; },
+       1},
+      {"Setup", "ComNumber", "0", [](const ShellWorld& w) { return w.shell.Connection.ComNumber; }, 1},
+      {"Setup", "ComNumber", "99", [](const ShellWorld& w) { return w.shell.Connection.ComNumber; }, 32},
+      {"Setup", "ComSpeed", "-9600", [](const ShellWorld& w) { return w.shell.Connection.ComSpeed; }, 1},
+      {"Setup", "BatteryMonitorLevel", "9",
+       [](const ShellWorld& w) { return w.ws.Settings.BatteryMonitorLevel; }, 4},
+      {"Setup", "HistoryMonitorLevel", "-1",
+       [](const ShellWorld& w) { return w.ws.Settings.HistoryMonitorLevel; }, 0},
+      {"Setup", "HistoryLength", "2147483647",
+       [](const ShellWorld& w) { return w.ws.Settings.HistoryLength; }, 99999},
+      {"Setup", "HistoryLength", "0", [](const ShellWorld& w) { return w.ws.Settings.HistoryLength; }, 1},
+      {"Setup", "BatteryMonitorSortCol", "-2147483648",
+       [](const ShellWorld& w) { return w.ws.Settings.BatteryMonitorSortCol; }, -1},
+      {"Setup", "MonitorSortCol", "1000", [](const ShellWorld& w) { return w.ws.Settings.MonitorSortCol; },
+       59},
+      {"BatteryGrid", "Col1", "2147483647",
+       [](const ShellWorld& w) { return w.ws.Settings.Widths(TFixedGrid::BatteryGrid)[0]; }, 100000},
+      {"MessageGrid", "Col3", "-64",
+       [](const ShellWorld& w) { return w.ws.Settings.Widths(TFixedGrid::MessageGrid)[2]; }, 0},
+      {"ActiveGrid", "Height", "2147483647",
+       [](const ShellWorld& w) { return w.ws.Settings.ActivePanelHeight; }, 100000},
+      {"DeactiveGrid", "Height", "-1", [](const ShellWorld& w) { return w.ws.Settings.DeactivePanelHeight; },
+       0},
+      {"UserGrid_Single", "Col2", "2147483647",
+       [](const ShellWorld& w) { return w.shell.SettingsFile.LoadFileViewWidths(TViewLayout::Single)[1]; },
+       100000},
+      {"MemGrid_Multi", "Col1", "-2147483648",
+       [](const ShellWorld& w) { return w.shell.SettingsFile.LoadMemoryViewWidths(TViewLayout::Multi)[0]; },
+       0},
+  };
+  for (const Case& c : cases) {
+    ShellWorld w;
+    w.WriteSettings({QStringLiteral("[%1]").arg(c.section), QStringLiteral("%1=%2").arg(c.key, c.value)});
+    w.Start();
+    EXPECT_EQ(c.read(w), c.want) << c.section << " " << c.key << "=" << c.value;
+  }
 }
 
 TEST(SettingsFile, WindowStates) {

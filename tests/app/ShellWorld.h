@@ -9,15 +9,13 @@
 
 #include "app/ApplicationShell.h"
 #include "app/MainWindowShell.h"
+#include "link/Komunikace.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
-#include "support/DataWorkspace.h"
-#include "support/MessageRecorder.h"
+#include "support/ProgramFolder.h"
 #include "support/QtPrint.h"
-#include "support/TempConfig.h"
-#include "support/TestPaths.h"
 
 namespace kvx::test {
 
@@ -68,58 +66,18 @@ class FakeWindow : public TMainWindowShell {
   void MenuMonitorClick() override { calls << "MenuMonitorClick"; }
 };
 
-// A program folder with the shipped definition and language files, a fresh
-// settings folder and a recorder of messages.
-class ProgramFolder {
- public:
-  ProgramFolder() {
-    for (const char* name : {"Rx.def", "RxFncUS.def", "Tx.def", "US.lng"})
-      QFile::copy(DataDir() + u'/' + QLatin1String(name), dir.filePath(QLatin1String(name)));
-  }
-
-  QString Path(const QString& name) const { return dir.filePath(name); }
-  QString SettingsPath() const { return SettingsFilePath(); }
-  // `link` on the simulator's pseudo-terminal `ptyPath` as COM 5, with short pauses.
-  void UseSimulatorPty(TKomunikace& link, const std::string& ptyPath) {
-    config.MapPort(5, QString::fromStdString(ptyPath));
-    link.ConnectionType = 0;
-    link.ComNumber = 5;
-    link.ComSpeed = 19200;
-    TLinkTiming timing;
-    timing.SettleMs = 5;
-    timing.RetryPauseMs = 5;
-    timing.ClosePauseMs = 0;
-    link.SetTiming(timing);
-  }
-  void WriteSettings(const QStringList& lines) {
-    QDir().mkpath(QFileInfo(SettingsPath()).absolutePath());
-    WriteTextFile(SettingsPath(), lines);
-  }
-  QStringList SettingsLines() const {
-    LineReader r;
-    return r.Open(SettingsPath()) ? r.Lines() : QStringList();
-  }
-  QString Setting(const QString& section, const QString& key) const {
-    return IniFile(SettingsPath()).ReadString(section, key, QStringLiteral("<none>"));
-  }
-
-  // A data file of a shipped model with blank records.
-  QString WriteDataFile(const QString& name) {
-    TWorkspace ws;
-    ws.LanguageTable.Resize(300);
-    SetProgramFolder(ws, dir.path());
-    TDevice device;
-    QString image, encoded;
-    DataContext ctx = ws.Context(device, image, encoded);
-    EXPECT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK1TRA-S")));
-    EXPECT_TRUE(SaveDataFile(ctx, Path(name)));
-    return Path(name);
-  }
-
-  QTemporaryDir dir;
-  TempConfig config;
-  MessageRecorder messages;
-};
+// `link` on the simulator's pseudo-terminal `ptyPath`, which `config` maps to COM 5, with short pauses.
+inline void UseSimulatorPty(TempConfig& config, TKomunikace& link, const std::string& ptyPath) {
+  config.MapPort(5, QString::fromStdString(ptyPath));
+  link.ConnectionType = 0;
+  link.ComNumber = 5;
+  link.ComSpeed = 19200;
+  TLinkTiming timing;
+  timing.SettleMs = 5;
+  timing.RetryPauseMs = 5;
+  timing.ClosePauseMs = 0;
+  link.SetTiming(timing);
+}
 
 // The shell over a fake window in a program folder.
 class ShellWorld : public ProgramFolder {

@@ -157,7 +157,7 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
   ASSERT_TRUE(sim.StartPty(&error)) << error;
   ViewsWindow w;
   TApplicationShell& shell = w.Form().Shell();
-  w.UseSimulatorPty(shell.Connection, sim.PtyPath());
+  kvx::test::UseSimulatorPty(w.config, shell.Connection, sim.PtyPath());
 
   // The receiver's memory holds the records written here, encoded as the program does.
   TWorkspace& ws = w.Ws();

@@ -70,6 +70,7 @@ TEST_F(WelcomeFormTest, WithALastFile) {
   form.show();
   EXPECT_EQ(Child<QLabel>(form, "LabelRecent")->text(), QStringLiteral("north gate.kvt"));
   EXPECT_TRUE(Button("BtnOpen2")->isEnabled());
+  ApplyShippedTexts(form, TWelcomeForm::Texts());
   QApplication::processEvents();  // the labels' new texts laid out
   SaveScreenshot(form, "start_panel");
 }

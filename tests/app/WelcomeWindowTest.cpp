@@ -15,6 +15,7 @@
 #include "app/forms/Program.h"
 #include "platform/Texts.h"
 #include "support/FormTest.h"
+#include "support/QtPrint.h"
 
 namespace {
 
@@ -116,6 +117,100 @@ TEST(WelcomeWindow, OpenLastRunsOpenOfTheNamedFile) {
   EXPECT_TRUE(ws.DataFileOpen);
   EXPECT_EQ(ws.DataFilePath, path);
   EXPECT_EQ(w.messages.Texts().size(), 1);
+}
+
+QString Name(const QWidget& w) {
+  return w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName();
+}
+
+// Notes each window that comes up while it lives, and whether the panel was shown over it then.
+class WindowsComingUp : public QObject {
+ public:
+  explicit WindowsComingUp(QWidget& panel) : panel_(panel) { qApp->installEventFilter(this); }
+  ~WindowsComingUp() override { qApp->removeEventFilter(this); }
+  QStringList shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && w && w->isWindow() && w != &panel_)
+      shown << Name(*w) + (panel_.isVisible() ? " under the panel" : " in front");
+    return false;
+  }
+
+ private:
+  QWidget& panel_;
+};
+
+// Closes the modal dialog once it is up and has the focus, or after a second, noting which had the focus.
+void CloseWhenModal(QString& focused) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, ticks, &focused] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool hasFocus = QApplication::activeWindow() == dialog && focus && focus->window() == dialog;
+    if (!hasFocus && ++*ticks < 200) return;
+    timer->stop();
+    timer->deleteLater();
+    focused = hasFocus ? Name(*dialog) : QStringLiteral("elsewhere");
+    dialog->reject();
+  });
+  timer->start();
+}
+
+// What a button opens comes up in front of the panel and takes the focus; the panel is back after.
+TEST(WelcomeWindow, WindowsItsButtonsOpenComeUpInFront) {
+  WelcomeWindow w;
+  // A port that is not there: the login ends at once.
+  w.WriteSettings({"[Setup]", "ComNumber=32"});
+  w.Start();
+  const struct {
+    const char* button;
+    QStringList shown;
+    bool modal;
+  } cases[] = {
+      {"BtnNew", {"TNewForm in front"}, true},
+      {"BtnOpen", {"QFileDialog in front"}, true},
+      {"BtnSetup", {"TCommSetupForm in front"}, true},
+      {"BtnLogin", {"TInfoForm in front"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    WindowsComingUp windows(w.Panel());
+    QString focused;
+    if (c.modal) CloseWhenModal(focused);
+    Child<QPushButton>(w.Panel(), c.button)->click();
+    if (c.modal) {
+      EXPECT_EQ(focused, c.shown[0].section(u' ', 0, 0));
+    }
+    EXPECT_EQ(windows.shown, c.shown);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.Panel().isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &w.Panel());
+  }
+}
+
+// Activating the main window hands the focus to the panel, so that Escape closes it.
+TEST(WelcomeWindow, TakesTheFocusWhenTheMainWindowIsActivated) {
+  WelcomeWindow w;
+  w.Start();
+  ASSERT_TRUE(w.Panel().isVisible());
+  for (int activation = 0; activation < 2; ++activation) {
+    w.program->MainForm.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &w.Panel()) << activation;
+  }
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_EQ(focus->window(), &w.Panel());
+  QTest::keyClick(focus, Qt::Key_Escape);
+  EXPECT_FALSE(w.Panel().isVisible());
+  w.program->MainForm.activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &w.program->MainForm);
 }
 
 // "Don't show next time" and Escape: no panel at the next start.

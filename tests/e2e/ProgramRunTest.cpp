@@ -8,98 +8,14 @@
 #include <QTimer>
 #include <functional>
 
-#include "../app/ShellWorld.h"
-#include "app/forms/DataCommands.h"
-#include "app/forms/Program.h"
 #include "platform/Texts.h"
-#include "platform/forms/Grid.h"
-#include "platform/forms/PageControl.h"
-#include "receiver/DataFile.h"
-#include "receiver/MemoryCodec.h"
-#include "rxsim/RxSim.h"
-#include "support/DataWorkspace.h"
-#include "support/ScriptedEditor.h"
-#include "support/ScriptedFileDialogs.h"
-#include "transport/SocketBinding.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
-using kvx::test::ProgramFolder;
-
-// The whole program in a program folder, its settings pointing at a
-// simulated receiver on TCP 127.0.0.1.
-class ProgramRun : public ProgramFolder {
- public:
-  explicit ProgramRun(const std::string& password = std::string()) {
-    UnloadWinsock();
-    kvx::SetSocketLibraryPaths(QStringLiteral(KVX_SOCKET_LIB), QStringLiteral(KVX_SOCKET_LIB2));
-    auto layout = sim.GetLayout();
-    layout.password = password;
-    sim.SetLayout(layout);
-    std::string error;
-    EXPECT_TRUE(sim.StartTcp(0, &error)) << error;
-    WriteSettings({"[Setup]", "Language=US", "ConnectionType=1", "IPAddress=127.0.0.1",
-                   QStringLiteral("IPPort=%1").arg(sim.TcpPort()), "Welcome=0"});
-  }
-  ~ProgramRun() {
-    program.reset();
-    sim.Stop();
-  }
-
-  void Start() {
-    program = std::make_unique<TProgram>(dir.path(), QStringList());
-    Form().show();
-    QCoreApplication::processEvents();
-  }
-  TMainForm& Form() { return program->MainForm; }
-  TWorkspace& Ws() { return program->Workspace; }
-  TRx& Rx() { return Form().Shell().Receiver; }
-  void Trigger(const char* action) { Form().findChild<QAction*>(QLatin1String(action))->trigger(); }
-  kvx::DataContext Context() { return Ws().Context(Rx().Device, Rx().Image, Rx().EncodedImage); }
-  // Records [0, used) of the receiver filled with data of a fixed pattern.
-  void FillRecords(int used) {
-    const auto layout = sim.GetLayout();
-    std::vector<std::uint8_t> memory(layout.memoryEnd - layout.memoryStart + 1, 0xFF);
-    for (int i = 0; i < used * layout.recordSize && i < static_cast<int>(memory.size()); ++i)
-      memory[i] = static_cast<std::uint8_t>(0x30 + (i * 7) % 0x40);
-    sim.WriteMemory(layout.memoryStart, memory);
-  }
-
-  kvx::RxSim sim;
-  std::unique_ptr<TProgram> program;
-};
-
-// Runs `act` on each modal dialog that comes up, until it returns true.
-class ModalScript {
- public:
-  explicit ModalScript(std::function<bool(QWidget&)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal && !done_) done_ = act_(*modal);
-    });
-    timer_.start(10);
-  }
-  bool Done() const { return done_; }
-
- private:
-  std::function<bool(QWidget&)> act_;
-  QTimer timer_;
-  bool done_ = false;
-};
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-void Save(QWidget& w, const char* file) {
-  QDir().mkpath(kvx::test::ArtifactDir());
-  const QImage shot = w.grab().toImage();
-  EXPECT_FALSE(shot.isNull());
-  EXPECT_TRUE(shot.save(kvx::test::ArtifactDir() + u'/' + QLatin1String(file)));
-}
+using kvx::test::ModalScript;
+using kvx::test::ProgramRun;
+using kvx::test::PumpUntil;
 
 TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   ProgramRun run;
@@ -122,20 +38,17 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   TGrid* memGrid = run.Form().Grid("MemGrid");
   EXPECT_TRUE(memGrid->isVisible());
   EXPECT_GE(memGrid->RowCount(), 2);
-  EXPECT_EQ(run.Form().PageControl()->ActivePageIndex(), 0);
+  EXPECT_EQ(run.Form().PageControl()->ActivePageIndex(), kvx::kMemoryPage);
   // The download was backed up into the program's folder.
   EXPECT_EQ(QDir(run.Path("Backup")).entryList({"MK1TRA-S_*.kvt"}, QDir::Files).size(), 1);
 
   // Save as a data file, through the menu with a scripted file chooser.
   const QString file = run.Path("site.kvt");
-  kvx::test::ScriptedFileDialogs files;
-  files.answers = {file};
-  kvx::test::ScriptedEditor editor;
-  editor.script = {{kvx::IdOk, [](TData& record) {
-                      record.User[0] = QStringLiteral("GATE");
-                      record.User[1] = QStringLiteral("north side");
-                    }}};
-  run.Form().DataCommands().SetRunners(files, editor);
+  run.files.answers = {file};
+  run.editor.script = {{kvx::IdOk, [](TData& record) {
+                          record.User[0] = QStringLiteral("GATE");
+                          record.User[1] = QStringLiteral("north side");
+                        }}};
   run.Trigger("MenuSaveAs");
   ASSERT_TRUE(QFileInfo::exists(file));
   EXPECT_TRUE(ws.DataFileOpen);
@@ -145,8 +58,8 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   // A new name and comment for a record through Edit, then Save.
   run.Form().Grid("UserGrid")->SetRow(1);
   run.Trigger("MenuEdit");
-  ASSERT_EQ(editor.positions.size(), 1u);
-  const int p = editor.positions[0];
+  ASSERT_EQ(run.editor.positions.size(), 1u);
+  const int p = run.editor.positions[0];
   ASSERT_GT(p, 0);
   EXPECT_TRUE(ws.MemoryChanged);
   EXPECT_FALSE(ws.FileSaved);
@@ -157,14 +70,14 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   EXPECT_FALSE(ws.MemoryChanged);
   EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskUpload]));
 
+  // User1 of this model is the name in the record: it comes from the receiver.
   ws.Records[std::size_t(p)].User[0].clear();
-  ws.Records[std::size_t(p)].User[1].clear();
   // A second backup within the same second would meet the first one.
   ws.Settings.Backup = false;
   run.Trigger("MenuDownload");
   EXPECT_FALSE(ws.MemoryChanged);
   EXPECT_EQ(ws.Records[std::size_t(p)].User[0], QStringLiteral("GATE"));
-  EXPECT_EQ(ws.Records[std::size_t(p)].User[1], QStringLiteral("north side"));  // from the open file
+  EXPECT_EQ(ws.Records[std::size_t(p)].User[1], QStringLiteral("north side"));  // a comment: kept
 
   // The records, the file and the receiver hold the same memory.
   kvx::DataContext ctx = run.Context();
@@ -195,7 +108,7 @@ TEST(ProgramRun, TheLoginPromptHoldsTheCloseUntilTheLoginHasEnded) {
   bool closeTried = false;
   ModalScript script([&](QWidget& modal) {
     if (modal.objectName() != QStringLiteral("TLoginForm")) return false;
-    Save(modal, "login_form.png");
+    kvx::test::SaveShot(modal, "login_form.png");
     for (const char* name : {"MenuLogin", "MenuDownload", "MenuUpload", "MenuPassChange", "MenuCommSetup"})
       EXPECT_FALSE(form.findChild<QAction*>(QLatin1String(name))->isEnabled()) << name;
     form.close();
@@ -225,7 +138,7 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
     EXPECT_FALSE(old->isVisible());
     EXPECT_EQ(modal.focusWidget(), fresh);
     fresh->setText(QStringLiteral("abcd"));
-    Save(modal, "change_password_form.png");
+    kvx::test::SaveShot(modal, "change_password_form.png");
     QTest::keyClick(fresh, Qt::Key_Return);
     return true;
   });

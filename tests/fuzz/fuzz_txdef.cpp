@@ -15,7 +15,7 @@ namespace {
 void Check(const QStringList& lines, kvx::TxTypeRule rule) {
   TTxTypes types;
   const bool read = ReadTxTypes(lines, "Tx.def", FuzzLanguage(), types, rule);
-  if (!lines.isEmpty() && types.empty()) std::abort();
+  if (types.empty()) std::abort();
   for (std::size_t i = 0; i < types.size(); ++i) {
     const TTx& t = types[i];
     const bool complete = read || i + 1 < types.size();

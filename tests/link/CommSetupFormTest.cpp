@@ -138,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "IPAddressEdit", 1},
         CheckCase{"OneCharacterPortOnTcp", "COM 3", "9600", "10.0.0.1", "1", txt::kCommSetupBadTcpPort,
                   "IPPortEdit", 1},
-        CheckCase{"PortCheckedOnTcp", "COM", "9600", "10.0.0.1", "10001", txt::kCommSetupBadPort,
-                  "ComboPortNum", 1},
+        // The serial fields do not stop a TCP connection.
+        CheckCase{"NoPortOnTcp", "", "9600", "10.0.0.1", "10001", 0, "", 1},
+        CheckCase{"NoPortNorSpeedOnTcp", "COM", "", "10.0.0.1", "10001", 0, "", 1},
         CheckCase{"ThreeDotsAnything", "COM 3", "9600", "...", "ab", 0, ""},
         // What the settings file could not give back.
         CheckCase{"AddressOutsideTheCodePage", "COM 3", "9600", "host.\xF1.0.1", "10001",
@@ -194,6 +195,24 @@ TEST(CommSetupNastavTest, OkStoresTheSixSettingsAndCancelNone) {
   EXPECT_FALSE(link.Nastav());
   EXPECT_EQ(link.IPPort, QStringLiteral("5000"));
   EXPECT_TRUE(link.DumpRead);
+
+  // No serial port to show (as on a machine without any): TCP settings
+  // are still taken, and the serial ones stay as they were.
+  link.ComNumber = 31;
+  link.ComSpeed = 115200;
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(form.ComboPortNum()->currentText(), QString());
+    EXPECT_EQ(form.ComboPortSpeed()->currentText(), QString());
+    form.IPPortEdit()->setText(QStringLiteral("6000"));
+    form.OKButton()->click();
+    if (form.isVisible()) form.CancelButton()->click();
+  });
+  EXPECT_TRUE(link.Nastav());
+  EXPECT_EQ(messages.Texts(), QStringList());
+  EXPECT_EQ(link.ConnectionType, 1);
+  EXPECT_EQ(link.ComNumber, 31);
+  EXPECT_EQ(link.ComSpeed, 115200);
+  EXPECT_EQ(link.ConnectionText, QStringLiteral("IP 127.0.0.1:6000"));
 
   link.ConnectionType = 0;
   link.ComNumber = 3;

@@ -527,23 +527,46 @@ TEST(DownloadCommand, BackupNamesStayInTheBackupFolder) {
   }
 }
 
-TEST(DownloadCommand, MergesTheCommentsOfTheOpenDataFile) {
+TEST(DownloadCommand, KeepsTheCommentsShownWithADataFileOpen) {
   CommandWorld w;
   w.FillRecords(4);
   w.commands.MenuDownloadClick();
   ASSERT_TRUE(w.ws.MemoryDownloaded);
-  w.ws.Records[2].User[1] = QStringLiteral("gate");
+  w.ws.Records[2].User[1] = QStringLiteral("on disk");
   const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
   kvx::DataContext ctx = w.ws.Context(w.rx->Device, w.rx->Image, w.rx->EncodedImage);
   ASSERT_TRUE(SaveDataFile(ctx, file));
-  w.ws.DataFileOpen = true;
-  w.ws.DataFilePath = file;
-  w.ws.Records[2].User[1].clear();
-  w.shell.calls.clear();
+  for (const bool named : {true, false}) {
+    // A comment typed since the save, in a saved file and in a new one.
+    w.ws.DataFileOpen = true;
+    w.ws.DataFilePath = named ? file : QString();
+    w.ws.Records[2].User[1] = named ? QStringLiteral("typed") : QStringLiteral("new");
+    w.shell.calls.clear();
+    w.commands.MenuDownloadClick();
+    EXPECT_EQ(w.ws.Records[2].User[1], named ? QStringLiteral("typed") : QStringLiteral("new"));
+    EXPECT_FALSE(w.shell.calls.contains("ShowPage 0"));
+    EXPECT_FALSE(w.ws.FileSaved);
+  }
+}
+
+TEST(LogoutCommand, AsksAboutTheMemoryFirstAndCancelKeepsTheLogin) {
+  CommandWorld w;
+  w.commands.MenuLoginClick();
+  ASSERT_TRUE(w.ws.LoggedIn);
+  w.shell.dropMemory = false;
+  w.commands.MenuLoginClick();
+  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_EQ(w.shell.memoryQueries, 1);
+  // Another receiver: the logout that follows asks too.
+  w.SetPassword("changed");
   w.commands.MenuDownloadClick();
-  EXPECT_EQ(w.ws.Records[2].User[1], QStringLiteral("gate"));
-  EXPECT_FALSE(w.shell.calls.contains("ShowPage 0"));
-  EXPECT_FALSE(w.ws.FileSaved);
+  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_EQ(w.shell.memoryQueries, 2);
+  w.shell.dropMemory = true;
+  w.commands.MenuLoginClick();
+  EXPECT_FALSE(w.ws.LoggedIn);
+  EXPECT_EQ(w.shell.memoryQueries, 3);
+  ExpectEnded(w);
 }
 
 TEST(UploadCommand, NoToTheQuestionOpensNoConnection) {

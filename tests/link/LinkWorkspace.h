@@ -69,6 +69,10 @@ class ScriptShell : public TLinkShell {
   // What Close does with the open data file: true closes it, false keeps
   // it (its save prompt was cancelled).
   bool closeCloses = true;
+  // The answer to the Memory view's save question before a logout: true
+  // lets the records go, false keeps the login.
+  bool dropMemory = true;
+  int memoryQueries = 0;
   // Presses Cancel in the progress window once the bar reaches it.
   int cancelAt = -1;
   TCommForm progress;
@@ -125,6 +129,10 @@ class ScriptShell : public TLinkShell {
       ws_.DataFileOpen = false;
       ws_.DataFilePath.clear();
     }
+  }
+  bool MemoryDropQuery() override {
+    ++memoryQueries;
+    return dropMemory;
   }
   void StopOnline() override {
     calls << "StopOnline";

@@ -53,7 +53,7 @@ struct Case {
   bool toHistory = false;
   const char* tx = "-";
   const char* btn = "-";
-  const char* mem = "-";
+  const char* mem = "-";  // null: the field keeps what it shows
   bool low = false;
   int memoryMatch = 0;
   int fileMatch = 0;
@@ -80,10 +80,11 @@ TEST(OnlineReceptionTest, DecisionTable) {
        .tx = "0199999",
        .btn = "3",
        .add = true},
-      {.name = "nothing received: dashes only, still a beep",
+      {.name = "nothing received: dashes in Tx and button only, still a beep",
        .record = Record("0", "0000000", "01", "0005"),
        .battery = 4,
-       .history = 4},
+       .history = 4,
+       .mem = nullptr},
       {.name = "serial known but another button: no row, Add offered",
        .record = Record("2", "0112345", "00", "0005"),
        .batteryCalls = 2,
@@ -184,6 +185,7 @@ TEST(OnlineReceptionTest, DecisionTable) {
       {.name = "monitoring mode, nothing received: still to the monitor",
        .record = Record("0", "0000000", "00", "FFFF"),
        .monitoring = true,
+       .mem = nullptr,
        .sound = false},
       {.name = "manual refresh: silent",
        .record = stored,
@@ -261,8 +263,13 @@ TEST(OnlineReceptionTest, DecisionTable) {
     EXPECT_EQ(o.ToHistory, c.toHistory);
     EXPECT_EQ(o.LastTx, QLatin1String(c.tx));
     EXPECT_EQ(o.LastBtn, QLatin1String(c.btn));
-    EXPECT_EQ(o.LastMem, QLatin1String(c.mem));
-    EXPECT_EQ(o.LowBattShown, c.low);
+    if (c.mem) {
+      EXPECT_EQ(o.LastMem, QLatin1String(c.mem));
+      EXPECT_EQ(o.LowBattShown, c.low);
+    } else {
+      EXPECT_FALSE(o.LastMem.has_value());
+      EXPECT_FALSE(o.LowBattShown.has_value());
+    }
     EXPECT_EQ(o.MemoryMatch, c.memoryMatch);
     EXPECT_EQ(o.FileMatch, c.fileMatch);
     EXPECT_EQ(o.SelectMatches, c.findLast && !TLastTxRecord::Parse(c.record).Nothing());

@@ -1,7 +1,9 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <future>
 #include <random>
 
 #include "LinkWorld.h"
@@ -68,6 +70,26 @@ class TransferWorld : public LinkWorld {
       }
     });
     timer->start(2);
+  }
+
+  // Presses Cancel on the GUI thread while the receiver answers the first
+  // frame whose log line holds `text`. The receiver finishes its answer only
+  // once the press is made, so the transfer's next check sees it however
+  // late the GUI thread comes to it.
+  void CancelWhileAnswering(const std::string& text) {
+    auto pressed = std::make_shared<std::promise<void>>();
+    auto seen = std::make_shared<std::atomic<bool>>(false);
+    sim.SetLogSink([this, text, pressed, seen](const std::string& line) {
+      if (line.find(text) == std::string::npos || seen->exchange(true)) return;
+      QMetaObject::invokeMethod(
+          &form,
+          [this, pressed] {
+            form.CancelButton()->click();
+            pressed->set_value();
+          },
+          Qt::QueuedConnection);
+      pressed->get_future().wait_for(std::chrono::seconds(10));
+    });
   }
 
   TCommForm form;
@@ -329,9 +351,9 @@ TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
   EXPECT_FALSE(w.Run(TKom::kDownload));
   w.rx->EncodedImage = QString(64, u'A');
   w.sim.SetSilent(false);
-  w.sim.SetBaud(19200);
-  w.CancelAt(0);
+  w.CancelWhileAnswering("erase");
   EXPECT_FALSE(w.Run(TKom::kUpload));
+  w.sim.SetLogSink(nullptr);
   kvx::SetMessageHandler(previous);
   EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
 }
@@ -389,6 +411,50 @@ TEST(TransferTest, OnlinePollNoticesAReceptionAndStops) {
     EXPECT_TRUE(PumpUntil([&] { return kom.Idle.load() && kom.Command().isEmpty(); }));
     EXPECT_EQ(notices, 1);
   }
+}
+
+// How often the transfer thread has gone to sleep: its voluntary context
+// switches; -1 when there is not exactly one such thread.
+int TransferThreadSleeps() {
+  int found = 0;
+  int sleeps = -1;
+  for (const QString& tid :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "TKom" ||
+        !status.open(QIODevice::ReadOnly))
+      continue;
+    ++found;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("voluntary_ctxt_switches:")) sleeps = line.mid(24).trimmed().toInt();
+  }
+  return found == 1 ? sleeps : -1;
+}
+
+TEST(TransferTest, AnOnlinePollOverTcpSleepsUntilTheReceiverSendsOrTheCommandChanges) {
+  TransferWorld w(Via::Tcp);
+  ASSERT_TRUE(w.Start());
+  TKom& kom = *w.rx->Kom;
+  int notices = 0;
+  QObject::connect(&kom, &TKom::onlineNotice, [&] { ++notices; });
+  kom.SetCommand(TKom::kOnline);
+  ASSERT_TRUE(PumpUntil([&] { return !kom.Idle; }));
+  PumpUntil([] { return false; }, 100);
+  const int before = TransferThreadSleeps();
+  ASSERT_GE(before, 0);
+  // A second with nothing from the receiver and no keep-alive due.
+  PumpUntil([] { return false; }, 1000);
+  EXPECT_LE(TransferThreadSleeps() - before, 2);
+  ASSERT_TRUE(w.sim.Receive(3, "10ABCDE", true, 5));
+  EXPECT_TRUE(PumpUntil([&] { return notices == 1; }));
+  kom.SetCommand(TKom::kOnline);
+  ASSERT_TRUE(PumpUntil([&] { return !kom.Idle; }));
+  QElapsedTimer t;
+  t.start();
+  kom.StopCommand();
+  EXPECT_TRUE(kom.Idle);
+  EXPECT_LT(t.elapsed(), 5000);  // not the keep-alive's minute
 }
 
 }  // namespace
@@ -456,8 +522,8 @@ TEST(TransferTest, ACancelPressedAtOnceStands) {
   w.rx->Kom->CommForm = &w.form;
 }
 
-TEST(TransferTest, AStopRightAfterTheHandOverReturns) {
-  TransferWorld w(Via::Serial);
+TEST_P(TransferViaTest, AStopRightAfterTheHandOverReturns) {
+  TransferWorld w(GetParam());
   ASSERT_TRUE(w.Start());
   TKom& kom = *w.rx->Kom;
   int hung = 0;

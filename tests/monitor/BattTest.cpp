@@ -103,6 +103,46 @@ TEST(Batt, UserInformationComesFromEveryRecordWithTheSerialFirstOneFirst) {
   EXPECT_TRUE(w.File(TBatt::kFileName).contains("#8#Anna#Gate##Note#"));
 }
 
+TEST(Batt, ARefreshGivesEveryEntryWhatTheFirstRecordsOfItsSerialHave) {
+  ListWorld w;
+  w.AddMixedRecords();
+  struct Case {
+    const char* code;
+    int userId;
+    std::array<QString, 4> user;
+  } cases[] = {
+      {"x012345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"x112345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"A012345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"x054321", 2, {"Other", "Six", "", ""}},
+      {"x012345", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"x01234", 8, {}},
+      {"x0ABCDE", 6, {"", "", "", "Last"}},
+      {"x0abcde", 0, {}},
+      {"x099999", 0, {}},
+      {"x0", 0, {}},
+  };
+  QByteArray file;
+  for (const Case& c : cases)
+    file += QByteArray(c.code) + "#0#05.03.2024 14:07:09#44#Stale#Stale#Stale#Stale#\r\n";
+  w.WriteFile(TBatt::kFileName, file);
+  TBatt batt(w.texts, w.AppDir(), w.Clock());
+  batt.Load();
+  batt.RefreshUserInfo(w.records);
+  ASSERT_EQ(batt.Items().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(batt.Items()[i].UserID, cases[i].userId) << cases[i].code;
+    EXPECT_EQ(batt.Items()[i].User, cases[i].user) << cases[i].code;
+  }
+  // Unchanged entries leave the file alone; a change writes it.
+  w.WriteFile(TBatt::kFileName, "left alone");
+  batt.RefreshUserInfo(w.records);
+  EXPECT_EQ(w.File(TBatt::kFileName), "left alone");
+  w.records[5].User[2] = "Door";
+  batt.RefreshUserInfo(w.records);
+  EXPECT_TRUE(w.File(TBatt::kFileName).contains("x054321#0#05.03.2024 14:07:09#2#Other#Six#Door##"));
+}
+
 TEST(Batt, SortingIsStableInBothDirectionsAndFollowsTheSelection) {
   ListWorld w;
   TBatt batt(w.texts, w.AppDir(), w.Clock());
@@ -166,7 +206,7 @@ TEST(Batt, TheGridShowsEntryRMinusOneInRowR) {
   ASSERT_EQ(rows.Cells.size(), 1u);
   EXPECT_EQ(rows.Cells[0], QStringList(5, QString()));
   batt.RecordReception("x112345", true, w.records, 0, true, cols);
-  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0), Qt::UTC);
   batt.RecordReception("x000001", true, w.records, 0, true, cols);
   batt.RecordReception("x000001", false, w.records, 0, true, cols);
   rows = batt.BatteryGridRows(cols);
@@ -208,7 +248,7 @@ TEST(Batt, SaveAndLoadRoundTripWithMidnightAndForeignCharacters) {
   ListWorld w;
   w.AddRecord("12345", "1", -2, {QString::fromUtf8("Příliš#žluťoučký"), "line\r\nbreak", "", "x"});
   TBatt batt(w.texts, w.AppDir(), w.Clock());
-  w.now = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+  w.now = QDateTime(QDate(2024, 12, 31), QTime(0, 0), Qt::UTC);
   batt.RecordReception("x012345", true, w.records, 0, true, {});
   EXPECT_EQ(w.File(TBatt::kFileName),
             QByteArray("x012345#0#31.12.2024#-2#P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD#line  "
@@ -240,7 +280,7 @@ TEST(Batt, BadFilesLoadWhatTheyCanAndNeverStop) {
   EXPECT_FALSE(i[0].Time.isValid());
   EXPECT_EQ(i[0].UserID, 0);
   EXPECT_EQ(i[1].State, 1);
-  EXPECT_EQ(i[1].Time, QDateTime(QDate(2024, 2, 1), QTime(10, 11, 12)));
+  EXPECT_EQ(i[1].Time, QDateTime(QDate(2024, 2, 1), QTime(10, 11, 12), Qt::UTC));
   EXPECT_EQ(i[1].User, (std::array<QString, 4>{"a", "b", "c", "d"}));
   EXPECT_EQ(i[2].Code, "x3");
   EXPECT_FALSE(i[2].Time.isValid());  // the text after the last "#" is no field

@@ -150,6 +150,26 @@ TEST_F(EventEditorTest, ChoosingNoTypeGivesX0AndKeepsTheSerial) {
   EXPECT_EQ(editor_.TypeFound, 4);
 }
 
+TEST_F(EventEditorTest, AnEmptyOrCutTypeFileIsReportedAndTheBuiltInTypeServes) {
+  QTemporaryDir dir;
+  for (const QByteArray& bytes : {QByteArray(), QByteArray("x\r\n")}) {
+    QFile file(dir.filePath("Tx.def"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    editor_.AppDir = dir.path();
+    messages_.Clear();
+    EXPECT_EQ(Show(Ev("x012345", "8")), std::nullopt);
+    EXPECT_EQ(messages_.Texts(), QStringList{"T82 - Tx.def"});
+    EXPECT_EQ(editor_.State.TxType, "-");
+    EXPECT_TRUE(editor_.State.ButtonsShown);
+    EXPECT_EQ(editor_.State.ButtonTicks, (std::array<bool, 4>{true, false, false, false}));
+    TEvent out = Ev("x012345", "8");
+    editor_.OKButtonClick(out);
+    EXPECT_EQ(out.Buttons, "8");
+  }
+}
+
 TEST_F(EventEditorTest, MissingTypeFileIsReportedAndTheBuiltInTypeServes) {
   QTemporaryDir empty;
   editor_.AppDir = empty.path();

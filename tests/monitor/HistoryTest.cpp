@@ -146,6 +146,74 @@ TEST(History, UserInformationOnlyFromRecordsWhoseButtonsMatch) {
   EXPECT_TRUE(w.File(THistory::kFileName).contains("#9#Four#Hall#Gate##"));
 }
 
+TEST(History, ARefreshGivesEveryEntryWhatTheFirstMatchingRecordsHave) {
+  ListWorld w;
+  w.AddMixedRecords();
+  struct Case {
+    const char *code, *buttons;
+    int userId;
+    std::array<QString, 4> user;
+  } cases[] = {
+      {"x012345", "1", 5, {"Late", "Hall", "", "Note"}},
+      {"x012345", "4", 7, {"Four", "Yard", "Gate", ""}},
+      {"x012345", "8", 9, {"Twelve", "Yard", "Gate", ""}},
+      {"x012345", "F", 7, {"Four", "Hall", "Gate", "Note"}},
+      {"x012345", "0", 0, {}},
+      {"x112345", "1", 5, {"Late", "Hall", "", "Note"}},
+      {"x012345", "1", 5, {"Late", "Hall", "", "Note"}},
+      // Input types match with the digit their text came from.
+      {"A012345", "A=1,B=1", 7, {"Four", "Yard", "Gate", ""}},
+      {"A012345", "A=0,B=0", 5, {"Late", "Hall", "", "Note"}},
+      {"x012345", "Ini", 0, {}},
+      {"x054321", "1", 2, {"Other", "", "", ""}},
+      {"x054321", "10", 2, {"Other", "", "", ""}},
+      {"x054321", "x", 0, {}},
+      {"x01234", "1", 8, {}},
+      {"x0ABCDE", "3", 6, {"", "", "", "Last"}},
+      {"x0abcde", "1", 0, {}},
+      {"x099999", "1", 0, {}},
+      {"x0", "1", 0, {}},
+  };
+  QByteArray file;
+  for (const Case& c : cases)
+    file += QByteArray(c.code) + '#' + c.buttons + "#05.03.2024 14:07:09#0#44#Stale#Stale#Stale#Stale#\r\n";
+  w.WriteFile(THistory::kFileName, file);
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  h.Load();
+  h.RefreshUserInfo(w.records);
+  ASSERT_EQ(h.Items().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(h.Items()[i].UserID, cases[i].userId) << cases[i].code << " " << cases[i].buttons;
+    EXPECT_EQ(h.Items()[i].User, cases[i].user) << cases[i].code << " " << cases[i].buttons;
+  }
+  // A reception fills its entry by the same rule.
+  for (const Case& c : cases) {
+    if (QString(c.buttons).startsWith(u'A') || QString(c.buttons) == u"Ini") continue;
+    h.AddReception(c.code, c.buttons, false, w.records, 100);
+    EXPECT_EQ(h.Items().front().UserID, c.userId) << c.code << " " << c.buttons;
+    EXPECT_EQ(h.Items().front().User, c.user) << c.code << " " << c.buttons;
+  }
+}
+
+TEST(History, ARefreshWritesTheFileOnlyWhenAnEntryChanged) {
+  ListWorld w;
+  w.AddMixedRecords();
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  h.AddReception("x012345", "1", false, w.records, 100);
+  h.AddReception("x054321", "1", false, w.records, 100);
+  const QByteArray written = w.File(THistory::kFileName);
+  w.WriteFile(THistory::kFileName, "left alone");
+  h.RefreshUserInfo(w.records);
+  EXPECT_EQ(w.File(THistory::kFileName), "left alone");
+  // A record that gives no entry anything changes nothing either.
+  w.records[6].User[2] = "Unused";
+  h.RefreshUserInfo(w.records);
+  EXPECT_EQ(w.File(THistory::kFileName), "left alone");
+  w.records[5].User[2] = "Door";
+  h.RefreshUserInfo(w.records);
+  EXPECT_EQ(w.File(THistory::kFileName), QByteArray(written).replace("#Other###", "#Other##Door#"));
+}
+
 TEST(History, TruncatingWritesTheFileSoReloadingKeepsItShort) {
   ListWorld w;
   THistory h(w.texts, w.AppDir(), w.Clock());
@@ -170,7 +238,7 @@ TEST(History, TheGridShowsEntryRMinusOneInRowR) {
   ASSERT_EQ(rows.Cells.size(), 1u);
   EXPECT_EQ(rows.Cells[0], QStringList(7, QString()));
   h.AddReception("x012345", "1", true, w.records, 100);
-  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+  w.now = QDateTime(QDate(2024, 3, 6), QTime(0, 0), Qt::UTC);
   h.AddReception("A000001", "9", false, w.records, 100);
   rows = h.HistoryGridRows(cols);
   ASSERT_EQ(rows.Cells.size(), 2u);
@@ -191,7 +259,7 @@ TEST(History, SaveAndLoadRoundTripAndBadFiles) {
   ListWorld w;
   w.AddRecord("12345", "1", 4, {"a#b", "c\rd", "", ""});
   THistory h(w.texts, w.AppDir(), w.Clock());
-  w.now = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+  w.now = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
   h.AddReception("x012345", "1", true, w.records, 100);
   EXPECT_EQ(w.File(THistory::kFileName), "x012345#1#01.01.2025#1#4#a b#c d###\r\n");
   THistory loaded(w.texts, w.AppDir(), w.Clock());

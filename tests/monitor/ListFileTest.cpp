@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "ListWorld.h"
+#include "monitor/Batt.h"
+#include "monitor/History.h"
 #include "monitor/ListFile.h"
 #include "monitor/UserColumns.h"
 #include "receiver/Data.h"
@@ -16,10 +21,10 @@ TEST(ListFile, TimesAreWrittenAndReadInTheFilesForm) {
     const char* text;
     QDateTime want;
   } cases[] = {
-      {"02.01.2024 03:04:05", QDateTime(d, QTime(3, 4, 5))},
-      {"2.1.2024 3:04:05", QDateTime(d, QTime(3, 4, 5))},
-      {"02.01.2024", QDateTime(d, QTime(0, 0))},
-      {" 02.01.2024 23:59 ", QDateTime(d, QTime(23, 59))},
+      {"02.01.2024 03:04:05", QDateTime(d, QTime(3, 4, 5), Qt::UTC)},
+      {"2.1.2024 3:04:05", QDateTime(d, QTime(3, 4, 5), Qt::UTC)},
+      {"02.01.2024", QDateTime(d, QTime(0, 0), Qt::UTC)},
+      {" 02.01.2024 23:59 ", QDateTime(d, QTime(23, 59), Qt::UTC)},
       {"", QDateTime()},
       {"yesterday", QDateTime()},
       {"31.02.2024 10:00:00", QDateTime()},
@@ -70,4 +75,53 @@ TEST(ListFile, ACodeTooShortForASerialMatchesNoRecord) {
   }
   EXPECT_TRUE(SerialInRecords(records, "x012345"));
   EXPECT_FALSE(SerialInRecords(records, "x01234"));
+}
+
+namespace {
+
+// The local time zone of the process, for the life of the object.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~LocalZone() {
+    if (had_)
+      qputenv("TZ", old_);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  QByteArray old_;
+  bool had_;
+};
+
+}  // namespace
+
+TEST(ListFile, TimesInTheSpringGapAndTheAutumnHourComeBackAsStored) {
+  const LocalZone prague("Europe/Prague");
+  const char* times[] = {"31.03.2024 02:30:00", "27.10.2024 02:30:00", "31.03.2024", "01.01.2024 12:00:00"};
+  for (const char* time : times) {
+    SCOPED_TRACE(time);
+    test::ListWorld w;
+    const QByteArray battLine = QByteArray("x012345#0#") + time + "#0#####\r\n";
+    const QByteArray historyLine = QByteArray("x012345#1#") + time + "#0#0#####\r\n";
+    w.WriteFile(TBatt::kFileName, battLine);
+    w.WriteFile(THistory::kFileName, historyLine);
+    TBatt batt(w.texts, w.AppDir(), w.Clock());
+    batt.Load();
+    THistory history(w.texts, w.AppDir(), w.Clock());
+    history.Load();
+    ASSERT_EQ(batt.Items().size(), 1u);
+    ASSERT_EQ(history.Items().size(), 1u);
+    EXPECT_EQ(ListTimeText(batt.Items()[0].Time).toStdString(), time);
+    EXPECT_EQ(ListTimeText(history.Items()[0].Time).toStdString(), time);
+    ASSERT_TRUE(batt.Save());
+    ASSERT_TRUE(history.Save());
+    EXPECT_EQ(w.File(TBatt::kFileName).toStdString(), battLine.toStdString());
+    EXPECT_EQ(w.File(THistory::kFileName).toStdString(), historyLine.toStdString());
+  }
 }

@@ -17,7 +17,7 @@ namespace kvx::test {
 struct ListWorld {
   QTemporaryDir dir;
   PopisType texts;
-  QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 9)};
+  QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC};
   TRecords records{1};
 
   ListWorld() {
@@ -46,6 +46,19 @@ struct ListWorld {
     r.UserID = userId;
     r.User = std::move(user);
     records.push_back(r);
+  }
+  // Records for the user-information rules: four share a serial with
+  // different buttons and fields, one has buttons that are not hex, one a
+  // serial of four digits, one upper-case letters.
+  void AddMixedRecords() {
+    AddRecord("12345", "3", 0, {"", "Hall", "", ""});
+    AddRecord("12345", "4", 7, {"Four", "", "", ""});
+    AddRecord("12345", "C", 9, {"Twelve", "Yard", "Gate", ""});
+    AddRecord("12345", "3", 5, {"Late", "", "", "Note"});
+    AddRecord("54321", "F", 2, {"Other", "", "", ""});
+    AddRecord("54321", "x", 3, {"Bad", "Six", "", ""});
+    AddRecord("1234", "1", 8, {"", "", "", ""});
+    AddRecord("ABCDE", "1", 6, {"", "", "", "Last"});
   }
   QByteArray File(const char* name) const {
     QFile f(dir.filePath(name));

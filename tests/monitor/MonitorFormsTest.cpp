@@ -74,6 +74,10 @@ TEST_F(MonitorEditFormTest, TextsListsAndValuesOnEveryShow) {
   EXPECT_TRUE(C<QPushButton>("PlayButton")->isEnabled());
   EXPECT_FALSE(C<QLineEdit>("PictureEdit")->isEnabled());
   EXPECT_EQ(form_.focusWidget(), C<QLineEdit>("TextEdit"));
+  texts_ = kvx::test::ShippedTexts();
+  form_.hide();
+  Show(f);
+  QApplication::processEvents();
   kvx::test::SaveScreenshot(form_, "MonitorEditForm");
 }
 
@@ -206,6 +210,7 @@ TEST_F(MonitorEventEditFormTest, InputTypeRoundTripThroughTheDialog) {
     EXPECT_EQ(C<QLabel>("Label1")->text(), "Name");
     EXPECT_TRUE(C<QWidget>("BtnGroup")->isHidden());
     EXPECT_TRUE(C<QRadioButton>("InputRadio1")->isChecked());
+    kvx::test::ApplyShippedTexts(form_, TMonitorEventEditForm::Texts());
     kvx::test::SaveScreenshot(form_, "MonitorEventEditForm_input");
     C<QRadioButton>("InputRadio3")->click();
     C<QPushButton>("OKButton")->click();
@@ -226,6 +231,7 @@ TEST_F(MonitorEventEditFormTest, ButtonTypeTicksGiveTheDigitAndCancelKeepsTheEve
     C<QLineEdit>("KodEdit")->setText("0a1b2");
     form_.KodEditExit();
     EXPECT_EQ(C<QLineEdit>("KodEdit")->text(), "100A1B2");
+    kvx::test::ApplyShippedTexts(form_, TMonitorEventEditForm::Texts());
     kvx::test::SaveScreenshot(form_, "MonitorEventEditForm_buttons");
     C<QPushButton>("StornoButton")->click();
   });
@@ -270,6 +276,11 @@ TEST(MonitorAddForm, TextsOkCancelAndBlink) {
   const bool before = form.LabelUnderlined();
   form.BlinkLabel();
   EXPECT_NE(form.LabelUnderlined(), before);
+  texts = kvx::test::ShippedTexts();
+  form.hide();
+  form.show();
+  EXPECT_GE(form.width(), 273);
+  EXPECT_GE(form.height(), 81);
   kvx::test::SaveScreenshot(form, "MonitorAddForm");
   Child<QPushButton>(form, "OKButton")->click();
   EXPECT_EQ(picked.count(), 1);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
@@ -57,6 +58,18 @@ QStringList Tones(const QStringList& pattern, int times) {
 }
 
 const QStringList kRising = {"tone 500/60", "tone 600/60", "tone 700/60"};
+
+// A clock that moves only when a fake sound says how long it lasted, and an
+// idle pause that only a new hand-over ends: passes can then be counted.
+struct FakeTime {
+  std::atomic<long long> ms{0};
+  TSoundPacing Pacing() {
+    TSoundPacing p;
+    p.Now = [this] { return std::chrono::steady_clock::time_point(milliseconds(ms.load())); };
+    p.IdlePause = std::chrono::hours(1);
+    return p;
+  }
+};
 
 }  // namespace
 
@@ -138,8 +151,13 @@ TEST(Zvuky, AKindSetDuringAPassIsPlayedAfterIt) {
 TEST(Zvuky, KindFiveRepeatsUntilSilencedAndEndsAfterItsPass) {
   SoundRecorder rec;
   const AppDir app(true);
-  rec.SetDuringPlay([](const QString&) { std::this_thread::sleep_for(milliseconds(5)); });
-  TZvuky sound(rec.Card(), rec.Speaker(), app.Path());
+  FakeTime time;
+  // Each sound lasts 60 ms, so no pass is too short to follow at once.
+  rec.SetDuringPlay([&](const QString&) {
+    time.ms += 60;
+    std::this_thread::sleep_for(milliseconds(5));
+  });
+  TZvuky sound(rec.Card(), rec.Speaker(), app.Path(), time.Pacing());
   sound.SetOutputs(true, true);
   sound.SetSound(5, QString());
   ASSERT_TRUE(rec.WaitForCalls(12, 2000));
@@ -173,6 +191,52 @@ TEST(Zvuky, KindFiveThatPlaysNothingMakesAFewPassesASecond) {
     sound.SetSound(1, QString());
     ASSERT_TRUE(Eventually([&] { return sound.Passes() > before && sound.Kind() == 0; }));
     EXPECT_LT(t.elapsed(), 300);
+  }
+}
+
+// An empty or one-frame permanent wave, or a device that takes every sound
+// at once, plays in no time: such a pass waits like one that played nothing.
+TEST(Zvuky, KindFiveWithPassesShorterThanTheMinimumWaitsBetweenThem) {
+  const AppDir app(true);
+  const struct {
+    bool card, speaker;
+    int lastsMs;  // of each sound
+    int calls;    // of one pass
+  } cases[] = {{true, false, 0, 1}, {true, true, 0, 4}, {false, true, 10, 3}, {true, false, 99, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "card " << c.card << " speaker " << c.speaker << " " << c.lastsMs);
+    SoundRecorder rec;
+    FakeTime time;
+    rec.SetDuringPlay([&](const QString&) { time.ms += c.lastsMs; });
+    TZvuky sound(rec.Card(), rec.Speaker(), app.Path(), time.Pacing());
+    sound.SetOutputs(c.card, c.speaker);
+    sound.SetSound(5, QString());
+    ASSERT_TRUE(Eventually([&] { return sound.Passes() >= 1; }));
+    // Waiting now: only a new hand-over starts the next pass.
+    sound.SetSound(5, QString());
+    ASSERT_TRUE(Eventually([&] { return sound.Passes() >= 2; }));
+    sound.Silence();
+    sound.Shutdown();
+    EXPECT_EQ(sound.Passes(), 2u);
+    const QStringList sounds = rec.Calls().filter(QRegularExpression(QStringLiteral("^(?!stop)")));
+    EXPECT_EQ(sounds.size(), 2 * c.calls);
+  }
+}
+
+TEST(Zvuky, KindFiveWithPassesOfTheMinimumFollowsAtOnce) {
+  const AppDir app(true);
+  const struct {
+    bool card, speaker;
+    int lastsMs;
+  } cases[] = {{true, false, 100}, {false, true, 34}};
+  for (const auto& c : cases) {
+    SoundRecorder rec;
+    FakeTime time;
+    rec.SetDuringPlay([&](const QString&) { time.ms += c.lastsMs; });
+    TZvuky sound(rec.Card(), rec.Speaker(), app.Path(), time.Pacing());
+    sound.SetOutputs(c.card, c.speaker);
+    sound.SetSound(5, QString());
+    EXPECT_TRUE(Eventually([&] { return sound.Passes() >= 5; })) << c.card << c.speaker;
   }
 }
 

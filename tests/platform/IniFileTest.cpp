@@ -176,6 +176,19 @@ TEST_F(IniFileTest, ValuesReadBackAsWritten) {
   EXPECT_EQ(ini.ReadSection("setup"), (QStringList{"Empty", "Path", "Neg"}));
 }
 
+TEST_F(IniFileTest, BlanksAndQuotesAroundAValueReadBack) {
+  const QStringList values{" Phone", "Name ", "  ", "/home/x/a.kvt ", "\"quoted\"",       "'single'",
+                           "\"\"",   "\"",    "'",  "\"half",         "in \"the\" middle"};
+  {
+    IniFile ini(Path());
+    for (int i = 0; i < values.size(); ++i)
+      ini.WriteString("Setup", QStringLiteral("Key%1").arg(i), values[i]);
+  }
+  const IniFile ini(Path());
+  for (int i = 0; i < values.size(); ++i)
+    EXPECT_EQ(ini.ReadString("Setup", QStringLiteral("Key%1").arg(i), "?"), values[i]) << i;
+}
+
 TEST_F(IniFileTest, AValueThatWouldNotReadBackIsRefused) {
   const QByteArray before = "[Setup]\r\nLastFile=/home/x/old.kvt\r\n";
   WriteBytes(Path(), before);

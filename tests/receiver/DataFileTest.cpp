@@ -385,6 +385,41 @@ TEST(ImportComments, MergesByRawDigitsThreeToEight) {
   EXPECT_EQ(w.records[4].UserID, 8);
 }
 
+TEST(ImportComments, TellsWhetherARecordTookAnything) {
+  CodecWorld w;
+  Fill(w, 2, {"11111"});
+  ASSERT_TRUE(EncodeMemory(w.ctx));
+  w.Write("c.kvt", T8File({"01111111", kEmpty8}, QStringList{"1   4#one####", "x0 -"} + Blank(2)));
+  for (const bool expected : {true, false}) {
+    bool changed = !expected;
+    ASSERT_TRUE(ImportComments(w.ctx, w.Path("c.kvt"), &changed));
+    EXPECT_EQ(changed, expected);
+  }
+  EXPECT_EQ(w.records[1].User[0], "one");
+}
+
+TEST(MergeComments, FindsAnEditedRecordUnderWhatItHoldsNow) {
+  CodecWorld w;
+  Fill(w, 4, {"11111", "22222"});
+  ASSERT_TRUE(EncodeMemory(w.ctx));
+  w.records[1].User[1] = "one";
+  // Edited after the last encoding: its raw digits still name 22222.
+  w.records[2].Serial = "33333";
+  w.records[2].User[1] = "three";
+  const TDevice device = w.device;
+  const TRecords before = w.records;
+
+  // What a download brings: the same transmitters elsewhere, without comments.
+  Fill(w, 4, {"22222", "33333", "11111"});
+  ASSERT_TRUE(EncodeMemory(w.ctx));
+  EXPECT_TRUE(MergeComments(w.ctx, device, before));
+  EXPECT_EQ(w.records[1].User[1], "");
+  EXPECT_EQ(w.records[2].User[1], "three");
+  EXPECT_EQ(w.records[3].User[1], "one");
+  EXPECT_FALSE(MergeComments(w.ctx, device, before));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
 TEST(ImportComments, FilesOfOtherModels) {
   CodecWorld w;
   Fill(w, 2, {"12345"});

@@ -178,6 +178,22 @@ TEST_F(EditFormTest, ARefusalShowsItsTextAndFocusesItsControl) {
   EXPECT_EQ(record_.Data, Record("E0", "A").Data);
 }
 
+// The refusal of a command too long for the layout of the new function shows the page in that layout.
+TEST_F(EditFormTest, ATooLongRefusalShowsTheProjectorPageInTheNewLayout) {
+  OpenRecord("MK1ZENT", "20", "8");
+  auto* second = Child<QLineEdit>(form_, "CommandEdit2");
+  EXPECT_FALSE(second->isVisibleTo(&form_));
+  Child<QLineEdit>(form_, "CommandEdit1")->setText(QString(30, 'x'));
+  ShowPage(1);
+  Child<QComboBox>(form_, "FunkceCombo")->setEditText(fnc_.GetFunctionText("E0"));
+  Child<QComboBox>(form_, "BtnCombo")->setEditText("A");
+  Child<QPushButton>(form_, "OKButton")->click();
+  EXPECT_EQ(messages_.Texts(), QStringList{"T295"});
+  EXPECT_EQ(Child<QTabWidget>(form_, "PageControl1")->currentIndex(), 0);
+  EXPECT_TRUE(second->isVisibleTo(&form_));
+  EXPECT_EQ(form_.focusWidget(), Child<QLineEdit>(form_, "CommandEdit1"));
+}
+
 TEST_F(EditFormTest, OnlyTheUsersChangesRunTheHandlers) {
   OpenRecord("MK4RELE", "03");
   form_.hide();
@@ -217,6 +233,7 @@ TEST_F(EditFormTest, RelaysShowTheirOwnTimes) {
 }
 
 TEST_F(EditFormTest, Screenshots) {
+  texts_ = kvx::test::ShippedTexts();
   struct Shot {
     const char* model;
     QString function, buttons;

@@ -10,12 +10,12 @@
 #include "receiver/FileCommands.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/Workspace.h"
+#include "support/DataScripts.h"
 #include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
-#include "support/ScriptedFileDialogs.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ class FileCommandsTest : public ::testing::Test {
   bool downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true, memoryChanged_ = false;
   QString dataFilePath_;
   RecordingShell shell_;
-  kvx::test::ScriptedFileDialogs dialogs_;
+  kvx::test::ScriptedFiles dialogs_;
   kvx::TFileCommands commands_{
       ctx_,
       {loggedIn_, downloaded_, dataFileOpen_, fileSaved_, memoryChanged_, dataFilePath_},
@@ -311,10 +311,18 @@ TEST_F(FileCommandsTest, ClosingTheWindowAsksForTheFileAndTheMonitoring) {
 
 TEST_F(FileCommandsTest, ImportAsksFirstAndSaveAllSavesTheMonitoring) {
   OpenChangedFile("mine.kvt");
-  messages_.Answer(IdNo);
+  // Unanswered, the question takes its default: No, and nothing is imported.
   commands_.MenuImportClick();
-  EXPECT_EQ(messages_.Texts(), QStringList{"T96"});
+  ASSERT_EQ(messages_.Messages().size(), 1);
+  const kvx::MessageRequest ask = messages_.Messages()[0];
+  EXPECT_EQ(ask.text, "T96");
+  EXPECT_EQ(ask.icon, kvx::MsgIcon::Question);
+  EXPECT_EQ(ask.buttons, kvx::MsgButtons::YesNo);
+  EXPECT_EQ(ask.defaultButton, IdNo);
   EXPECT_FALSE(dialogs_.calls.contains("Open"));
+  messages_.Answer(IdYes);
+  commands_.MenuImportClick();
+  EXPECT_TRUE(dialogs_.calls.contains("Open"));
 
   shell_.monitorContent = true;
   shell_.calls.clear();

@@ -6,12 +6,12 @@
 #include "receiver/MemoryCodec.h"
 #include "receiver/RecordCommands.h"
 #include "receiver/Workspace.h"
+#include "support/DataScripts.h"
 #include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
-#include "support/ScriptedEditor.h"
 
 namespace {
 

@@ -280,7 +280,9 @@ TEST_F(RecordEditorTest, WithoutTransmitterTypesTheBuiltInFourButtonTypeServes) 
     ASSERT_TRUE(kvx::WriteTextFile(QDir(dir.path()).filePath("Tx.def"), lines));
     editor_.AppDir = dir.path();
     editor_.TxTypes.clear();
+    messages_.Clear();
     Show(Record());
+    EXPECT_EQ(messages_.Texts(), QStringList{"T82 - Tx.def"});
     auto& s = editor_.State;
     EXPECT_EQ(s.TxType, "-");
     EXPECT_TRUE(s.ButtonsShown);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/PopisType.h"
@@ -70,6 +71,8 @@ TEST_F(TxTypesTest, FormatErrorsStopWithText82AndKeepWhatWasRead) {
     QString lastName;
   };
   const Case cases[] = {
+      {"empty file", {}, 1, ""},
+      {"one empty line", {""}, 1, ""},
       {"trailing blank line", kButtonType + QStringList{""}, 2, ""},
       {"short kind line", {"Short", "B41"}, 1, "Short"},
       {"kind digit not a digit", {"Bad", "BxA1"}, 1, "Bad"},
@@ -109,6 +112,21 @@ TEST_F(TxTypesTest, AMissingFileKeepsTheTypesAndReportsText80) {
   EXPECT_FALSE(LoadTxTypes(dir.path(), "Tx.def", language_, types_));
   EXPECT_EQ(messages_.Texts(), QStringList{"T80 - Tx.def"});
   EXPECT_EQ(types_.size(), 1u);
+}
+
+TEST_F(TxTypesTest, AnEmptyFileIsABadFormatWithOneEmptyEntry) {
+  ASSERT_TRUE(Read(kButtonType));
+  QTemporaryDir dir;
+  QFile empty(QDir(dir.path()).filePath("Tx.def"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  EXPECT_FALSE(LoadTxTypes(dir.path(), "Tx.def", language_, types_));
+  EXPECT_EQ(messages_.Texts(), QStringList{"T82 - Tx.def"});
+  ASSERT_EQ(types_.size(), 1u);
+  EXPECT_EQ(types_[0].Name, "");
+  EXPECT_FALSE(types_[0].IsButtonType);
+  EXPECT_EQ(types_[0].Count, 0);
+  EXPECT_EQ(types_[0].Prefix, "");
 }
 
 TEST_F(TxTypesTest, TheEventDialogMakesEveryAPrefixAFourStateInput) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
+#include "support/LayoutCheck.h"
 #include "support/TestPaths.h"
 
 namespace kvx::test {
@@ -66,6 +68,16 @@ void WhenModal(std::type_identity_t<std::function<void(D&)>> act) {
     act(*dialog);
   });
   timer->start();
+}
+
+// The form's captions from the shipped language file, laid out anew, for a picture that shows what the
+// user reads.
+inline void ApplyShippedTexts(QWidget& form, std::span<const TTextBinding> table) {
+  static const PopisType shipped = ShippedTexts();
+  ApplyTexts(form, table, shipped);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  form.resize(form.size().expandedTo(form.sizeHint()));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 inline void SaveScreenshot(QWidget& w, const QString& name) {

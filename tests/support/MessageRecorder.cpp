@@ -1,19 +1,6 @@
 #include "support/MessageRecorder.h"
 
 namespace kvx::test {
-namespace {
-
-int FirstButton(MsgButtons b) {
-  switch (b) {
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return IdYes;
-    case MsgButtons::RetryCancel: return IdRetry;
-    case MsgButtons::AbortRetryIgnore: return IdAbort;
-    default: return IdOk;
-  }
-}
-
-}  // namespace
 
 MessageRecorder::MessageRecorder() {
   previous_ = SetMessageHandler([this](const MessageRequest& r) { return Handle(r); });
@@ -46,7 +33,7 @@ void MessageRecorder::Clear() {
 int MessageRecorder::Handle(const MessageRequest& request) {
   QMutexLocker l(&lock_);
   messages_.append(request);
-  if (answers_.empty()) return FirstButton(request.buttons);
+  if (answers_.empty()) return request.defaultButton;
   const int answer = answers_.front();
   answers_.pop_front();
   return answer;

@@ -9,8 +9,9 @@
 
 namespace kvx::test {
 
-// While alive, records every message the code shows and answers it from a
-// script (then with the first button of the box). Thread-safe.
+// While alive, records every message the code shows (with its default
+// button) and answers it from a script, then as Enter would: with the
+// default button. Thread-safe.
 class MessageRecorder {
  public:
   MessageRecorder();

@@ -467,12 +467,38 @@ TEST_F(SocketLibrary, AsyncLookupAnswersWithItsHandleAndRespectsTheBuffer) {
   for (int i = 0; i < static_cast<int>(sizeof small); ++i) EXPECT_EQ(small[i], 0x5A) << i;
 }
 
-TEST_F(SocketLibrary, CancelledLookupPostsNothingAndCleanupWaitsForIt) {
+TEST_F(SocketLibrary, ACancelInTimePostsNothingALateOneFailsAndTheReplyStands) {
   Target t;
   alignas(8) char buf[1025];
+  // Late: the reply is there already.
   kvs_handle_t h = api.WSAAsyncGetHostByName(&t.target, 0x402, "localhost", buf, sizeof buf);
-  ASSERT_EQ(api.WSACancelAsyncRequest(h), 0);
-  EXPECT_FALSE(t.Next(300));
+  auto p = t.Next(5000);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->wparam, h);
+  EXPECT_EQ(api.WSACancelAsyncRequest(h), KVS_SOCKET_ERROR);
+  EXPECT_EQ(api.WSAGetLastError(), KVS_WSAEALREADY);
+
+  // A cancel races the lookup; whichever wins, the other's outcome never
+  // shows with it. The cancel wins nearly always, so it is seen to.
+  bool cancelled = false;
+  for (int i = 0; i < 200 && !cancelled; ++i) {
+    h = api.WSAAsyncGetHostByName(&t.target, 0x402, "localhost", buf, sizeof buf);
+    ASSERT_NE(h, 0u);
+    if (api.WSACancelAsyncRequest(h) == 0) {
+      cancelled = true;
+      EXPECT_FALSE(t.Next(300));
+      EXPECT_EQ(api.WSACancelAsyncRequest(h), KVS_SOCKET_ERROR);
+      EXPECT_EQ(api.WSAGetLastError(), KVS_WSAEALREADY);
+    } else {
+      EXPECT_EQ(api.WSAGetLastError(), KVS_WSAEALREADY);
+      p = t.Next(5000);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->wparam, h);
+    }
+  }
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(t.Next(0));
+
   EXPECT_EQ(api.WSACancelAsyncRequest(12345678), KVS_SOCKET_ERROR);
   EXPECT_EQ(api.WSAGetLastError(), KVS_WSAEINVAL);
   // Names that can never resolve are answered without the name service.

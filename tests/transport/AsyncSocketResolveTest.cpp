@@ -171,6 +171,25 @@ TEST_F(Resolve, CancelledDnsLookupReportsInterruptedOnly) {
   EXPECT_EQ(log.Count("DnsLookupDone"), 1);
 }
 
+TEST_F(Resolve, ACancelAfterTheReplyWasQueuedStillCancels) {
+  TAsyncSocket s;
+  EventLog log;
+  log.Attach(s);
+  s.DnsLookup(QStringLiteral("localhost"));
+  // The library answers meanwhile; its reply waits, undelivered, in the queue.
+  QThread::msleep(300);
+  s.CancelDnsLookup();
+  EXPECT_EQ(log.Events(), std::vector<Event>{Ev("DnsLookupDone", 10004)});
+  PumpFor(100);
+  EXPECT_EQ(log.Events(), std::vector<Event>{Ev("DnsLookupDone", 10004)});
+  EXPECT_TRUE(s.DnsResult().isEmpty());
+  // The next lookup is not taken for the dropped reply.
+  s.DnsLookup(QStringLiteral("localhost"));
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("DnsLookupDone") == 2; }));
+  EXPECT_EQ(log.Events().back(), Ev("DnsLookupDone", 0));
+  EXPECT_EQ(s.DnsResult(), QStringLiteral("127.0.0.1"));
+}
+
 TEST_F(Resolve, DestroyingDuringALookupIsQuiet) {
   EventLog log;
   {

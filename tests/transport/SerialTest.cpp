@@ -322,8 +322,13 @@ TEST(SerialPorts, NumbersMapThroughTheSettingsThenTheDefaultTable) {
     IniFile ini(SettingsFilePath());
     ini.WriteString("Setup", "ComNumber", "5");
     ini.WriteString("serialports", "com5", "/dev/serial/by-id/usb-FTDI_X-if00-port0");
-    ini.WriteString("SerialPorts", "COM40", "\"/dev/ttyUSB7\"");
     ini.WriteString("SerialPorts", "COM9", "");
+  }
+  {
+    // Typed into the file by hand, in quotes.
+    QFile file(SettingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("COM40=\"/dev/ttyUSB7\"\r\n");
   }
   const Case mapped[] = {
       {5, "/dev/serial/by-id/usb-FTDI_X-if00-port0"},

@@ -1,5 +1,8 @@
 #include "RxSimEngine.h"
 
+#include <QFile>
+
+#include "platform/FileWriter.h"
 #include "platform/StrUtils.h"
 
 #include <algorithm>
@@ -446,14 +449,12 @@ bool Device::SaveDataFile(const std::string& path, std::string* error) const {
     if (pos.size() < 4) pos.resize(4, ' ');
     out += pos + "0#####\r\nx0 -\r\n";
   }
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << out;
-  f.close();
-  if (!f) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  bool opened = false;
+  QString cause;
+  if (kvx::WriteFileBytes(QFile::decodeName(path.c_str()), QByteArray::fromStdString(out), opened, cause))
+    return true;
+  *error = "cannot write " + path + ": " + cause.toStdString();
+  return false;
 }
 
 const Fault* Device::FindFault(FaultKind kind, int frame, char type) const {

@@ -2,12 +2,14 @@
 
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QUrl>
 
 #include "app/forms/ProductPicture.h"
 #include "platform/MessageBox.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
 #include "ui_AboutForm.h"
 
 namespace {
@@ -20,6 +22,7 @@ constexpr kvx::TTextBinding kTexts[] = {
 
 void MakeLink(QLabel* label, const QString& address) {
   label->setText(address);
+  label->setVisible(!address.isEmpty());
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
@@ -55,6 +58,7 @@ std::span<const kvx::TTextBinding> TAboutForm::Texts() { return kTexts; }
 void TAboutForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
+  kvx::GrowToSizeHint(*this);
 }
 
 void TAboutForm::FormShow() {
@@ -72,6 +76,10 @@ bool TAboutForm::LoadRxDef() {
   RxList = DeviceListOfLines(reader.Lines());
   ui_->RxEdit->clear();
   for (const TRxArray& entry : RxList) ui_->RxEdit->append(entry.Name);
+  // Appending follows the end; the list opens at its first line.
+  ui_->RxEdit->moveCursor(QTextCursor::Start);
+  ui_->RxEdit->verticalScrollBar()->setValue(0);
+  ui_->RxEdit->horizontalScrollBar()->setValue(0);
   return true;
 }
 

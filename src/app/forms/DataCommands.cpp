@@ -79,6 +79,12 @@ bool TDataCommands::FormCloseQuery() {
   return canClose;
 }
 
+bool TDataCommands::MemoryDropQuery() {
+  bool mayDrop = true;
+  OnFiles([&mayDrop](kvx::TFileCommands& f) { mayDrop = f.MemoryDropQuery(); });
+  return mayDrop;
+}
+
 TGrid* TDataCommands::RecordGrid() const {
   switch (form_.PageControl()->ActivePageIndex()) {
     case kvx::kMemoryPage: return form_.Grid("MemGrid");

@@ -46,6 +46,7 @@ class TDataCommands : public kvx::TFileShell {
   void MenuDeleteClick();
   void BtnAddClick();
   bool FormCloseQuery();
+  bool MemoryDropQuery();
 
   // kvx::TFileShell
   void RefreshViews() override;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QToolButton>
 
+#include "app/forms/DataCommands.h"
 #include "app/forms/MainForm.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
@@ -116,6 +117,8 @@ void TLinkController::MenuCloseClick() {
   // The file commands answer the menu item; Close asks to save first.
   form_.findChild<QAction*>(QStringLiteral("MenuClose"))->trigger();
 }
+
+bool TLinkController::MemoryDropQuery() { return form_.DataCommands().MemoryDropQuery(); }
 
 void TLinkController::StopOnline() { form_.StopOnline(); }
 

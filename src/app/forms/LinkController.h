@@ -45,6 +45,7 @@ class TLinkController : public TLinkShell {
   void RefreshViews() override;
   void ShowPage(kvx::MainPage page) override;
   void MenuCloseClick() override;
+  bool MemoryDropQuery() override;
   void StopOnline() override;
   void MenuOnlineClick() override;
   void ProcessEvents() override;

@@ -5,12 +5,16 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
+#include "app/WindowPlacement.h"
 #include "app/forms/AboutForm.h"
 #include "app/forms/AppSetupWindowShell.h"
 #include "app/forms/DataCommands.h"
@@ -26,6 +30,7 @@
 #include "link/forms/InfoForm.h"
 #include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
+#include "platform/forms/BlockedCloseFilter.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "ui_MainForm.h"
@@ -134,6 +139,10 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
 
   link_ = std::make_unique<TLinkController>(*this);
+  // The close box clicked during a command's dialog closes once the command has ended.
+  blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
+    if (link_->Busy()) link_->CloseWhenIdle();
+  });
   connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
   connect(ui_->MenuPassChange, &QAction::triggered, this, &TMainForm::MenuPassChangeClick);
   connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);
@@ -293,14 +302,41 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
       grid->SetColWidth(c, widths[c]);
   }
   if (windowState() == Qt::WindowNoState) {
-    resize(s.Window.size());
-    move(s.Window.topLeft());
+    PlaceWindow(s.Window);
+    // Until the window manager has framed the window its frame is not known;
+    // once it is, the window is placed again so that the frame fits too.
+    if (frameGeometry() == geometry()) unframedPlace_ = s.Window;
   }
   if (s.WindowState == wsMaximized)
     setWindowState(Qt::WindowMaximized);
   else if (s.WindowState == wsMinimized)
     setWindowState(Qt::WindowMinimized);
   monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
+}
+
+void TMainForm::PlaceWindow(const QRect& stored) {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  QList<QRect> screens{QGuiApplication::primaryScreen()->availableGeometry()};
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
+  const QRect placed = PlaceOnScreen(stored, margins, screens, minimumSize());
+  resize(placed.size());
+  // The stored corner is the frame's. A window that is not yet framed would
+  // place its client area there: the window system is told that the
+  // position is the frame's.
+  move(placed.topLeft());
+  if (QWindow* window = windowHandle()) window->setFramePosition(placed.topLeft());
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (!unframedPlace_ || frameGeometry() == geometry()) return;
+  const QRect stored = *unframedPlace_;
+  unframedPlace_.reset();
+  if (windowState() == Qt::WindowNoState) PlaceWindow(stored);
 }
 
 void TMainForm::CollectSettings(TAppSettings& s) {
@@ -322,7 +358,7 @@ void TMainForm::CollectSettings(TAppSettings& s) {
     s.WindowState = wsMaximized;
   else
     s.WindowState = wsNormal;
-  if (s.WindowState == wsNormal) s.Window = QRect(pos(), size());
+  if (s.WindowState == wsNormal) s.Window = QRect(frameGeometry().topLeft(), size());
 }
 
 std::vector<int> TMainForm::ColumnWidths(const TGrid& grid) {
@@ -373,7 +409,13 @@ void TMainForm::ShowWelcome() {
 }
 
 void TMainForm::FocusStartWindows() {
-  if (windows_.InfoForm && windows_.InfoForm->isVisible()) windows_.InfoForm->activateWindow();
+  // The working notice last: it keeps the focus when both are shown.
+  for (QWidget* window :
+       {static_cast<QWidget*>(windows_.WelcomeForm), static_cast<QWidget*>(windows_.InfoForm)})
+    if (window && window->isVisible()) {
+      window->raise();
+      window->activateWindow();
+    }
 }
 
 void TMainForm::ShowPage(kvx::MainPage page) { ui_->PageControl->SetActivePageIndex(page); }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "app/ApplicationShell.h"
@@ -38,6 +39,9 @@ class TMonitorPageController;
 class TOutputGrids;
 class TWelcomeForm;
 class TAboutForm;
+namespace kvx {
+class BlockedCloseFilter;
+}
 
 // The main window: menus, tool bar, the five pages, the online panel, the
 // messages panel and the status bar. Its handlers forward to the
@@ -151,14 +155,21 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void DisableCommCommands(int mode);
   void Logout() override;
   TLinkController& Link() { return *link_; }
+  // Notes a close of this window that the window system asked for while a
+  // modal window of a running command blocked it.
+  kvx::BlockedCloseFilter& BlockedClose() { return *blockedClose_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   static std::vector<int> ColumnWidths(const TGrid& grid);
+  // The normal geometry as the settings keep it (frame corner, client size),
+  // kept on a screen.
+  void PlaceWindow(const QRect& stored);
 
   TWorkspace& ws_;
   std::unique_ptr<Ui::TMainForm> ui_;
@@ -172,8 +183,11 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
+  // Placed before the window manager framed the window.
+  std::optional<QRect> unframedPlace_;
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;
+  std::unique_ptr<kvx::BlockedCloseFilter> blockedClose_;
   std::unique_ptr<TRecordViewGrids> views_;
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOnlineController> online_;

@@ -81,6 +81,8 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
     return PaintMessageCell(p, rect, col, row);
   });
   messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
+  // The grid's own background, where no row is, is the button face.
+  messageGrid_->viewport()->setBackgroundRole(QPalette::Button);
 
   connect(monitorGrid_, &TGrid::SelectionChanged, this, &TMonitorPageController::RefreshEventGrids);
   connect(monitorGrid_, &TGrid::HeaderPressed, this,
@@ -380,7 +382,12 @@ void TMonitorPageController::BlinkTimerTimer() {
   mode_->BlinkTimerTimer();
   if (!messagesPanel_->isHidden()) {
     messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
-    messageGrid_->viewport()->update();
+    // Only the rows of blinking messages change colour.
+    const TGridRows& rows = messageGrid_->Rows();
+    for (int r = 1; r < messageGrid_->RowCount(); ++r) {
+      const int index = monitor_->MessageIndexAt(rows, r);
+      if (index >= 0 && monitor_->Messages[index].Blink) messageGrid_->UpdateRow(r);
+    }
   }
   if (PickWindowShown()) addForm_->BlinkLabel();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
 #include "ui_NewForm.h"
 
 namespace {
@@ -37,6 +38,7 @@ bool TNewForm::LoadRxDef() {
 void TNewForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+  kvx::GrowToSizeHint(*this);
 }
 
 void TNewForm::FormShow() {

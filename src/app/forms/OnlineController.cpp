@@ -313,8 +313,8 @@ TOnlineWindow::TViews TOnlineController::Views() const {
 void TOnlineController::ShowReception(const kvx::TReceptionOutcome& o) {
   Child<QLineEdit>("EditLastTx")->setText(o.LastTx);
   Child<QLineEdit>("EditLastBtn")->setText(o.LastBtn);
-  Child<QLineEdit>("EditLastMem")->setText(o.LastMem);
-  Child<QLabel>("LowBattLabel")->setVisible(o.LowBattShown);
+  if (o.LastMem) Child<QLineEdit>("EditLastMem")->setText(*o.LastMem);
+  if (o.LowBattShown) Child<QLabel>("LowBattLabel")->setVisible(*o.LowBattShown);
   if (o.SelectMatches) {
     if (o.MemoryMatch > 0) Child<TGrid>("MemGrid")->SetRow(o.MemoryMatch);
     if (o.FileMatch > 0) Child<TGrid>("UserGrid")->SetRow(o.FileMatch);

@@ -59,14 +59,26 @@ void TWelcomeForm::FormShow() {
   ui_->LabelConn->setText(commands_.ConnectionText());
 }
 
+void TWelcomeForm::RunCommand(const std::function<void()>& command, const std::function<bool()>& reached) {
+  // The panel stays on top of every other window: while the command runs it steps aside, so that what the
+  // command opens comes up in front and takes the focus.
+  hide();
+  command();
+  if (reached()) {
+    reject();
+    return;
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
 void TWelcomeForm::BtnNewClick() {
-  commands_.MenuNewClick();
-  if (ws_.DataFileOpen) close();
+  RunCommand([this] { commands_.MenuNewClick(); }, [this] { return ws_.DataFileOpen; });
 }
 
 void TWelcomeForm::BtnOpenClick() {
-  commands_.MenuOpenClick();
-  if (ws_.DataFileOpen) close();
+  RunCommand([this] { commands_.MenuOpenClick(); }, [this] { return ws_.DataFileOpen; });
 }
 
 void TWelcomeForm::BtnOpen2Click() {
@@ -75,12 +87,11 @@ void TWelcomeForm::BtnOpen2Click() {
 }
 
 void TWelcomeForm::BtnLoginClick() {
-  commands_.MenuLoginClick();
-  if (ws_.LoggedIn) close();
+  RunCommand([this] { commands_.MenuLoginClick(); }, [this] { return ws_.LoggedIn; });
 }
 
 void TWelcomeForm::BtnSetupClick() {
-  commands_.CommSetup();
+  RunCommand([this] { commands_.CommSetup(); }, [] { return false; });
   ui_->LabelConn->setText(commands_.ConnectionText());
   ws_.Changed();
 }

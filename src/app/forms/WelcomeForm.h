@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -35,6 +36,9 @@ class TWelcomeForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Runs a button's command with the panel out of the way; closes the panel when `reached` afterwards.
+  void RunCommand(const std::function<void()>& command, const std::function<bool()>& reached);
+
   TWorkspace& ws_;
   TWelcomeCommands& commands_;
   std::unique_ptr<Ui::TWelcomeForm> ui_;

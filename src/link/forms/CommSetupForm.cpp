@@ -123,13 +123,14 @@ void TCommSetupForm::Refuse(QWidget* control, int text) {
 }
 
 void TCommSetupForm::OKButtonClick() {
+  // The serial fields are checked only for a serial connection: a machine
+  // without serial ports has an empty port list and must still take TCP.
+  const bool serial = ConnTypeIndex() == 0;
   // The number after "COM ".
   const auto port = kvx::ParseInt(kvx::Copy(ui_->ComboPortNum->currentText(), 5, INT_MAX));
-  if (!port) return Refuse(ui_->ComboPortNum, kvx::txt::kCommSetupBadPort);
-  ComNumber = *port;
+  if (!port && serial) return Refuse(ui_->ComboPortNum, kvx::txt::kCommSetupBadPort);
   const auto speed = kvx::ParseInt(ui_->ComboPortSpeed->currentText());
-  if (!speed) return Refuse(ui_->ComboPortSpeed, kvx::txt::kCommSetupBadSpeed);
-  ComSpeed = *speed;
+  if (!speed && serial) return Refuse(ui_->ComboPortSpeed, kvx::txt::kCommSetupBadSpeed);
   if (ui_->IPAddressEdit->text().count(u'.') != 3)
     return Refuse(ui_->IPAddressEdit, kvx::txt::kCommSetupBadAddress);
   if (ui_->IPPortEdit->text().size() < 2) return Refuse(ui_->IPPortEdit, kvx::txt::kCommSetupBadTcpPort);
@@ -138,6 +139,8 @@ void TCommSetupForm::OKButtonClick() {
     return Refuse(ui_->IPAddressEdit, kvx::txt::kEditCharNotStorable);
   if (!kvx::LineStorable(ui_->IPPortEdit->text()))
     return Refuse(ui_->IPPortEdit, kvx::txt::kEditCharNotStorable);
+  if (port) ComNumber = *port;
+  if (speed) ComSpeed = *speed;
   IPAddress = ui_->IPAddressEdit->text();
   IPPort = ui_->IPPortEdit->text();
   DumpRead = ui_->DumpReadBox->isChecked();

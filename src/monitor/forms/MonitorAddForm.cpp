@@ -14,6 +14,7 @@ constexpr kvx::TTextBinding kTexts[] = {
 };
 
 constexpr int kEdgeInset = 30;
+constexpr QSize kClientSize(273, 81);
 
 }  // namespace
 
@@ -22,7 +23,6 @@ TMonitorAddForm::TMonitorAddForm(const PopisType& languageTable, QWidget* parent
       languageTable_(languageTable),
       ui_(std::make_unique<Ui::TMonitorAddForm>()) {
   ui_->setupUi(this);
-  setFixedSize(273, 81);
   QFont font = ui_->Label1->font();
   font.setPixelSize(19);
   ui_->Label1->setFont(font);
@@ -42,9 +42,8 @@ void TMonitorAddForm::showEvent(QShowEvent* event) {
 
 void TMonitorAddForm::FormShow() {
   kvx::ApplyTexts(*this, Texts(), languageTable_);
-  QLabel* label = ui_->Label1;
-  label->adjustSize();
-  label->move((width() - label->width()) / 2, label->y());
+  // The client area's size, or what the text needs; the label stays centred.
+  setFixedSize(sizeHint().expandedTo(kClientSize));
   if (const QWidget* main = parentWidget()) {
     const QRect frame = main->frameGeometry();
     move(frame.left() + frame.width() - frameGeometry().width() - kEdgeInset, frame.top() + kEdgeInset);

@@ -125,6 +125,7 @@ int TMonitorEditForm::Execute(TMessageFields& fields) {
 void TMonitorEditForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+  kvx::GrowToSizeHint(*this);
   kvx::CenterOnParent(*this);
 }
 

@@ -83,6 +83,7 @@ int TMonitorEventEditForm::Execute(TEvent& event) {
 void TMonitorEventEditForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+  kvx::GrowToSizeHint(*this);
   kvx::CenterOnParent(*this);
 }
 

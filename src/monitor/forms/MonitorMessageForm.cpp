@@ -49,6 +49,8 @@ void TMonitorMessageForm::Setup(const TMessageWindowLook& look, const QString& f
 }
 
 void TMonitorMessageForm::ApplyStyle(const TMessageStyle& style) {
+  // A blink step leaves a window that does not blink as it is: nothing to repaint.
+  if (style == style_) return;
   style_ = style;
   QPalette palette = ui_->TextLabel->palette();
   palette.setColor(QPalette::Window, style.BackColor);

@@ -1,5 +1,6 @@
 #include "platform/forms/DialogKeys.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace kvx {
@@ -19,6 +20,12 @@ bool AnswerDialogKey(int key, const std::function<void()>& cancel, const std::fu
 void CenterOnParent(QWidget& dialog) {
   if (QWidget* parent = dialog.parentWidget())
     dialog.move(parent->geometry().center() - dialog.rect().center());
+}
+
+void GrowToSizeHint(QWidget& window) {
+  // The layouts take in what changed first: they learn of it through posted requests.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  window.resize(window.size().expandedTo(window.sizeHint()));
 }
 
 }  // namespace kvx

@@ -193,6 +193,11 @@ void TGrid::SetRowHeight(int row, int height) {
   }
 }
 
+void TGrid::UpdateRow(int row) {
+  if (row < 1 || row >= RowCount()) return;
+  viewport()->update(QRect(0, rowViewportPosition(row - 1), viewport()->width(), rowHeight(row - 1)));
+}
+
 int TGrid::Row() const {
   const QModelIndex cur = currentIndex();
   return cur.isValid() ? cur.row() + 1 : 1;

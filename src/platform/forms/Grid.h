@@ -56,6 +56,8 @@ class TGrid : public QTableView {
   void SetDefaultRowHeight(int height);
   int RowHeight(int row) const;
   void SetRowHeight(int row, int height);
+  // Repaints the cells of one data row, and nothing else.
+  void UpdateRow(int row);
 
   // The current row (1 .. RowCount() - 1; 1 when nothing is current).
   int Row() const;

@@ -33,6 +33,19 @@ QMessageBox::StandardButtons ToQt(MsgButtons b) {
   return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton ToQt(MsgResult button) {
+  switch (button) {
+    case IdOk: return QMessageBox::Ok;
+    case IdCancel: return QMessageBox::Cancel;
+    case IdAbort: return QMessageBox::Abort;
+    case IdRetry: return QMessageBox::Retry;
+    case IdIgnore: return QMessageBox::Ignore;
+    case IdYes: return QMessageBox::Yes;
+    case IdNo: return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
 int FromQt(int button) {
   switch (button) {
     case QMessageBox::Ok: return IdOk;
@@ -48,6 +61,7 @@ int FromQt(int button) {
 
 int Show(const MessageRequest& r) {
   QMessageBox box(ToQt(r.icon), r.caption, r.text, ToQt(r.buttons), QApplication::activeWindow());
+  box.setDefaultButton(ToQt(r.defaultButton));
   return FromQt(box.exec());
 }
 

@@ -685,9 +685,9 @@ int kvs_WSACancelAsyncRequest(kvs_handle_t handle) {
   std::lock_guard lock(st.mu);
   if (st.starts <= 0) return SetError(KVS_WSANOTINITIALISED);
   if (handle == 0 || handle >= st.nextLookup) return SetError(KVS_WSAEINVAL);
-  // A finished lookup counts as cancelled: its reply was posted already and
-  // carries its own handle.
-  st.running.erase(handle);
+  // A lookup that has posted its reply (or was cancelled before) is over:
+  // too late, and the reply stands.
+  if (st.running.erase(handle) == 0) return SetError(KVS_WSAEALREADY);
   return 0;
 }
 

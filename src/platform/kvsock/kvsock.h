@@ -221,7 +221,8 @@ KVS_API int kvs_WSAGetLastError(void);
 /* Asynchronous. After kvs_WSAAsyncSelect with mask 0 or kvs_closesocket
  * has returned, nothing more is posted for that socket; after a
  * successful kvs_WSACancelAsyncRequest nothing more is posted for that
- * lookup (a reply already posted keeps its handle). A lookup reply has
+ * lookup. A cancel of a lookup that has posted its reply fails with
+ * KVS_WSAEALREADY, and that reply stands. A lookup reply has
  * wparam = handle, lparam = KVS_MAKELPARAM(bytes needed, error), and never
  * writes past buflen (error KVS_WSAENOBUFS instead). */
 KVS_API int kvs_WSACancelAsyncRequest(kvs_handle_t handle);

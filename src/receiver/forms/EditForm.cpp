@@ -7,6 +7,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "platform/forms/DialogKeys.h"
 #include "receiver/forms/TxButtonsView.h"
 #include "ui_EditForm.h"
 
@@ -108,6 +109,8 @@ TEditForm::TEditForm(const PopisType& languageTable, QWidget* parent)
   connect(ui_->FunkceCombo, &QComboBox::currentTextChanged, this, &TEditForm::FunkceComboChange);
   connect(ui_->ReleCombo, &QComboBox::currentIndexChanged, this, &TEditForm::ReleComboChange);
   connect(ui_->PageControl1, &QTabWidget::currentChanged, this, &TEditForm::PageControl1Change);
+  // A page shown for the first time brings its controls' sizes with it.
+  connect(ui_->PageControl1, &QTabWidget::currentChanged, this, [this] { kvx::GrowToSizeHint(*this); });
   connect(buttons_->Inputs(), &QButtonGroup::idClicked, this, &TEditForm::InputRadioClick);
   connect(timer1_, &QTimer::timeout, this, &TEditForm::Timer1Timer);
   for (QCheckBox* box : buttons_->Boxes()) connect(box, &QCheckBox::clicked, this, &TEditForm::BtnBox1Click);
@@ -139,6 +142,7 @@ int TEditForm::Execute(TData& record) {
 void TEditForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+  kvx::GrowToSizeHint(*this);
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
@@ -178,12 +182,15 @@ void TEditForm::Refuse(const kvx::TRefusal& refusal) {
   if (refusal.Control.isEmpty()) return;
   auto* control = findChild<QWidget*>(refusal.Control);
   if (!control) return;
-  // The page that holds the control comes first, or it cannot take the focus.
+  // The page that holds the control comes first, or it cannot take the focus; it is laid out as when the
+  // user turns to it, so that the rows match the function being stored.
   for (QWidget* page : {ui_->ProjectorPage, ui_->UserInfoPage})
     if (page->isAncestorOf(control) && ui_->PageControl1->currentWidget() != page) {
-      const QSignalBlocker block(ui_->PageControl1);
-      ui_->PageControl1->setCurrentWidget(page);
-      editor_.State.Page = ui_->PageControl1->currentIndex();
+      {
+        const QSignalBlocker block(ui_->PageControl1);
+        ui_->PageControl1->setCurrentWidget(page);
+      }
+      PageControl1Change();
     }
   control->setFocus(Qt::OtherFocusReason);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();

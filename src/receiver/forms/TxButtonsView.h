@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <array>
 
 #include "receiver/TxButtonsState.h"
@@ -32,6 +33,7 @@ class TTxButtonsView {
   std::array<QFrame*, 4> pictures_;
   std::array<QCheckBox*, 4> boxes_;
   QButtonGroup* inputs_;
+  QSize groupMinimum_;
 };
 
 }  // namespace kvx

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <QAbstractEventDispatcher>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+
+#include "platform/Texts.h"
+#include "platform/forms/BlockedCloseFilter.h"
+#include "support/FileBytes.h"
+#include "support/ProgramRun.h"
+
+// Orders of commands that users take with a data file or a receiver in
+// hand, run through the real main window against the simulator; each
+// compares the receiver's memory and the files on disk with what was shown.
+
+namespace {
+
+namespace txt = kvx::txt;
+using kvx::IdCancel;
+using kvx::IdNo;
+using kvx::IdYes;
+using kvx::test::FileComments;
+using kvx::test::FileImage;
+using kvx::test::ModalScript;
+using kvx::test::ProgramRun;
+using kvx::test::PumpUntil;
+using kvx::test::ReadBytes;
+
+// The receiver's erase requests so far.
+int Erases(const kvx::RxSim& sim) {
+  const auto frames = sim.Frames();
+  return static_cast<int>(
+      std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.text.rfind(":03", 0) == 0; }));
+}
+
+// Gives a receiver without a password its first one through the password change.
+void ChangePassword(ProgramRun& run, const QString& password) {
+  ModalScript script([&](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("TChangePassForm")) return false;
+    auto* fresh = modal.findChild<QLineEdit*>(QStringLiteral("EditNewPass"));
+    fresh->setText(password);
+    QTest::keyClick(fresh, Qt::Key_Return);
+    return true;
+  });
+  run.Trigger("MenuPassChange");
+  EXPECT_TRUE(script.Done());
+}
+
+enum class LoginBy { Login, PasswordChange, Upload };
+
+struct KeepCase {
+  const char* name;
+  bool commandLine;
+  LoginBy login;
+};
+
+class LoginKeepsTheOpenFile : public testing::TestWithParam<KeepCase> {};
+
+TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
+  const KeepCase& c = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+  const QByteArray bytes = ReadBytes(file);
+  run.Start(c.commandLine ? QStringList{file} : QStringList{});
+  if (!c.commandLine) {
+    run.files.answers = {file};
+    run.Trigger("MenuOpen");
+  }
+  ASSERT_TRUE(run.Ws().DataFileOpen);
+  if (c.login == LoginBy::Login) run.Trigger("MenuLogin");
+  if (c.login == LoginBy::PasswordChange) ChangePassword(run, QStringLiteral("abcd"));
+  run.messages.Clear();
+  run.messages.Answer(IdYes);
+
+  run.Trigger("MenuUpload");
+  ASSERT_TRUE(run.Ws().LoggedIn);
+  EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskUpload)});
+  const QStringList transmitters = run.Transmitters(FileImage(file));
+  ASSERT_EQ(transmitters.size(), 4);
+  EXPECT_EQ(run.Transmitters(run.ReceiverImage()), transmitters);
+  EXPECT_EQ(run.Transmitters(run.EncodedNow()), transmitters);
+  EXPECT_EQ(ReadBytes(file), bytes);
+  EXPECT_TRUE(run.Ws().FileSaved);
+  EXPECT_FALSE(run.Ws().MemoryChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LoginKeepsTheOpenFile,
+                         testing::Values(KeepCase{"CommandLineLogin", true, LoginBy::Login},
+                                         KeepCase{"OpenLogin", false, LoginBy::Login},
+                                         KeepCase{"OpenPasswordChange", false, LoginBy::PasswordChange},
+                                         KeepCase{"CommandLineUploadLogsIn", true, LoginBy::Upload},
+                                         KeepCase{"OpenUploadLogsIn", false, LoginBy::Upload}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class SaveBy { Save, SaveAs, Close, CloseWindow };
+
+struct SaveCase {
+  const char* name;
+  SaveBy by;
+};
+
+class SaveAfterLogin : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveAfterLogin, WritesEveryRecord) {
+  const SaveCase& c = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+  QStringList comments = FileComments(file);
+  comments[2].replace(QStringLiteral("site 5 tx 2"), QStringLiteral("typed"));
+  const QStringList transmitters = run.Transmitters(FileImage(file));
+  ASSERT_EQ(transmitters.size(), 4);
+  run.Start({file});
+  run.Trigger("MenuLogin");
+  ASSERT_TRUE(run.Ws().LoggedIn);
+  run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+  ASSERT_FALSE(run.Ws().FileSaved);
+
+  QString target = file;
+  switch (c.by) {
+    case SaveBy::Save: run.Trigger("MenuSave"); break;
+    case SaveBy::SaveAs:
+      target = run.Path("copy.kvt");
+      run.files.answers = {target};
+      run.Trigger("MenuSaveAs");
+      break;
+    case SaveBy::Close:
+      run.messages.Answer(IdYes);
+      run.Trigger("MenuClose");
+      break;
+    case SaveBy::CloseWindow:
+      run.messages.Answer(IdYes);
+      run.Form().close();
+      EXPECT_FALSE(run.Form().isVisible());
+      break;
+  }
+  EXPECT_EQ(run.Transmitters(FileImage(target)), transmitters);
+  EXPECT_EQ(FileComments(target), comments);
+  EXPECT_TRUE(run.Ws().FileSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SaveAfterLogin,
+                         testing::Values(SaveCase{"Save", SaveBy::Save}, SaveCase{"SaveAs", SaveBy::SaveAs},
+                                         SaveCase{"CloseYes", SaveBy::Close},
+                                         SaveCase{"CloseWindowYes", SaveBy::CloseWindow}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandOrder, ADownloadThatLoggedInAndWasCancelledLeavesTheOpenFileWhole) {
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+  const QStringList transmitters = run.Transmitters(FileImage(file));
+  run.Start({file});
+  run.sim.SetBaud(9600);
+  ModalScript script([](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("TCommForm")) return false;
+    modal.findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+    return true;
+  });
+  run.Trigger("MenuDownload");
+  ASSERT_TRUE(script.Done());
+  ASSERT_TRUE(run.Ws().LoggedIn);
+  EXPECT_FALSE(run.Ws().MemoryDownloaded);
+  run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+  run.Trigger("MenuSave");
+  EXPECT_TRUE(run.Ws().FileSaved);
+  EXPECT_EQ(run.Transmitters(FileImage(file)), transmitters);
+  EXPECT_TRUE(FileComments(file).value(2).contains(QStringLiteral("#typed#")));
+}
+
+TEST(CommandOrder, AnUploadWhoseLoginLeavesOnlyABlankMemoryStopsBeforeTheQuestion) {
+  for (const bool otherModelOpen : {false, true}) {
+    SCOPED_TRACE(otherModelOpen ? "a file of another model open" : "right after start");
+    ProgramRun run;
+    run.LoadReceiver(6, 1);
+    const QString image = run.ReceiverImage();
+    const QString other = run.WriteSiteFile("other.kvt", 3, 9, true, QStringLiteral("MK8TRA-S"));
+    const QByteArray bytes = ReadBytes(other);
+    run.Start(otherModelOpen ? QStringList{other} : QStringList{});
+    if (otherModelOpen) run.messages.Answer(IdYes);  // close the file and go on with the login
+
+    run.Trigger("MenuUpload");
+    EXPECT_TRUE(run.Ws().LoggedIn);
+    EXPECT_FALSE(run.Ws().DataFileOpen);
+    QStringList shown{run.Text(txt::kNothingToUpload)};
+    if (otherModelOpen) shown.prepend(run.Text(txt::kAskCloseOtherModelFile));
+    EXPECT_EQ(run.messages.Texts(), shown);
+    EXPECT_EQ(run.ReceiverImage(), image);
+    EXPECT_EQ(Erases(run.sim), 0);
+    EXPECT_EQ(ReadBytes(other), bytes);
+    EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+  }
+}
+
+TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
+  for (const bool fileSaved : {true, false}) {
+    SCOPED_TRACE(fileSaved ? "a saved data file" : "a new data file never saved");
+    ProgramRun run;
+    run.LoadReceiver(4, 5);
+    const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+    const QByteArray bytes = ReadBytes(file);
+    run.Start(fileSaved ? QStringList{file} : QStringList{});
+    run.Ws().Settings.Backup = false;
+    run.Trigger("MenuLogin");
+    if (!fileSaved) {
+      run.Trigger("MenuDownload");
+      run.Trigger("MenuNew");
+      ASSERT_TRUE(run.Ws().DataFileOpen);
+      run.EditRecord(kvx::kUserPage, 1, [](TData& r) { r.UserID = 7; });
+    }
+    run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+    ASSERT_FALSE(run.Ws().FileSaved);
+
+    run.Trigger("MenuDownload");
+    ASSERT_TRUE(run.Ws().MemoryDownloaded);
+    const TRecords& records = run.Ws().Records;
+    EXPECT_EQ(records[2].User[1], QStringLiteral("typed"));
+    EXPECT_EQ(records[1].UserID, fileSaved ? 101 : 7);
+    if (fileSaved) {
+      EXPECT_EQ(records[3].User[1], QStringLiteral("site 5 tx 3"));
+    }
+    EXPECT_FALSE(run.Ws().FileSaved);
+    EXPECT_EQ(run.EncodedNow(), run.ReceiverImage());
+    EXPECT_EQ(ReadBytes(file), bytes);
+  }
+}
+
+TEST(CommandOrder, ImportedCommentsAreChangesThatCloseAsksToSave) {
+  ProgramRun run;
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5, false);
+  const QString source = run.WriteSiteFile("source.kvt", 4, 5);
+  run.Start({file});
+  run.files.answers = {source};
+  run.messages.Answer(IdYes);
+  run.Trigger("MenuImport");
+  EXPECT_EQ(run.Ws().Records[2].User[1], QStringLiteral("site 5 tx 2"));
+  EXPECT_FALSE(run.Ws().FileSaved);
+
+  run.messages.Clear();
+  run.messages.Answer(IdYes);
+  run.Trigger("MenuClose");
+  EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
+  EXPECT_FALSE(run.Ws().DataFileOpen);
+  EXPECT_EQ(FileImage(file), FileImage(source));
+  EXPECT_EQ(FileComments(file), FileComments(source));
+}
+
+enum class DropBy { Logout, CloseWindow };
+
+struct DropCase {
+  const char* name;
+  DropBy by;
+  int answer;
+};
+
+class MemoryEditsWithoutAFile : public testing::TestWithParam<DropCase> {};
+
+TEST_P(MemoryEditsWithoutAFile, AreDroppedOnlyAfterTheSaveQuestion) {
+  const DropCase& c = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString image = run.ReceiverImage();
+  run.Start();
+  run.Ws().Settings.Backup = false;
+  run.Trigger("MenuLogin");
+  run.Trigger("MenuDownload");
+  run.EditRecord(kvx::kMemoryPage, 3, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+  ASSERT_TRUE(run.Ws().MemoryChanged);
+  const QString saved = run.Path("memory.kvt");
+  run.files.answers = {saved};
+  run.messages.Clear();
+  run.messages.Answer(c.answer);
+
+  if (c.by == DropBy::Logout)
+    run.Trigger("MenuLogin");
+  else
+    run.Form().close();
+
+  ASSERT_FALSE(run.messages.Texts().isEmpty());
+  EXPECT_EQ(run.messages.Texts().first(), run.Text(txt::kAskSaveChanges));
+  const bool stays = c.answer == IdCancel;
+  EXPECT_EQ(c.by == DropBy::Logout ? run.Ws().LoggedIn : run.Form().isVisible(), stays);
+  if (stays) {
+    EXPECT_EQ(run.Ws().Records[3].User[1], QStringLiteral("typed"));
+  }
+  EXPECT_EQ(QFileInfo::exists(saved), c.answer == IdYes);
+  if (c.answer == IdYes) {
+    EXPECT_EQ(run.Transmitters(FileImage(saved)), run.Transmitters(image));
+    EXPECT_TRUE(FileComments(saved).value(4).contains(QStringLiteral("#typed#")));
+  }
+  EXPECT_EQ(run.ReceiverImage(), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, MemoryEditsWithoutAFile,
+                         testing::Values(DropCase{"LogoutYes", DropBy::Logout, IdYes},
+                                         DropCase{"LogoutNo", DropBy::Logout, IdNo},
+                                         DropCase{"LogoutCancel", DropBy::Logout, IdCancel},
+                                         DropCase{"CloseWindowYes", DropBy::CloseWindow, IdYes},
+                                         DropCase{"CloseWindowNo", DropBy::CloseWindow, IdNo},
+                                         DropCase{"CloseWindowCancel", DropBy::CloseWindow, IdCancel}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a window manager sends when the close box of `window` is clicked,
+// as the X11 platform hands it to the application's native filters (the
+// atoms are the test's own).
+void ClickCloseBox(TMainForm& window) {
+  window.BlockedClose().SetAtoms(301, 302);
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE | 0x80;
+  m.format = 32;
+  m.window = static_cast<std::uint32_t>(window.windowHandle()->winId());
+  m.type = 301;
+  m.data.data32[0] = 302;
+  qintptr result = 0;
+  QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &m, &result);
+}
+
+TEST(CommandOrder, TheCloseBoxClickedDuringADownloadClosesOnceTheDownloadHasEnded) {
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  run.Start();
+  run.Ws().Settings.Backup = false;
+  run.Trigger("MenuLogin");
+  // Slow enough for the click to come while the progress window is up.
+  run.sim.SetBaud(9600);
+  TMainForm& form = run.Form();
+  bool clicked = false;
+  ModalScript script([&](QWidget& modal) {
+    if (modal.objectName() != QStringLiteral("TCommForm")) return false;
+    // Qt itself drops a close box click on a window that a modal one blocks.
+    ClickCloseBox(form);
+    clicked = true;
+    EXPECT_TRUE(form.isVisible());
+    return true;
+  });
+  run.Trigger("MenuDownload");
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(run.Ws().MemoryDownloaded);
+  EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
+  EXPECT_FALSE(run.Ws().LoggedIn);
+  EXPECT_TRUE(run.messages.Texts().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+kvx_add_fuzzer(wave kvx_platform)
