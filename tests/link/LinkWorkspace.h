@@ -29,7 +29,7 @@ int RunScripted(Form& form, std::deque<QStringList>& script) {
     if (script.empty()) {
       if (++idle > 50) {
         ADD_FAILURE() << "the dialog waits for an answer the script lacks";
-        form.done(2);
+        form.done(kPasswordCancelled);
       }
       return;
     }
