@@ -118,15 +118,13 @@ void TApplicationShell::OpenStartupDataFile(const QString& path) {
 
 bool TApplicationShell::RestoreDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
-  kvx::DataContext ctx{Receiver.Device, Receiver.Image, Receiver.EncodedImage,
-                       ws.Records,      ws.RxFunctions, ws.LanguageTable,
-                       ws.AppDir,       ws.LoggedIn};
+  kvx::DataContext ctx = ws.Context(Receiver.Device, Receiver.Image, Receiver.EncodedImage);
   if (!::RestoreDataFile(ctx, path, ws.DataFilePath)) return false;
   ws.DataFileOpen = true;
   ws.FileSaved = false;
   ws.Changed();
   window_.RefreshViews();
-  window_.ShowPage(1);
+  window_.ShowPage(kvx::kUserPage);
   return true;
 }
 

@@ -5,11 +5,7 @@
 TFindCommands::TFindCommands(TWorkspace& workspace, const TRecordViews& views, TFindWindow& window)
     : ws_(workspace), views_(views), window_(window) {}
 
-TFindPage TFindCommands::ActivePage() const {
-  const int page = window_.ActivePageIndex();
-  if (page < 0 || page > static_cast<int>(TFindPage::Battery)) return TFindPage::Monitoring;
-  return static_cast<TFindPage>(page);
-}
+kvx::MainPage TFindCommands::ActivePage() const { return kvx::PageAt(window_.ActivePageIndex()); }
 
 void TFindCommands::MenuFindClick() {
   const QStringList items = FindItems(ActivePage(), ws_.Settings.UserColumnNames, ws_.LanguageTable);
@@ -25,8 +21,8 @@ void TFindCommands::MenuFindNextClick() {
 }
 
 bool TFindCommands::FindNext() {
-  const TFindPage page = ActivePage();
-  if (page == TFindPage::Monitoring) return false;
+  const kvx::MainPage page = ActivePage();
+  if (page == kvx::kMonitorPage) return false;
   const TAppSettings& s = ws_.Settings;
   const auto& visible =
       ws_.Layout() == TViewLayout::Multi ? s.UserColumnVisibleMulti : s.UserColumnVisibleSingle;

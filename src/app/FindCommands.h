@@ -13,9 +13,9 @@ class TFindWindow {
  public:
   virtual ~TFindWindow() = default;
   virtual int ActivePageIndex() const = 0;
-  virtual const TGridRows& PageRows(TFindPage page) const = 0;
+  virtual const TGridRows& PageRows(kvx::MainPage page) const = 0;
   // Makes `row` the current row of the page's grid, scrolled into view.
-  virtual void SelectRow(TFindPage page, int row) = 0;
+  virtual void SelectRow(kvx::MainPage page, int row) = 0;
   // The find dialog with the column choices `items` over `state`; true when it accepted a text.
   virtual bool RunFindDialog(const QStringList& items, TFindState& state) = 0;
 };
@@ -33,7 +33,7 @@ class TFindCommands {
   TFindState State;
 
  private:
-  TFindPage ActivePage() const;
+  kvx::MainPage ActivePage() const;
 
   TWorkspace& ws_;
   const TRecordViews& views_;

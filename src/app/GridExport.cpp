@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "app/FreeExcelSylk.h"
+#include "app/MemoryView.h"
+#include "monitor/Batt.h"
+#include "monitor/History.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -32,7 +35,7 @@ void WriteCells(TFreeExcelS& writer, const TGridRows& rows, const std::vector<TE
 
 std::vector<TExportCell> MemoryExportCells(int columnCount) {
   std::vector<TExportCell> cells(std::max(columnCount, 0), TExportCell::Text);
-  if (!cells.empty()) cells[0] = TExportCell::Number;
+  if (!cells.empty()) cells[kMemoryPositionColumn] = TExportCell::Number;
   return cells;
 }
 
@@ -48,7 +51,8 @@ std::vector<TExportCell> FileExportCells(const TColumnMap& columnMap, int column
 
 std::vector<TExportCell> ListExportCells(int columnCount, int userNumberColumn) {
   std::vector<TExportCell> cells(std::max(columnCount, 0), TExportCell::Text);
-  if (columnCount > 2) cells[2] = TExportCell::DateTime;
+  static_assert(THistory::kTimeColumn == TBatt::kTimeColumn);
+  if (columnCount > THistory::kTimeColumn) cells[THistory::kTimeColumn] = TExportCell::DateTime;
   if (userNumberColumn >= 0 && userNumberColumn < columnCount) cells[userNumberColumn] = TExportCell::Number;
   return cells;
 }

@@ -10,8 +10,8 @@
 // How the export writes the data cells of a grid column; the header row is always text.
 enum class TExportCell { Text, Number, DateTime };
 
-// The typed columns of each page. On the History and Battery pages the reception time is column 2 and
-// the user number is where the page's visible user columns put it (-1 when it is hidden).
+// The typed columns of each page. On the History and Battery pages the reception time is their time column
+// and the user number is where the page's visible user columns put it (-1 when it is hidden).
 std::vector<TExportCell> MemoryExportCells(int columnCount);
 std::vector<TExportCell> FileExportCells(const TColumnMap& columnMap, int columnCount);
 std::vector<TExportCell> ListExportCells(int columnCount, int userNumberColumn);

@@ -5,6 +5,7 @@
 
 #include "app/Status.h"
 #include "receiver/AppSettings.h"
+#include "receiver/MainPage.h"
 
 // What start, stop and the status refresh need of the main window. The main
 // window implements it; tests implement it with a recorder. The commands of
@@ -27,7 +28,7 @@ class TMainWindowShell : public TStatusTarget {
   virtual void ShowWelcome() = 0;
   // The start panel, then the working notice, when shown.
   virtual void FocusStartWindows() = 0;
-  virtual void ShowPage(int page) = 0;
+  virtual void ShowPage(kvx::MainPage page) = 0;
   virtual void RefreshViews() = 0;
 
   virtual void ShareLanguageTable() {}

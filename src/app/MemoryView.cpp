@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kMemoryButtonsColumn = 2;
-
 bool IsModel(const TDevice& device, std::initializer_list<const char*> models) {
   for (const char* m : models)
     if (device.Model == QLatin1String(m)) return true;

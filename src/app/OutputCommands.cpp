@@ -2,30 +2,28 @@
 
 #include <QPagedPaintDevice>
 
+#include "monitor/Batt.h"
+#include "monitor/History.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
 #include "platform/Texts.h"
 
-TOutputGrid OutputGridOfPage(int pageIndex) {
-  return pageIndex >= 0 && pageIndex < 4 ? static_cast<TOutputGrid>(pageIndex) : TOutputGrid::None;
-}
-
-int ListUserNumberColumn(TOutputGrid grid, const kvx::TUserColumns& columns) {
+int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns) {
   if (!columns.Visible[0]) return -1;
-  if (grid == TOutputGrid::History) return 4;
-  if (grid == TOutputGrid::Battery) return 3;
+  if (grid == kvx::kHistoryPage) return THistory::kFixedColumns;
+  if (grid == kvx::kBatteryPage) return TBatt::kFixedColumns;
   return -1;
 }
 
 std::vector<TPrintColumnRule> PagePrintRules(const TOutputPage& page) {
   const int columns = static_cast<int>(page.Rows.Header.size());
   switch (page.Grid) {
-    case TOutputGrid::Memory: return MemoryPrintRules(columns);
-    case TOutputGrid::File: return FilePrintRules(page.ColumnMap, columns);
-    case TOutputGrid::History: return HistoryPrintRules(columns);
-    case TOutputGrid::Battery: return BatteryPrintRules(columns);
-    case TOutputGrid::None: break;
+    case kvx::kMemoryPage: return MemoryPrintRules(columns);
+    case kvx::kUserPage: return FilePrintRules(page.ColumnMap, columns);
+    case kvx::kHistoryPage: return HistoryPrintRules(columns);
+    case kvx::kBatteryPage: return BatteryPrintRules(columns);
+    case kvx::kMonitorPage: break;
   }
   return {};
 }
@@ -33,11 +31,11 @@ std::vector<TPrintColumnRule> PagePrintRules(const TOutputPage& page) {
 std::vector<TExportCell> PageExportCells(const TOutputPage& page) {
   const int columns = static_cast<int>(page.Rows.Header.size());
   switch (page.Grid) {
-    case TOutputGrid::Memory: return MemoryExportCells(columns);
-    case TOutputGrid::File: return FileExportCells(page.ColumnMap, columns);
-    case TOutputGrid::History:
-    case TOutputGrid::Battery: return ListExportCells(columns, page.UserNumberColumn);
-    case TOutputGrid::None: break;
+    case kvx::kMemoryPage: return MemoryExportCells(columns);
+    case kvx::kUserPage: return FileExportCells(page.ColumnMap, columns);
+    case kvx::kHistoryPage:
+    case kvx::kBatteryPage: return ListExportCells(columns, page.UserNumberColumn);
+    case kvx::kMonitorPage: break;
   }
   return {};
 }

@@ -10,17 +10,13 @@
 #include "monitor/UserColumns.h"
 #include "platform/GridRows.h"
 #include "platform/PrintRunner.h"
+#include "receiver/MainPage.h"
 
 class PopisType;
 
-// The grids of the main window's pages, in page order; the Monitoring page has none to print or export.
-enum class TOutputGrid { Memory, File, History, Battery, None };
-
-TOutputGrid OutputGridOfPage(int pageIndex);
-
-// The active page's grid as print and export take it.
+// The active page's grid as print and export take it. The Monitoring page has none to print or export.
 struct TOutputPage {
-  TOutputGrid Grid = TOutputGrid::None;
+  kvx::MainPage Grid = kvx::kMonitorPage;
   TGridRows Rows;
   TColumnMap ColumnMap;          // the File view's
   std::vector<QDateTime> Times;  // History and Battery: the reception time of each data row
@@ -29,7 +25,7 @@ struct TOutputPage {
 
 // Where the History or Battery page shows the user number: first after the page's own columns, when
 // it is shown at all.
-int ListUserNumberColumn(TOutputGrid grid, const kvx::TUserColumns& columns);
+int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns);
 
 std::vector<TPrintColumnRule> PagePrintRules(const TOutputPage& page);
 std::vector<TExportCell> PageExportCells(const TOutputPage& page);

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
+#include "receiver/MainPage.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ const QString kHeight = QStringLiteral("Height");
 // The ranges of the numbers, so that a hand-edited value gives nothing that
 // overflows later. A sort column is -1 (none) or a grid column.
 constexpr int kMaxSortColumn = 59;
-constexpr int kLastPage = 4;
 constexpr int kMaxMonitorLevel = 4;
 constexpr int kMaxHistoryLength = 99999;
 constexpr int kMaxComNumber = 32;
@@ -127,7 +127,7 @@ void TSettingsFile::LoadSettings() {
   s.HistoryLength = readInt("HistoryLength", 100, 1, kMaxHistoryLength);
   s.MonitorSortCol = readInt("MonitorSortCol", 0, -1, kMaxSortColumn);
   s.MonitorSortUp = readBool("MonitorSortUp", true);
-  s.PageControl = readInt("PageControl", 0, 0, kLastPage);
+  s.PageControl = readInt("PageControl", 0, 0, kvx::kPageCount - 1);
   s.LastFile = readString("LastFile");
   ws_.LastFilePath = s.LastFile;
   s.LastMonitorFile = readString("LastMonitorFile");

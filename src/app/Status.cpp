@@ -1,5 +1,7 @@
 #include "app/Status.h"
 
+#include "receiver/MainPage.h"
+
 TStatusView ComputeStatus(const TStatusInput& in) {
   TStatusView v;
   v.Panels[1] = in.ConnectionText;
@@ -18,9 +20,9 @@ TStatusView ComputeStatus(const TStatusInput& in) {
   if (in.MonitorHasContent) v.MonitorMarked = !in.MonitorSaved;
   if (in.MessagesPanelVisible) return v;
   switch (in.ActivePage) {
-    case 0: v.EditingEnabled = in.LoggedIn; break;
-    case 1: v.EditingEnabled = in.DataFileOpen; break;
-    case 4: v.EditingEnabled = true; break;
+    case kvx::kMemoryPage: v.EditingEnabled = in.LoggedIn; break;
+    case kvx::kUserPage: v.EditingEnabled = in.DataFileOpen; break;
+    case kvx::kMonitorPage: v.EditingEnabled = true; break;
     default: v.EditingEnabled = false;
   }
   return v;

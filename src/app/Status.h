@@ -15,7 +15,7 @@ struct TStatusInput {
   bool MonitorHasContent = false;
   bool MonitorSaved = true;
   bool MessagesPanelVisible = false;
-  int ActivePage = 0;
+  int ActivePage = 0;  // kvx::MainPage
   QString DeviceDescription;
   QString ConnectionText;
   QString DataFilePath;

@@ -14,11 +14,6 @@ namespace txt = kvx::txt;
 
 namespace {
 
-constexpr int kResultOk = 10;
-constexpr int kResultFirstPassword = 5;
-constexpr int kMemoryPage = 0;
-constexpr int kUserPage = 1;
-
 bool AskYes(int text, const PopisType& table) {
   return kvx::ShowMessage(QStringLiteral("Varnel"), table[text], kvx::MsgIcon::Question,
                           kvx::MsgButtons::YesNo) == kvx::IdYes;
@@ -52,10 +47,7 @@ TLinkCommands::TLinkCommands(TWorkspace& workspace, TKomunikace& link, TRx& rx, 
 
 bool TLinkCommands::Blocked() const { return Running() || link_.Busy(); }
 
-kvx::DataContext TLinkCommands::Context() {
-  return {rx_.Device,      rx_.Image,         rx_.EncodedImage, ws_.Records,
-          ws_.RxFunctions, ws_.LanguageTable, ws_.AppDir,       ws_.LoggedIn};
-}
+kvx::DataContext TLinkCommands::Context() { return ws_.Context(rx_.Device, rx_.Image, rx_.EncodedImage); }
 
 void TLinkCommands::MenuLoginClick() {
   if (!Blocked()) Login();
@@ -118,8 +110,8 @@ void TLinkCommands::Login() {
     return;
   }
   switch (shell_.RunLoginForm(rx_.LoginDevice.Description, password)) {
-    case kResultOk: CompleteLogin(); break;
-    case kResultFirstPassword:
+    case kPasswordAccepted: CompleteLogin(); break;
+    case kPasswordFirst:
       if (rx_.PisPass(password))
         CompleteLogin();
       else
@@ -160,7 +152,7 @@ void TLinkCommands::LogoutNow() {
   ws_.MemoryChanged = false;
   shell_.EnableCommCommands();
   shell_.ShowLoginState(false);
-  if (ws_.DataFileOpen) shell_.ShowPage(kUserPage);
+  if (ws_.DataFileOpen) shell_.ShowPage(kvx::kUserPage);
   ws_.Changed();
 }
 
@@ -179,7 +171,7 @@ bool TLinkCommands::PassChange() {
   }
   QString password = rx_.LoginDevice.Password;
   shell_.CloseInfo();
-  if (shell_.RunChangePassForm(rx_.LoginDevice.Description, password) == kResultOk) {
+  if (shell_.RunChangePassForm(rx_.LoginDevice.Description, password) == kPasswordAccepted) {
     if (!rx_.PisPass(password)) {
       // The login ends, unless the user keeps it for unsaved records.
       if (loggedIn)
@@ -244,7 +236,7 @@ bool TLinkCommands::Download() {
   if (ws_.DataFileOpen)
     MergeComments(ctx, deviceBefore, std::move(recordsBefore));
   else
-    shell_.ShowPage(kMemoryPage);
+    shell_.ShowPage(kvx::kMemoryPage);
   ws_.Changed();
   shell_.RefreshViews();
   return wasOnline;

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "link/Kom.h"
+#include "link/PasswordChecks.h"
 #include "receiver/DataContext.h"
+#include "receiver/MainPage.h"
 #include "receiver/Workspace.h"
 
 class TKomunikace;
@@ -18,11 +20,12 @@ class TLinkShell {
  public:
   virtual ~TLinkShell() = default;
 
-  // The login prompt for a receiver with `password`: 10 the right password,
-  // 5 a first password (then in `password`), 2 cancelled.
+  // The login prompt for a receiver with `password`: kPasswordAccepted,
+  // kPasswordFirst (the first password then in `password`) or
+  // kPasswordCancelled.
   virtual int RunLoginForm(const QString& rxType, QString& password) = 0;
-  // The password change from `password`: 10 with the new one in `password`,
-  // 2 cancelled.
+  // The password change from `password`: kPasswordAccepted with the new one
+  // in `password`, or kPasswordCancelled.
   virtual int RunChangePassForm(const QString& rxType, QString& password) = 0;
   // The working notice.
   virtual void ShowInfo(const QString& text) = 0;
@@ -36,7 +39,7 @@ class TLinkShell {
   // Stores the Memory view's widths, hides it and empties it.
   virtual void HideMemoryView() = 0;
   virtual void RefreshViews() = 0;
-  virtual void ShowPage(int page) = 0;
+  virtual void ShowPage(kvx::MainPage page) = 0;
   // Closes the data file, asking to save it first.
   virtual void MenuCloseClick() = 0;
   // Before a logout drops the Memory view's records: asks to save changes

@@ -2,11 +2,18 @@
 
 #include <QString>
 
+// How the login prompt and the password change end: their dialogs' results.
+enum TPasswordResult : int {
+  kPasswordStay = 0,       // OK refused: the dialog stays open
+  kPasswordCancelled = 2,  // cancelled
+  kPasswordFirst = 5,      // a first password for a receiver without one
+  kPasswordAccepted = 10,  // the right password, or the new one
+};
+
 // What OK does in the login prompt and the password change: the dialog's
 // result, or stay with a message and a control to focus.
 struct TPasswordCheck {
-  // 10 the password is right or was changed, 5 a first password; 0 stay.
-  int Result = 0;
+  TPasswordResult Result = kPasswordStay;
   // The language text to show when staying; 0 none.
   int Text = 0;
   // The object name of the control to focus when staying.

@@ -8,12 +8,6 @@
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 
-namespace {
-
-constexpr int kFixedColumns = 3;
-
-}  // namespace
-
 TBatt::TBatt(const PopisType& texts, const QString& appDir, Clock now)
     : file_(texts, QDir(appDir).filePath(QLatin1String(kFileName))),
       texts_(texts),
@@ -53,11 +47,11 @@ int TBatt::Sort(int Column, bool Ascending, const kvx::TUserColumns& columns, in
   const int field = Column < kFixedColumns ? Column : (user < 0 ? -1 : kFixedColumns + user);
   const auto key = [field](const TLowBatt& e) {
     switch (field) {
-      case 0: return kvx::TextKey(e.Code);
-      case 1: return kvx::NumberKey(e.State);
-      case 2: return kvx::TimeKey(e.Time);
-      case 3: return kvx::NumberKey(e.UserID);
-      default: return kvx::TextKey(e.User[field - 4]);
+      case kSerialColumn: return kvx::TextKey(e.Code);
+      case kStateColumn: return kvx::NumberKey(e.State);
+      case kTimeColumn: return kvx::TimeKey(e.Time);
+      case kFixedColumns: return kvx::NumberKey(e.UserID);
+      default: return kvx::TextKey(e.User[field - kFixedColumns - 1]);
     }
   };
   if (field >= 0 && field < kFixedColumns + 5) selected = kvx::StableSortBy(Items_, Ascending, key, selected);

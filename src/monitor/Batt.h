@@ -29,6 +29,11 @@ class TBatt {
  public:
   static constexpr const char* kFileName = "LowBatt.dat";
   static constexpr int kLowRow = 1;
+  // The grid columns of BatteryGridRows; the shown user columns follow.
+  static constexpr int kSerialColumn = 0;
+  static constexpr int kStateColumn = 1;
+  static constexpr int kTimeColumn = 2;
+  static constexpr int kFixedColumns = 3;
   using Clock = std::function<QDateTime()>;
 
   TBatt(const PopisType& texts, const QString& appDir, Clock now = {});

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kFixedColumns = 4;
-
 // Input-type digits and the input states they stand for.
 constexpr std::array<std::pair<char16_t, const char*>, 5> kInputStates{{
     {u'3', "A=0,B=0"},
@@ -105,12 +103,12 @@ int THistory::Sort(int sortCol, bool sortUp, const kvx::TUserColumns& columns, i
       Items_, sortUp,
       [field](const THistoryRec& e) {
         switch (field) {
-          case 0: return kvx::TextKey(e.Code);
-          case 1: return kvx::TextKey(e.Buttons);
-          case 2: return kvx::TimeKey(e.Time);
-          case 3: return kvx::NumberKey(e.LowBattery ? 1 : 0);
-          case 4: return kvx::NumberKey(e.UserID);
-          default: return kvx::TextKey(e.User[field - 5]);
+          case kSerialColumn: return kvx::TextKey(e.Code);
+          case kButtonsColumn: return kvx::TextKey(e.Buttons);
+          case kTimeColumn: return kvx::TimeKey(e.Time);
+          case kBatteryColumn: return kvx::NumberKey(e.LowBattery ? 1 : 0);
+          case kFixedColumns: return kvx::NumberKey(e.UserID);
+          default: return kvx::TextKey(e.User[field - kFixedColumns - 1]);
         }
       },
       selected);

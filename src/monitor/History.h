@@ -31,6 +31,12 @@ class THistory {
  public:
   static constexpr const char* kFileName = "History.dat";
   static constexpr int kLowRow = 1;
+  // The grid columns of HistoryGridRows; the shown user columns follow.
+  static constexpr int kSerialColumn = 0;
+  static constexpr int kButtonsColumn = 1;
+  static constexpr int kTimeColumn = 2;
+  static constexpr int kBatteryColumn = 3;
+  static constexpr int kFixedColumns = 4;
   using Clock = std::function<QDateTime()>;
 
   THistory(const PopisType& texts, const QString& appDir, Clock now = {});

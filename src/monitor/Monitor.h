@@ -47,8 +47,10 @@ class TMonitor {
 
   // --- Monitoring mode: `MessageGrid`
   // Header, then each active message in the row of its order (one blank row
-  // when none is active); Positions hold the message numbers.
+  // when none is active); Positions hold the message numbers. The tick
+  // column's cells are empty: the grid paints the tick boxes.
   TGridRows MessageGridRows() const;
+  static constexpr int kTickColumn = 0;
   // Hands the rows to the windows.
   void MessageGridRefresh();
   // Ticks or unticks the listed messages, from row 1 up to the first row without a message.
@@ -78,8 +80,10 @@ class TMonitor {
   void CommentRefresh();
 
   // `MonitorGrid`: the messages sorted by column sortCol (0..6; others keep
-  // their order), ascending when sortUp; equal keys keep their order.
+  // their order), ascending when sortUp; equal keys keep their order. The
+  // colour column's cells are empty: the grid paints the colour.
   TGridRows MonitorGridRefresh(int sortCol, bool sortUp) const;
+  static constexpr int kColourColumn = 2;
   // `ActiveGrid` / `DeactiveGrid` of message `number`: code, buttons and the
   // user number and User1..User4 where `userVisible` shows them, headed
   // by `userNames`. Positions hold the event numbers.

@@ -49,7 +49,7 @@ struct TAppSettings {
   int HistoryLength = 100;
   int MonitorSortCol = 0;
   bool MonitorSortUp = true;
-  // Index of the active page: 0 Memory, 1 File, 2 History, 3 Battery, 4 Monitoring.
+  // Index of the active page (kvx::MainPage).
   int PageControl = 0;
   // LastFile as read; the file of the previous run.
   QString LastFile;

@@ -11,9 +11,9 @@ class TRxFnc;
 namespace kvx {
 
 // What the codec and the data-file operations work on, owned elsewhere: the
-// receiver's model and images (TRx), the records and the function table (the
-// main window), the language table, and where Rx.def lies. The operations
-// need no window; the main window fills one of these and calls them.
+// receiver's model and images (TRx), and the workspace's records, function
+// table, language table, program folder (where Rx.def lies) and login. The
+// operations need no window; TWorkspace::Context makes one of these.
 struct DataContext {
   TDevice& Device;
   QString& Image;
@@ -21,10 +21,10 @@ struct DataContext {
   TRecords& Records;
   TRxFnc& RxFunctions;
   const PopisType& LanguageTable;
-  QString AppDir;
+  const QString& AppDir;
   // A receiver is logged in: its model and capacity hold over files and
   // blank memories.
-  bool LoggedIn = false;
+  const bool& LoggedIn;
 };
 
 }  // namespace kvx

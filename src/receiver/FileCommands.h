@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "receiver/DataContext.h"
+#include "receiver/MainPage.h"
 #include "receiver/RecordCommands.h"
 
 namespace kvx {
@@ -28,7 +29,7 @@ class TFileShell : public TRecordShell {
   virtual bool FileViewShown() const = 0;
   virtual void SaveFileViewWidths() = 0;
   virtual void LoadFileViewWidths() = 0;
-  virtual void ShowPage(int page) = 0;
+  virtual void ShowPage(MainPage page) = 0;
   // The monitoring set-up: saved under its name or through its own dialog.
   virtual bool MonitorHasContent() const = 0;
   virtual bool MonitorSaved() const = 0;
@@ -44,9 +45,6 @@ struct TFileFlags {
   bool& MemoryChanged;
   QString& DataFilePath;
 };
-
-inline constexpr int kMemoryPage = 0;
-inline constexpr int kUserPage = 1;
 
 // New, Open, Open backup, Close, Save all, Save as, Import comments and the
 // main window's close query, with the save prompts. A save prompt's Yes

@@ -10,9 +10,6 @@
 namespace kvx {
 namespace {
 
-constexpr int kEdited = 1;
-constexpr int kCancelled = 2;
-
 bool HasSerial(const TData& r) { return r.Serial != u"00000"; }
 
 QString Fit(const QString& text, qsizetype length) { return text.leftJustified(length, u'0', true); }
@@ -46,8 +43,8 @@ void TRecordCommands::MenuEditClick(bool gridShown, const std::vector<int>& sele
   if (!gridShown || !ValidPositions(selected)) return;
   for (int p : selected) {
     const int result = editor_.Edit(setup, &UserColumnNames, ctx_.Records[std::size_t(p)]);
-    if (result == kEdited) MarkChanged();
-    if (result == kCancelled) {
+    if (result == IdOk) MarkChanged();
+    if (result == IdCancel) {
       shell_.RefreshViews();
       return;
     }
@@ -86,13 +83,13 @@ void TRecordCommands::MenuAddClick(int sourcePosition) {
   }
   record.Position = i;
   const int result = editor_.Edit(EditorSetup(), &UserColumnNames, record);
-  if (result == kEdited) {
+  if (result == IdOk) {
     if (HasSerial(record)) record.Empty = false;
     if (!record.Empty) MarkChanged();
     shell_.RequestStatusRefresh();
     shell_.RefreshUserInfo();
     shell_.RefreshViews();
-  } else if (result == kCancelled) {
+  } else if (result == IdCancel) {
     ClearRecord(ctx_, i);
   }
 }
@@ -108,8 +105,8 @@ bool TRecordCommands::BtnAddClick(const QString& lastTx, const QString& lastButt
   record.SerialPrefix = Fit(Copy(lastTx, 1, 2), 2);
   record.Buttons = Fit(lastButtons, blank.Buttons.size());
   const int result = editor_.Edit(EditorSetup(), nullptr, record);
-  if (result == kCancelled) return true;
-  if (result == kEdited) {
+  if (result == IdCancel) return true;
+  if (result == IdOk) {
     if (HasSerial(record)) record.Empty = false;
     if (!record.Empty) MarkChanged();
     shell_.RequestStatusRefresh();

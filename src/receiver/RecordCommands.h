@@ -4,13 +4,14 @@
 #include <array>
 #include <vector>
 
+#include "platform/MessageBox.h"
 #include "receiver/DataContext.h"
 #include "receiver/RecordEditor.h"
 
 namespace kvx {
 
-// Shows the record editor modally on one record: 1 when the record was
-// written back, 2 when the user cancelled. `captions` (user number, User1
+// Shows the record editor modally on one record: IdOk when the record was
+// written back, IdCancel when the user cancelled. `captions` (user number, User1
 // to User4) are set when given.
 class TEditorRunner {
  public:

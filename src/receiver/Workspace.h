@@ -7,6 +7,7 @@
 #include "platform/PopisType.h"
 #include "receiver/AppSettings.h"
 #include "receiver/Data.h"
+#include "receiver/DataContext.h"
 #include "receiver/RxFunkce.h"
 
 // The two layouts of the record views.
@@ -60,6 +61,12 @@ class TWorkspace : public QObject {
   // The layout of the current function table.
   TViewLayout Layout() const {
     return RxFunctions.SingleRelay > 0 ? TViewLayout::Multi : TViewLayout::Single;
+  }
+
+  // The context of the data operations on these records, tables, folder and
+  // login, over a receiver's model and memory images.
+  kvx::DataContext Context(TDevice& device, QString& image, QString& encodedImage) {
+    return {device, image, encodedImage, Records, RxFunctions, LanguageTable, AppDir, LoggedIn};
   }
 
   void Changed() { emit changed(); }

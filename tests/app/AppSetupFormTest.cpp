@@ -23,6 +23,7 @@
 #include "platform/forms/Grid.h"
 #include "support/FileBytes.h"
 #include "support/FormTest.h"
+#include "support/NumberedLanguage.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class AppSetupFormTest : public testing::Test {
   bool Ticked(const char* box) { return Get<QAbstractButton>(box)->isChecked(); }
   void Click(const char* control) { Get<QAbstractButton>(control)->click(); }
 
-  PopisType texts = kvx::test::NumberedTexts();
+  PopisType texts = kvx::test::NumberedLanguage();
   TAppSetupForm form{texts};
   ScriptedFiles files;
   kvx::test::MessageRecorder messages;
@@ -155,7 +156,7 @@ TEST_F(AppSetupFormTest, OkWithoutEditsGivesTheValuesBack) {
   EXPECT_FALSE(Ticked("VisibleBox2"));
   EXPECT_EQ(Get<QLineEdit>("DataEdit")->text(), "/data/start.kvt");
   Click("OKButton");
-  EXPECT_EQ(form.result(), 1);
+  EXPECT_EQ(form.result(), kvx::IdOk);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.Values, v);
 }
@@ -185,7 +186,7 @@ TEST_F(AppSetupFormTest, CancelEscAndTheCloseBoxLeaveTheValues) {
     Get<QLineEdit>("User1Edit")->setText("Changed");
     Click("VisibleBox1");
     close();
-    EXPECT_EQ(form.result(), 2);
+    EXPECT_EQ(form.result(), kvx::IdCancel);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.Values, v);
   }
@@ -253,7 +254,7 @@ TEST_F(AppSetupFormTest, ACaptionLeftEmptyTakesItsDefaultAndRenamesItsSortItem) 
   user1->setFocus();
   user1->clear();
   QTest::keyClick(user1, Qt::Key_Return);
-  EXPECT_EQ(form.result(), 1);
+  EXPECT_EQ(form.result(), kvx::IdOk);
   EXPECT_EQ(form.Values.UserColumnNames[1], "T154");
   EXPECT_EQ(form.Values.UserColumnNames[2], "Gate 2");
   EXPECT_EQ(form.Values.SortCol, 3);

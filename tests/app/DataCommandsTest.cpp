@@ -30,20 +30,7 @@ using kvx::test::ReadBytes;
 using kvx::test::ScriptedEditor;
 using kvx::test::ScriptedFiles;
 using kvx::test::SetSerial;
-
-// Runs `act` on the dialog of type D once it is the modal window.
-template <class D>
-void WhenModal(std::function<void(D&)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*dialog);
-  });
-  timer->start(10);
-}
+using kvx::test::WhenModal;
 
 // The program in a program folder, its main window shown offscreen, the
 // file choosers and the editor scripted unless asked otherwise.
@@ -101,12 +88,12 @@ class DataWorld : public kvx::test::ProgramFolder {
   // Adds a transmitter through the editor, the new record starting cleared.
   void AddRecord(const QString& serial) {
     ShowRows("UserGrid", {});
-    editor.script.push_back({1, SetSerial(serial)});
+    editor.script.push_back({kvx::IdOk, SetSerial(serial)});
     Trigger("MenuAdd");
   }
 
-  ScriptedFiles files;
-  ScriptedEditor editor;
+  kvx::test::ScriptedFiles files;
+  kvx::test::ScriptedEditor editor;
   std::unique_ptr<TProgram> program;
 };
 
@@ -136,16 +123,16 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
     State after;
     int question = 0;  // the answer to the command's question, when it asks one
   } steps[] = {
-      {"MenuNew", {"MK4STD"}, {true, true, false, "", 1}},
-      {"MenuSaveAs", {a}, {true, true, false, a, 1}},
-      {"MenuOpenBackup", {a}, {true, false, true, a, 1}},
-      {"MenuSave", {}, {true, true, true, a, 1}},
+      {"MenuNew", {"MK4STD"}, {true, true, false, "", kvx::kUserPage}},
+      {"MenuSaveAs", {a}, {true, true, false, a, kvx::kUserPage}},
+      {"MenuOpenBackup", {a}, {true, false, true, a, kvx::kUserPage}},
+      {"MenuSave", {}, {true, true, true, a, kvx::kUserPage}},
       // A file that cannot be read leaves the open file's name alone.
-      {"MenuOpen", {bad}, {true, true, true, a, 1}},
-      {"MenuOpen", {""}, {true, true, true, a, 1}},
-      {"MenuOpen", {a}, {true, true, true, a, 1}},
-      {"MenuImport", {a}, {true, true, true, a, 1}, IdYes},
-      {"MenuClose", {}, {false, true, true, "", 0}},
+      {"MenuOpen", {bad}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuOpen", {""}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuOpen", {a}, {true, true, true, a, kvx::kUserPage}},
+      {"MenuImport", {a}, {true, true, true, a, kvx::kUserPage}, IdYes},
+      {"MenuClose", {}, {false, true, true, "", kvx::kMemoryPage}},
   };
   for (const auto& step : steps) {
     w.files.answers.assign(step.answers.begin(), step.answers.end());
@@ -195,7 +182,7 @@ TEST(DataCommands, TheSavePromptBeforeOpeningAndClosingTheFile) {
   w.Trigger("MenuClose");
   EXPECT_EQ(w.messages.Messages().value(0).text, w.Text(kvx::txt::kAskSaveChanges));
   EXPECT_EQ(w.messages.Messages().value(0).caption, w.Form().windowTitle());
-  EXPECT_EQ(Now(w), (State{false, false, true, "", 0}));
+  EXPECT_EQ(Now(w), (State{false, false, true, "", kvx::kMemoryPage}));
   EXPECT_EQ(w.Ws().Records[1].Serial, "12345");
   EXPECT_EQ(ReadBytes(a), saved);
 }
@@ -248,19 +235,19 @@ TEST(DataCommands, ClosingTheWindowAsksToSaveTheDataFile) {
 TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   DataWorld w;
   w.NewFile();
-  EXPECT_EQ(Now(w), (State{true, true, false, "", 1}));
+  EXPECT_EQ(Now(w), (State{true, true, false, "", kvx::kUserPage}));
   for (const char* serial : {"11111", "22222", "33333"}) w.AddRecord(serial);
   EXPECT_EQ(w.editor.positions, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(w.Ws().Records[3].Serial, "33333");
   EXPECT_FALSE(w.Ws().Records[3].Empty);
-  EXPECT_EQ(Now(w), (State{true, false, true, "", 1}));
+  EXPECT_EQ(Now(w), (State{true, false, true, "", kvx::kUserPage}));
   EXPECT_EQ(w.editor.captionsGiven, (std::vector<bool>{true, true, true}));
 
   // Add copies the first selected row's record with no buttons.
   w.Ws().Records[2].Buttons = "8";
   w.ShowRows("UserGrid", {2, 3});
   w.Grid("UserGrid").SetSelection(1, 2);
-  w.editor.script.push_back({1, SetSerial("44444")});
+  w.editor.script.push_back({kvx::IdOk, SetSerial("44444")});
   w.Trigger("MenuAdd");
   EXPECT_EQ(w.editor.positions.back(), 4);
   EXPECT_EQ(w.editor.buttons.back(), "0");
@@ -270,7 +257,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   // Edit and Delete go by the rows' positions, in the view's order.
   w.ShowRows("UserGrid", {3, 1, 4, 2});
   w.Grid("UserGrid").SetSelection(1, 2);
-  w.editor.script = {{1, [](TData& r) { r.User[0] = "edited"; }}, {2}};
+  w.editor.script = {{kvx::IdOk, [](TData& r) { r.User[0] = "edited"; }}, {kvx::IdCancel}};
   w.editor.positions.clear();
   w.Trigger("MenuEdit");
   EXPECT_EQ(w.editor.positions, (std::vector<int>{3, 1}));
@@ -280,7 +267,7 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   // A double click on a row edits it too.
   w.ShowRows("UserGrid", {3, 1, 4, 2});
   w.Grid("UserGrid").SetSelection(4, 4);
-  w.editor.script = {{1, [](TData& r) { r.User[1] = "clicked"; }}};
+  w.editor.script = {{kvx::IdOk, [](TData& r) { r.User[1] = "clicked"; }}};
   emit w.Grid("UserGrid").DataDoubleClicked();
   EXPECT_EQ(w.Ws().Records[2].User[1], "clicked");
 
@@ -305,14 +292,14 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   EXPECT_TRUE(w.Ws().Records[1].Empty);
   EXPECT_FALSE(w.Ws().Records[4].Empty);
   EXPECT_FALSE(w.Ws().Records[2].Empty);
-  EXPECT_EQ(Now(w), (State{true, false, true, "", 1}));
+  EXPECT_EQ(Now(w), (State{true, false, true, "", kvx::kUserPage}));
 
   // Add last received fills the first free position from the online panel.
   Child<QLineEdit>(w.Form(), "EditLastTx")->setText("10ABCDE");
   Child<QLineEdit>(w.Form(), "EditLastBtn")->setText("8");
   auto* btnAdd = Child<QPushButton>(w.Form(), "BtnAdd");
   btnAdd->setEnabled(true);
-  w.editor.script = {{1}};
+  w.editor.script = {{kvx::IdOk}};
   btnAdd->click();
   EXPECT_EQ(w.Ws().Records[1].SerialPrefix + w.Ws().Records[1].Serial, "10ABCDE");
   EXPECT_EQ(w.Ws().Records[1].Buttons, "8");
@@ -327,7 +314,7 @@ TEST(DataCommands, DeleteInTheFileViewSortedByAUserText) {
   const char* names[] = {"Cyril", "Adam", "Eva", "Bob", "Dan"};
   for (const char* name : names) {
     w.ShowRows("UserGrid", {});
-    w.editor.script.push_back({1, [name](TData& r) {
+    w.editor.script.push_back({kvx::IdOk, [name](TData& r) {
                                  r.Serial = "1A2B3";
                                  r.User[0] = name;
                                }});
@@ -361,7 +348,7 @@ TEST(DataCommands, ADoubleClickPicksWhileThePickWindowIsShown) {
   EXPECT_EQ(w.editor.positions.size(), 1u);
   EXPECT_FALSE(w.program->MonitorAddForm.isVisible());
 
-  w.Form().ShowPage(1);
+  w.Form().ShowPage(kvx::kUserPage);
   w.ShowRows("UserGrid", {1});
   w.Grid("UserGrid").SetSelection(1, 1);
   emit w.Grid("UserGrid").DataDoubleClicked();
@@ -396,7 +383,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   w.NewFile();
   w.AddRecord("12345");
   w.Form().DataCommands().Monitor = &m.Monitor;
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   w.Ws().FileSaved = true;
   const TRecords records = w.Ws().Records;
   const auto sameRecords = [&] {
@@ -408,7 +395,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
 
   m.Dialogs.MessageAnswers = {[](TMessageFields& f) {
     f.Text = "Door";
-    return 1;
+    return kvx::IdOk;
   }};
   w.Trigger("MenuAdd");
   ASSERT_EQ(m.Monitor.Messages.size(), 1u);
@@ -419,7 +406,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   grid.SetSelection(1, 1);
   m.Dialogs.MessageAnswers = {[](TMessageFields& f) {
     f.Text = "Gate";
-    return 1;
+    return kvx::IdOk;
   }};
   w.Trigger("MenuEdit");
   EXPECT_EQ(m.Monitor.Messages[0].Text, "Gate");
@@ -432,7 +419,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   // Save all saves the set-up through its own dialog, whatever the data file does.
   m.Dialogs.MessageAnswers = {[](TMessageFields& f) {
     f.Text = "Hall";
-    return 1;
+    return kvx::IdOk;
   }};
   w.Trigger("MenuAdd");
   ASSERT_FALSE(m.Monitor.Saved);
@@ -469,7 +456,7 @@ TEST(DataCommands, ScreenshotOfAnOpenDataFile) {
   } users[] = {{"1A2B3", "Novak", "12"}, {"20C4D", "Svoboda", "3"}, {"0F00E", "Dvorak", "7"}};
   for (const auto& u : users) {
     w.ShowRows("UserGrid", {});
-    w.editor.script.push_back({1, [u](TData& r) {
+    w.editor.script.push_back({kvx::IdOk, [u](TData& r) {
                                  r.Serial = u.serial;
                                  r.SerialPrefix = "10";
                                  r.Buttons = "8";
@@ -483,7 +470,7 @@ TEST(DataCommands, ScreenshotOfAnOpenDataFile) {
   ASSERT_EQ(w.Ws().DataFilePath, w.Path("Flats.kvt"));
   w.Form().resize(900, 500);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w.Page(), 1);
+  EXPECT_EQ(w.Page(), kvx::kUserPage);
   kvx::test::SaveScreenshot(w.Form(), "MainFormFileView");
 }
 

@@ -5,6 +5,7 @@
 #include "app/forms/DataFileDialogs.h"
 #include "app/forms/NewForm.h"
 #include "support/FormTest.h"
+#include "support/NumberedLanguage.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class NotingDialogs : public TDataFileDialogs {
 };
 
 TEST(DataFileDialogs, FiltersSuffixAndFolders) {
-  const PopisType texts = kvx::test::NumberedTexts();
+  const PopisType texts = kvx::test::NumberedLanguage();
   TNewForm newForm(texts);
   NotingDialogs d(newForm, nullptr);
   const QString data = kvx::test::DataDir();

@@ -18,7 +18,7 @@ TGridRows Grid(const QStringList& header, const std::vector<QStringList>& cells)
 
 class FindTest : public ::testing::Test {
  protected:
-  std::optional<int> Next(TFindPage page, const TGridRows& rows, const TColumnMap& map = {},
+  std::optional<int> Next(kvx::MainPage page, const TGridRows& rows, const TColumnMap& map = {},
                           const std::array<bool, 5>& shown = kAllShown) {
     return find_.FindNext(page, rows, map, shown, language_);
   }
@@ -38,23 +38,23 @@ const TGridRows kSix = Grid({"A", "B", "C"}, {{"1", "x", "y"},
 
 TEST_F(FindTest, HitsInOrderThenNotFoundThenFromTheStart) {
   ASSERT_TRUE(find_.Accept("abc", 0));
-  EXPECT_EQ(Next(TFindPage::Memory, kSix), 2);
+  EXPECT_EQ(Next(kvx::kMemoryPage, kSix), 2);
   EXPECT_EQ(find_.Positions[0], (TFindPosition{1, 3}));
-  EXPECT_EQ(Next(TFindPage::Memory, kSix), 5);
+  EXPECT_EQ(Next(kvx::kMemoryPage, kSix), 5);
   EXPECT_EQ(find_.Positions[0], (TFindPosition{2, 6}));
   EXPECT_TRUE(messages_.Texts().isEmpty());
   find_.Positions[2] = {4, 7};
-  EXPECT_EQ(Next(TFindPage::Memory, kSix), std::nullopt);
+  EXPECT_EQ(Next(kvx::kMemoryPage, kSix), std::nullopt);
   EXPECT_EQ(messages_.Texts(), QStringList{"T146"});
   EXPECT_EQ(find_.Positions, (std::array<TFindPosition, 4>{}));
-  EXPECT_EQ(Next(TFindPage::Memory, kSix), 2);
+  EXPECT_EQ(Next(kvx::kMemoryPage, kSix), 2);
 }
 
 TEST_F(FindTest, CaseSensitive) {
   ASSERT_TRUE(find_.Accept("ABC", 0));
-  EXPECT_EQ(Next(TFindPage::Memory, kSix), 3);
+  EXPECT_EQ(Next(kvx::kMemoryPage, kSix), 3);
   ASSERT_TRUE(find_.Accept("Abc", 0));
-  EXPECT_EQ(Next(TFindPage::Memory, kSix), std::nullopt);
+  EXPECT_EQ(Next(kvx::kMemoryPage, kSix), std::nullopt);
 }
 
 TEST_F(FindTest, AnEmptyTextSearchesNothingAndAddsNoHistory) {
@@ -67,22 +67,22 @@ TEST_F(FindTest, AnEmptyTextSearchesNothingAndAddsNoHistory) {
   EXPECT_EQ(find_.Texts, (QStringList{"abc", "abc"}));
 
   TFindState fresh;
-  EXPECT_EQ(fresh.FindNext(TFindPage::Memory, kSix, {}, kAllShown, language_), std::nullopt);
+  EXPECT_EQ(fresh.FindNext(kvx::kMemoryPage, kSix, {}, kAllShown, language_), std::nullopt);
   EXPECT_TRUE(messages_.Texts().isEmpty());
 }
 
 TEST_F(FindTest, MonitoringPageSearchesNothing) {
   ASSERT_TRUE(find_.Accept("abc", 0));
-  EXPECT_EQ(Next(TFindPage::Monitoring, kSix), std::nullopt);
+  EXPECT_EQ(Next(kvx::kMonitorPage, kSix), std::nullopt);
   EXPECT_TRUE(messages_.Texts().isEmpty());
-  EXPECT_TRUE(FindItems(TFindPage::Monitoring, kUserNames, language_).isEmpty());
+  EXPECT_TRUE(FindItems(kvx::kMonitorPage, kUserNames, language_).isEmpty());
 }
 
 TEST_F(FindTest, EachPageKeepsItsPosition) {
   ASSERT_TRUE(find_.Accept("abc", 0));
-  EXPECT_EQ(Next(TFindPage::History, kSix), 2);
-  EXPECT_EQ(Next(TFindPage::File, kSix), 2);
-  EXPECT_EQ(Next(TFindPage::History, kSix), 5);
+  EXPECT_EQ(Next(kvx::kHistoryPage, kSix), 2);
+  EXPECT_EQ(Next(kvx::kUserPage, kSix), 2);
+  EXPECT_EQ(Next(kvx::kHistoryPage, kSix), 5);
 }
 
 // File view: User2 (item 5) hidden at map position 12, position (item 1) missing from the map.
@@ -106,29 +106,29 @@ class FindFileViewTest : public FindTest {
 
 TEST_F(FindFileViewTest, AHiddenUserColumnIsSearchedByItsItem) {
   ASSERT_TRUE(find_.Accept("needle", 5));
-  EXPECT_EQ(Next(TFindPage::File, rows_, map_), 2);
-  EXPECT_EQ(Next(TFindPage::File, rows_, map_), std::nullopt);
+  EXPECT_EQ(Next(kvx::kUserPage, rows_, map_), 2);
+  EXPECT_EQ(Next(kvx::kUserPage, rows_, map_), std::nullopt);
 }
 
 TEST_F(FindFileViewTest, AllColumnsSearchOnlyTheShownOnes) {
   ASSERT_TRUE(find_.Accept("needle", 0));
-  EXPECT_EQ(Next(TFindPage::File, rows_, map_), 1);
-  EXPECT_EQ(Next(TFindPage::File, rows_, map_), 3);
+  EXPECT_EQ(Next(kvx::kUserPage, rows_, map_), 1);
+  EXPECT_EQ(Next(kvx::kUserPage, rows_, map_), 3);
   EXPECT_EQ(find_.Positions[1], (TFindPosition{4, 4}));
-  EXPECT_EQ(Next(TFindPage::File, rows_, map_), std::nullopt);
+  EXPECT_EQ(Next(kvx::kUserPage, rows_, map_), std::nullopt);
 }
 
 TEST_F(FindFileViewTest, AMissingKindSearchesTheRememberedColumn) {
-  EXPECT_EQ(FindItemColumn(TFindPage::File, 1, map_, kAllShown), std::nullopt);
+  EXPECT_EQ(FindItemColumn(kvx::kUserPage, 1, map_, kAllShown), std::nullopt);
   ASSERT_TRUE(find_.Accept("needle", 1));
-  EXPECT_EQ(Next(TFindPage::File, rows_, map_), 1);
+  EXPECT_EQ(Next(kvx::kUserPage, rows_, map_), 1);
   find_.Positions[1] = {4, 1};
-  EXPECT_EQ(Next(TFindPage::File, rows_, map_), 3);
+  EXPECT_EQ(Next(kvx::kUserPage, rows_, map_), 3);
 }
 
 struct ItemCase {
   const char* name;
-  TFindPage page;
+  kvx::MainPage page;
   std::array<bool, 5> shown;
   std::vector<std::optional<int>> columns;  // items 1 to 7
 };
@@ -150,19 +150,19 @@ const std::optional<int> kNone;
 INSTANTIATE_TEST_SUITE_P(
     Pages, FindItemColumnTest,
     ::testing::Values(
-        ItemCase{"Memory", TFindPage::Memory, kAllShown, {0, 1, kNone, kNone, kNone, kNone, kNone}},
-        ItemCase{"File", TFindPage::File, kAllShown, {5, 6, 0, 1, 2, 3, 4}},
-        ItemCase{"History", TFindPage::History, kAllShown, {2, 0, 4, 5, 6, 7, 8}},
-        ItemCase{"Battery", TFindPage::Battery, kAllShown, {2, 0, 3, 4, 5, 6, 7}},
+        ItemCase{"Memory", kvx::kMemoryPage, kAllShown, {0, 1, kNone, kNone, kNone, kNone, kNone}},
+        ItemCase{"File", kvx::kUserPage, kAllShown, {5, 6, 0, 1, 2, 3, 4}},
+        ItemCase{"History", kvx::kHistoryPage, kAllShown, {2, 0, 4, 5, 6, 7, 8}},
+        ItemCase{"Battery", kvx::kBatteryPage, kAllShown, {2, 0, 3, 4, 5, 6, 7}},
         ItemCase{"HistoryUserColumnsHidden",
-                 TFindPage::History,
+                 kvx::kHistoryPage,
                  {false, true, false, true, true},
                  {2, 0, kNone, 4, kNone, 5, 6}},
         ItemCase{"BatteryUserColumnsHidden",
-                 TFindPage::Battery,
+                 kvx::kBatteryPage,
                  {true, false, true, true, false},
                  {2, 0, 3, kNone, 4, 5, kNone}},
-        ItemCase{"Monitoring", TFindPage::Monitoring, kAllShown, std::vector<std::optional<int>>(7)}),
+        ItemCase{"Monitoring", kvx::kMonitorPage, kAllShown, std::vector<std::optional<int>>(7)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With the user number hidden on the History page, User2 is in grid column 5, not 6.
@@ -171,17 +171,17 @@ TEST_F(FindTest, HiddenUserColumnsDoNotShiftTheHistoryColumns) {
       Grid({"Code", "Btn", "Time", "Batt", "U1", "U2"},
            {{"x000001", "1", "t", "ok", "Smith", "Hall"}, {"x000002", "1", "t", "ok", "Hall", "Room"}});
   ASSERT_TRUE(find_.Accept("Hall", 5));  // User2
-  EXPECT_EQ(Next(TFindPage::History, history, {}, {false, true, true, true, true}), 1);
+  EXPECT_EQ(Next(kvx::kHistoryPage, history, {}, {false, true, true, true, true}), 1);
 }
 
 TEST(FindItems, PerPage) {
   const PopisType language = Language();
-  EXPECT_EQ(FindItems(TFindPage::Memory, kUserNames, language), (QStringList{"T145", "T27", "T28"}));
-  EXPECT_EQ(FindItems(TFindPage::File, kUserNames, language),
+  EXPECT_EQ(FindItems(kvx::kMemoryPage, kUserNames, language), (QStringList{"T145", "T27", "T28"}));
+  EXPECT_EQ(FindItems(kvx::kUserPage, kUserNames, language),
             (QStringList{"T145", "T27", "T28", "U0", "U1", "U2", "U3", "U4"}));
-  EXPECT_EQ(FindItems(TFindPage::History, kUserNames, language),
+  EXPECT_EQ(FindItems(kvx::kHistoryPage, kUserNames, language),
             (QStringList{"T145", "T216", "T28", "U0", "U1", "U2", "U3", "U4"}));
-  EXPECT_EQ(FindItems(TFindPage::Battery, kUserNames, language),
+  EXPECT_EQ(FindItems(kvx::kBatteryPage, kUserNames, language),
             (QStringList{"T145", "T168", "T28", "U0", "U1", "U2", "U3", "U4"}));
 }
 

@@ -20,6 +20,7 @@
 #include "monitor/Monitor.h"
 #include "platform/Texts.h"
 #include "rxsim/RxSim.h"
+#include "support/DataScripts.h"
 #include "support/FileBytes.h"
 #include "support/FullDisk.h"
 
@@ -33,26 +34,6 @@ constexpr rlim_t kRoom = 16;
 // Room for all but the end of a file like `path`: a data file's long image line gets through, and its
 // comment lines fail.
 rlim_t RoomForMostOf(const QString& path) { return static_cast<rlim_t>(QFileInfo(path).size() - 100); }
-
-class ScriptedFiles : public kvx::TFileDialogs {
- public:
-  std::deque<QString> answers;
-  bool Next(QString& out) {
-    if (answers.empty()) return false;
-    out = answers.front();
-    answers.pop_front();
-    return true;
-  }
-  bool ChooseNewModel(const QString&, QString& model) override { return Next(model); }
-  bool ChooseOpenFile(QString& path) override { return Next(path); }
-  bool ChooseBackupFile(const QString&, QString& path) override { return Next(path); }
-  bool ChooseSaveFile(QString& path) override { return Next(path); }
-};
-
-class NoEditor : public kvx::TEditorRunner {
- public:
-  int Edit(const kvx::TEditorSetup&, const std::array<QString, 5>*, TData&) override { return 2; }
-};
 
 class NoPrinter : public kvx::TPrintRunner {
  public:
@@ -90,8 +71,8 @@ class FullDiskWorld : public kvx::test::ProgramFolder {
   TMonitor& Monitor() { return Form().MonitorPage().Monitor(); }
   QString Text(int n) { return Ws().LanguageTable[n]; }
 
-  ScriptedFiles files;
-  NoEditor editor;
+  kvx::test::ScriptedFiles files;
+  kvx::test::ScriptedEditor editor;
   std::unique_ptr<TProgram> program;
 };
 
@@ -146,9 +127,7 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
       {"backup", [&] { return RoomForMostOf(dataFile); },
        [&] {
          TRx& rx = w.Form().Shell().Receiver;
-         kvx::DataContext ctx{rx.Device,      rx.Image,           rx.EncodedImage,
-                              w.Ws().Records, w.Ws().RxFunctions, w.Ws().LanguageTable,
-                              w.Ws().AppDir,  w.Ws().LoggedIn};
+         kvx::DataContext ctx = w.Ws().Context(rx.Device, rx.Image, rx.EncodedImage);
          return SaveDataFile(
              ctx, TLinkCommands::BackupFile(w.Ws().AppDir, rx.Device.Model, QDateTime::currentDateTime()));
        },

@@ -24,17 +24,12 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
+#include "support/FormTest.h"
 
 namespace {
 
+using kvx::test::Child;
 using kvx::test::ProgramFolder;
-
-template <class W>
-W* Child(QWidget& form, const char* name) {
-  auto* w = form.findChild<W*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 // The program started in a program folder, its main window shown offscreen.
 class WindowWorld : public ProgramFolder {
@@ -131,23 +126,8 @@ TEST(MainForm, TheLanguageTableSetsEveryText) {
   w.Start();
   TMainForm& f = w.Form();
   const PopisType& t = w.Ws().LanguageTable;
-  for (const TTextBinding& b : TMainForm::TextBindings()) {
-    QObject* o = f.findChild<QObject*>(QLatin1String(b.object));
-    ASSERT_NE(o, nullptr) << b.object;
-    QString shown;
-    if (auto* a = qobject_cast<QAction*>(o))
-      shown = a->text();
-    else if (auto* m = qobject_cast<QMenu*>(o))
-      shown = m->title();
-    else if (auto* g = qobject_cast<QGroupBox*>(o))
-      shown = g->title();
-    else if (auto* button = qobject_cast<QAbstractButton*>(o))
-      shown = button->text();
-    else if (auto* l = qobject_cast<QLabel*>(o))
-      shown = l->text();
-    EXPECT_EQ(shown, t[b.text]) << b.object;
-    EXPECT_FALSE(shown.isEmpty()) << b.object;
-  }
+  kvx::test::ExpectTexts(f, TMainForm::Texts(), t);
+  for (const kvx::TTextBinding& b : TMainForm::Texts()) EXPECT_FALSE(t[b.text].isEmpty()) << b.object;
   EXPECT_EQ(f.findChild<QAction*>("MenuLogin")->text(), t[kvx::txt::kMenuLogin]);
   EXPECT_EQ(f.PageControl()->PageCaption(4), t[kvx::txt::kPageMonitor]);
   EXPECT_EQ(Child<QToolButton>(f, "ToolButtonSave")->toolTip(), t[kvx::txt::kMenuSaveAll]);
@@ -160,7 +140,7 @@ TEST(MainForm, TheStatusFollowsTheState) {
   QCoreApplication::processEvents();
   TMainForm& f = w.Form();
   TPageControl* pages = f.PageControl();
-  EXPECT_EQ(pages->ActivePageIndex(), 1);
+  EXPECT_EQ(pages->ActivePageIndex(), kvx::kUserPage);
   EXPECT_EQ(w.Panel(3), "Saved");
   EXPECT_EQ(w.Panel(4), w.Path("good.kvt"));
   EXPECT_FALSE(w.Panel(1).isEmpty());
@@ -210,7 +190,7 @@ TEST(MainForm, SettingsReachTheWindowAndComeBack) {
                    "Col3=150", "[Window]", "Width=760", "Height=600", "Top=40", "Left=30", "State=0"});
   w.Start();
   TMainForm& f = w.Form();
-  EXPECT_EQ(f.PageControl()->ActivePageIndex(), 4);
+  EXPECT_EQ(f.PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(f.PageControl()->TabVisible(4));
   EXPECT_EQ(f.Grid("ActiveGrid")->ColWidth(1), 99);
   EXPECT_EQ(f.Grid("MessageGrid")->ColWidth(2), 150);

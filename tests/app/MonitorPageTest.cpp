@@ -15,6 +15,7 @@
 #include "ShellWorld.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
+#include "monitor/MonitorWorld.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
@@ -25,26 +26,9 @@
 namespace {
 
 using kvx::test::Child;
-
-void WhenModal(std::function<void(QWidget&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      act(*w);
-    }
-  });
-  timer->start();
-}
-
-TEvent Ev(const QString& code, const QString& buttons) {
-  TEvent e;
-  e.Code = code;
-  e.Buttons = buttons;
-  return e;
-}
+using kvx::test::WhenModal;
+using monitor_test::Ev;
+using monitor_test::Msg;
 
 // The program with its main window shown offscreen; login and online are
 // stood in for by flags the Login and Online commands set.
@@ -83,21 +67,12 @@ class MonitorWorld : public kvx::test::ProgramFolder {
   std::unique_ptr<TProgram> program;
 };
 
-TMonitorData Message(const QString& text, std::vector<TEvent> activation,
-                     std::vector<TEvent> deactivation = {}) {
-  TMonitorData m;
-  m.Text = text;
-  m.Activation = std::move(activation);
-  m.Deactivation = std::move(deactivation);
-  return m;
-}
-
 TEST(MonitorPage, ThreeAreasInASplitterWithMinimumsAndStoredHeights) {
   MonitorWorld w;
   w.WriteSettings({"[Setup]", "PageControl=4", "[ActiveGrid]", "Height=150", "[DeactiveGrid]", "Height=130",
                    "[Window]", "Width=900", "Height=700", "Top=10", "Left=10", "State=0"});
   w.Start();
-  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 4);
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(w.Form().PageControl()->TabVisible(4));
   QSplitter* splitter = w.Page().Splitter();
   ASSERT_EQ(splitter->count(), 3);
@@ -124,10 +99,10 @@ TEST(MonitorPage, ThreeAreasInASplitterWithMinimumsAndStoredHeights) {
 TEST(MonitorPage, EventGridsFollowTheSelectedMessage) {
   MonitorWorld w;
   w.Start();
-  w.Form().ShowPage(4);
-  TMonitorData door = Message("Door", {Ev("x011111", "1")}, {Ev("x022222", "2")});
+  w.Form().ShowPage(kvx::kMonitorPage);
+  TMonitorData door = Msg("Door", {Ev("x011111", "1")}, {Ev("x022222", "2")});
   door.ColorType = 3;
-  w.SetMessages({door, Message("Window", {Ev("x033333", "4"), Ev("x044444", "8")})});
+  w.SetMessages({door, Msg("Window", {Ev("x033333", "4"), Ev("x044444", "8")})});
   TGrid* list = w.Grid("MonitorGrid");
   ASSERT_EQ(list->RowCount(), 3);
   EXPECT_EQ(list->Cell(1, 1), "Door");
@@ -154,7 +129,7 @@ TEST(MonitorPage, EventGridsFollowTheSelectedMessage) {
 TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {
   MonitorWorld w;
   w.Start();
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   WhenModal([](QWidget& dialog) {
     Child<QLineEdit>(dialog, "TextEdit")->setText("Gate");
     Child<QPushButton>(dialog, "OKButton")->click();
@@ -190,8 +165,8 @@ TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {
 TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   MonitorWorld w;
   w.Start();
-  w.Form().ShowPage(4);
-  w.SetMessages({Message("Door", {})});
+  w.Form().ShowPage(kvx::kMonitorPage);
+  w.SetMessages({Msg("Door", {})});
   Child<QPushButton>(w.Form(), "AddActiveButton")->click();
   Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
   // Showing the History page reads the history, newest first.
@@ -201,7 +176,7 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
                       "x044444#8#01.02.2026 10:01:00#0#0#####"});
 
   w.Trigger("AddPopupHistory");
-  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 2);
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kHistoryPage);
   auto* pick = w.Form().findChild<QWidget*>("TMonitorAddForm");
   ASSERT_NE(pick, nullptr);
   EXPECT_TRUE(pick->isVisible());
@@ -212,14 +187,14 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   EXPECT_EQ(w.Monitor().Messages[0].Activation.size(), 4u);
   EXPECT_EQ(w.messages.Texts(), QStringList{w.Ws().LanguageTable[kvx::txt::kEventExists]});
   EXPECT_FALSE(pick->isVisible());
-  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 4);
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(Child<QTimer>(w.Form(), "BlinkTimer")->isActive());
 }
 
 TEST(MonitorPage, ASetUpSavedAndLoadedAgainAlsoAtTheNextStart) {
   MonitorWorld w;
   w.Start();
-  w.SetMessages({Message("Door", {Ev("x011111", "1")}), Message("Gate", {}, {Ev("A122222", "A=1,B=0")})});
+  w.SetMessages({Msg("Door", {Ev("x011111", "1")}), Msg("Gate", {}, {Ev("A122222", "A=1,B=0")})});
   w.Monitor().HasContent = true;
   w.Monitor().Saved = false;
   const QString path = w.Path("setup.mon");
@@ -230,7 +205,7 @@ TEST(MonitorPage, ASetUpSavedAndLoadedAgainAlsoAtTheNextStart) {
   EXPECT_FALSE(Child<QAction>(w.Form(), "MenuSaveMonitoringAs")->isVisible());
   EXPECT_FALSE(Child<QAction>(w.Form(), "MenuOpenMonitoring")->isVisible());
 
-  w.SetMessages({Message("Other", {})});
+  w.SetMessages({Msg("Other", {})});
   w.Monitor().Saved = false;
   w.messages.Answer(kvx::IdNo);
   w.Page().Dialogs().OpenChooser = [&](const QString&) { return std::optional<QString>(path); };
@@ -255,7 +230,7 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   w.Start();
   std::vector<TMonitorData> messages;
   for (int i = 0; i < 7; ++i) {
-    TMonitorData m = Message(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
+    TMonitorData m = Msg(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
     m.ColorType = i == 0 ? 1 : 2;
     m.Blink = i == 0;
     m.FontSize = 10 + i;
@@ -364,7 +339,7 @@ TEST(MonitoringMode, ABlinkStepRepaintsOnlyWhatChangesColour) {
   w.Start();
   std::vector<TMonitorData> messages;
   for (int i = 0; i < 3; ++i) {
-    TMonitorData m = Message(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
+    TMonitorData m = Msg(QStringLiteral("Alarm %1").arg(i + 1), {Ev("x012345", "1")});
     m.ColorType = i + 1;
     m.Blink = i != 1;
     m.ShowWindow = true;

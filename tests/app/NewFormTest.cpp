@@ -6,6 +6,7 @@
 #include "app/forms/NewForm.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class NewFormTest : public ::testing::Test {
   }
   QComboBox* Combo() { return Child<QComboBox>(form_, "ComboRxTyp"); }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   TNewForm form_{texts_};
   kvx::test::MessageRecorder messages_;
 };
@@ -30,14 +31,14 @@ TEST_F(NewFormTest, ListsTheModelsWithTheFirstChosen) {
   EXPECT_GE(Combo()->count(), 11);
   EXPECT_EQ(Combo()->currentIndex(), 0);
   Child<QPushButton>(form_, "OKButton")->click();
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(form_.ChosenModel, "MK1TRA-S");
 }
 
 TEST_F(NewFormTest, ATypedNameChoosesItsModel) {
   Combo()->setEditText("MK4RELE 4 relays, own time each");
   Child<QPushButton>(form_, "OKButton")->click();
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(form_.ChosenModel, "MK4RELE");
 }
 
@@ -54,7 +55,7 @@ TEST_F(NewFormTest, AnUnknownNameIsRefusedWithText99) {
 
 TEST_F(NewFormTest, CancelClosesWithTwo) {
   Child<QPushButton>(form_, "CancelButton")->click();
-  EXPECT_EQ(form_.result(), 2);
+  EXPECT_EQ(form_.result(), kvx::IdCancel);
   EXPECT_TRUE(form_.ChosenModel.isEmpty());
 }
 

@@ -68,16 +68,8 @@ class OnlineWindow : public kvx::test::ProgramFolder {
   void LogIn() {
     std::string error;
     ASSERT_TRUE(sim.StartPty(&error)) << error;
-    config.MapPort(5, QString::fromStdString(sim.PtyPath()));
     TKomunikace& link = Form().Shell().Connection;
-    link.ConnectionType = 0;
-    link.ComNumber = 5;
-    link.ComSpeed = 19200;
-    TLinkTiming timing;
-    timing.SettleMs = 5;
-    timing.RetryPauseMs = 5;
-    timing.ClosePauseMs = 0;
-    link.SetTiming(timing);
+    kvx::test::UseSimulatorPty(config, link, sim.PtyPath());
     TRx& rx = Form().Shell().Receiver;
     ASSERT_TRUE(rx.Init()) << messages.Texts().join('|').toStdString();
     rx.CommitLogin();
@@ -169,7 +161,7 @@ TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
   EXPECT_EQ(w.Edit("EditLastMem"), "-");
   EXPECT_TRUE(w.Form().findChild<QPushButton*>("BtnAdd")->isEnabled());
 
-  w.Form().ShowPage(3);
+  w.Form().ShowPage(kvx::kBatteryPage);
   QCoreApplication::processEvents();
   TGrid& battery = w.Grid("BatteryGrid");
   EXPECT_EQ(w.Column(battery, 0), (QStringList{"0112345", "0154321"}));
@@ -185,7 +177,7 @@ TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
   EXPECT_EQ(battery.Cell(4, 1), "Gate B");
   EXPECT_TRUE(w.FileLines("LowBatt.dat").value(0).contains(QStringLiteral("#11#Gate B#")));
 
-  w.Form().ShowPage(2);
+  w.Form().ShowPage(kvx::kHistoryPage);
   QCoreApplication::processEvents();
   TGrid& history = w.Grid("HistoryGrid");
   // Not stored and not in a data file: 0199999 stays out of the history at level 3.
@@ -225,7 +217,7 @@ TEST(OnlineWindow, BatteryPageSortsAndClears) {
                      {"0300003#0#01.02.2026 10:00:00#0#c####", "0100001#1#01.02.2026 11:00:00#0#a####",
                       "0200002#0#01.02.2026#0#b####", "0400004#1#01.02.2026#0#b####"});
   w.Start();
-  w.Form().ShowPage(3);
+  w.Form().ShowPage(kvx::kBatteryPage);
   QCoreApplication::processEvents();
   TGrid& battery = w.Grid("BatteryGrid");
   ASSERT_EQ(battery.RowCount(), 5);
@@ -257,7 +249,7 @@ TEST(OnlineWindow, BatteryPageSortsAndClears) {
   // A double click on the empty row searches nothing.
   w.Ws().LoggedIn = true;
   w.Form().Online().BatteryGridDblClick();
-  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), 3);
+  EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kBatteryPage);
   EXPECT_EQ(w.messages.Texts(), QStringList());
 }
 
@@ -267,7 +259,7 @@ TEST(OnlineWindow, HistoryPageShowsNewestFirstAndSortsOnAHeaderClick) {
                      {"0100001#1#01.02.2026 10:00:00#0#0#####", "0300003#2#01.02.2026 12:00:00#1#0#####",
                       "0200002#3#01.02.2026 11:00:00#0#0#####"});
   w.Start();
-  w.Form().ShowPage(2);
+  w.Form().ShowPage(kvx::kHistoryPage);
   QCoreApplication::processEvents();
   TGrid& history = w.Grid("HistoryGrid");
   EXPECT_EQ(w.Column(history, 0), (QStringList{"0300003", "0200002", "0100001"}));
@@ -288,7 +280,7 @@ TEST(OnlineWindow, TheSettingsCutAndClearTheHistory) {
   w.Form().Online().TruncateHistory(3);
   EXPECT_EQ(w.FileLines("History.dat").size(), 3);
   // Showing the page reads the file again: the list stays short.
-  w.Form().ShowPage(2);
+  w.Form().ShowPage(kvx::kHistoryPage);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.Column(w.Grid("HistoryGrid"), 0), (QStringList{"0100005", "0100004", "0100003"}));
   w.Form().Online().ClearHistoryFile();

@@ -20,10 +20,12 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "support/FileBytes.h"
+#include "support/FormTest.h"
 
 namespace {
 
 using kvx::test::ReadBytes;
+using kvx::test::WhenModal;
 
 // Prints to a PDF file in place of the print dialog, or cancels.
 class PdfPrinter : public kvx::TPrintRunner {
@@ -93,7 +95,7 @@ class OutputWindow : public kvx::test::ProgramFolder {
                        100 + p, QStringLiteral("door%1").arg(p)});
     Ws().Records = Records(count, specs);
     Ws().DataFileOpen = true;
-    Form().ShowPage(1);
+    Form().ShowPage(kvx::kUserPage);
     Form().RefreshViews();
     QCoreApplication::processEvents();
   }
@@ -161,7 +163,7 @@ TEST_F(OutputPrintTest, CancelledDialogPrintsNothing) {
 TEST_F(OutputPrintTest, MonitoringPageGivesAnEmptyDocument) {
   OutputWindow w;
   w.FileView(3);
-  w.Form().ShowPage(4);
+  w.Form().ShowPage(kvx::kMonitorPage);
   w.Trigger("MenuPrint");
   ASSERT_TRUE(QFile::exists(w.Path("print.pdf")));
   EXPECT_EQ(Text(w.Path("print.pdf")).trimmed(), QString());
@@ -184,7 +186,7 @@ TEST(OutputExport, FileAndMemoryViewsFromTheMenu) {
   w.Ws().LoggedIn = true;
   w.Ws().MemoryDownloaded = true;
   w.Form().RefreshViews();
-  w.Form().ShowPage(0);
+  w.Form().ShowPage(kvx::kMemoryPage);
   w.Chooser->Path = w.Path("memory.xls");
   w.Trigger("MenuExport");
   const QByteArray memory = ReadBytes(w.Path("memory.xls"));
@@ -217,7 +219,7 @@ TEST(OutputExport, HistoryPageTypesItsTimesAndUserNumber) {
   ASSERT_TRUE(history.AddReception("x000002", "1", false, w.Ws().Records, 10));
   ASSERT_TRUE(history.AddReception("x000009", "2", true, w.Ws().Records, 10));
   w.Form().Online().RefreshLists();
-  w.Form().ShowPage(2);
+  w.Form().ShowPage(kvx::kHistoryPage);
   w.Chooser->Path = w.Path("history.xls");
   w.Trigger("MenuExport");
 
@@ -235,36 +237,23 @@ TEST(OutputExport, HistoryPageTypesItsTimesAndUserNumber) {
 TEST(OutputPage, ListUserNumberColumnFollowsTheVisibleUserColumns) {
   kvx::TUserColumns columns;
   columns.Visible = {true, true, false, false, false};
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::History, columns), 4);
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::Battery, columns), 3);
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::File, columns), -1);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kHistoryPage, columns), 4);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kBatteryPage, columns), 3);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kUserPage, columns), -1);
   columns.Visible[0] = false;
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::History, columns), -1);
-  EXPECT_EQ(ListUserNumberColumn(TOutputGrid::Battery, columns), -1);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kHistoryPage, columns), -1);
+  EXPECT_EQ(ListUserNumberColumn(kvx::kBatteryPage, columns), -1);
 
   TOutputPage battery;
-  battery.Grid = TOutputGrid::Battery;
+  battery.Grid = kvx::kBatteryPage;
   battery.Rows.Header = {"Serial", "State", "Time", "User 1"};
   battery.UserNumberColumn = -1;
   EXPECT_EQ(PageExportCells(battery), (std::vector<TExportCell>{TExportCell::Text, TExportCell::Text,
                                                                 TExportCell::DateTime, TExportCell::Text}));
-  EXPECT_EQ(OutputGridOfPage(4), TOutputGrid::None);
+  EXPECT_EQ(kvx::PageAt(4), kvx::kMonitorPage);
+  EXPECT_EQ(kvx::PageAt(-1), kvx::kMonitorPage);
   EXPECT_TRUE(PageExportCells(TOutputPage{}).empty());
   EXPECT_TRUE(PagePrintRules(TOutputPage{}).empty());
-}
-
-// Runs `act` on the next modal dialog as soon as it is shown.
-void OnModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
 }
 
 // The save dialog offers spreadsheet files, adds their extension and gives nothing when cancelled.
@@ -272,23 +261,20 @@ TEST(ExportSaveDialog, ChoosesASpreadsheetFile) {
   QTemporaryDir dir;
   TExportSaveDialog chooser(nullptr);
   QString path;
-  OnModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->objectName(), "ExportSaveDialog");
-    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(dialog->nameFilters(), TExportSaveDialog::Filters());
-    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    dialog->reject();
+  WhenModal<QFileDialog>([](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.objectName(), "ExportSaveDialog");
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.nameFilters(), TExportSaveDialog::Filters());
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    dialog.reject();
   });
   EXPECT_FALSE(chooser.ChooseExportFile(path));
   EXPECT_EQ(path, QString());
 
-  OnModal([&dir](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    dialog->setDirectory(dir.path());
-    dialog->selectFile(QStringLiteral("list"));
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the name
+  WhenModal<QFileDialog>([&dir](QFileDialog& dialog) {
+    dialog.setDirectory(dir.path());
+    dialog.selectFile(QStringLiteral("list"));
+    static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept checks the name
   });
   ASSERT_TRUE(chooser.ChooseExportFile(path));
   EXPECT_EQ(path, dir.filePath("list.xls"));

@@ -9,6 +9,7 @@
 
 #include "app/ApplicationShell.h"
 #include "app/MainWindowShell.h"
+#include "link/Komunikace.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "receiver/DataFile.h"
@@ -52,7 +53,7 @@ class FakeWindow : public TMainWindowShell {
   void CloseMainWindow() override { calls << "CloseMainWindow"; }
   void ShowWelcome() override { calls << "ShowWelcome"; }
   void FocusStartWindows() override {}
-  void ShowPage(int page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
+  void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   void RefreshViews() override { calls << "RefreshViews"; }
   bool OpenMonitorFile(const QString& path) override {
     calls << "OpenMonitorFile " + QFileInfo(path).fileName();
@@ -64,6 +65,19 @@ class FakeWindow : public TMainWindowShell {
   void MenuOnlineClick() override { calls << "MenuOnlineClick"; }
   void MenuMonitorClick() override { calls << "MenuMonitorClick"; }
 };
+
+// `link` on the simulator's pseudo-terminal `ptyPath`, which `config` maps to COM 5, with short pauses.
+inline void UseSimulatorPty(TempConfig& config, TKomunikace& link, const std::string& ptyPath) {
+  config.MapPort(5, QString::fromStdString(ptyPath));
+  link.ConnectionType = 0;
+  link.ComNumber = 5;
+  link.ComSpeed = 19200;
+  TLinkTiming timing;
+  timing.SettleMs = 5;
+  timing.RetryPauseMs = 5;
+  timing.ClosePauseMs = 0;
+  link.SetTiming(timing);
+}
 
 // The shell over a fake window in a program folder.
 class ShellWorld : public ProgramFolder {

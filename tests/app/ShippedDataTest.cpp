@@ -8,10 +8,11 @@
 #include "app/LanguageFile.h"
 #include "platform/StrUtils.h"
 #include "platform/TextFile.h"
-#include "receiver/DataContext.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RxDef.h"
 #include "receiver/RxFunkce.h"
+#include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 #include "support/FileBytes.h"
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
@@ -56,16 +57,14 @@ QMap<QChar, int> FieldLengths(const QString& tmpl) {
 // A model's definition, function table and blank memory, as New makes them.
 struct ModelWorld {
   explicit ModelWorld(const QString& model) {
-    rxfnc.AppDir = DataDir();
-    rxfnc.FileName = "RxFncUS.def";
+    ws.LanguageTable = NumberedLanguage();
+    SetProgramFolder(ws, DataDir());
     made = CreateBlankMemory(ctx, model);
   }
-  PopisType language = NumberedLanguage();
+  TWorkspace ws;
   TDevice device;
   QString image, encoded;
-  TRecords records;
-  TRxFnc rxfnc{&language};
-  DataContext ctx{device, image, encoded, records, rxfnc, language, DataDir()};
+  DataContext ctx = ws.Context(device, image, encoded);
   bool made = false;
 };
 
@@ -184,8 +183,8 @@ TEST(ShippedData, EveryModelMakesABlankMemoryThatSurvivesTheCodec) {
     ASSERT_TRUE(w.made);
     const TDevice& device = w.device;
     EXPECT_GT(device.Positions, 0);
-    EXPECT_EQ(w.records.size(), static_cast<size_t>(device.Positions) + 1);
-    const TRecords blank = w.records;
+    EXPECT_EQ(w.ws.Records.size(), static_cast<size_t>(device.Positions) + 1);
+    const TRecords blank = w.ws.Records;
 
     ASSERT_TRUE(EncodeMemory(w.ctx));
     EXPECT_EQ(w.encoded, device.EmptyPattern.repeated(device.Positions));

@@ -20,11 +20,15 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
-#include "receiver/DataContext.h"
 #include "receiver/MemoryCodec.h"
+#include "receiver/Workspace.h"
 #include "rxsim/RxSim.h"
+#include "support/DataWorkspace.h"
+#include "support/FormTest.h"
 
 namespace {
+
+using kvx::test::WhenModal;
 
 namespace txt = kvx::txt;
 
@@ -91,27 +95,12 @@ int RedPixels(TGrid& grid, int row) {
   return red;
 }
 
-// Runs `act` on the next modal dialog as soon as it is shown.
-void OnModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
-
 // Answers the find dialog with `text` on column item `item`.
 void AnswerFind(const QString& text, int item) {
-  OnModal([text, item](QWidget* dialog) {
-    ASSERT_NE(qobject_cast<TFindForm*>(dialog), nullptr);
-    dialog->findChild<QComboBox*>("FindCombo")->setEditText(text);
-    dialog->findChild<QRadioButton*>(QStringLiteral("ColGroupItem%1").arg(item))->setChecked(true);
-    dialog->findChild<QPushButton*>("OKButton")->click();
+  WhenModal<TFindForm>([text, item](TFindForm& dialog) {
+    dialog.findChild<QComboBox*>("FindCombo")->setEditText(text);
+    dialog.findChild<QRadioButton*>(QStringLiteral("ColGroupItem%1").arg(item))->setChecked(true);
+    dialog.findChild<QPushButton*>("OKButton")->click();
   });
 }
 
@@ -167,24 +156,17 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
   std::string error;
   ASSERT_TRUE(sim.StartPty(&error)) << error;
   ViewsWindow w;
-  w.config.MapPort(5, QString::fromStdString(sim.PtyPath()));
   TApplicationShell& shell = w.Form().Shell();
-  TKomunikace& link = shell.Connection;
-  link.ConnectionType = 0;
-  link.ComNumber = 5;
-  link.ComSpeed = 19200;
-  TLinkTiming timing;
-  timing.SettleMs = 5;
-  timing.RetryPauseMs = 5;
-  timing.ClosePauseMs = 0;
-  link.SetTiming(timing);
+  kvx::test::UseSimulatorPty(w.config, shell.Connection, sim.PtyPath());
 
   // The receiver's memory holds the records written here, encoded as the program does.
   TWorkspace& ws = w.Ws();
+  TWorkspace receiver;
+  receiver.LanguageTable = ws.LanguageTable;
+  kvx::test::SetProgramFolder(receiver, ws.AppDir);
   TDevice device;
   QString image, encoded;
-  TRecords records;
-  kvx::DataContext ctx{device, image, encoded, records, ws.RxFunctions, ws.LanguageTable, w.dir.path()};
+  kvx::DataContext ctx = receiver.Context(device, image, encoded);
   ASSERT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK1TRA-S")));
   const struct {
     int position;
@@ -193,7 +175,7 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
     const char* user;
   } stored[] = {{1, "1A2B3", "3", "Gate north"}, {2, "0F00D", "0", "Spare"}, {3, "2C001", "1", "Barrier"}};
   for (const auto& r : stored) {
-    TData& d = records[r.position];
+    TData& d = receiver.Records[r.position];
     d.Empty = false;
     d.SerialPrefix = QStringLiteral("x0");
     d.Serial = QLatin1String(r.serial);
@@ -213,6 +195,8 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
   rx.Kom->CommForm = &w.program->CommForm;
   ASSERT_TRUE(rx.Kom->RunTransfer(TKom::kDownload)) << w.messages.Texts().join('|').toStdString();
   ASSERT_TRUE(DecodeMemory(rx.Device, rx.Image, ws.Records));
+  // As the login does.
+  ASSERT_TRUE(ws.RxFunctions.Load(QStringLiteral("MK1TRA-S")));
   ws.LoggedIn = true;
   ws.MemoryDownloaded = true;
   w.Refresh();
@@ -232,7 +216,7 @@ TEST(ViewsWindow, FileViewSortsOnAHeaderClickButNotOnAResize) {
   ViewsWindow w;
   w.SingleRecords();
   w.Ws().DataFileOpen = true;
-  w.Form().ShowPage(1);
+  w.Form().ShowPage(kvx::kUserPage);
   w.Refresh();
   TGrid& user = w.Grid("UserGrid");
   ASSERT_FALSE(user.isHidden());
@@ -273,7 +257,7 @@ TEST(ViewsWindow, AColumnMovedByDragComesBackAfterARestart) {
   const auto open = [&w] {
     w.SingleRecords();
     w.Ws().DataFileOpen = true;
-    w.Form().ShowPage(1);
+    w.Form().ShowPage(kvx::kUserPage);
     w.Refresh();
   };
   open();
@@ -307,7 +291,7 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   w.SingleRecords();
   w.Ws().DataFileOpen = true;
   w.Ws().LoggedIn = true;
-  w.Form().ShowPage(1);
+  w.Form().ShowPage(kvx::kUserPage);
   w.Refresh();
   TGrid& user = w.Grid("UserGrid");
   // Position order: "key" is in the User1 texts of rows 2 and 5.
@@ -327,16 +311,16 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   EXPECT_EQ(user.Row(), 2);
 
   // On the Memory view, in the serial column only; the dialog lists the earlier texts.
-  w.Form().ShowPage(0);
+  w.Form().ShowPage(kvx::kMemoryPage);
   TGrid& mem = w.Grid("MemGrid");
-  OnModal([&w](QWidget* dialog) {
-    auto* combo = dialog->findChild<QComboBox*>("FindCombo");
+  WhenModal([&w](QWidget& dialog) {
+    auto* combo = dialog.findChild<QComboBox*>("FindCombo");
     EXPECT_EQ(combo->count(), 1);
-    EXPECT_EQ(dialog->windowTitle(), w.T()[txt::kFindCaption]);
-    EXPECT_EQ(dialog->findChildren<QRadioButton*>().size(), 3);
+    EXPECT_EQ(dialog.windowTitle(), w.T()[txt::kFindCaption]);
+    EXPECT_EQ(dialog.findChildren<QRadioButton*>().size(), 3);
     combo->setEditText("x1");
-    dialog->findChild<QRadioButton*>("ColGroupItem2")->setChecked(true);
-    w.Screenshot(*dialog, "FindForm.png");
+    dialog.findChild<QRadioButton*>("ColGroupItem2")->setChecked(true);
+    w.Screenshot(dialog, "FindForm.png");
     // Enter takes the text as OK does.
     QTest::keyClick(combo, Qt::Key_Return);
   });
@@ -345,20 +329,20 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
 
   // Escape searches nothing.
   mem.SetRow(1);
-  OnModal([](QWidget* dialog) {
-    dialog->findChild<QComboBox*>("FindCombo")->setEditText("x0");
-    QTest::keyClick(dialog, Qt::Key_Escape);
+  WhenModal([](QWidget& dialog) {
+    dialog.findChild<QComboBox*>("FindCombo")->setEditText("x0");
+    QTest::keyClick(&dialog, Qt::Key_Escape);
   });
   w.Form().findChild<QAction*>("MenuFind")->trigger();
   EXPECT_EQ(mem.Row(), 1);
   EXPECT_EQ(w.messages.Texts().size(), 1);
 
   // The Monitoring page offers no columns and searches nothing.
-  w.Form().ShowPage(4);
-  OnModal([](QWidget* dialog) {
-    EXPECT_TRUE(dialog->findChildren<QRadioButton*>().isEmpty());
-    dialog->findChild<QComboBox*>("FindCombo")->setEditText("x0");
-    dialog->findChild<QPushButton*>("OKButton")->click();
+  w.Form().ShowPage(kvx::kMonitorPage);
+  WhenModal([](QWidget& dialog) {
+    EXPECT_TRUE(dialog.findChildren<QRadioButton*>().isEmpty());
+    dialog.findChild<QComboBox*>("FindCombo")->setEditText("x0");
+    dialog.findChild<QPushButton*>("OKButton")->click();
   });
   w.Form().findChild<QAction*>("MenuFind")->trigger();
   EXPECT_FALSE(w.Form().FindNext());

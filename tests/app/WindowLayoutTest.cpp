@@ -23,17 +23,10 @@ using kvx::test::TFontSize;
 
 // Runs `look` on the modal dialog as soon as it is up, then closes it.
 void WhenModal(std::function<void(QWidget&)> look) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, look] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    look(*dialog);
-    dialog->done(QDialog::Rejected);
+  kvx::test::WhenModal<QDialog>([look = std::move(look)](QDialog& dialog) {
+    look(dialog);
+    dialog.done(QDialog::Rejected);
   });
-  timer->start();
 }
 
 class WindowLayout : public ::testing::TestWithParam<TFontSize> {

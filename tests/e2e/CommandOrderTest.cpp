@@ -118,7 +118,7 @@ TEST_P(SaveAfterLogin, WritesEveryRecord) {
   run.Start({file});
   run.Trigger("MenuLogin");
   ASSERT_TRUE(run.Ws().LoggedIn);
-  run.EditRecord(1, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+  run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
   ASSERT_FALSE(run.Ws().FileSaved);
 
   QString target = file;
@@ -166,7 +166,7 @@ TEST(CommandOrder, ADownloadThatLoggedInAndWasCancelledLeavesTheOpenFileWhole) {
   ASSERT_TRUE(script.Done());
   ASSERT_TRUE(run.Ws().LoggedIn);
   EXPECT_FALSE(run.Ws().MemoryDownloaded);
-  run.EditRecord(1, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+  run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
   run.Trigger("MenuSave");
   EXPECT_TRUE(run.Ws().FileSaved);
   EXPECT_EQ(run.Transmitters(FileImage(file)), transmitters);
@@ -211,9 +211,9 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
       run.Trigger("MenuDownload");
       run.Trigger("MenuNew");
       ASSERT_TRUE(run.Ws().DataFileOpen);
-      run.EditRecord(1, 1, [](TData& r) { r.UserID = 7; });
+      run.EditRecord(kvx::kUserPage, 1, [](TData& r) { r.UserID = 7; });
     }
-    run.EditRecord(1, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+    run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
     ASSERT_FALSE(run.Ws().FileSaved);
 
     run.Trigger("MenuDownload");
@@ -269,7 +269,7 @@ TEST_P(MemoryEditsWithoutAFile, AreDroppedOnlyAfterTheSaveQuestion) {
   run.Ws().Settings.Backup = false;
   run.Trigger("MenuLogin");
   run.Trigger("MenuDownload");
-  run.EditRecord(0, 3, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+  run.EditRecord(kvx::kMemoryPage, 3, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
   ASSERT_TRUE(run.Ws().MemoryChanged);
   const QString saved = run.Path("memory.kvt");
   run.files.answers = {saved};

@@ -17,34 +17,6 @@ using kvx::test::ModalScript;
 using kvx::test::ProgramRun;
 using kvx::test::PumpUntil;
 
-// The Save as chooser, answering with one path.
-class SaveAsScript : public kvx::TFileDialogs {
- public:
-  explicit SaveAsScript(QString path) : path_(std::move(path)) {}
-  bool ChooseNewModel(const QString&, QString&) override { return false; }
-  bool ChooseOpenFile(QString&) override { return false; }
-  bool ChooseBackupFile(const QString&, QString&) override { return false; }
-  bool ChooseSaveFile(QString& path) override {
-    path = path_;
-    return true;
-  }
-
- private:
-  QString path_;
-};
-
-// The record editor, naming the record it is given.
-class EditScript : public kvx::TEditorRunner {
- public:
-  int Edit(const kvx::TEditorSetup&, const std::array<QString, 5>*, TData& record) override {
-    position = record.Position;
-    record.User[0] = QStringLiteral("GATE");
-    record.User[1] = QStringLiteral("north side");
-    return 1;
-  }
-  int position = 0;
-};
-
 TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   ProgramRun run;
   run.FillRecords(6);
@@ -66,15 +38,17 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   TGrid* memGrid = run.Form().Grid("MemGrid");
   EXPECT_TRUE(memGrid->isVisible());
   EXPECT_GE(memGrid->RowCount(), 2);
-  EXPECT_EQ(run.Form().PageControl()->ActivePageIndex(), 0);
+  EXPECT_EQ(run.Form().PageControl()->ActivePageIndex(), kvx::kMemoryPage);
   // The download was backed up into the program's folder.
   EXPECT_EQ(QDir(run.Path("Backup")).entryList({"MK1TRA-S_*.kvt"}, QDir::Files).size(), 1);
 
   // Save as a data file, through the menu with a scripted file chooser.
   const QString file = run.Path("site.kvt");
-  SaveAsScript files(file);
-  EditScript editor;
-  run.Form().DataCommands().SetRunners(files, editor);
+  run.files.answers = {file};
+  run.editor.script = {{kvx::IdOk, [](TData& record) {
+                          record.User[0] = QStringLiteral("GATE");
+                          record.User[1] = QStringLiteral("north side");
+                        }}};
   run.Trigger("MenuSaveAs");
   ASSERT_TRUE(QFileInfo::exists(file));
   EXPECT_TRUE(ws.DataFileOpen);
@@ -84,8 +58,9 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   // A new name and comment for a record through Edit, then Save.
   run.Form().Grid("UserGrid")->SetRow(1);
   run.Trigger("MenuEdit");
-  ASSERT_GT(editor.position, 0);
-  const int p = editor.position;
+  ASSERT_EQ(run.editor.positions.size(), 1u);
+  const int p = run.editor.positions[0];
+  ASSERT_GT(p, 0);
   EXPECT_TRUE(ws.MemoryChanged);
   EXPECT_FALSE(ws.FileSaved);
   run.Trigger("MenuSave");
@@ -113,13 +88,15 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   ASSERT_LE(encodedNow.size(), memory.size());
   EXPECT_TRUE(encodedNow == memory.substr(0, encodedNow.size()));
   EXPECT_EQ(memory.find_first_not_of('F', encodedNow.size()), std::string::npos);
+  TWorkspace opened;
+  opened.LanguageTable = ws.LanguageTable;
+  kvx::test::SetProgramFolder(opened, ws.AppDir);
   TDevice device;
   QString image, encoded;
-  TRecords records;
-  kvx::DataContext fileCtx{device, image, encoded, records, ws.RxFunctions, ws.LanguageTable, ws.AppDir};
+  kvx::DataContext fileCtx = opened.Context(device, image, encoded);
   ASSERT_TRUE(Otevri(fileCtx, file));
   EXPECT_TRUE(image.toStdString() == encodedNow);
-  EXPECT_EQ(records[std::size_t(p)].User[1], QStringLiteral("north side"));
+  EXPECT_EQ(opened.Records[std::size_t(p)].User[1], QStringLiteral("north side"));
   EXPECT_EQ(run.messages.Texts(), QStringList{ws.LanguageTable[kvx::txt::kAskUpload]});
   EXPECT_FALSE(run.Form().Shell().Connection.Connected);
 }

@@ -11,9 +11,8 @@
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
-#include "receiver/DataContext.h"
 #include "receiver/DataFile.h"
-#include "receiver/RxFunkce.h"
+#include "receiver/Workspace.h"
 
 namespace {
 
@@ -62,12 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
     f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
   }
+  TWorkspace ws;
+  ws.LanguageTable = w.language;
+  ws.AppDir = w.dir.path();
+  TRecords& records = ws.Records;
+  records.resize(2);
   TDevice device;
   device.Model = "none";
   QString image = "none", encoded;
-  TRecords records(2);
-  TRxFnc table(&w.language);
-  kvx::DataContext ctx{device, image, encoded, records, table, w.language, w.dir.path()};
+  kvx::DataContext ctx = ws.Context(device, image, encoded);
 
   if (!Otevri(ctx, input)) {
     if (device.Model != u"none" || image != u"none" || records.size() != 2) std::abort();

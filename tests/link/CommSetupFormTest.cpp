@@ -9,8 +9,10 @@
 
 #include "LinkWorld.h"
 #include "link/forms/CommSetupForm.h"
+#include "platform/Texts.h"
 
 using namespace kvx::test;
+namespace txt = kvx::txt;
 
 namespace {
 
@@ -69,7 +71,7 @@ TEST_F(CommSetupFormTest, AnAbsentPortOrSpeedShowsEmpty) {
   EXPECT_EQ(form.ComboPortNum()->currentText(), QString());
   EXPECT_EQ(form.ComboPortSpeed()->currentText(), QString());
   form.OKButtonClick();
-  EXPECT_EQ(messages.Texts(), QStringList{Text(135)});
+  EXPECT_EQ(messages.Texts(), QStringList{Text(txt::kCommSetupBadPort)});
 }
 
 struct CheckCase {
@@ -121,25 +123,30 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, CommSetupChecksTest,
     testing::Values(
         CheckCase{"Accepted", "COM 12", "115200", "10.0.0.1", "23", 0, ""},
-        CheckCase{"NoBlank", "COM3", "19200", "10.0.0.1", "23", 135, "ComboPortNum"},
-        CheckCase{"NoPort", "", "19200", "10.0.0.1", "23", 135, "ComboPortNum"},
-        CheckCase{"SpeedText", "COM 3", "fast", "10.0.0.1", "23", 136, "ComboPortSpeed"},
+        CheckCase{"NoBlank", "COM3", "19200", "10.0.0.1", "23", txt::kCommSetupBadPort, "ComboPortNum"},
+        CheckCase{"NoPort", "", "19200", "10.0.0.1", "23", txt::kCommSetupBadPort, "ComboPortNum"},
+        CheckCase{"SpeedText", "COM 3", "fast", "10.0.0.1", "23", txt::kCommSetupBadSpeed, "ComboPortSpeed"},
         // Port before speed before address before TCP port.
-        CheckCase{"AllWrong", "COM", "", "1.2", "1", 135, "ComboPortNum"},
-        CheckCase{"SpeedAndAddress", "COM 3", "", "1.2", "1", 136, "ComboPortSpeed"},
-        CheckCase{"TwoDots", "COM 3", "9600", "10.0.1", "10001", 101, "IPAddressEdit"},
-        CheckCase{"FourDots", "COM 3", "9600", "10.0.0.1.2", "10001", 101, "IPAddressEdit"},
-        CheckCase{"OneCharacterPort", "COM 3", "9600", "10.0.0.1", "1", 102, "IPPortEdit"},
-        CheckCase{"TwoDotsOnTcp", "COM 3", "9600", "10.0.1", "10001", 101, "IPAddressEdit", 1},
-        CheckCase{"OneCharacterPortOnTcp", "COM 3", "9600", "10.0.0.1", "1", 102, "IPPortEdit", 1},
+        CheckCase{"AllWrong", "COM", "", "1.2", "1", txt::kCommSetupBadPort, "ComboPortNum"},
+        CheckCase{"SpeedAndAddress", "COM 3", "", "1.2", "1", txt::kCommSetupBadSpeed, "ComboPortSpeed"},
+        CheckCase{"TwoDots", "COM 3", "9600", "10.0.1", "10001", txt::kCommSetupBadAddress, "IPAddressEdit"},
+        CheckCase{"FourDots", "COM 3", "9600", "10.0.0.1.2", "10001", txt::kCommSetupBadAddress,
+                  "IPAddressEdit"},
+        CheckCase{"OneCharacterPort", "COM 3", "9600", "10.0.0.1", "1", txt::kCommSetupBadTcpPort,
+                  "IPPortEdit"},
+        CheckCase{"TwoDotsOnTcp", "COM 3", "9600", "10.0.1", "10001", txt::kCommSetupBadAddress,
+                  "IPAddressEdit", 1},
+        CheckCase{"OneCharacterPortOnTcp", "COM 3", "9600", "10.0.0.1", "1", txt::kCommSetupBadTcpPort,
+                  "IPPortEdit", 1},
         // The serial fields do not stop a TCP connection.
         CheckCase{"NoPortOnTcp", "", "9600", "10.0.0.1", "10001", 0, "", 1},
         CheckCase{"NoPortNorSpeedOnTcp", "COM", "", "10.0.0.1", "10001", 0, "", 1},
         CheckCase{"ThreeDotsAnything", "COM 3", "9600", "...", "ab", 0, ""},
         // What the settings file could not give back.
-        CheckCase{"AddressOutsideTheCodePage", "COM 3", "9600", "host.\xF1.0.1", "10001", 294,
-                  "IPAddressEdit", 1},
-        CheckCase{"PortOutsideTheCodePage", "COM 3", "9600", "10.0.0.1", "1\xF1", 294, "IPPortEdit", 1}),
+        CheckCase{"AddressOutsideTheCodePage", "COM 3", "9600", "host.\xF1.0.1", "10001",
+                  txt::kEditCharNotStorable, "IPAddressEdit", 1},
+        CheckCase{"PortOutsideTheCodePage", "COM 3", "9600", "10.0.0.1", "1\xF1", txt::kEditCharNotStorable,
+                  "IPPortEdit", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommSetupFormTest, EscapeCancelsAndEnterConfirms) {

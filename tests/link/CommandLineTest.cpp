@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QtPrint.h"
 #include "link/CommandLine.h"
+#include "support/QtPrint.h"
 
 using namespace kvx;
 

@@ -33,14 +33,15 @@ void ExpectEnded(CommandWorld& w) {
 TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
   struct Case {
     const char *typed, *password;
-    int result, text;
+    TPasswordResult result;
+    int text;
   } login[] = {
-      {"secret", "secret", 10, 0},
-      {"", "", 10, 0},
-      {"first", "", 5, 0},
-      {"Secret", "secret", 0, txt::kWrongPassword},
-      {"12345678901234567", "secret", 0, txt::kLoginPasswordTooLong},
-      {"1234567890123456", "1234567890123456", 10, 0},
+      {"secret", "secret", kPasswordAccepted, 0},
+      {"", "", kPasswordAccepted, 0},
+      {"first", "", kPasswordFirst, 0},
+      {"Secret", "secret", kPasswordStay, txt::kWrongPassword},
+      {"12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong},
+      {"1234567890123456", "1234567890123456", kPasswordAccepted, 0},
   };
   for (const Case& c : login) {
     const TPasswordCheck r = CheckLoginPassword(QString::fromUtf8(c.typed), QString::fromUtf8(c.password));
@@ -49,15 +50,16 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
   }
   struct ChangeCase {
     const char *oldText, *newText, *password;
-    int result, text;
+    TPasswordResult result;
+    int text;
     const char* focus;
   } change[] = {
-      {"secret", "abcd", "secret", 10, 0, nullptr},
-      {"", "abcd", "", 10, 0, nullptr},
-      {"secret", "", "secret", 10, 0, nullptr},  // removes the password
-      {"wrong", "abcd", "secret", 0, txt::kWrongPassword, "EditOldPass"},
-      {"secret", "12345678901234567", "secret", 0, txt::kLoginPasswordTooLong, "EditNewPass"},
-      {"secret", "secret", "secret", 0, 0, nullptr},  // the same: stays without a word
+      {"secret", "abcd", "secret", kPasswordAccepted, 0, nullptr},
+      {"", "abcd", "", kPasswordAccepted, 0, nullptr},
+      {"secret", "", "secret", kPasswordAccepted, 0, nullptr},  // removes the password
+      {"wrong", "abcd", "secret", kPasswordStay, txt::kWrongPassword, "EditOldPass"},
+      {"secret", "12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong, "EditNewPass"},
+      {"secret", "secret", "secret", kPasswordStay, 0, nullptr},  // the same: stays without a word
   };
   for (const ChangeCase& c : change) {
     const TPasswordCheck r = CheckNewPassword(QString::fromUtf8(c.oldText), QString::fromUtf8(c.newText),
@@ -70,15 +72,15 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
 
 struct LoginCase {
   const char* name;
-  std::string password;  // the receiver's
-  bool otherModelFile;   // a data file of MK8TRA-S is open
-  int answer77;          // 0: no question expected
-  bool closeCloses;      // the file's Close really closes it
-  std::deque<QStringList> typed;
-  bool silent;  // the receiver does not answer
-  bool loggedIn;
-  int prompts;
-  QStringList messages;
+  std::string password;         // the receiver's
+  bool otherModelFile = false;  // a data file of MK8TRA-S is open
+  int answer77 = 0;             // 0: no question expected
+  bool closeCloses = true;      // the file's Close really closes it
+  std::deque<QStringList> typed{};
+  bool silent = false;  // the receiver does not answer
+  bool loggedIn = false;
+  int prompts = 0;
+  QStringList messages{};
 };
 
 class LoginTable : public testing::TestWithParam<LoginCase> {};
@@ -133,60 +135,42 @@ const QStringList kCancel{QStringLiteral("<cancel>")};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoginTable,
-    testing::Values(LoginCase{"NoPassword", "", false, 0, true, {}, false, true, 0, {}},
-                    LoginCase{"Correct", "secret", false, 0, true, {kSecret}, false, true, 1, {}},
-                    LoginCase{"WrongThenCorrect",
-                              "secret",
-                              false,
-                              0,
-                              true,
-                              {{QStringLiteral("Secret")}, kSecret},
-                              false,
-                              true,
-                              1,
-                              Texts({txt::kWrongPassword})},
-                    LoginCase{"SeventeenThenCancel",
-                              "secret",
-                              false,
-                              0,
-                              true,
-                              {{QStringLiteral("12345678901234567")}, kCancel},
-                              false,
-                              false,
-                              1,
-                              Texts({txt::kLoginPasswordTooLong})},
-                    LoginCase{"Escape", "secret", false, 0, true, {kEsc}, false, false, 1, {}},
-                    LoginCase{"OtherModelNo",
-                              "secret",
-                              true,
-                              kvx::IdNo,
-                              true,
-                              {},
-                              false,
-                              false,
-                              0,
-                              Texts({txt::kAskCloseOtherModelFile})},
-                    LoginCase{"OtherModelYesSaveCancelled",
-                              "secret",
-                              true,
-                              kvx::IdYes,
-                              false,
-                              {},
-                              false,
-                              false,
-                              0,
-                              Texts({txt::kAskCloseOtherModelFile})},
-                    LoginCase{"OtherModelYesClosed",
-                              "secret",
-                              true,
-                              kvx::IdYes,
-                              true,
-                              {kSecret},
-                              false,
-                              true,
-                              1,
-                              Texts({txt::kAskCloseOtherModelFile})},
-                    LoginCase{"IdentityUnreadable", "secret", false, 0, true, {}, true, false, 0, {}}),
+    testing::Values(
+        LoginCase{.name = "NoPassword", .password = "", .loggedIn = true},
+        LoginCase{
+            .name = "Correct", .password = "secret", .typed = {kSecret}, .loggedIn = true, .prompts = 1},
+        LoginCase{.name = "WrongThenCorrect",
+                  .password = "secret",
+                  .typed = {{QStringLiteral("Secret")}, kSecret},
+                  .loggedIn = true,
+                  .prompts = 1,
+                  .messages = Texts({txt::kWrongPassword})},
+        LoginCase{.name = "SeventeenThenCancel",
+                  .password = "secret",
+                  .typed = {{QStringLiteral("12345678901234567")}, kCancel},
+                  .prompts = 1,
+                  .messages = Texts({txt::kLoginPasswordTooLong})},
+        LoginCase{.name = "Escape", .password = "secret", .typed = {kEsc}, .prompts = 1},
+        LoginCase{.name = "OtherModelNo",
+                  .password = "secret",
+                  .otherModelFile = true,
+                  .answer77 = kvx::IdNo,
+                  .messages = Texts({txt::kAskCloseOtherModelFile})},
+        LoginCase{.name = "OtherModelYesSaveCancelled",
+                  .password = "secret",
+                  .otherModelFile = true,
+                  .answer77 = kvx::IdYes,
+                  .closeCloses = false,
+                  .messages = Texts({txt::kAskCloseOtherModelFile})},
+        LoginCase{.name = "OtherModelYesClosed",
+                  .password = "secret",
+                  .otherModelFile = true,
+                  .answer77 = kvx::IdYes,
+                  .typed = {kSecret},
+                  .loggedIn = true,
+                  .prompts = 1,
+                  .messages = Texts({txt::kAskCloseOtherModelFile})},
+        LoginCase{.name = "IdentityUnreadable", .password = "secret", .silent = true}),
     [](const testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
 
 TEST(LoginCommand, WhileLoggedInLogsOutAndShowsTheFileView) {
@@ -225,13 +209,13 @@ TEST(LoginCommand, AnotherCommandWaitsUntilTheRunningOneEnds) {
 
 struct PassCase {
   const char* name;
-  bool loggedIn;         // before the change
-  std::string password;  // the receiver's
-  std::deque<QStringList> typed;
-  const char* fault;  // a simulator fault after the login, or ""
-  bool loggedInAfter;
+  bool loggedIn = false;  // before the change
+  std::string password;   // the receiver's
+  std::deque<QStringList> typed{};
+  const char* fault = "";  // a simulator fault after the login: 's' status, 'w' write
+  bool loggedInAfter = false;
   std::string passwordAfter;  // the receiver's afterwards
-  QStringList messages;
+  QStringList messages{};
 };
 
 class PassChangeTable : public testing::TestWithParam<PassCase> {};
@@ -274,42 +258,70 @@ TEST_P(PassChangeTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
 
 const QStringList kCancelChange{QStringLiteral("<cancel>")};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PassChangeTable,
-    testing::Values(
-        PassCase{"FirstPasswordLogsIn", false, "", {{QStringLiteral("abcd")}}, "", true, "abcd", {}},
-        PassCase{"LoggedInChange", true, "secret", {{"secret", "abcd"}}, "", true, "abcd", {}},
-        PassCase{"LoggedOutChange", false, "secret", {{"secret", "abcd"}}, "", true, "abcd", {}},
-        PassCase{"EmptyRemovesThePassword", true, "secret", {{"secret", ""}}, "", true, "", {}},
-        PassCase{"WrongOldThenRight",
-                 true,
-                 "secret",
-                 {{"nope", "abcd"}, {"secret", "abcd"}},
-                 "",
-                 true,
-                 "abcd",
-                 Texts({txt::kWrongPassword})},
-        PassCase{"SeventeenThenCancel",
-                 true,
-                 "secret",
-                 {{"secret", "12345678901234567"}, kCancelChange},
-                 "",
-                 true,
-                 "secret",
-                 Texts({txt::kLoginPasswordTooLong})},
-        PassCase{"SameStaysThenEscape",
-                 false,
-                 "secret",
-                 {{"secret", "secret"}, {QStringLiteral("<esc>")}},
-                 "",
-                 false,
-                 "secret",
-                 {}},
-        PassCase{"CancelLoggedOut", false, "secret", {kCancelChange}, "", false, "secret", {}},
-        PassCase{"IdentityUnreadableLoggedIn", true, "secret", {}, "s", true, "secret", {}},
-        PassCase{"IdentityUnreadableLoggedOut", false, "secret", {}, "s", false, "secret", {}},
-        PassCase{"WriteFailsLogsOut", true, "secret", {{"secret", "abcd"}}, "w", false, "secret", {}}),
-    [](const testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PassChangeTable,
+                         testing::Values(PassCase{.name = "FirstPasswordLogsIn",
+                                                  .password = "",
+                                                  .typed = {{QStringLiteral("abcd")}},
+                                                  .loggedInAfter = true,
+                                                  .passwordAfter = "abcd"},
+                                         PassCase{.name = "LoggedInChange",
+                                                  .loggedIn = true,
+                                                  .password = "secret",
+                                                  .typed = {{"secret", "abcd"}},
+                                                  .loggedInAfter = true,
+                                                  .passwordAfter = "abcd"},
+                                         PassCase{.name = "LoggedOutChange",
+                                                  .password = "secret",
+                                                  .typed = {{"secret", "abcd"}},
+                                                  .loggedInAfter = true,
+                                                  .passwordAfter = "abcd"},
+                                         PassCase{.name = "EmptyRemovesThePassword",
+                                                  .loggedIn = true,
+                                                  .password = "secret",
+                                                  .typed = {{"secret", ""}},
+                                                  .loggedInAfter = true,
+                                                  .passwordAfter = ""},
+                                         PassCase{.name = "WrongOldThenRight",
+                                                  .loggedIn = true,
+                                                  .password = "secret",
+                                                  .typed = {{"nope", "abcd"}, {"secret", "abcd"}},
+                                                  .loggedInAfter = true,
+                                                  .passwordAfter = "abcd",
+                                                  .messages = Texts({txt::kWrongPassword})},
+                                         PassCase{.name = "SeventeenThenCancel",
+                                                  .loggedIn = true,
+                                                  .password = "secret",
+                                                  .typed = {{"secret", "12345678901234567"}, kCancelChange},
+                                                  .loggedInAfter = true,
+                                                  .passwordAfter = "secret",
+                                                  .messages = Texts({txt::kLoginPasswordTooLong})},
+                                         PassCase{.name = "SameStaysThenEscape",
+                                                  .password = "secret",
+                                                  .typed = {{"secret", "secret"}, {QStringLiteral("<esc>")}},
+                                                  .passwordAfter = "secret"},
+                                         PassCase{.name = "CancelLoggedOut",
+                                                  .password = "secret",
+                                                  .typed = {kCancelChange},
+                                                  .passwordAfter = "secret"},
+                                         PassCase{.name = "IdentityUnreadableLoggedIn",
+                                                  .loggedIn = true,
+                                                  .password = "secret",
+                                                  .fault = "s",
+                                                  .loggedInAfter = true,
+                                                  .passwordAfter = "secret"},
+                                         PassCase{.name = "IdentityUnreadableLoggedOut",
+                                                  .password = "secret",
+                                                  .fault = "s",
+                                                  .passwordAfter = "secret"},
+                                         PassCase{.name = "WriteFailsLogsOut",
+                                                  .loggedIn = true,
+                                                  .password = "secret",
+                                                  .typed = {{"secret", "abcd"}},
+                                                  .fault = "w",
+                                                  .passwordAfter = "secret"}),
+                         [](const testing::TestParamInfo<PassCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(PassChangeCommand, TheNextLoginAsksForTheNewPassword) {
   CommandWorld w;
@@ -478,12 +490,10 @@ TEST(DownloadCommand, LogsInFirstAndWritesAReadOnlyBackup) {
   // The backup holds the downloaded records.
   TWorkspace other;
   other.LanguageTable = UsTable();
-  other.RxFunctions.AppDir = w.dir.path();
-  other.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
+  SetProgramFolder(other, w.dir.path());
   TDevice device;
   QString image, encoded;
-  kvx::DataContext ctx{device,      image, encoded, other.Records, other.RxFunctions, other.LanguageTable,
-                       w.dir.path()};
+  kvx::DataContext ctx = other.Context(device, image, encoded);
   ASSERT_TRUE(Otevri(ctx, backup));
   ASSERT_EQ(other.Records.size(), w.ws.Records.size());
   int used = 0;
@@ -524,8 +534,7 @@ TEST(DownloadCommand, KeepsTheCommentsShownWithADataFileOpen) {
   ASSERT_TRUE(w.ws.MemoryDownloaded);
   w.ws.Records[2].User[1] = QStringLiteral("on disk");
   const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
-  kvx::DataContext ctx{w.rx->Device,     w.rx->Image,        w.rx->EncodedImage, w.ws.Records,
-                       w.ws.RxFunctions, w.ws.LanguageTable, w.dir.path(),       true};
+  kvx::DataContext ctx = w.ws.Context(w.rx->Device, w.rx->Image, w.rx->EncodedImage);
   ASSERT_TRUE(SaveDataFile(ctx, file));
   for (const bool named : {true, false}) {
     // A comment typed since the save, in a saved file and in a new one.

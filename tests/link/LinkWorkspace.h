@@ -14,6 +14,7 @@
 #include "link/forms/CommForm.h"
 #include "link/forms/LoginForm.h"
 #include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 
 namespace kvx::test {
 
@@ -28,7 +29,7 @@ int RunScripted(Form& form, std::deque<QStringList>& script) {
     if (script.empty()) {
       if (++idle > 50) {
         ADD_FAILURE() << "the dialog waits for an answer the script lacks";
-        form.done(2);
+        form.done(kPasswordCancelled);
       }
       return;
     }
@@ -121,7 +122,7 @@ class ScriptShell : public TLinkShell {
   void ShowLoginState(bool loggedIn) override { calls << (loggedIn ? "LoginLook in" : "LoginLook out"); }
   void HideMemoryView() override { calls << "HideMemoryView"; }
   void RefreshViews() override { calls << "RefreshViews"; }
-  void ShowPage(int page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
+  void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   void MenuCloseClick() override {
     calls << "MenuCloseClick";
     if (closeCloses) {
@@ -155,10 +156,8 @@ class CommandWorld : public LinkWorld {
     for (const char* name : {"Rx.def", "RxFncUS.def", "Tx.def", "US.lng"})
       QFile::copy(DataDir() + u'/' + QLatin1String(name), dir.filePath(QLatin1String(name)));
     QDir(dir.path()).mkdir(QStringLiteral("Backup"));
-    ws.AppDir = dir.path();
     ws.LanguageTable = UsTable();
-    ws.RxFunctions.AppDir = dir.path();
-    ws.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
+    SetProgramFolder(ws, dir.path());
     ws.Settings.Backup = false;
     rx->AppDir = dir.path();
   }

@@ -11,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "QtPrint.h"
 #include "app/LanguageFile.h"
 #include "link/Komunikace.h"
 #include "link/Rx.h"
@@ -19,6 +18,7 @@
 #include "platform/PopisType.h"
 #include "rxsim/RxSim.h"
 #include "support/MessageRecorder.h"
+#include "support/QtPrint.h"
 #include "support/TempConfig.h"
 #include "support/TestPaths.h"
 #include "transport/AsyncSocket.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QtPrint.h"
 #include "link/OnlineReception.h"
+#include "support/QtPrint.h"
 
 namespace {
 

@@ -22,27 +22,15 @@
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/Texts.h"
 #include "support/FormTest.h"
+#include "support/NumberedLanguage.h"
 #include "support/TestPaths.h"
 
 namespace {
 
 using kvx::test::Child;
+using kvx::test::WhenModal;
 using monitor_test::Ev;
 using monitor_test::Msg;
-
-// Runs `act` on the modal dialog as soon as it is up.
-void WhenModal(std::function<void(QWidget&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      act(*w);
-    }
-  });
-  timer->start();
-}
 
 // --- The message dialog
 
@@ -58,7 +46,7 @@ class MonitorEditFormTest : public ::testing::Test {
     return Child<W>(form_, name);
   }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   kvx::test::MessageRecorder messages_;
   TMonitorEditForm form_{texts_};
 };
@@ -207,7 +195,7 @@ class MonitorEventEditFormTest : public ::testing::Test {
     return Child<W>(form_, name);
   }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   kvx::test::MessageRecorder messages_;
   TMonitorEventEditForm form_{texts_};
 };
@@ -276,7 +264,7 @@ TEST_F(MonitorEventEditFormTest, AnInvalidCodeIsRefusedWithTheFocusBackInTheBox)
 // --- The pick window
 
 TEST(MonitorAddForm, TextsOkCancelAndBlink) {
-  PopisType texts = kvx::test::NumberedTexts();
+  PopisType texts = kvx::test::NumberedLanguage();
   QWidget main;
   main.setGeometry(100, 100, 800, 600);
   TMonitorAddForm form(texts, &main);

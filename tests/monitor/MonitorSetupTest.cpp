@@ -38,7 +38,7 @@ TEST(PridejZpravu, AddsOnOkOnly) {
     seen = f;
     f.Text = "new";
     f.ShowWindow = true;
-    return 1;
+    return kvx::IdOk;
   });
   w.Monitor.PridejZpravu();
   EXPECT_EQ(seen.FontSize, 8);

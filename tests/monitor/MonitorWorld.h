@@ -74,14 +74,14 @@ class ScriptedDialogs : public TMonitorDialogs {
 
   int RunMessageDialog(TMessageFields& fields) override {
     Seen << fields.Text;
-    if (MessageAnswers.empty()) return 2;
+    if (MessageAnswers.empty()) return kvx::IdCancel;
     auto answer = MessageAnswers.front();
     MessageAnswers.pop_front();
     return answer(fields);
   }
   int RunEventDialog(TEvent& event) override {
     Seen << event.Code;
-    if (EventAnswers.empty()) return 2;
+    if (EventAnswers.empty()) return kvx::IdCancel;
     auto answer = EventAnswers.front();
     EventAnswers.pop_front();
     return answer(event);

@@ -8,10 +8,11 @@
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/Data.h"
-#include "receiver/DataContext.h"
 #include "receiver/Device.h"
 #include "receiver/RxDef.h"
 #include "receiver/RxFunkce.h"
+#include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
@@ -45,15 +46,14 @@ inline QString Tra8Template() {
   return Items('K', 1, 2) + Items('S', 1, 5) + Items('B', 1, 1) + Items('E', 1, 8);
 }
 
-// A program folder with Rx.def and RxFncUS.def, the pieces a DataContext
-// points to, a numbered language table ("T80" for text 80) and a recorder
-// of every message.
+// A program folder with Rx.def and RxFncUS.def, a workspace on it with a
+// numbered language table ("T80" for text 80), the pieces of a receiver a
+// DataContext points to and a recorder of every message.
 class CodecWorld {
  public:
-  CodecWorld() : ctx{device, image, encoded, records, rxfnc, language, dir.path()} {
-    rxfnc.LanguageTable = &language;
-    rxfnc.AppDir = dir.path();
-    rxfnc.FileName = QStringLiteral("RxFncUS.def");
+  CodecWorld() {
+    language = NumberedLanguage();
+    SetProgramFolder(ws, dir.path());
     QStringList rx;
     rx << RxEntry("T8", T8Template()) << RxEntry("T8P", T8Template(), 2048)
        << RxEntry("MK1TRA-S", Tra8Template()) << RxEntry("MK8TRA-S", Items('S', 1, 5) + Items('E', 1, 9))
@@ -84,13 +84,14 @@ class CodecWorld {
   }
 
   QTemporaryDir dir;
-  PopisType language = NumberedLanguage();
+  TWorkspace ws;
+  PopisType& language = ws.LanguageTable;
+  TRecords& records = ws.Records;
+  TRxFnc& rxfnc = ws.RxFunctions;
   TDevice device;
   QString image;
   QString encoded;
-  TRecords records;
-  TRxFnc rxfnc;
-  DataContext ctx;
+  DataContext ctx = ws.Context(device, image, encoded);
   MessageRecorder messages;
 };
 

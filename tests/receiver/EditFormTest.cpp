@@ -15,6 +15,7 @@
 #include "receiver/forms/EditForm.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 
 namespace {
@@ -60,7 +61,7 @@ class EditFormTest : public ::testing::Test {
 
   void ShowPage(int page) { Child<QTabWidget>(form_, "PageControl1")->setCurrentIndex(page); }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  PopisType texts_ = kvx::test::NumberedLanguage();
   TRxFnc fnc_{&texts_};
   TDevice device_;
   TEditForm form_{texts_};
@@ -86,7 +87,7 @@ TEST_F(EditFormTest, OkWritesTheRecordAndClosesWithOne) {
   Child<QCheckBox>(form_, "ChBox3")->setChecked(true);
   Child<QLineEdit>(form_, "Edit3")->setText("3rd floor");
   Child<QPushButton>(form_, "OKButton")->click();
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_FALSE(form_.isVisible());
   EXPECT_EQ(record_.SerialPrefix + record_.Serial, "x0ABCDE");
   EXPECT_EQ(record_.TxType, "-");
@@ -120,7 +121,7 @@ TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
     r.User[0] = User1OfData(r.Data, User1Start(c.model));
     Open(c.model, r);
     Child<QPushButton>(form_, "OKButton")->click();
-    EXPECT_EQ(form_.result(), 1);
+    EXPECT_EQ(form_.result(), kvx::IdOk);
     EXPECT_EQ(record_.Data, r.Data);
     EXPECT_EQ(record_.Time, r.Time);
     EXPECT_EQ(record_.User, r.User);
@@ -136,13 +137,13 @@ TEST_F(EditFormTest, CancelAndEscapeCloseWithTwoAndLeaveTheRecord) {
   const TData before = record_;
   Child<QLineEdit>(form_, "Edit1")->setText("changed");
   Child<QPushButton>(form_, "StornoButton")->click();
-  EXPECT_EQ(form_.result(), 2);
+  EXPECT_EQ(form_.result(), kvx::IdCancel);
   EXPECT_EQ(record_.User, before.User);
 
   form_.show();
   Child<QLineEdit>(form_, "Edit1")->setText("changed");
   QTest::keyClick(Child<QLineEdit>(form_, "Edit1"), Qt::Key_Escape);
-  EXPECT_EQ(form_.result(), 2);
+  EXPECT_EQ(form_.result(), kvx::IdCancel);
   EXPECT_FALSE(form_.isVisible());
   EXPECT_EQ(record_.User, before.User);
   EXPECT_EQ(record_.Serial, before.Serial);
@@ -152,7 +153,7 @@ TEST_F(EditFormTest, EnterRunsOk) {
   OpenRecord("MK4STD", "01");
   Child<QLineEdit>(form_, "Edit2")->setText("by Enter");
   QTest::keyClick(Child<QLineEdit>(form_, "Edit2"), Qt::Key_Return);
-  EXPECT_EQ(form_.result(), 1);
+  EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(record_.User[1], "by Enter");
 }
 

@@ -9,8 +9,12 @@
 #include "receiver/DataFile.h"
 #include "receiver/FileCommands.h"
 #include "receiver/MemoryCodec.h"
+#include "receiver/Workspace.h"
+#include "support/DataScripts.h"
+#include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 
 namespace {
@@ -18,33 +22,6 @@ namespace {
 using kvx::IdCancel;
 using kvx::IdNo;
 using kvx::IdYes;
-
-// Answers the choosers from a script: an empty answer cancels.
-class ScriptedDialogs : public kvx::TFileDialogs {
- public:
-  std::deque<QString> answers;
-  QStringList calls;
-
-  bool Next(const QString& call, QString& out) {
-    calls << call;
-    if (answers.empty() || answers.front().isEmpty()) {
-      if (!answers.empty()) answers.pop_front();
-      return false;
-    }
-    out = answers.front();
-    answers.pop_front();
-    return true;
-  }
-  bool ChooseNewModel(const QString& rxDefPath, QString& model) override {
-    EXPECT_TRUE(rxDefPath.endsWith("/Rx.def"));
-    return Next("New", model);
-  }
-  bool ChooseOpenFile(QString& path) override { return Next("Open", path); }
-  bool ChooseBackupFile(const QString& folder, QString& path) override {
-    return Next("Backup " + folder, path);
-  }
-  bool ChooseSaveFile(QString& path) override { return Next("Save " + path, path); }
-};
 
 class RecordingShell : public kvx::TFileShell {
  public:
@@ -61,7 +38,7 @@ class RecordingShell : public kvx::TFileShell {
   bool FileViewShown() const override { return true; }
   void SaveFileViewWidths() override {}
   void LoadFileViewWidths() override {}
-  void ShowPage(int page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
+  void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   bool MonitorHasContent() const override { return monitorContent; }
   bool MonitorSaved() const override { return monitorSaved; }
   bool SaveMonitor() override {
@@ -79,8 +56,8 @@ QByteArray Bytes(const QString& path) {
 class FileCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fnc_.AppDir = kvx::test::DataDir();
-    fnc_.FileName = "RxFncUS.def";
+    ws_.LanguageTable = kvx::test::NumberedLanguage();
+    kvx::test::SetProgramFolder(ws_, kvx::test::DataDir());
   }
 
   // A transmitter in position 1: the writer keeps the comments of used
@@ -111,17 +88,17 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  PopisType texts_ = kvx::test::NumberedTexts();
+  TWorkspace ws_;
+  TRecords& records_ = ws_.Records;
+  TRxFnc& fnc_ = ws_.RxFunctions;
   TDevice device_;
   QString image_, encoded_;
-  TRecords records_;
-  TRxFnc fnc_{&texts_};
-  kvx::DataContext ctx_{device_, image_, encoded_, records_, fnc_, texts_, kvx::test::DataDir()};
-  bool loggedIn_ = false, downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true,
-       memoryChanged_ = false;
+  kvx::DataContext ctx_ = ws_.Context(device_, image_, encoded_);
+  bool& loggedIn_ = ws_.LoggedIn;
+  bool downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true, memoryChanged_ = false;
   QString dataFilePath_;
   RecordingShell shell_;
-  ScriptedDialogs dialogs_;
+  kvx::test::ScriptedFiles dialogs_;
   kvx::TFileCommands commands_{
       ctx_,
       {loggedIn_, downloaded_, dataFileOpen_, fileSaved_, memoryChanged_, dataFilePath_},

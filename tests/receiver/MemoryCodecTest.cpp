@@ -448,7 +448,7 @@ TEST(CreateBlankMemory, WithAReceiverEveryPositionOfItExists) {
     CodecWorld w;
     w.device = w.Model("T8", capacity);
     w.device.MemoryEnd = 0x1FFF;
-    w.ctx.LoggedIn = true;
+    w.ws.LoggedIn = true;
     ASSERT_TRUE(CreateBlankMemory(w.ctx, "T8"));  // the table says 12
     EXPECT_EQ(w.device.Positions, capacity);
     EXPECT_EQ(w.device.MemoryEnd, 0x1FFF);

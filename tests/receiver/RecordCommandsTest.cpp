@@ -5,36 +5,17 @@
 
 #include "receiver/MemoryCodec.h"
 #include "receiver/RecordCommands.h"
+#include "receiver/Workspace.h"
+#include "support/DataScripts.h"
+#include "support/DataWorkspace.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 
 namespace {
 
-// Answers each showing from a script and notes what it was shown.
-class ScriptedEditor : public kvx::TEditorRunner {
- public:
-  struct Step {
-    int result;
-    std::function<void(TData&)> change = [](TData&) {};
-  };
-  std::deque<Step> script;
-  std::vector<int> positions;
-  std::vector<QString> buttons;
-  std::vector<bool> captionsGiven;
-
-  int Edit(const kvx::TEditorSetup& setup, const std::array<QString, 5>* captions, TData& record) override {
-    EXPECT_NE(setup.RxFnc, nullptr);
-    positions.push_back(record.Position);
-    buttons.push_back(record.Buttons);
-    captionsGiven.push_back(captions != nullptr);
-    if (script.empty()) return 2;
-    Step step = script.front();
-    script.pop_front();
-    if (step.result == 1) step.change(record);
-    return step.result;
-  }
-};
+using kvx::test::SetSerial;
 
 class RecordingShell : public kvx::TRecordShell {
  public:
@@ -45,15 +26,11 @@ class RecordingShell : public kvx::TRecordShell {
   void RequestStatusRefresh() override { calls << "RequestStatusRefresh"; }
 };
 
-auto SetSerial(const QString& serial) {
-  return [serial](TData& r) { r.Serial = serial; };
-}
-
 class RecordCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fnc_.AppDir = kvx::test::DataDir();
-    fnc_.FileName = "RxFncUS.def";
+    ws_.LanguageTable = kvx::test::NumberedLanguage();
+    kvx::test::SetProgramFolder(ws_, kvx::test::DataDir());
     ASSERT_TRUE(CreateBlankMemory(ctx_, "MK4STD"));
     // A small memory: positions 1 to 10, the first `used` in use.
     device_.Positions = 10;
@@ -72,16 +49,15 @@ class RecordCommandsTest : public ::testing::Test {
     device_.UsedCount = used;
   }
 
-  PopisType texts_ = kvx::test::NumberedTexts();
+  TWorkspace ws_;
+  TRecords& records_ = ws_.Records;
   TDevice device_;
   QString image_, encoded_;
-  TRecords records_;
-  TRxFnc fnc_{&texts_};
-  kvx::DataContext ctx_{device_, image_, encoded_, records_, fnc_, texts_, kvx::test::DataDir()};
+  kvx::DataContext ctx_ = ws_.Context(device_, image_, encoded_);
   bool fileSaved_ = true;
   bool memoryChanged_ = false;
   RecordingShell shell_;
-  ScriptedEditor editor_;
+  kvx::test::ScriptedEditor editor_;
   kvx::TRecordCommands commands_{ctx_, {fileSaved_, memoryChanged_}, shell_, editor_};
   kvx::test::MessageRecorder messages_;
 };
@@ -103,7 +79,7 @@ TEST_F(RecordCommandsTest, AddPlacesTheNewRecordAndMovesTheEndMark) {
     SCOPED_TRACE(c.name);
     Use(c.used);
     for (int h : c.holes) ClearRecord(ctx_, h);
-    editor_.script = {{1, SetSerial("ABCDE")}};
+    editor_.script = {{kvx::IdOk, SetSerial("ABCDE")}};
     commands_.MenuAddClick(0);
     ASSERT_EQ(editor_.positions.back(), c.position);
     EXPECT_EQ(device_.UsedCount, c.usedAfter);
@@ -116,7 +92,7 @@ TEST_F(RecordCommandsTest, AddPlacesTheNewRecordAndMovesTheEndMark) {
 }
 
 TEST_F(RecordCommandsTest, AddCopiesTheSelectedRecordWithButtonsZero) {
-  editor_.script = {{1, SetSerial("ABCDE")}};
+  editor_.script = {{kvx::IdOk, SetSerial("ABCDE")}};
   commands_.MenuAddClick(3);
   EXPECT_EQ(editor_.buttons, std::vector<QString>{"0"});
   EXPECT_EQ(records_[6].User[0], "user 3");
@@ -128,7 +104,7 @@ TEST_F(RecordCommandsTest, AddCopiesTheSelectedRecordWithButtonsZero) {
 }
 
 TEST_F(RecordCommandsTest, CancelledAddClearsThePositionAndKeepsTheCount) {
-  editor_.script = {{2}};
+  editor_.script = {{kvx::IdCancel}};
   commands_.MenuAddClick(3);
   EXPECT_TRUE(records_[6].Empty);
   EXPECT_EQ(records_[6].User[0], "");
@@ -138,7 +114,7 @@ TEST_F(RecordCommandsTest, CancelledAddClearsThePositionAndKeepsTheCount) {
 }
 
 TEST_F(RecordCommandsTest, AddWithTheSerialLeftAtZeroStaysEmpty) {
-  editor_.script = {{1}};
+  editor_.script = {{kvx::IdOk}};
   commands_.MenuAddClick(0);
   EXPECT_TRUE(records_[6].Empty);
   EXPECT_TRUE(fileSaved_);
@@ -178,7 +154,7 @@ TEST_F(RecordCommandsTest, DeleteAndEditCheckEveryPositionFirst) {
 }
 
 TEST_F(RecordCommandsTest, EditOkThenCancel) {
-  editor_.script = {{1, SetSerial("AAAAA")}, {2}};
+  editor_.script = {{kvx::IdOk, SetSerial("AAAAA")}, {kvx::IdCancel}};
   commands_.MenuEditClick(true, {4, 2, 1});
   EXPECT_EQ(editor_.positions, (std::vector<int>{4, 2}));
   EXPECT_EQ(records_[4].Serial, "AAAAA");
@@ -186,13 +162,13 @@ TEST_F(RecordCommandsTest, EditOkThenCancel) {
   EXPECT_EQ(shell_.calls, QStringList{"RefreshViews"});
 
   shell_.calls.clear();
-  editor_.script = {{1}, {1}};
+  editor_.script = {{kvx::IdOk}, {kvx::IdOk}};
   commands_.MenuEditClick(true, {1, 2});
   EXPECT_EQ(shell_.calls, (QStringList{"RefreshUserInfo", "RefreshViews", "RequestStatusRefresh"}));
 }
 
 TEST_F(RecordCommandsTest, AddLastReceivedWritesTheModelsFieldLengths) {
-  editor_.script = {{1}};
+  editor_.script = {{kvx::IdOk}};
   EXPECT_FALSE(commands_.BtnAddClick("A1ABCDEF99", "A=1,B=0"));
   const TData& r = records_[6];
   EXPECT_EQ(r.SerialPrefix, "A1");
@@ -203,7 +179,7 @@ TEST_F(RecordCommandsTest, AddLastReceivedWritesTheModelsFieldLengths) {
   EXPECT_EQ(shell_.calls, (QStringList{"RequestStatusRefresh", "RefreshBatteryUserInfo", "RefreshViews"}));
 
   // Cancel: the button stays enabled and the position stays empty.
-  editor_.script = {{2}};
+  editor_.script = {{kvx::IdCancel}};
   EXPECT_TRUE(commands_.BtnAddClick("x012", ""));
   EXPECT_TRUE(records_[7].Empty);
   EXPECT_EQ(records_[7].Serial, "12000");

@@ -4,10 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "platform/PopisType.h"
-#include "receiver/DataContext.h"
 #include "receiver/DataFile.h"
-#include "receiver/RxFunkce.h"
+#include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 #include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
 
@@ -25,15 +24,12 @@ TEST(RxSimProgram, SavesADataFileTheProgramOpens) {
   ASSERT_TRUE(sim.waitForFinished(10000));
   ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
 
-  PopisType language;
-  language.Resize(300);
-  TRxFnc functions(&language);
-  functions.AppDir = kvx::test::DataDir();
-  functions.FileName = QStringLiteral("RxFncUS.def");
+  TWorkspace ws;
+  ws.LanguageTable.Resize(300);
+  kvx::test::SetProgramFolder(ws, kvx::test::DataDir());
   TDevice device;
   QString image, encoded;
-  TRecords records;
-  kvx::DataContext ctx{device, image, encoded, records, functions, language, kvx::test::DataDir()};
+  kvx::DataContext ctx = ws.Context(device, image, encoded);
   kvx::test::MessageRecorder messages;
   ASSERT_TRUE(Otevri(ctx, path)) << messages.Texts().join('|').toStdString();
   EXPECT_EQ(device.Model, QStringLiteral("MK1TRA-S"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -7,17 +9,30 @@
 #include <functional>
 #include <vector>
 
+#include "platform/MessageBox.h"
 #include "receiver/FileCommands.h"
 #include "receiver/RecordCommands.h"
 
 namespace kvx::test {
 
-// Answers the file choosers from a script: an empty answer cancels.
+// Answers the file commands' choosers from a script and notes each call ("New", "Open", "Backup <folder>",
+// "Save <proposed path>"): an empty answer, or none left, cancels.
 class ScriptedFiles : public TFileDialogs {
  public:
   std::deque<QString> answers;
   QStringList calls;
 
+  bool ChooseNewModel(const QString& rxDefPath, QString& model) override {
+    EXPECT_TRUE(rxDefPath.endsWith("/Rx.def")) << rxDefPath.toStdString();
+    return Next("New", model);
+  }
+  bool ChooseOpenFile(QString& path) override { return Next("Open", path); }
+  bool ChooseBackupFile(const QString& folder, QString& path) override {
+    return Next("Backup " + folder, path);
+  }
+  bool ChooseSaveFile(QString& path) override { return Next("Save " + path, path); }
+
+ private:
   bool Next(const QString& call, QString& out) {
     calls << call;
     const QString answer = answers.empty() ? QString() : answers.front();
@@ -26,19 +41,15 @@ class ScriptedFiles : public TFileDialogs {
     out = answer;
     return true;
   }
-  bool ChooseNewModel(const QString&, QString& model) override { return Next("New", model); }
-  bool ChooseOpenFile(QString& path) override { return Next("Open", path); }
-  bool ChooseBackupFile(const QString& folder, QString& path) override {
-    return Next("Backup " + folder, path);
-  }
-  bool ChooseSaveFile(QString& path) override { return Next("Save", path); }
 };
 
-// Answers each showing of the editor from a script (Cancel when it runs out).
+// Answers each showing of the record editor from a script (Cancel when it runs out) and notes what it
+// was shown.
 class ScriptedEditor : public TEditorRunner {
  public:
   struct Step {
     int result;
+    // What OK wrote into the record.
     std::function<void(TData&)> change = [](TData&) {};
   };
   std::deque<Step> script;
@@ -46,19 +57,21 @@ class ScriptedEditor : public TEditorRunner {
   std::vector<QString> buttons;
   std::vector<bool> captionsGiven;
 
-  int Edit(const TEditorSetup&, const std::array<QString, 5>* captions, TData& record) override {
+  int Edit(const TEditorSetup& setup, const std::array<QString, 5>* captions, TData& record) override {
+    EXPECT_NE(setup.RxFnc, nullptr);
     positions.push_back(record.Position);
     buttons.push_back(record.Buttons);
     captionsGiven.push_back(captions != nullptr);
-    if (script.empty()) return 2;
+    if (script.empty()) return IdCancel;
     const Step step = script.front();
     script.pop_front();
-    if (step.result == 1) step.change(record);
+    if (step.result == IdOk) step.change(record);
     return step.result;
   }
 };
 
-inline auto SetSerial(const QString& serial) {
+// A step's change that gives the record `serial`.
+inline std::function<void(TData&)> SetSerial(const QString& serial) {
   return [serial](TData& r) { r.Serial = serial; };
 }
 

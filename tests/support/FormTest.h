@@ -1,14 +1,20 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <span>
+#include <type_traits>
 
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
@@ -24,10 +30,14 @@ W* Child(QWidget& form, const char* name) {
   return w;
 }
 
-// The caption a text binding sets, read back by the widget's kind.
+// The caption a text binding sets, read back by the object's kind.
 inline QString CaptionOf(QWidget& form, const char* name) {
-  QWidget* w = form.objectName() == QLatin1String(name) ? &form : form.findChild<QWidget*>(name);
-  if (!w) return QStringLiteral("<missing>");
+  QObject* o = form.objectName() == QLatin1String(name) ? &form : form.findChild<QObject*>(name);
+  if (!o) return QStringLiteral("<missing>");
+  if (auto* a = qobject_cast<QAction*>(o)) return a->text();
+  if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
+  auto* w = qobject_cast<QWidget*>(o);
+  if (!w) return QStringLiteral("<no caption>");
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
@@ -45,12 +55,19 @@ inline void ExpectTexts(QWidget& form, std::span<const TTextBinding> table, cons
         << b.object;
 }
 
-// A language table whose text n reads "T<n>".
-inline PopisType NumberedTexts() {
-  PopisType t;
-  t.Resize(300);
-  for (int n = 0; n < 300; ++n) t.Set(n, QStringLiteral("T%1").arg(n));
-  return t;
+// Runs `act` on the next modal dialog of type D as soon as it is shown.
+template <class D = QWidget>
+void WhenModal(std::type_identity_t<std::function<void(D&)>> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*dialog);
+  });
+  timer->start();
 }
 
 // The form's captions from the shipped language file, laid out anew, for a picture that shows what the

@@ -12,6 +12,7 @@
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/Workspace.h"
+#include "support/DataWorkspace.h"
 #include "support/MessageRecorder.h"
 #include "support/TempConfig.h"
 #include "support/TestPaths.h"
@@ -45,11 +46,10 @@ class ProgramFolder {
   QString WriteDataFile(const QString& name) {
     TWorkspace ws;
     ws.LanguageTable.Resize(300);
+    SetProgramFolder(ws, dir.path());
     TDevice device;
     QString image, encoded;
-    ws.RxFunctions.AppDir = dir.path();
-    ws.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
-    DataContext ctx{device, image, encoded, ws.Records, ws.RxFunctions, ws.LanguageTable, dir.path()};
+    DataContext ctx = ws.Context(device, image, encoded);
     EXPECT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK1TRA-S")));
     EXPECT_TRUE(SaveDataFile(ctx, Path(name)));
     return Path(name);

@@ -115,11 +115,7 @@ class ProgramRun : public ProgramFolder {
   TRx& Rx() { return Form().Shell().Receiver; }
   QString Text(int n) { return Ws().LanguageTable[n]; }
   void Trigger(const char* action) { Form().findChild<QAction*>(QLatin1String(action))->trigger(); }
-  DataContext Context() {
-    TRx& rx = Rx();
-    return {rx.Device,        rx.Image,           rx.EncodedImage, Ws().Records,
-            Ws().RxFunctions, Ws().LanguageTable, Ws().AppDir,     Ws().LoggedIn};
-  }
+  DataContext Context() { return Ws().Context(Rx().Device, Rx().Image, Rx().EncodedImage); }
 
   // Records [0, used) of the receiver filled with data of a fixed pattern.
   void FillRecords(int used) {
@@ -163,9 +159,11 @@ class ProgramRun : public ProgramFolder {
                         const QString& model = QLatin1String(kModel)) {
     TDevice d = Device(model);
     QString image = SiteImage(d, used, seed), encoded;
-    TRecords records;
-    TRxFnc functions(&table_);
-    DataContext ctx{d, image, encoded, records, functions, table_, dir.path()};
+    TWorkspace site;
+    site.LanguageTable = table_;
+    site.AppDir = dir.path();
+    TRecords& records = site.Records;
+    DataContext ctx = site.Context(d, image, encoded);
     EXPECT_TRUE(DecodeMemory(ctx));
     for (int i = 1; comments && i <= used; ++i) {
       records[std::size_t(i)].UserID = 100 + i;
@@ -215,16 +213,16 @@ class ProgramRun : public ProgramFolder {
     return encoded;
   }
 
-  // Selects the row of `position` in the grid of `page` (0 Memory view,
-  // 1 File view) and edits it: `change` is what the user does in the editor.
-  void EditRecord(int page, int position, std::function<void(TData&)> change) {
+  // Selects the row of `position` in the grid of `page` (the Memory or the
+  // File view) and edits it: `change` is what the user does in the editor.
+  void EditRecord(MainPage page, int position, std::function<void(TData&)> change) {
     Form().ShowPage(page);
-    TGrid* grid = Form().Grid(page == 0 ? "MemGrid" : "UserGrid");
+    TGrid* grid = Form().Grid(page == kMemoryPage ? "MemGrid" : "UserGrid");
     const std::vector<int>& rows = grid->Rows().Positions;
     const auto found = std::find(rows.begin(), rows.end(), position);
     ASSERT_NE(found, rows.end()) << "no row for position " << position;
     grid->SetRow(static_cast<int>(found - rows.begin()) + 1);
-    editor.script.push_back({1, std::move(change)});
+    editor.script.push_back({IdOk, std::move(change)});
     Trigger("MenuEdit");
   }
 

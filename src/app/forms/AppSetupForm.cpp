@@ -159,7 +159,7 @@ TAppSetupForm::~TAppSetupForm() = default;
 
 std::span<const kvx::TTextBinding> TAppSetupForm::Texts() { return kTexts; }
 
-bool TAppSetupForm::Execute() { return exec() == 1; }
+bool TAppSetupForm::Execute() { return exec() == kvx::IdOk; }
 
 void TAppSetupForm::showEvent(QShowEvent* event) {
   FormShow();
@@ -332,7 +332,7 @@ void TAppSetupForm::OKButtonClick() {
   }
   if (const auto refusal = CheckAppSetup(v)) return Refuse(*refusal);
   Values = v;
-  done(1);
+  done(kvx::IdOk);
 }
 
-void TAppSetupForm::reject() { done(2); }
+void TAppSetupForm::reject() { done(kvx::IdCancel); }

@@ -35,8 +35,8 @@ class TAppSetupFileDialogs : public TAppSetupFiles {
 };
 
 // The application settings dialog: language, backups, sounds, the File view's sort and user columns,
-// the start-up behaviour. Shows Values and gives them back after OK (result 1); Cancel, Esc and the
-// close box give 2 and leave Values alone.
+// the start-up behaviour. Shows Values and gives them back after OK (result kvx::IdOk); Cancel, Esc and
+// the close box give kvx::IdCancel and leave Values alone.
 class TAppSetupForm : public QDialog {
   Q_OBJECT
 

@@ -10,23 +10,11 @@
 #include "platform/forms/PageControl.h"
 #include "receiver/forms/EditForm.h"
 
-namespace {
-
-constexpr int kMonitorPage = 4;
-
-}  // namespace
-
 TDataCommands::TDataCommands(TMainForm& form)
     : form_(form),
       ws_(form.Workspace()),
-      ctx_{form.Shell().Receiver.Device,
-           form.Shell().Receiver.Image,
-           form.Shell().Receiver.EncodedImage,
-           ws_.Records,
-           ws_.RxFunctions,
-           ws_.LanguageTable,
-           ws_.AppDir,
-           ws_.LoggedIn} {}
+      ctx_(ws_.Context(form.Shell().Receiver.Device, form.Shell().Receiver.Image,
+                       form.Shell().Receiver.EncodedImage)) {}
 
 TDataCommands::~TDataCommands() = default;
 
@@ -44,8 +32,6 @@ void TDataCommands::SetRunners(kvx::TFileDialogs& dialogs, kvx::TEditorRunner& e
 template <class Command>
 void TDataCommands::OnFiles(Command command) {
   Q_ASSERT(dialogs_);
-  ctx_.AppDir = ws_.AppDir;
-  ctx_.LoggedIn = ws_.LoggedIn;
   kvx::TFileCommands files(ctx_,
                            {ws_.LoggedIn, ws_.MemoryDownloaded, ws_.DataFileOpen, ws_.FileSaved,
                             ws_.MemoryChanged, ws_.DataFilePath},
@@ -57,8 +43,6 @@ void TDataCommands::OnFiles(Command command) {
 template <class Command>
 void TDataCommands::OnRecords(Command command) {
   Q_ASSERT(editor_);
-  ctx_.AppDir = ws_.AppDir;
-  ctx_.LoggedIn = ws_.LoggedIn;
   kvx::TRecordCommands records(ctx_, {ws_.FileSaved, ws_.MemoryChanged}, *this, *editor_);
   records.UserColumnNames = ws_.Settings.UserColumnNames;
   command(records);
@@ -110,7 +94,7 @@ TGrid* TDataCommands::RecordGrid() const {
 }
 
 TMonitor* TDataCommands::PageMonitor() const {
-  return form_.PageControl()->ActivePageIndex() == kMonitorPage ? Monitor : nullptr;
+  return form_.PageControl()->ActivePageIndex() == kvx::kMonitorPage ? Monitor : nullptr;
 }
 
 std::vector<int> TDataCommands::SelectedPositions(const TGrid& grid) {
@@ -191,7 +175,7 @@ void TDataCommands::LoadFileViewWidths() {
   for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid->SetColWidth(c, widths[c]);
 }
 
-void TDataCommands::ShowPage(int page) { form_.ShowPage(page); }
+void TDataCommands::ShowPage(kvx::MainPage page) { form_.ShowPage(page); }
 
 bool TDataCommands::MonitorHasContent() const { return Monitor && Monitor->HasContent; }
 

@@ -57,7 +57,7 @@ class TDataCommands : public kvx::TFileShell {
   bool FileViewShown() const override;
   void SaveFileViewWidths() override;
   void LoadFileViewWidths() override;
-  void ShowPage(int page) override;
+  void ShowPage(kvx::MainPage page) override;
   bool MonitorHasContent() const override;
   bool MonitorSaved() const override;
   bool SaveMonitor() override;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/forms/NewForm.h"
+#include "platform/MessageBox.h"
 
 QStringList TDataFileDialogs::Filters() {
   return {QStringLiteral("Varnel files (*.kvt)"), QStringLiteral("All files (*)")};
@@ -15,7 +16,7 @@ bool TDataFileDialogs::Run(QFileDialog& dialog, QString& path) {
   return true;
 }
 
-bool TDataFileDialogs::Run(TNewForm& form) { return form.exec() == 1; }
+bool TDataFileDialogs::Run(TNewForm& form) { return form.exec() == kvx::IdOk; }
 
 bool TDataFileDialogs::ChooseNewModel(const QString& rxDefPath, QString& model) {
   newForm_.RxDefPath = rxDefPath;

@@ -23,7 +23,7 @@ constexpr const char* kCommTransfer[] = {"MenuUpload", "MenuDownload", "MenuOnli
 // is cancelled.
 template <class Form>
 int RunPasswordForm(Form* f, const QString& rxType, QString& password) {
-  if (!f) return 2;
+  if (!f) return kPasswordCancelled;
   f->RxTypeText = rxType;
   f->Password = password;
   const int result = f->exec();
@@ -111,7 +111,7 @@ void TLinkController::HideMemoryView() {
 
 void TLinkController::RefreshViews() { form_.RefreshViews(); }
 
-void TLinkController::ShowPage(int page) { form_.ShowPage(page); }
+void TLinkController::ShowPage(kvx::MainPage page) { form_.ShowPage(page); }
 
 void TLinkController::MenuCloseClick() {
   // The file commands answer the menu item; Close asks to save first.

@@ -43,7 +43,7 @@ class TLinkController : public TLinkShell {
   void ShowLoginState(bool loggedIn) override;
   void HideMemoryView() override;
   void RefreshViews() override;
-  void ShowPage(int page) override;
+  void ShowPage(kvx::MainPage page) override;
   void MenuCloseClick() override;
   bool MemoryDropQuery() override;
   void StopOnline() override;

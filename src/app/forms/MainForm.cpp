@@ -70,8 +70,8 @@ constexpr TToolButton kToolButtons[] = {
     {"MenuMonitor", "ToolButtonMonitor", TToolGlyph::Monitor},
 };
 
-constexpr int kPageCaptions[5] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory, txt::kPageBattery,
-                                  txt::kPageMonitor};
+constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
+                                                txt::kPageBattery, txt::kPageMonitor};
 
 }  // namespace
 
@@ -79,8 +79,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     : QMainWindow(parent), ws_(workspace), ui_(std::make_unique<Ui::TMainForm>()), shell_(workspace, *this) {
   ui_->setupUi(this);
   // Hidden in the layout, whatever the page control made of them.
-  for (int page = 2; page <= 4; ++page) ui_->PageControl->SetTabVisible(page, false);
-  ui_->PageControl->SetActivePageIndex(0);
+  for (int page = kvx::kHistoryPage; page <= kvx::kMonitorPage; ++page)
+    ui_->PageControl->SetTabVisible(page, false);
+  ui_->PageControl->SetActivePageIndex(kvx::kMemoryPage);
   ui_->ActiveGrid->SetRangeSelect(false);
   ui_->DeactiveGrid->SetRangeSelect(false);
 
@@ -194,8 +195,8 @@ TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
 
 TGrid* TMainForm::Grid(const char* name) const { return findChild<TGrid*>(QLatin1String(name)); }
 
-const std::vector<TTextBinding>& TMainForm::TextBindings() {
-  static const std::vector<TTextBinding> kBindings = {
+std::span<const kvx::TTextBinding> TMainForm::Texts() {
+  static constexpr kvx::TTextBinding kTexts[] = {
       {"MFile", txt::kMenuFile},
       {"MEdit", txt::kMenuEdit},
       {"MCommunication", txt::kMenuComm},
@@ -252,29 +253,30 @@ const std::vector<TTextBinding>& TMainForm::TextBindings() {
       {"LLastMem", txt::kOnlineLastMem},
       {"BtnAdd", txt::kOnlineAdd},
   };
-  return kBindings;
+  return kTexts;
 }
 
 void TMainForm::ApplyLanguage() {
   const PopisType& t = ws_.LanguageTable;
   QHash<QString, QObject*> objects;
   for (QObject* o : findChildren<QObject*>()) objects.insert(o->objectName(), o);
-  for (const TTextBinding& b : TextBindings()) {
+  for (const kvx::TTextBinding& b : Texts()) {
     QObject* o = objects.value(QLatin1String(b.object));
+    const QString text = t[b.text] + QString::fromLatin1(b.suffix);
     if (auto* a = qobject_cast<QAction*>(o))
-      a->setText(t[b.text]);
+      a->setText(text);
     else if (auto* m = qobject_cast<QMenu*>(o))
-      m->setTitle(t[b.text]);
+      m->setTitle(text);
     else if (auto* g = qobject_cast<QGroupBox*>(o))
-      g->setTitle(t[b.text]);
+      g->setTitle(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(o))
-      button->setText(t[b.text]);
+      button->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(o))
-      l->setText(t[b.text]);
+      l->setText(text);
   }
   ui_->MenuLogin->setText(t[ws_.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
   ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
-  for (int p = 0; p < 5; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
+  for (int p = 0; p < kvx::kPageCount; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
   // The tool buttons show the layout's short captions; their hints follow the language.
   for (const TToolButton& b : kToolButtons) {
     auto* a = qobject_cast<QAction*>(objects.value(QLatin1String(b.action)));
@@ -388,9 +390,9 @@ TStatusInput TMainForm::StatusInput() const {
 
 void TMainForm::ApplyStatus(const TStatusView& view) {
   for (int p = 0; p < 5; ++p) statusPanels_[p]->setText(view.Panels[p]);
-  ui_->PageControl->SetPageMarked(0, view.MemoryMarked);
-  ui_->PageControl->SetPageMarked(1, view.UserMarked);
-  if (view.MonitorMarked) ui_->PageControl->SetPageMarked(4, *view.MonitorMarked);
+  ui_->PageControl->SetPageMarked(kvx::kMemoryPage, view.MemoryMarked);
+  ui_->PageControl->SetPageMarked(kvx::kUserPage, view.UserMarked);
+  if (view.MonitorMarked) ui_->PageControl->SetPageMarked(kvx::kMonitorPage, *view.MonitorMarked);
 }
 
 void TMainForm::SetEditingEnabled(bool enabled) {
@@ -416,7 +418,7 @@ void TMainForm::FocusStartWindows() {
     }
 }
 
-void TMainForm::ShowPage(int page) { ui_->PageControl->SetActivePageIndex(page); }
+void TMainForm::ShowPage(kvx::MainPage page) { ui_->PageControl->SetActivePageIndex(page); }
 
 void TMainForm::RefreshViews() { views_->Views.RefreshViews(); }
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "app/ApplicationShell.h"
 #include "app/MainWindowShell.h"
+#include "platform/forms/FormTexts.h"
 
 namespace Ui {
 class TMainForm;
@@ -40,12 +42,6 @@ class TAboutForm;
 namespace kvx {
 class BlockedCloseFilter;
 }
-
-// One text of the language table on one control of a window.
-struct TTextBinding {
-  const char* object;
-  int text;
-};
 
 // The main window: menus, tool bar, the five pages, the online panel, the
 // messages panel and the status bar. Its handlers forward to the
@@ -83,7 +79,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
-  static const std::vector<TTextBinding>& TextBindings();
+  static std::span<const kvx::TTextBinding> Texts();
 
   void FormCreate(const QString& appDir, const QStringList& arguments);
   void FormShow();
@@ -136,7 +132,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void CloseMainWindow() override;
   void ShowWelcome() override;
   void FocusStartWindows() override;
-  void ShowPage(int page) override;
+  void ShowPage(kvx::MainPage page) override;
   void RefreshViews() override;
   void ShareLanguageTable() override;
   void LoadLists() override;

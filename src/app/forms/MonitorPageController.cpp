@@ -17,7 +17,10 @@
 
 #include "app/ColumnMap.h"
 #include "app/GridGeometry.h"
+#include "app/HeaderSort.h"
+#include "app/MemoryView.h"
 #include "app/forms/GridDrawing.h"
+#include "monitor/History.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorAddForm.h"
 #include "monitor/forms/MonitorEditForm.h"
@@ -30,7 +33,6 @@
 
 namespace {
 
-constexpr int kMonitorPage = 4;
 constexpr int kTickBoxSide = 11;
 
 // Disabled while monitoring mode runs.
@@ -78,7 +80,7 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
   messageGrid_->SetDrawCell([this](QPainter& p, const QRect& rect, int col, int row, TGridDrawState) {
     return PaintMessageCell(p, rect, col, row);
   });
-  messageGrid_->SetColWidth(0, kTickColumnWidth);
+  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   // The grid's own background, where no row is, is the button face.
   messageGrid_->viewport()->setBackgroundRole(QPalette::Button);
 
@@ -150,7 +152,7 @@ void TMonitorPageController::SetDialogs(TMonitorEditForm* messageForm, TMonitorE
     connect(addForm_, &TMonitorAddForm::Picked, this, &TMonitorPageController::PickRows);
     connect(addForm_, &TMonitorAddForm::Closed, this, [this] {
       if (!mode_->Running()) blinkTimer_->stop();
-      pages_->SetActivePageIndex(kMonitorPage);
+      pages_->SetActivePageIndex(kvx::kMonitorPage);
     });
   }
 }
@@ -258,18 +260,15 @@ void TMonitorPageController::RefreshEventGrids() {
 void TMonitorPageController::MonitorGridHeaderPressed(int col) {
   if (col < 0) return;
   TAppSettings& s = ws_.Settings;
-  if (s.MonitorSortCol == col) {
-    s.MonitorSortUp = !s.MonitorSortUp;
-  } else {
-    s.MonitorSortCol = col;
-    s.MonitorSortUp = true;
-  }
+  const TSortPair sort = ClickSort({s.MonitorSortCol, s.MonitorSortUp}, col);
+  s.MonitorSortCol = sort.Column;
+  s.MonitorSortUp = sort.Up;
   RefreshMonitorGrid();
 }
 
 bool TMonitorPageController::PaintMonitorCell(QPainter& p, const QRect& rect, int col, int row,
                                               bool selected) {
-  if (row < 1 || col != 2) return false;
+  if (row < 1 || col != TMonitor::kColourColumn) return false;
   p.fillRect(rect, kvx::DataCellBackground(monitorGrid_->palette(), selected));
   const int index = monitor_->MessageIndexAt(monitorGrid_->Rows(), row);
   if (index < 0) return true;
@@ -308,7 +307,7 @@ void TMonitorPageController::AddPopupSerialNumberClick() {
   monitor_->PridejEvent(QStringLiteral("x000000"), QStringLiteral("0"), true);
 }
 
-void TMonitorPageController::ShowPickWindow(int page) {
+void TMonitorPageController::ShowPickWindow(kvx::MainPage page) {
   if (!addForm_) return;
   pages_->SetActivePageIndex(page);
   addForm_->show();
@@ -328,12 +327,12 @@ void TMonitorPageController::PickRows() {
   int codeColumn = -1;
   int buttonsColumn = -1;
   switch (pages_->ActivePageIndex()) {
-    case 0:
+    case kvx::kMemoryPage:
       grid = Child<TGrid>("MemGrid");
-      codeColumn = 1;
-      buttonsColumn = 2;
+      codeColumn = kMemorySerialColumn;
+      buttonsColumn = kMemoryButtonsColumn;
       break;
-    case 1: {
+    case kvx::kUserPage: {
       grid = Child<TGrid>("UserGrid");
       const bool multi = ws_.Layout() == TViewLayout::Multi;
       const TColumnMap map =
@@ -347,10 +346,10 @@ void TMonitorPageController::PickRows() {
       buttonsColumn = shown(kvx::ColumnKind::kButtons);
       break;
     }
-    case 2:
+    case kvx::kHistoryPage:
       grid = Child<TGrid>("HistoryGrid");
-      codeColumn = 0;
-      buttonsColumn = 1;
+      codeColumn = THistory::kSerialColumn;
+      buttonsColumn = THistory::kButtonsColumn;
       break;
     default: return;
   }
@@ -382,7 +381,7 @@ void TMonitorPageController::MenuMonitorClick() { mode_->MenuMonitorClick(); }
 void TMonitorPageController::BlinkTimerTimer() {
   mode_->BlinkTimerTimer();
   if (!messagesPanel_->isHidden()) {
-    messageGrid_->SetColWidth(0, kTickColumnWidth);
+    messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
     // Only the rows of blinking messages change colour.
     const TGridRows& rows = messageGrid_->Rows();
     for (int r = 1; r < messageGrid_->RowCount(); ++r) {
@@ -395,7 +394,7 @@ void TMonitorPageController::BlinkTimerTimer() {
 
 void TMonitorPageController::ShowMessageGrid(const TGridRows& rows) {
   messageGrid_->SetRows(rows);
-  messageGrid_->SetColWidth(0, kTickColumnWidth);
+  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   for (int r = 1; r < messageGrid_->RowCount(); ++r) {
     const int index = monitor_->MessageIndexAt(rows, r);
     if (index >= 0) messageGrid_->SetRowHeight(r, monitor_->Messages[index].FontSize + 12);
@@ -425,7 +424,7 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
   }
   p.fillRect(rect, back);
   kvx::PaintCellText(p, rect, messageGrid_->Cell(col, row), font, text);
-  if (col == 0 && index >= 0) {
+  if (col == TMonitor::kTickColumn && index >= 0) {
     const QRect strip = kvx::MessageGridGlyphRect(col, row, rect, messageGrid_->DefaultRowHeight(), true);
     QRect box(0, 0, kTickBoxSide, kTickBoxSide);
     box.moveCenter(strip.center());
@@ -444,7 +443,7 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
 }
 
 void TMonitorPageController::MessageGridMouseDown(int col, int row) {
-  if (col != 0) return;
+  if (col != TMonitor::kTickColumn) return;
   if (row >= 1) {
     if (selectAll_->isChecked()) selectAll_->setChecked(false);
     monitor_->ToggleChecked(messageGrid_->Rows(), row);
@@ -503,7 +502,7 @@ void TMonitorPageController::ShowMessagesPanel(bool shown) {
   for (const char* name : kModeActions) Action(name)->setEnabled(!shown);
   for (const char* name : kModeToolButtons)
     if (QWidget* button = Child<QWidget>(name)) button->setEnabled(!shown);
-  messageGrid_->SetColWidth(0, kTickColumnWidth);
+  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   ws_.Changed();
 }
 

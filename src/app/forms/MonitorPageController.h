@@ -10,6 +10,7 @@
 #include "monitor/forms/AlarmMedia.h"
 #include "monitor/forms/MessageWindows.h"
 #include "monitor/forms/MonitorDialogRunner.h"
+#include "receiver/MainPage.h"
 
 class QAction;
 class QCheckBox;
@@ -71,9 +72,9 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   void RemoveActiveButtonClick() { EventButtonClick(true, true); }
   void RemoveDeactiveButtonClick() { EventButtonClick(false, true); }
   void AddPopupSerialNumberClick();
-  void AddPopupMemoryClick() { ShowPickWindow(0); }
-  void AddPopupUserClick() { ShowPickWindow(1); }
-  void AddPopupHistoryClick() { ShowPickWindow(2); }
+  void AddPopupMemoryClick() { ShowPickWindow(kvx::kMemoryPage); }
+  void AddPopupUserClick() { ShowPickWindow(kvx::kUserPage); }
+  void AddPopupHistoryClick() { ShowPickWindow(kvx::kHistoryPage); }
   void PickRows();
   void ClosePickHint();
   bool PickWindowShown() const;
@@ -116,7 +117,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   bool PaintMonitorCell(QPainter& painter, const QRect& rect, int col, int row, bool selected);
   void AddEventButtonClick(bool activation);
   void EventButtonClick(bool activation, bool remove);
-  void ShowPickWindow(int page);
+  void ShowPickWindow(kvx::MainPage page);
   int SelectedMessageNumber() const;
   std::array<QString, 5> UserNames() const;
   std::array<bool, 5> UserVisible() const;

@@ -60,7 +60,7 @@ void TNewForm::OKButtonClick() {
     return;
   }
   ChosenModel = chosen;
-  done(1);
+  done(kvx::IdOk);
 }
 
-void TNewForm::reject() { done(2); }
+void TNewForm::reject() { done(kvx::IdCancel); }

@@ -11,6 +11,7 @@
 
 #include "app/Find.h"
 #include "app/FindCommands.h"
+#include "app/HeaderSort.h"
 #include "app/forms/GridDrawing.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/RecordViewGrids.h"
@@ -27,10 +28,6 @@ namespace txt = kvx::txt;
 
 namespace {
 
-constexpr int kHistoryPage = 2;
-constexpr int kBatteryPage = 3;
-constexpr int kBatteryStateColumn = 1;
-constexpr int kHistoryBatteryColumn = 3;
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 
@@ -98,10 +95,10 @@ TOnlineController::TOnlineController(TMainForm& form)
   connect(Child<QAction>("MenuOnline"), &QAction::triggered, this, &TOnlineController::MenuOnlineClick);
   TGrid* battery = Child<TGrid>("BatteryGrid");
   TGrid* history = Child<TGrid>("HistoryGrid");
-  battery->SetDrawCell(ListDrawCell(*battery, kBatteryStateColumn, true, [this] {
+  battery->SetDrawCell(ListDrawCell(*battery, TBatt::kStateColumn, true, [this] {
     return kvx::TGridSort{ws_.Settings.BatteryMonitorSortCol, ws_.Settings.BatteryMonitorSortUp};
   }));
-  history->SetDrawCell(ListDrawCell(*history, kHistoryBatteryColumn, false, [this] {
+  history->SetDrawCell(ListDrawCell(*history, THistory::kBatteryColumn, false, [this] {
     return kvx::TGridSort{HistorySortCol, HistorySortUp};
   }));
   connect(battery, &TGrid::HeaderClicked, this, [this](int col) { BatteryGridHeaderClick(col); });
@@ -157,7 +154,7 @@ void TOnlineController::RefreshHistoryGrid() {
   if (!history_) return;
   TGrid* grid = Child<TGrid>("HistoryGrid");
   int selected = -1;
-  if (form_.PageControl()->ActivePageIndex() == kHistoryPage)
+  if (form_.PageControl()->ActivePageIndex() == kvx::kHistoryPage)
     selected = history_->Sort(HistorySortCol, HistorySortUp, UserColumns(), grid->Row() - 1);
   grid->SetRows(history_->HistoryGridRows(UserColumns()));
   if (selected >= 0) grid->SetRow(selected + 1);
@@ -189,12 +186,9 @@ void TOnlineController::ClearHistoryFile() {
 void TOnlineController::BatteryGridHeaderClick(int col) {
   if (!battery_) return;
   TAppSettings& s = ws_.Settings;
-  if (col == s.BatteryMonitorSortCol) {
-    s.BatteryMonitorSortUp = !s.BatteryMonitorSortUp;
-  } else {
-    s.BatteryMonitorSortCol = col;
-    s.BatteryMonitorSortUp = true;
-  }
+  const TSortPair sort = ClickSort({s.BatteryMonitorSortCol, s.BatteryMonitorSortUp}, col);
+  s.BatteryMonitorSortCol = sort.Column;
+  s.BatteryMonitorSortUp = sort.Up;
   batterySelection_ =
       battery_->Sort(s.BatteryMonitorSortCol, s.BatteryMonitorSortUp, UserColumns(), BatterySelection());
   RefreshBatteryGrid();
@@ -205,18 +199,18 @@ void TOnlineController::BatteryGridDblClick() {
   const QString serial = battery_->SerialAtRow(Child<TGrid>("BatteryGrid")->Row());
   if (serial.isEmpty()) return;
   if (ws_.DataFileOpen)
-    form_.ShowPage(1);
+    form_.ShowPage(kvx::kUserPage);
   else if (ws_.LoggedIn)
-    form_.ShowPage(0);
+    form_.ShowPage(kvx::kMemoryPage);
   else
     return;
   TFindState& find = form_.RecordViews().Find.State;
   find.FindText = serial;
-  // The dialog's item of the serial column; both views search from their first row.
-  find.FindColumn = 2;
-  find.ResetPosition(TFindPage::Memory);
-  find.ResetPosition(TFindPage::File);
-  if (!form_.FindNext()) form_.ShowPage(kBatteryPage);
+  // Both views search from their first row.
+  find.FindColumn = kFindSerialItem;
+  find.ResetPosition(kvx::kMemoryPage);
+  find.ResetPosition(kvx::kUserPage);
+  if (!form_.FindNext()) form_.ShowPage(kvx::kBatteryPage);
 }
 
 void TOnlineController::ClearBoxClick(int box) {
@@ -241,18 +235,15 @@ void TOnlineController::ClearButtonClick() {
 }
 
 void TOnlineController::HistoryGridHeaderClick(int col) {
-  if (col == HistorySortCol) {
-    HistorySortUp = !HistorySortUp;
-  } else {
-    HistorySortCol = col;
-    HistorySortUp = true;
-  }
+  const TSortPair sort = ClickSort({HistorySortCol, HistorySortUp}, col);
+  HistorySortCol = sort.Column;
+  HistorySortUp = sort.Up;
   RefreshHistoryGrid();
 }
 
 void TOnlineController::HistoryPageShow() {
   if (!history_) return;
-  HistorySortCol = 2;
+  HistorySortCol = THistory::kTimeColumn;
   HistorySortUp = false;
   history_->Load();
   RefreshHistoryGrid();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "link/OnlineMode.h"
+#include "monitor/History.h"
 #include "monitor/UserColumns.h"
 
 class QAction;
@@ -13,7 +14,6 @@ class QCheckBox;
 class QTimer;
 class TBatt;
 class TCommForm;
-class THistory;
 class TMainForm;
 class TWorkspace;
 
@@ -64,7 +64,7 @@ class TOnlineController : public QObject, public TOnlineWindow {
   void HistoryGridHeaderClick(int col);
   void HistoryPageShow();
 
-  int HistorySortCol = 2;
+  int HistorySortCol = THistory::kTimeColumn;
   bool HistorySortUp = false;
 
   // TOnlineWindow

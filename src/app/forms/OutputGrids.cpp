@@ -40,18 +40,18 @@ void TOutputGrids::SetRunners(std::unique_ptr<kvx::TPrintRunner> printer,
 
 TOutputPage TOutputGrids::ActiveOutputPage() const {
   TOutputPage page;
-  page.Grid = OutputGridOfPage(form_.PageControl()->ActivePageIndex());
-  if (page.Grid == TOutputGrid::None) return page;
-  page.Rows = form_.Grid(kGridNames[static_cast<int>(page.Grid)])->Rows();
-  if (page.Grid == TOutputGrid::File) page.ColumnMap = form_.RecordViews().Views.ColumnMap();
-  if (page.Grid == TOutputGrid::History || page.Grid == TOutputGrid::Battery) {
+  page.Grid = kvx::PageAt(form_.PageControl()->ActivePageIndex());
+  if (page.Grid == kvx::kMonitorPage) return page;
+  page.Rows = form_.Grid(kGridNames[page.Grid])->Rows();
+  if (page.Grid == kvx::kUserPage) page.ColumnMap = form_.RecordViews().Views.ColumnMap();
+  if (page.Grid == kvx::kHistoryPage || page.Grid == kvx::kBatteryPage) {
     const TWorkspace& ws = form_.Workspace();
     page.UserNumberColumn = ListUserNumberColumn(
         page.Grid, kvx::TUserColumns::FromSettings(ws.Settings, ws.Layout() == TViewLayout::Multi));
     TOnlineController& lists = form_.Online();
-    if (page.Grid == TOutputGrid::History && lists.HistoryList())
+    if (page.Grid == kvx::kHistoryPage && lists.HistoryList())
       page.Times = Times(lists.HistoryList()->Items());
-    if (page.Grid == TOutputGrid::Battery && lists.BatteryList())
+    if (page.Grid == kvx::kBatteryPage && lists.BatteryList())
       page.Times = Times(lists.BatteryList()->Items());
   }
   return page;

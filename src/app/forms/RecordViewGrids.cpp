@@ -24,11 +24,11 @@ TRecordViewGrids::TRecordViewGrids(TWorkspace& workspace, TSettingsFile& setting
   mem.hide();
   user.hide();
   connect(&user, &TGrid::HeaderClicked, this, [this](int col, Qt::MouseButton) {
-    Find.State.ResetPosition(TFindPage::File);
+    Find.State.ResetPosition(kvx::kUserPage);
     Views.HeaderClick(col);
   });
   connect(&user, &TGrid::ColumnMoved, this, [this](int from, int to) {
-    Find.State.ResetPosition(TFindPage::File);
+    Find.State.ResetPosition(kvx::kUserPage);
     Views.ColumnMoved(from, to);
   });
 }
@@ -96,13 +96,9 @@ void TRecordViewGrids::RefreshLists() {
 
 int TRecordViewGrids::ActivePageIndex() const { return widgets_.Pages->ActivePageIndex(); }
 
-const TGridRows& TRecordViewGrids::PageRows(TFindPage page) const {
-  return widgets_.Grids[static_cast<int>(page)]->Rows();
-}
+const TGridRows& TRecordViewGrids::PageRows(kvx::MainPage page) const { return widgets_.Grids[page]->Rows(); }
 
-void TRecordViewGrids::SelectRow(TFindPage page, int row) {
-  widgets_.Grids[static_cast<int>(page)]->SetRow(row);
-}
+void TRecordViewGrids::SelectRow(kvx::MainPage page, int row) { widgets_.Grids[page]->SetRow(row); }
 
 bool TRecordViewGrids::RunFindDialog(const QStringList& items, TFindState& state) {
   return findForm_ && findForm_->Execute(items, state);

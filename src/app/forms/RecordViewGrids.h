@@ -52,8 +52,8 @@ class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFind
   void RefreshLists() override;
   // TFindWindow
   int ActivePageIndex() const override;
-  const TGridRows& PageRows(TFindPage page) const override;
-  void SelectRow(TFindPage page, int row) override;
+  const TGridRows& PageRows(kvx::MainPage page) const override;
+  void SelectRow(kvx::MainPage page, int row) override;
   bool RunFindDialog(const QStringList& items, TFindState& state) override;
 
  private:

@@ -16,7 +16,7 @@ TChangePassForm::TChangePassForm(QWidget* parent)
   for (QLineEdit* e : {ui_->EditOldPass, ui_->EditNewPass})
     e->setStyleSheet(QStringLiteral("lineedit-password-character: 183"));
   connect(ui_->OKButton, &QPushButton::clicked, this, &TChangePassForm::OKButtonClick);
-  connect(ui_->CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+  connect(ui_->CancelButton, &QPushButton::clicked, this, [this] { done(kPasswordCancelled); });
   for (QWidget* w : {static_cast<QWidget*>(ui_->EditOldPass), static_cast<QWidget*>(ui_->EditNewPass),
                      static_cast<QWidget*>(ui_->OKButton), static_cast<QWidget*>(ui_->CancelButton)})
     w->installEventFilter(this);
@@ -36,7 +36,7 @@ void TChangePassForm::FormShow() {
     ui_->LabelNewPass->setText(t[txt::kPassChangeNew]);
     ui_->LabelFirstLog->setText(t[txt::kPassChangeFirstLog]);
   }
-  setResult(0);
+  setResult(kPasswordStay);
   ui_->EditOldPass->clear();
   ui_->EditNewPass->clear();
   ui_->RxType->setText(RxTypeText);
@@ -51,7 +51,7 @@ void TChangePassForm::FormShow() {
 
 void TChangePassForm::OKButtonClick() {
   const TPasswordCheck check = CheckNewPassword(ui_->EditOldPass->text(), ui_->EditNewPass->text(), Password);
-  if (check.Result == 0) {
+  if (check.Result == kPasswordStay) {
     if (check.Text == 0) return;
     kvx::ShowError(LanguageTable ? (*LanguageTable)[check.Text] : QString());
     if (auto* w = findChild<QWidget*>(QLatin1String(check.Focus))) w->setFocus();
@@ -63,7 +63,7 @@ void TChangePassForm::OKButtonClick() {
 
 bool TChangePassForm::KeyDown(int key) {
   return kvx::AnswerDialogKey(
-      key, [this] { done(2); }, [this] { OKButtonClick(); });
+      key, [this] { done(kPasswordCancelled); }, [this] { OKButtonClick(); });
 }
 
 void TChangePassForm::showEvent(QShowEvent* event) {

@@ -10,8 +10,8 @@ class TChangePassForm;
 }
 class QLineEdit;
 
-// The password change. Ends with 10 (the new password in Password) or 2
-// (cancelled).
+// The password change. Ends with kPasswordAccepted (the new password in
+// Password) or kPasswordCancelled.
 class TChangePassForm : public QDialog {
   Q_OBJECT
 

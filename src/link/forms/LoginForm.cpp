@@ -14,7 +14,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
   ui_->setupUi(this);
   ui_->EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 183"));
   connect(ui_->OKButton, &QPushButton::clicked, this, &TLoginForm::OKButtonClick);
-  connect(ui_->CancelButton, &QPushButton::clicked, this, [this] { done(2); });
+  connect(ui_->CancelButton, &QPushButton::clicked, this, [this] { done(kPasswordCancelled); });
   for (QWidget* w : {static_cast<QWidget*>(ui_->EditPassword), static_cast<QWidget*>(ui_->OKButton),
                      static_cast<QWidget*>(ui_->CancelButton)})
     w->installEventFilter(this);
@@ -32,7 +32,7 @@ void TLoginForm::FormShow() {
     ui_->LabelPassword->setText(t[txt::kLoginPassword]);
     ui_->LabelFirstLog->setText(t[txt::kLoginFirstLog]);
   }
-  setResult(0);
+  setResult(kPasswordStay);
   ui_->EditPassword->clear();
   ui_->RxType->setText(RxTypeText);
   ui_->LabelFirstLog->setVisible(Password.isEmpty());
@@ -42,18 +42,18 @@ void TLoginForm::FormShow() {
 void TLoginForm::OKButtonClick() {
   const QString typed = ui_->EditPassword->text();
   const TPasswordCheck check = CheckLoginPassword(typed, Password);
-  if (check.Result == 0) {
+  if (check.Result == kPasswordStay) {
     kvx::ShowError(LanguageTable ? (*LanguageTable)[check.Text] : QString());
     ui_->EditPassword->setFocus();
     return;
   }
-  if (check.Result == 5) Password = typed;
+  if (check.Result == kPasswordFirst) Password = typed;
   done(check.Result);
 }
 
 bool TLoginForm::KeyUp(int key) {
   return kvx::AnswerDialogKey(
-      key, [this] { done(2); }, [this] { OKButtonClick(); });
+      key, [this] { done(kPasswordCancelled); }, [this] { OKButtonClick(); });
 }
 
 void TLoginForm::showEvent(QShowEvent* event) {

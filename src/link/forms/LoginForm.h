@@ -10,8 +10,9 @@ class TLoginForm;
 }
 class QLineEdit;
 
-// The password prompt of a login. Ends with 10 (the password is right),
-// 5 (a first password, then in Password) or 2 (cancelled).
+// The password prompt of a login. Ends with kPasswordAccepted,
+// kPasswordFirst (the first password then in Password) or
+// kPasswordCancelled.
 class TLoginForm : public QDialog {
   Q_OBJECT
 

@@ -159,7 +159,7 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TEditForm::reject() { done(2); }
+void TEditForm::reject() { done(kvx::IdCancel); }
 
 template <class Step>
 void TEditForm::Handle(Step step) {
@@ -205,7 +205,7 @@ void TEditForm::OKButtonClick() {
   if (refusal)
     Refuse(*refusal);
   else
-    done(1);
+    done(kvx::IdOk);
 }
 
 void TEditForm::KodEditExit() {

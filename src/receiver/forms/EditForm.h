@@ -36,8 +36,8 @@ class TEditForm : public QDialog {
   void SetUserCaptions(const std::array<QString, 5>& captions);
   // The record that the next showing edits and OK writes.
   void SetRecord(TData* record) { record_ = record; }
-  // Shows the dialog modally on `record`: 1 when it was written back, 2
-  // when the user cancelled.
+  // Shows the dialog modally on `record`: kvx::IdOk when it was written
+  // back, kvx::IdCancel when the user cancelled.
   int Execute(TData& record);
 
   kvx::TRecordEditor& Editor() { return editor_; }
