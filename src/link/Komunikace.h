@@ -132,11 +132,11 @@ class TKomunikace : public QObject, public TLinkSettings {
   bool WaitForInput(int ms);
   // The transfer thread's wait while it polls online: sleeps until a byte
   // waits, WakeInputWait is called after InputWakes() gave `wakes`, or the
-  // deadline. A serial port's wait cannot be woken: it is looked at again
-  // every kSerialSliceMs. True when a byte waits.
+  // deadline. A serial line without a descriptor is looked at again every
+  // kSerialSliceMs. True when a byte waits.
   bool WaitForInput(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes);
   std::uint64_t InputWakes() const { return rxBuffer_.Wakes(); }
-  void WakeInputWait() { rxBuffer_.Wake(); }
+  void WakeInputWait();
   static constexpr int kSerialSliceMs = 50;
 
   // Marks the link busy for the whole of an exchange; nests.
@@ -151,7 +151,7 @@ class TKomunikace : public QObject, public TLinkSettings {
     TKomunikace& link_;
   };
   bool Busy() const { return busy_.load() > 0; }
-  // The connection broke while an exchange held it; cleared by the next open.
+  // The connection broke, or the serial line hung up; cleared by the next open.
   bool LinkLost() const { return lost_.load(); }
 
   // One exchange with the receiver: a command and the reply that belongs to
@@ -193,6 +193,10 @@ class TKomunikace : public QObject, public TLinkSettings {
   void RestartKeepAlive();
 
   bool Serial() const { return serial_ != nullptr; }
+  // True when the serial line has hung up; the link is then marked lost.
+  bool SerialHungUp();
+  // The online wait on a serial line's descriptor and the wake-up descriptor.
+  bool WaitForSerial(int handle, Clock::time_point deadline, std::uint64_t wakes);
   bool Tcp() const;
   // Link primitives for the senders and readers.
   bool WriteBytes(const QByteArray& bytes);
@@ -218,6 +222,7 @@ class TKomunikace : public QObject, public TLinkSettings {
   std::unique_ptr<TSerialPort> serial_;
   std::unique_ptr<TTcpLink> tcp_;
   TBuff rxBuffer_;
+  int wakeFd_ = -1;  // readable after WakeInputWait
   QTimer* keepAliveTimer_ = nullptr;
   QEventLoop* guiWait_ = nullptr;  // GUI thread only
   std::mutex exchangeLock_;

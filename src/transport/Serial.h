@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -76,17 +77,22 @@ class TSerial : public TSerialPort {
   // Modem-line calls that the device refuses are ignored.
   void SetDTR(bool on) override;
   void SetRTS(bool on) override;
+  // Seen on a read, a write or a wait; stays set.
+  bool HungUp() const override { return hungUp_; }
 
  private:
   void Close();
   // One read of what the line holds into the empty buffer; false when it
-  // gave nothing (0 bytes also when the line hung up).
+  // gave nothing.
   bool Fill();
+  // Waits for `events` until the deadline; true when the line reports them.
+  bool PollUntil(short events, std::chrono::steady_clock::time_point deadline);
   std::size_t Buffered() const { return inEnd_ - inNext_; }
 
   int handle_ = -1;
   unsigned baudRate_ = 0;
   bool exclusive_ = false;
+  bool hungUp_ = false;
   std::array<std::uint8_t, 4096> in_{};
   std::size_t inNext_ = 0;
   std::size_t inEnd_ = 0;

@@ -83,6 +83,7 @@ class CountingPort : public TSerialPort {
   void PurgeOutput() override { port_->PurgeOutput(); }
   void SetDTR(bool on) override { port_->SetDTR(on); }
   void SetRTS(bool on) override { port_->SetRTS(on); }
+  bool HungUp() const override { return port_->HungUp(); }
 
  private:
   std::unique_ptr<TSerialPort> port_;
