@@ -591,7 +591,7 @@ bool TKomunikace::WaitForSerial(int handle, Clock::time_point deadline, std::uin
   return false;
 }
 
-bool TKomunikace::PrijemDat(int count, QString& text) {
+bool TKomunikace::PrijemDat(int count, QString& text, int following) {
   Guard guard(*this);
   Exchange exchange(*this);
   QByteArray got;
@@ -599,7 +599,7 @@ bool TKomunikace::PrijemDat(int count, QString& text) {
   for (int i = 0; i < count; ++i) {
     TimedOut = false;
     std::uint8_t b = 0;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i)) {
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i + following)) {
       text.clear();
       return false;
     }
@@ -611,19 +611,21 @@ bool TKomunikace::PrijemDat(int count, QString& text) {
 
 // --- senders ------------------------------------------------------------------
 
-int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop) {
+int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop, int following) {
   const int limit = CharLimitMs();
   std::uint8_t b = 0;
   // Whatever came before this attempt's ':' is not part of its reply.
   do {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b, static_cast<int>(count))) return 1;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
+                       static_cast<int>(count) + following))
+      return 1;
   } while (b != ':');
   reply = QByteArray(1, ':');
   while (reply.size() < count) {
     TimedOut = false;
     if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
-                       static_cast<int>(count - reply.size())))
+                       static_cast<int>(count - reply.size()) + following))
       return 2;
     if (drop && (b == 'U' || b == 'R')) continue;
     reply.append(static_cast<char>(b));
@@ -631,13 +633,14 @@ int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop) {
   return 0;
 }
 
-bool TKomunikace::PosliPrikaz(const QString& line) {
-  if (ConnectionType == 0) return DumpRead ? SendCommandSerialDump(line) : SendCommandSerial(line);
+bool TKomunikace::PosliPrikaz(const QString& line, int following) {
+  if (ConnectionType == 0)
+    return DumpRead ? SendCommandSerialDump(line, following) : SendCommandSerial(line, following);
   if (ConnectionType == 1) return SendCommandTcp(line);
   return false;
 }
 
-bool TKomunikace::SendCommandSerial(const QString& line) {
+bool TKomunikace::SendCommandSerial(const QString& line, int following) {
   if (!serial_) {
     kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
@@ -670,7 +673,7 @@ bool TKomunikace::SendCommandSerial(const QString& line) {
     } else {
       WriteBytes(frame);
       QByteArray reply;
-      ErrorCode = ReadReply(reply, awaited, false);
+      ErrorCode = ReadReply(reply, awaited, false, following);
       if (ErrorCode == 0) {
         if (reply.left(echoed) != frame.left(echoed))
           ErrorCode = 3;
@@ -689,7 +692,7 @@ bool TKomunikace::SendCommandSerial(const QString& line) {
   return false;
 }
 
-bool TKomunikace::SendCommandSerialDump(const QString& line) {
+bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
   if (!serial_) {
     kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
@@ -706,7 +709,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line) {
     serial_->PurgeInput();
     WriteBytes(frame);
     QByteArray reply;
-    ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
+    ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true, following);
     if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
     TimedOut = false;
     if (ErrorCode == 0) return true;

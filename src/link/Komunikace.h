@@ -101,9 +101,13 @@ class TKomunikace : public QObject, public TLinkSettings {
   // Closes whatever is open. While an exchange holds the link it only marks
   // the link lost; the close follows when the exchange lets go.
   void Zavri();
-  bool PosliPrikaz(const QString& line);
-  // Exactly `count` reply characters, each within the per-character limit.
-  bool PrijemDat(int count, QString& text);
+  // `following`: the characters that the receiver streams right after the
+  // command's own reply (a read's data lines); a serial wait takes them
+  // along in as few pieces as it can.
+  bool PosliPrikaz(const QString& line, int following = 0);
+  // Exactly `count` reply characters, each within the per-character limit;
+  // `following` as for PosliPrikaz.
+  bool PrijemDat(int count, QString& text, int following = 0);
   // One waiting byte, without waiting.
   bool JeEcho(std::uint8_t& byte);
   bool Nastav();
@@ -112,8 +116,8 @@ class TKomunikace : public QObject, public TLinkSettings {
   void NastavIni();
   void Jam();
 
-  bool SendCommandSerial(const QString& line);
-  bool SendCommandSerialDump(const QString& line);
+  bool SendCommandSerial(const QString& line, int following = 0);
+  bool SendCommandSerialDump(const QString& line, int following = 0);
   bool SendCommandTcp(const QString& line);
 
   // The dialog that Nastav shows; owned by the caller.
@@ -214,7 +218,7 @@ class TKomunikace : public QObject, public TLinkSettings {
   void DiscardInput();
   void DiscardOutput();
   // The ':' and then `count` reply characters; `drop` skips 'U' and 'R'.
-  int ReadReply(QByteArray& reply, qsizetype count, bool drop);
+  int ReadReply(QByteArray& reply, qsizetype count, bool drop, int following = 0);
 
   TLinkTiming timing_;
   TCommSetupView* setupForm_ = nullptr;

@@ -162,12 +162,23 @@ bool TSerial::Write(const std::uint8_t* bytes, std::size_t count) {
 bool TSerial::WaitForInput(int timeoutMs, int wanted) {
   if (Buffered() > 0) return true;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-  if (PollUntil(POLLIN, deadline)) {
-    if (wanted > 1 && baudRate_ > 0) {
-      // 8N1: ten bit times a byte.
-      const auto rest = std::chrono::microseconds(10'000'000LL * (std::min(wanted, kBatch) - 1) / baudRate_);
-      std::this_thread::sleep_until(std::min(Clock::now() + rest, deadline));
-    }
+  wanted = std::min(wanted, kBatch);
+  const bool batch = wanted > 1 && baudRate_ > 0 && !hungUp_;
+  // 8N1: ten bit times a byte.
+  const auto sleepFor = [&](int bytes) {
+    const auto time = std::chrono::microseconds(10'000'000LL * bytes / baudRate_);
+    std::this_thread::sleep_until(std::min(Clock::now() + time, deadline));
+  };
+  int queued = 0;
+  if (batch && ::ioctl(handle_, FIONREAD, &queued) == 0) {
+    // The line cannot carry the bytes still to come any sooner; one byte
+    // time more for a reply, which starts only once the receiver has a byte
+    // of the command.
+    if (queued < wanted) sleepFor(wanted - queued + 1);
+    if (Fill()) return true;
+  }
+  if (!hungUp_ && PollUntil(POLLIN, deadline)) {
+    if (batch) sleepFor(wanted - 1);
     if (Fill()) return true;
   }
   // A hung-up or failed line is waited out rather than reported at once, so

@@ -63,11 +63,14 @@ class TSerial : public TSerialPort {
   bool Write(const std::uint8_t* bytes, std::size_t count) override;
   // Waits at most `timeoutMs` until a byte can be read, sleeping meanwhile.
   // A line that hung up never becomes readable. When `wanted` bytes are
-  // due one after another, the first one's arrival is followed by a sleep
-  // of the time the line needs for the rest (kBatch at most, never past
-  // the time-out), so that one wake-up and one read take them all.
+  // due one after another and none has come, it first sleeps the time the
+  // line needs to carry them (kBatch at most, never past the time-out), so
+  // that one wake-up and one read take them all; when still none came, the
+  // first one's arrival is followed by such a sleep for the rest.
   bool WaitForInput(int timeoutMs, int wanted = 1) override;
-  static constexpr int kBatch = 64;
+  // Half the terminal's 4 KiB input buffer: the driver never has to hold
+  // more than it can while the reader sleeps.
+  static constexpr int kBatch = 2048;
 
   // Bytes that can be read at once: those taken from the line already, or
   // when there are none, what the line holds now.

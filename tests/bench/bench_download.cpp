@@ -30,10 +30,18 @@ namespace {
 
 constexpr int kPort = 5;
 
-double CpuSeconds() {
+// The whole process's, or the calling thread's alone.
+double CpuSeconds(int who = RUSAGE_SELF) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The times the process's threads went to sleep and were woken again.
+double Sleeps() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(u.ru_nvcsw);
 }
 
 // The memory size in KiB: 64, or KVX_BENCH_DOWNLOAD_KIB (4 to 64) for a
@@ -157,20 +165,29 @@ void Download(benchmark::State& state, bool tcp, int baud, bool dump) {
   const int size = rx.Device.MemoryEnd - rx.Device.MemoryStart + 1;
   double seconds = 0;
   double cpu = 0;
+  double guiCpu = 0;
+  double sleeps = 0;
   bool ok = true;
   for (auto _ : state) {
     read = written = 0;
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
+    const double gui0 = CpuSeconds(RUSAGE_THREAD);
+    const double sleeps0 = Sleeps();
     wall.start();
     ok = rx.Kom->RunTransfer(TKom::kDownload) && ok;
     seconds = wall.nsecsElapsed() / 1e9;
     cpu = CpuSeconds() - cpu0;
+    guiCpu = CpuSeconds(RUSAGE_THREAD) - gui0;
+    sleeps = Sleeps() - sleeps0;
     state.SetIterationTime(seconds);
   }
   if (!ok || rx.Image.size() != 2 * size) state.SkipWithError("download failed");
   state.counters["cpu_s"] = cpu;
   state.counters["cpu_percent"] = seconds > 0 ? 100 * cpu / seconds : 0;
+  // The GUI thread's part: the progress window and the hand-overs to it.
+  state.counters["gui_cpu_s"] = guiCpu;
+  state.counters["sleeps"] = sleeps;
   if (baud) {
     // The line runs both ways at once, and the receiver's echoes run beside
     // what the program writes: the least time is that of the receiver's bytes.
