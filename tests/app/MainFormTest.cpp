@@ -192,11 +192,11 @@ TEST(MainForm, SettingsReachTheWindowAndComeBack) {
   TMainForm& f = w.Form();
   EXPECT_EQ(f.PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(f.PageControl()->TabVisible(4));
-  EXPECT_EQ(f.Grid("ActiveGrid")->ColWidth(1), 99);
-  EXPECT_EQ(f.Grid("MessageGrid")->ColWidth(2), 150);
-  EXPECT_EQ(f.Grid("BatteryGrid")->ColCount(), 8);
+  EXPECT_EQ(f.findChild<TGrid*>("ActiveGrid")->ColWidth(1), 99);
+  EXPECT_EQ(f.findChild<TGrid*>("MessageGrid")->ColWidth(2), 150);
+  EXPECT_EQ(f.findChild<TGrid*>("BatteryGrid")->ColCount(), 8);
   EXPECT_EQ(f.size(), QSize(760, 600));
-  f.Grid("HistoryGrid")->SetColWidth(8, 77);
+  f.findChild<TGrid*>("HistoryGrid")->SetColWidth(8, 77);
   f.close();
   EXPECT_EQ(w.Setting("Setup", "PageControl"), "4");
   EXPECT_EQ(w.Setting("ActiveGrid", "Height"), "140");
@@ -305,7 +305,7 @@ TEST(MainForm, Screenshot) {
     rows.Cells.push_back({QString::number(r),
                           QStringLiteral("x0%1").arg(0x1A2B0 + r, 5, 16, QChar(u'0')).toUpper(), "A",
                           "Monostable", "01", "0:01,000"});
-  f.Grid("UserGrid")->SetRows(rows);
+  f.findChild<TGrid*>("UserGrid")->SetRows(rows);
   w.Ws().FileSaved = false;
   w.Ws().Changed();
   f.resize(710, 550);

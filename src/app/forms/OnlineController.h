@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,9 @@ class TBatt;
 class TCommForm;
 class TMainForm;
 class TWorkspace;
+namespace Ui {
+class TMainForm;
+}
 
 namespace kvx {
 class AlsaSound;
@@ -88,13 +92,11 @@ class TOnlineController : public QObject, public TOnlineWindow {
   kvx::TUserColumns UserColumns() const;
   void RefreshBatteryGrid();
   void RefreshHistoryGrid();
-  template <typename T>
-  T* Child(const char* name) const;
-  QCheckBox* ClearBox(int box) const;
-
   TMainForm& form_;
+  const Ui::TMainForm& ui_;
   TWorkspace& ws_;
   std::unique_ptr<TOnlineMode> mode_;
+  const std::array<QCheckBox*, 3> clearBoxes_;
   std::unique_ptr<TBatt> battery_;
   std::unique_ptr<THistory> history_;
   std::unique_ptr<kvx::AlsaSound> alsa_;
