@@ -80,17 +80,14 @@ TProgressWindow& TLinkController::CommForm(const QString& label) {
 }
 
 void TLinkController::EnableCommCommands() {
-  for (QAction* a : {ui_.MenuCommSetup, ui_.MenuLogin, ui_.MenuPassChange, ui_.MenuUpload, ui_.MenuDownload,
-                     ui_.MenuOnline, ui_.MenuMonitor})
-    a->setEnabled(true);
+  form_.ChangeCommandState([](TCommandState& s) { s.LinkCommand = TLinkHold::None; });
   for (QAction* a : {ui_.MenuDownload, ui_.MenuUpload})
     if (auto* b = qobject_cast<QToolButton*>(ui_.ToolBar1->widgetForAction(a))) b->setDown(false);
 }
 
 void TLinkController::DisableCommCommands(int mode) {
-  if (mode == 0)
-    for (QAction* a : {ui_.MenuCommSetup, ui_.MenuLogin, ui_.MenuPassChange}) a->setEnabled(false);
-  for (QAction* a : {ui_.MenuUpload, ui_.MenuDownload, ui_.MenuOnline, ui_.MenuMonitor}) a->setEnabled(false);
+  form_.ChangeCommandState(
+      [mode](TCommandState& s) { s.LinkCommand = mode == 0 ? TLinkHold::All : TLinkHold::Transfers; });
 }
 
 void TLinkController::ShowLoginState(bool loggedIn) {

@@ -171,6 +171,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     monitorPage_->Monitor().Prijem(code, button);
   };
   online_->PickWindowShown = [this] { return monitorPage_->PickWindowShown(); };
+  monitorPage_->MonitoringModeChanged = [this](bool running) {
+    ChangeCommandState([running](TCommandState& s) { s.MonitoringMode = running; });
+  };
   connect(ui_->MenuOnline, &QAction::triggered, this, &TMainForm::MenuOnlineClick);
 
   const std::pair<QAction*, void (TMainForm::*)()> monitorCommands[] = {
@@ -420,7 +423,42 @@ void TMainForm::ApplyStatus(const TStatusView& view) {
 }
 
 void TMainForm::SetEditingEnabled(bool enabled) {
-  for (QAction* a : {ui_->MenuAdd, ui_->MenuEdit, ui_->MenuDelete}) a->setEnabled(enabled);
+  ChangeCommandState([enabled](TCommandState& s) { s.Editing = enabled; });
+}
+
+void TMainForm::ChangeCommandState(const std::function<void(TCommandState&)>& change) {
+  change(commandState_);
+  ApplyCommandStates();
+}
+
+void TMainForm::ApplyCommandStates() {
+  const TCommandSet enabled = EnabledCommands(commandState_);
+  const auto on = [&enabled](TCommand c) { return enabled[static_cast<int>(c)]; };
+  const std::pair<TCommand, QAction*> items[] = {
+      {TCommand::MenuNew, ui_->MenuNew},
+      {TCommand::MenuOpen, ui_->MenuOpen},
+      {TCommand::MenuSave, ui_->MenuSave},
+      {TCommand::MenuAdd, ui_->MenuAdd},
+      {TCommand::MenuEdit, ui_->MenuEdit},
+      {TCommand::MenuDelete, ui_->MenuDelete},
+      {TCommand::MenuCommSetup, ui_->MenuCommSetup},
+      {TCommand::MenuLogin, ui_->MenuLogin},
+      {TCommand::MenuPassChange, ui_->MenuPassChange},
+      {TCommand::MenuUpload, ui_->MenuUpload},
+      {TCommand::MenuDownload, ui_->MenuDownload},
+      {TCommand::MenuOnline, ui_->MenuOnline},
+      {TCommand::MenuMonitor, ui_->MenuMonitor},
+      {TCommand::MFile, ui_->MFile->menuAction()},
+      {TCommand::MEdit, ui_->MEdit->menuAction()},
+      {TCommand::MCommunication, ui_->MCommunication->menuAction()}};
+  for (const auto& [command, action] : items) action->setEnabled(on(command));
+  // After the items: a tool button takes its item's state whenever the item
+  // changes, and a hidden item reports itself disabled.
+  const std::array<QAction*, 11> tools = ToolActions();
+  for (size_t t = 0; t < tools.size(); ++t)
+    if (QWidget* button = ui_->ToolBar1->widgetForAction(tools[t]))
+      button->setEnabled(tools[t]->isEnabled() &&
+                         on(static_cast<TCommand>(static_cast<int>(TCommand::ToolButtonNew) + t)));
 }
 
 void TMainForm::CloseMainWindow() {

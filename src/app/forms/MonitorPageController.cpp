@@ -477,11 +477,7 @@ void TMonitorPageController::ShowMessagesPanel(bool shown) {
     blinkTimer_->start();
   else if (!PickWindowShown())
     blinkTimer_->stop();
-  for (QMenu* menu : {ui_.MFile, ui_.MEdit, ui_.MCommunication}) menu->menuAction()->setEnabled(!shown);
-  for (QAction* a : {ui_.MenuCommSetup, ui_.MenuMonitor}) a->setEnabled(!shown);
-  for (QAction* a : {ui_.MenuLogin, ui_.MenuUpload, ui_.MenuDownload, ui_.MenuOnline, ui_.MenuAdd,
-                     ui_.MenuEdit, ui_.MenuDelete, ui_.MenuNew, ui_.MenuOpen, ui_.MenuSave})
-    if (QWidget* button = ui_.ToolBar1->widgetForAction(a)) button->setEnabled(!shown);
+  if (MonitoringModeChanged) MonitoringModeChanged(shown);
   messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   ws_.Changed();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,9 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   // The heights of the two event groups, as stored in the settings.
   void SetPanelHeights(int active, int deactive);
   std::pair<int, int> PanelHeights() const;
+
+  // The messages panel shown or hidden: the commands that monitoring mode closes follow.
+  std::function<void(bool running)> MonitoringModeChanged;
 
   // A double click on the message list edits the selected messages.
   void EditMessages();

@@ -256,17 +256,11 @@ void TOnlineController::StopOnline() { mode_->StopOnline(); }
 void TOnlineController::MenuLoginClick() { ui_.MenuLogin->trigger(); }
 
 void TOnlineController::DisableCommCommands(int) {
-  if (!disabled_.empty()) return;
-  for (QAction* a :
-       {ui_.MenuLogin, ui_.MenuUpload, ui_.MenuDownload, ui_.MenuPassChange, ui_.MenuCommSetup}) {
-    disabled_.emplace_back(a, a->isEnabled());
-    a->setEnabled(false);
-  }
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = true; });
 }
 
 void TOnlineController::EnableCommCommands() {
-  for (const auto& [action, enabled] : disabled_) action->setEnabled(enabled);
-  disabled_.clear();
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = false; });
 }
 
 void TOnlineController::ShowOnlineLook(bool online) {

@@ -10,7 +10,6 @@
 #include "monitor/History.h"
 #include "monitor/UserColumns.h"
 
-class QAction;
 class QCheckBox;
 class QTimer;
 class TBatt;
@@ -101,8 +100,6 @@ class TOnlineController : public QObject, public TOnlineWindow {
   std::unique_ptr<THistory> history_;
   std::unique_ptr<kvx::AlsaSound> alsa_;
   TCommForm* commForm_ = nullptr;
-  // The communication commands' states before they were disabled.
-  std::vector<std::pair<QAction*, bool>> disabled_;
   int batterySelection_ = -1;
   bool soundSet_ = false;
 };
