@@ -32,6 +32,7 @@
 #include "platform/Texts.h"
 #include "platform/forms/BlockedCloseFilter.h"
 #include "platform/forms/Grid.h"
+#include "platform/forms/LazyWindow.h"
 #include "platform/forms/PageControl.h"
 #include "ui_MainForm.h"
 
@@ -438,7 +439,7 @@ void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
 
 void TMainForm::MenuAboutClick() {
   if (!windows_.AboutForm) return;
-  TAboutForm& about = *windows_.AboutForm;
+  TAboutForm& about = **windows_.AboutForm;
   about.AboutVersionText = GetFileVersionText();
   about.RxDefPath = QDir(ws_.AppDir).filePath(kRxDefFileName);
   about.exec();

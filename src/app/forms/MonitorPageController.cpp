@@ -142,10 +142,14 @@ W* TMonitorPageController::Child(const char* name) const {
 
 QAction* TMonitorPageController::Action(const char* name) const { return Child<QAction>(name); }
 
-void TMonitorPageController::SetDialogs(TMonitorEditForm* messageForm, TMonitorEventEditForm* eventForm,
+void TMonitorPageController::SetDialogs(TLazyWindow<TMonitorEditForm>* messageForm,
+                                        TLazyWindow<TMonitorEventEditForm>* eventForm,
                                         TMonitorAddForm* addForm) {
   dialogs_.MessageForm = messageForm;
-  if (messageForm) messageForm->PlayFile = [this](const QString& path) { sound_.PlayWave(path); };
+  if (messageForm)
+    messageForm->WhenMade([this](TMonitorEditForm& form) {
+      form.PlayFile = [this](const QString& path) { sound_.PlayWave(path); };
+    });
   dialogs_.EventForm = eventForm;
   addForm_ = addForm;
   if (addForm_) {
