@@ -182,7 +182,8 @@ TMainForm::~TMainForm() { FormDestroy(); }
 
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
-  if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  if (TLazyWindow<TCommSetupForm>* form = windows_.CommSetupForm)
+    shell_.Connection.SetSetupForm([form] { return &**form; });
   link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
   if (windows_.AppSetupForm)
     appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);

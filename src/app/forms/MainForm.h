@@ -58,7 +58,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   // The dialogs the program block made after this window, or makes at their first use.
   struct TWindows {
     TCommForm* CommForm = nullptr;
-    TCommSetupForm* CommSetupForm = nullptr;
+    TLazyWindow<TCommSetupForm>* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
     TLoginForm* LoginForm = nullptr;
     TChangePassForm* ChangePassForm = nullptr;

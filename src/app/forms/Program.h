@@ -32,7 +32,7 @@ class TProgram {
   TWorkspace Workspace;
   TMainForm MainForm{Workspace};
   TCommForm CommForm{&MainForm};
-  TCommSetupForm CommSetupForm{&MainForm};
+  TLazyWindow<TCommSetupForm> CommSetupForm{[this] { return std::make_unique<TCommSetupForm>(&MainForm); }};
   TLoginForm LoginForm{&MainForm};
   TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
