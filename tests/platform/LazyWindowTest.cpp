@@ -16,14 +16,13 @@ TEST(LazyWindow, MadeOnceAtFirstUseWithEachHookRunOnce) {
     ++made;
     return std::make_unique<Window>();
   });
-  lazy.WhenMade([](Window& w) { w.calls << "before"; });
+  lazy.WhenMade([](Window& window) { window.calls << "before"; });
   EXPECT_EQ(made, 0);
-  EXPECT_EQ(lazy.Made(), nullptr);
 
   Window& w = *lazy;
   EXPECT_EQ(made, 1);
-  EXPECT_EQ(lazy.Made(), &w);
-  lazy.WhenMade([](Window& w) { w.calls << "after"; });
+  EXPECT_EQ(w.calls, QStringList{"before"});
+  lazy.WhenMade([](Window& window) { window.calls << "after"; });
   EXPECT_EQ(&*lazy, &w);
   EXPECT_EQ(lazy->calls, (QStringList{"before", "after"}));
   EXPECT_EQ(made, 1);

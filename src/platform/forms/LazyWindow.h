@@ -23,8 +23,6 @@ class TLazyWindow {
   }
   T* operator->() { return &**this; }
 
-  // The window if it has been made.
-  T* Made() const { return window_.get(); }
   // Runs `ready` on the window once it is made, at once when it already is.
   void WhenMade(std::function<void(T&)> ready) {
     if (window_)
