@@ -254,7 +254,7 @@ TEST(CommandOrder, ADataFileLargerThanTheReceiverStaysWholeThroughLoginSaveAndUp
   run.Trigger("MenuSave");
   EXPECT_TRUE(run.Ws().FileSaved);
   EXPECT_TRUE(ReadBytes(file) == bytes) << FileComments(file).size();
-  const std::vector<int>& rows = run.Form().Grid("UserGrid")->Rows().Positions;
+  const std::vector<int>& rows = run.Form().findChild<TGrid*>("UserGrid")->Rows().Positions;
   EXPECT_NE(std::find(rows.begin(), rows.end(), full), rows.end());
 
   run.messages.Clear();
