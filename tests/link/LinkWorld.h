@@ -84,12 +84,13 @@ inline bool PumpUntil(const std::function<bool()>& pred, int ms = 5000) {
 // hands bytes over at once, but the simulator's thread may come late to
 // read them, and a purge of the output drops what it has not read: bytes
 // that a real line would have sent long before. So a purge first waits
-// until the simulator has handled every byte the line would have sent by now.
+// until the simulator has handled every byte the line would have sent by
+// now; what it drops is no longer owed to the simulator.
 class SimLine : public TSerialPort {
  public:
   SimLine(std::unique_ptr<TSerialPort> port, int baudRate, const kvx::RxSim& sim,
-          std::atomic<std::uint64_t>& written)
-      : port_(std::move(port)), byteTime_(10.0 / std::max(baudRate, 1)), sim_(sim), written_(written) {}
+          std::atomic<std::uint64_t>& owed)
+      : port_(std::move(port)), byteTime_(10.0 / std::max(baudRate, 1)), sim_(sim), owed_(owed) {}
 
   int Handle() const override { return port_->Handle(); }
   bool ReadByte(std::uint8_t& byte) override { return port_->ReadByte(byte); }
@@ -99,7 +100,7 @@ class SimLine : public TSerialPort {
       Sent();
       sentBy_ = std::max(sentBy_, Clock::now()) +
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(byteTime_ * count));
-      sending_.push_back({sentBy_, written_ += count});
+      sending_.push_back({sentBy_, owed_ += count});
     }
     return ok;
   }
@@ -107,9 +108,13 @@ class SimLine : public TSerialPort {
   std::uint32_t GetInQueueCount() override { return port_->GetInQueueCount(); }
   void PurgeInput() override { port_->PurgeInput(); }
   void PurgeOutput() override {
+    const std::uint64_t sent = Sent();
     // The time-out is a safety net only: a running simulator takes bytes at once.
-    if (const std::uint64_t sent = Sent(); sent > 0) sim_.WaitForPtyInput(sent, 10000);
+    sim_.WaitForPtyInput(sent, 10000);
     port_->PurgeOutput();
+    owed_ = sent;
+    sending_.clear();
+    sentBy_ = Clock::now();
   }
   void SetDTR(bool on) override { port_->SetDTR(on); }
   void SetRTS(bool on) override { port_->SetRTS(on); }
@@ -117,22 +122,22 @@ class SimLine : public TSerialPort {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // The bytes written in all that the line has sent by now.
+  // The bytes owed in all that the line has sent by now.
   std::uint64_t Sent() {
     while (!sending_.empty() && sending_.front().first <= Clock::now()) {
       sent_ = sending_.front().second;
       sending_.pop_front();
     }
-    return sent_;
+    return sending_.empty() ? owed_.load() : sent_;
   }
 
   std::unique_ptr<TSerialPort> port_;
   double byteTime_;  // seconds
   const kvx::RxSim& sim_;
-  std::atomic<std::uint64_t>& written_;
+  std::atomic<std::uint64_t>& owed_;
   Clock::time_point sentBy_;
   std::uint64_t sent_ = 0;
-  // When the line is done with each write, and the bytes written in all by then.
+  // When the line is done with each write, and the bytes owed in all by then.
   std::deque<std::pair<Clock::time_point, std::uint64_t>> sending_;
 };
 
@@ -155,7 +160,7 @@ class LinkWorld {
     }
     link = std::make_unique<TKomunikace>(UsTable());
     link->SetPortOpener([this](int port, int baudRate) -> std::unique_ptr<TSerialPort> {
-      return std::make_unique<SimLine>(std::make_unique<TSerial>(port, baudRate), baudRate, sim, written_);
+      return std::make_unique<SimLine>(std::make_unique<TSerial>(port, baudRate), baudRate, sim, owed_);
     });
     link->SetTiming(timing);
     link->ConnectionType = via == Via::Tcp ? 1 : 0;
@@ -184,7 +189,7 @@ class LinkWorld {
   }
 
   // Waits until the receiver has handled every byte sent over the serial line.
-  bool Settle() const { return via_ == Via::Tcp || sim.WaitForPtyInput(written_, 10000); }
+  bool Settle() const { return via_ == Via::Tcp || sim.WaitForPtyInput(owed_, 10000); }
 
   // Everything the receiver got, in order.
   std::string Wire() const {
@@ -214,7 +219,7 @@ class LinkWorld {
 
  private:
   Via via_;
-  std::atomic<std::uint64_t> written_{0};
+  std::atomic<std::uint64_t> owed_{0};
 };
 
 }  // namespace kvx::test
