@@ -345,6 +345,25 @@ TEST_P(RxSimLink, PacesItsBytesAtTheBaudRate) {
   EXPECT_GE(seconds, 63 * 10.0 / 9600 * 0.95);
 }
 
+TEST(RxSimPty, WaitsUntilItsInputIsHandled) {
+  RxSim sim;
+  ASSERT_TRUE(sim.StartPty());
+  auto link = RawLink::Pty(sim.PtyPath());
+  ASSERT_TRUE(link);
+  // Read at once, the request is handled a byte time after each byte.
+  sim.SetBaud(2400);
+  const std::string request = ReadRequest('1', 0x0F00, 0x0F0F);
+  link->Send(request);
+  EXPECT_TRUE(sim.WaitForPtyInput(request.size(), 5000));
+  EXPECT_EQ(sim.Frames().size(), 1u);
+  EXPECT_FALSE(sim.WaitForPtyInput(request.size() + 1, 50));
+  // A stopped simulator handles nothing more: the wait ends at once.
+  sim.Stop();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(sim.WaitForPtyInput(request.size() + 1, 60000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, RxSimLink, ::testing::Values(Via::Pty, Via::Tcp),
                          [](const auto& info) { return info.param == Via::Pty ? "Pty" : "Tcp"; });
 
