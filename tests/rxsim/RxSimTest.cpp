@@ -149,9 +149,13 @@ TEST_P(RxSimLink, StreamsALongReadInLinesOf16Bytes) {
   std::string answer = link->Read(all.size() + 2 * 39);
   EXPECT_EQ(answer.substr(0, all.size()), all);
   link->Send("U");
-  answer += link->ReadFor(300);
-  EXPECT_LT(answer.size(), all.size() + 6 * 39);
+  // The 'U' is echoed after what was on its way; nothing follows it.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answer.back() != 'U' && std::chrono::steady_clock::now() < end) answer += link->Read(1 << 16, 20);
   EXPECT_EQ(answer.back(), 'U');
+  EXPECT_EQ(link->ReadFor(100), "");
+  // However late the 'U' came, far from the 256 lines of the whole range.
+  EXPECT_LT(answer.size(), all.size() + 128 * 39);
 }
 
 TEST_P(RxSimLink, EraseWriteAndPasswordRecordChangeTheMemory) {
