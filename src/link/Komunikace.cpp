@@ -313,7 +313,10 @@ void TKomunikace::InitForm(TCommSetupView& form) {
   form.LanguageTable = &LanguageTable;
 }
 
-bool TKomunikace::Nastav() { return setupForm_ && Nastav(*setupForm_); }
+bool TKomunikace::Nastav() {
+  TCommSetupView* form = setupForm_ ? setupForm_() : nullptr;
+  return form && Nastav(*form);
+}
 
 bool TKomunikace::Nastav(TCommSetupView& form) {
   if (Connected || serial_ || tcp_) Zavri();

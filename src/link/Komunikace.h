@@ -120,8 +120,9 @@ class TKomunikace : public QObject, public TLinkSettings {
   bool SendCommandSerialDump(const QString& line);
   bool SendCommandTcp(const QString& line);
 
-  // The dialog that Nastav shows; owned by the caller.
-  void SetSetupForm(TCommSetupView* form) { setupForm_ = form; }
+  // The dialog that Nastav shows, asked for when it is needed (it may be
+  // made then); owned by the caller.
+  void SetSetupForm(std::function<TCommSetupView*()> form) { setupForm_ = std::move(form); }
 
   // Opens the serial port of the settings, raising TSerialException when it
   // is not available: TSerial by default; tests hand in lines of their own.
@@ -217,7 +218,7 @@ class TKomunikace : public QObject, public TLinkSettings {
   int ReadReply(QByteArray& reply, qsizetype count, bool drop);
 
   TLinkTiming timing_;
-  TCommSetupView* setupForm_ = nullptr;
+  std::function<TCommSetupView*()> setupForm_;
   PortOpener openPort_;
   std::unique_ptr<TSerialPort> serial_;
   std::unique_ptr<TTcpLink> tcp_;
