@@ -127,7 +127,7 @@ TEST(KomunikaceTest, PacedTcpRepliesArriveInPiecesAndStayInOrder) {
 }
 
 TLinkTiming KeepAliveTiming() {
-  TLinkTiming t = FastTiming();
+  TLinkTiming t = SteadyTiming();
   t.KeepAliveMs = 30;
   return t;
 }
@@ -135,9 +135,11 @@ TLinkTiming KeepAliveTiming() {
 TEST(KeepAliveTest, SendsSWhileIdleAndNeverInsideAnExchange) {
   LinkWorld w(Via::Tcp, KeepAliveTiming());
   ASSERT_TRUE(w.Open());
-  PumpUntil([] { return false; }, 200);
-  const std::string idle = w.Wire();
-  EXPECT_GE(std::count(idle.begin(), idle.end(), 'S'), 3);
+  std::string idle;
+  EXPECT_TRUE(PumpUntil([&] {
+    idle = w.Wire();
+    return std::count(idle.begin(), idle.end(), 'S') >= 3;
+  }));
   EXPECT_EQ(idle.find_first_not_of('S'), std::string::npos);
 
   // A slow exchange of many keep-alive periods.

@@ -47,7 +47,9 @@ class SenderTest : public testing::TestWithParam<SenderCase> {};
 
 TEST_P(SenderTest, ResultAttemptsAndBytesOnTheWire) {
   const SenderCase& c = GetParam();
-  LinkWorld w(c.via);
+  // Only the attempts that end in a time-out wait one out.
+  const bool timesOut = c.code == 1 || c.code == 2;
+  LinkWorld w(c.via, timesOut ? FastTiming() : SteadyTiming());
   ASSERT_TRUE(w.Open());
   for (const char* text : c.faults) {
     kvx::rxsim::Fault f;

@@ -17,7 +17,7 @@ namespace {
 // A logged-in receiver with the progress window of the transfers.
 class TransferWorld : public LinkWorld {
  public:
-  explicit TransferWorld(Via via, const TLinkTiming& timing = FastTiming()) : LinkWorld(via, timing) {}
+  explicit TransferWorld(Via via, const TLinkTiming& timing = SteadyTiming()) : LinkWorld(via, timing) {}
 
   bool Start() {
     if (!Login()) return false;
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Links, TransferViaTest, testing::Values(Via::Serial, Vi
                          [](const auto& info) { return std::string(ViaName(info.param)); });
 
 TEST(TransferTest, DroppedConnectionEndsTheDownloadAtOnce) {
-  TransferWorld w(Via::Tcp);
+  TransferWorld w(Via::Tcp, FastTiming());
   ASSERT_TRUE(w.Start());
   w.FillRecords(100000);
   w.sim.AddFault({kvx::rxsim::FaultKind::Drop, w.sim.FrameCount() + 5, kvx::rxsim::kAllFrames, 7, 0});
@@ -359,7 +359,7 @@ TEST(TransferTest, MessagesAndQuestionsRunOnTheGuiThread) {
 }
 
 TEST(TransferTest, KeepAliveGoesOutWhileTheCancelQuestionIsOpen) {
-  TLinkTiming timing = FastTiming();
+  TLinkTiming timing = SteadyTiming();
   timing.KeepAliveMs = 30;
   TransferWorld w(Via::Tcp, timing);
   ASSERT_TRUE(w.Start());
@@ -494,12 +494,15 @@ class CancelAtOnceWindow : public TProgressWindow {
   }
   void ShowModal() override {
     Cancelled = true;
+    if (Pressed) Pressed();
     QEventLoop loop;
     loop_ = &loop;
     if (!closed_) loop.exec();
     loop_ = nullptr;
     closed_ = false;
   }
+
+  std::function<void()> Pressed;
 
  private:
   QEventLoop* loop_ = nullptr;
@@ -511,12 +514,16 @@ TEST(TransferTest, ACancelPressedAtOnceStands) {
   ASSERT_TRUE(w.Start());
   w.FillRecords(100000);
   CancelAtOnceWindow window;
+  // The thread may read before the window shows; every read but the last
+  // one the receiver has answered.
+  std::size_t answered = 0;
+  window.Pressed = [&] { answered = w.sim.Frames().size(); };
   w.rx->Kom->CommForm = &window;
   for (int i = 0; i < 20; ++i) {
     w.ClearLog();
     // At most the read that was under way when Cancel came.
     EXPECT_FALSE(w.rx->Kom->RunTransfer(TKom::kDownload)) << "round " << i;
-    EXPECT_LE(w.sim.Frames().size(), 1u) << "round " << i;
+    EXPECT_LE(w.sim.Frames().size(), answered + 1) << "round " << i;
   }
   EXPECT_TRUE(w.messages.Texts().isEmpty());
   w.rx->Kom->CommForm = &w.form;
@@ -594,7 +601,7 @@ TEST(TransferTest, LogoutFromTheFailureMessageDoesNotHang) {
 TEST(TransferTest, KeepAliveNeverCutsAnExchange) {
   for (bool dump : {false, true}) {
     SCOPED_TRACE(dump ? "dump" : "normal");
-    TLinkTiming timing = FastTiming();
+    TLinkTiming timing = SteadyTiming();
     timing.KeepAliveMs = 1;
     TransferWorld w(Via::Tcp, timing);
     ASSERT_TRUE(w.Start());

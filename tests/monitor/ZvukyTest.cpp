@@ -178,19 +178,22 @@ TEST(Zvuky, KindFiveThatPlaysNothingMakesAFewPassesASecond) {
   for (const Case& c : cases) {
     SoundRecorder rec;
     rec.SetResult(c.result);
-    TZvuky sound(rec.Card(), rec.Speaker(), app.Path());
+    {
+      TZvuky sound(rec.Card(), rec.Speaker(), app.Path());
+      sound.SetOutputs(c.card, c.speaker);
+      sound.SetSound(5, QString());
+      std::this_thread::sleep_for(milliseconds(1200));
+      EXPECT_GE(sound.Passes(), 1u);
+      EXPECT_LE(sound.Passes(), 4u);
+    }
+    // A new hand-over is taken at once, not after the wait of an hour.
+    FakeTime time;
+    TZvuky sound(rec.Card(), rec.Speaker(), app.Path(), time.Pacing());
     sound.SetOutputs(c.card, c.speaker);
     sound.SetSound(5, QString());
-    std::this_thread::sleep_for(milliseconds(1200));
-    EXPECT_GE(sound.Passes(), 1u);
-    EXPECT_LE(sound.Passes(), 4u);
-    // A new hand-over is taken at once, not after the wait.
-    QElapsedTimer t;
-    t.start();
-    const quint64 before = sound.Passes();
+    ASSERT_TRUE(Eventually([&] { return sound.Passes() >= 1; }));
     sound.SetSound(1, QString());
-    ASSERT_TRUE(Eventually([&] { return sound.Passes() > before && sound.Kind() == 0; }));
-    EXPECT_LT(t.elapsed(), 300);
+    ASSERT_TRUE(Eventually([&] { return sound.Passes() >= 2 && sound.Kind() == 0; }));
   }
 }
 

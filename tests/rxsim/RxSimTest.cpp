@@ -149,9 +149,13 @@ TEST_P(RxSimLink, StreamsALongReadInLinesOf16Bytes) {
   std::string answer = link->Read(all.size() + 2 * 39);
   EXPECT_EQ(answer.substr(0, all.size()), all);
   link->Send("U");
-  answer += link->ReadFor(300);
-  EXPECT_LT(answer.size(), all.size() + 6 * 39);
+  // The 'U' is echoed after what was on its way; nothing follows it.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answer.back() != 'U' && std::chrono::steady_clock::now() < end) answer += link->Read(1 << 16, 20);
   EXPECT_EQ(answer.back(), 'U');
+  EXPECT_EQ(link->ReadFor(100), "");
+  // However late the 'U' came, far from the 256 lines of the whole range.
+  EXPECT_LT(answer.size(), all.size() + 128 * 39);
 }
 
 TEST_P(RxSimLink, EraseWriteAndPasswordRecordChangeTheMemory) {
@@ -343,6 +347,25 @@ TEST_P(RxSimLink, PacesItsBytesAtTheBaudRate) {
   // The echo runs beside the request; the data line follows it: at least
   // 23 + 40 characters of 10 bits each.
   EXPECT_GE(seconds, 63 * 10.0 / 9600 * 0.95);
+}
+
+TEST(RxSimPty, WaitsUntilItsInputIsHandled) {
+  RxSim sim;
+  ASSERT_TRUE(sim.StartPty());
+  auto link = RawLink::Pty(sim.PtyPath());
+  ASSERT_TRUE(link);
+  // Read at once, the request is handled a byte time after each byte.
+  sim.SetBaud(2400);
+  const std::string request = ReadRequest('1', 0x0F00, 0x0F0F);
+  link->Send(request);
+  EXPECT_TRUE(sim.WaitForPtyInput(request.size(), 5000));
+  EXPECT_EQ(sim.Frames().size(), 1u);
+  EXPECT_FALSE(sim.WaitForPtyInput(request.size() + 1, 50));
+  // A stopped simulator handles nothing more: the wait ends at once.
+  sim.Stop();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(sim.WaitForPtyInput(request.size() + 1, 60000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RxSimLink, ::testing::Values(Via::Pty, Via::Tcp),

@@ -168,7 +168,8 @@ TEST_F(SerialTest, WaitForInputWakesWhenAByteArrives) {
 }
 
 TEST_F(SerialTest, AWaitForSeveralBytesTakesThemInOneReadWithinItsTimeOut) {
-  TSerial port(kPort, 2400);  // 4.2 ms a byte
+  // 33 ms a byte: the line times stand well above the test machine's delays.
+  TSerial port(kPort, 300);
   std::thread sender([this] {
     pty_.Send("a");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -182,12 +183,12 @@ TEST_F(SerialTest, AWaitForSeveralBytesTakesThemInOneReadWithinItsTimeOut) {
   while (got.size() < 8 && port.ReadByte(b)) got.append(static_cast<char>(b));
   EXPECT_EQ(got, "abcdefgh");
 
-  // The rest of 64 bytes would take 260 ms: the time-out ends the wait first.
+  // The rest of 64 bytes would take 2.1 s: the time-out ends the wait first.
   pty_.Send("x");
   QElapsedTimer t;
   t.start();
   EXPECT_TRUE(port.WaitForInput(100, 64));
-  EXPECT_LT(t.elapsed(), 200);
+  EXPECT_LT(t.elapsed(), 1500);
   // What was taken from the line is purged with it.
   pty_.Send("yz");
   port.PurgeInput();

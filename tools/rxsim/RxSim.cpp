@@ -211,6 +211,16 @@ bool RxSim::WaitForFrames(std::size_t count, int timeoutMs) const {
                            [&] { return device_.Frames().size() >= count; });
 }
 
+bool RxSim::WaitForPtyInput(std::uint64_t bytes, int timeoutMs) const {
+  std::unique_lock l(mutex_);
+  const auto handled = [&] {
+    return ptyBytes_ >= bytes &&
+           std::all_of(channels_.begin(), channels_.end(), [](const auto& ch) { return ch->in.empty(); });
+  };
+  changed_.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return stop_ || handled(); });
+  return handled();
+}
+
 // --- links ---------------------------------------------------------------------
 
 bool RxSim::EnsureThread(std::string* error) {
@@ -321,6 +331,7 @@ void RxSim::Stop() {
     stop_ = true;
     Wake();
   }
+  changed_.notify_all();
   if (thread_.joinable()) thread_.join();
   std::lock_guard l(mutex_);
   for (auto& ch : channels_) close(ch->fd);
@@ -422,6 +433,7 @@ void RxSim::ReadFrom(Channel& ch, double now) {
     const ssize_t n = read(ch.fd, buf, sizeof buf);
     if (n > 0) {
       device_.LogInput({ch.id, now, std::string(buf, static_cast<std::size_t>(n))});
+      if (ch.pty) ptyBytes_ += static_cast<std::uint64_t>(n);
       for (ssize_t i = 0; i < n; ++i) {
         double due = now;
         if (byteTime > 0) {

@@ -74,6 +74,10 @@ class RxSim {
   void SetLogSink(std::function<void(const std::string&)> sink);
   // Waits until `count` frames have been logged in all.
   bool WaitForFrames(std::size_t count, int timeoutMs) const;
+  // Waits until `bytes` bytes have come over the pseudo-terminal in all and
+  // every byte that came has been handled; false when the time ran out or
+  // the simulator has stopped.
+  bool WaitForPtyInput(std::uint64_t bytes, int timeoutMs) const;
 
  private:
   struct Channel;
@@ -101,6 +105,7 @@ class RxSim {
   int ptySlave_ = -1;
   std::string ptyPath_;
   int nextId_ = 1;
+  std::uint64_t ptyBytes_ = 0;
   int tcpCount_ = 0;
   std::chrono::steady_clock::time_point start_;
 };
