@@ -118,6 +118,7 @@ class SimLine : public TSerialPort {
   }
   void SetDTR(bool on) override { port_->SetDTR(on); }
   void SetRTS(bool on) override { port_->SetRTS(on); }
+  bool HungUp() const override { return port_->HungUp(); }
 
  private:
   using Clock = std::chrono::steady_clock;
