@@ -603,7 +603,6 @@ TEST(CommandSequence, ShowsSavesAndUploadsWhatTheModelSays) {
   for (unsigned seed : Seeds({1, 2, 3, 4})) {
     Sequence sequence(seed, Steps(150));
     sequence.Run();
-    if (testing::Test::HasFailure()) break;
   }
 }
 
