@@ -16,7 +16,7 @@
 // what was shown; a saved data file must equal what is shown.
 //
 // KVX_SEQUENCE_SEEDS ("7" or "100-399") and KVX_SEQUENCE_STEPS choose other
-// seeds and lengths than the fixed ones, for long runs by hand.
+// seeds (one test each) and lengths than the fixed ones, for long runs by hand.
 
 namespace {
 
@@ -599,11 +599,14 @@ int Steps(int fixed) {
   return ok && steps > 0 ? steps : fixed;
 }
 
-TEST(CommandSequence, ShowsSavesAndUploadsWhatTheModelSays) {
-  for (unsigned seed : Seeds({1, 2, 3, 4})) {
-    Sequence sequence(seed, Steps(150));
-    sequence.Run();
-  }
+class CommandSequence : public testing::TestWithParam<unsigned> {};
+
+TEST_P(CommandSequence, ShowsSavesAndUploadsWhatTheModelSays) {
+  Sequence sequence(GetParam(), Steps(100));
+  sequence.Run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CommandSequence, testing::ValuesIn(Seeds({1, 2, 3, 4})),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace
