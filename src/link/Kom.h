@@ -27,7 +27,7 @@ class TProgressWindow {
   std::atomic<bool> Cancelled{false};
 };
 
-// The transfer thread of a login: downloads, uploads and the online poll.
+// TKom ("communication"): the transfer thread of a login: downloads, uploads and the online poll.
 // The GUI thread hands it one command at a time; it waits for the next one
 // on a condition. Shared: a transfer or a stop under way keeps it alive, and
 // the last owner's release ends the thread.

@@ -76,7 +76,7 @@ class TCommSetupView : public TLinkSettings {
   const PopisType* LanguageTable = nullptr;
 };
 
-// The one link to a receiver: a serial port or a TCP connection, with the
+// TKomunikace, "communication": the one link to a receiver: a serial port or a TCP connection, with the
 // command framing, the reply readers and the TCP keep-alive. Lives on the
 // GUI thread; one exchange at a time runs on the GUI thread or on the
 // transfer thread. The settings are its own fields (ConnectionType ...).
@@ -97,18 +97,22 @@ class TKomunikace : public QObject, public TLinkSettings {
   // Result of the last command attempt, 0 to 5.
   std::atomic<int> ErrorCode{0};
 
+  // Otevri, "open": opens the serial port or connects the socket.
   bool Otevri();
-  // Closes whatever is open. While an exchange holds the link it only marks
+  // Zavri, "close": closes whatever is open. While an exchange holds the link it only marks
   // the link lost; the close follows when the exchange lets go.
   void Zavri();
+  // PosliPrikaz, "send command": one framed command line, echo checked.
   bool PosliPrikaz(const QString& line);
-  // Exactly `count` reply characters, each within the per-character limit.
+  // PrijemDat, "data reception": exactly `count` reply characters, each within the per-character limit.
   bool PrijemDat(int count, QString& text);
   // One waiting byte, without waiting.
   bool JeEcho(std::uint8_t& byte);
+  // Nastav, "set": takes the settings (from the dialog's fields when given).
   bool Nastav();
   bool Nastav(TCommSetupView& form);
   void InitForm(TCommSetupView& form);
+  // NastavIni: the settings from the settings file.
   void NastavIni();
   void Jam();
 

@@ -37,9 +37,12 @@ class TRx {
   bool ReadMemory(QChar type, int address, int count, QString& data);
   // The identity and the model's entry into LoginDevice; Device is left alone.
   bool ReadInfo();
+  // CtiName, CtiPass: "read name", "read password" of the receiver.
   bool CtiName(QString& name);
   bool CtiPass(QString& password);
+  // OverHeslo, "verify password": the login's password check.
   bool OverHeslo();
+  // PisPass, "write password": a new password into the receiver.
   bool PisPass(const QString& password);
   bool ReadRxDef(TDevice& device);
   // Opens the link when needed, reads the identity and makes the transfer thread.

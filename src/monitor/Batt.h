@@ -23,7 +23,7 @@ struct TLowBatt {
   std::array<QString, 4> User;
 };
 
-// The battery list, kept in LowBatt.dat in the program folder and written
+// TBatt ("battery"): the battery list, kept in LowBatt.dat in the program folder and written
 // after every change. Entry r-1 is row r of the Battery page at all times.
 class TBatt {
  public:

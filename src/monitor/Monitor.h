@@ -34,12 +34,16 @@ class TMonitor {
   void Init();
 
   // --- Reception, activation, blinking
+  // Prijem, "reception": a transmitter heard in online mode.
   void Prijem(const QString& code, const QString& button);
+  // TlacitkaSouhlasi, "buttons agree": a reception's buttons match an event's.
   static bool TlacitkaSouhlasi(const QString& a, const QString& b);
   // The button text a reception is matched with: input texts for codes of input types ("A...").
   static QString InputButtonText(const QString& code, const QString& button);
+  // AktivujZpravu, DeaktivujZpravu: "activate", "deactivate message".
   void AktivujZpravu(int index);
   void DeaktivujZpravu(int index);
+  // BlikniOkna, "blink the windows": the message windows' colour toggle.
   void BlikniOkna();
   // The slot a new message window takes: the lowest free one, else a new one
   // placed after the last within the work area.
@@ -62,8 +66,10 @@ class TMonitor {
   void DeactivateAll();
 
   // --- Set-up editing (outside monitoring mode)
+  // PridejZpravu, PridejEvent: "add message", "add event".
   void PridejZpravu();
-  // The messages of the selected rows topRow..bottomRow of `MonitorGrid`.
+  // Edituj, Odstran ("edit", "remove"): the messages of the selected rows
+  // topRow..bottomRow of `MonitorGrid`.
   void Edituj(const TGridRows& monitorGrid, int topRow, int bottomRow);
   void Odstran(const TGridRows& monitorGrid, int topRow, int bottomRow);
   void PridejEvent(const QString& code, const QString& buttons, bool edit);
@@ -100,6 +106,7 @@ class TMonitor {
   static int RowOfNumber(const TGridRows& rows, int number);
 
   // --- The monitoring file
+  // Uloz, UlozJako, Nacti: "save", "save as", "load" the set-up.
   bool Uloz();
   // Reads `fileName` into a new set-up and takes it, with the name, only when
   // the whole file was read; otherwise the set-up, name and flags stay.

@@ -22,7 +22,7 @@ struct TSoundPacing {
   std::chrono::milliseconds IdlePause{500};
 };
 
-// The alarm sounds of active messages, played by a worker thread so that
+// TZvuky, "sounds": the alarm sounds of active messages, played by a worker thread so that
 // the GUI thread never waits for a sound. Each hand-over plays its kind once;
 // kind 5 repeats until another kind or a silence comes.
 class TZvuky final : public TAlarmSound {

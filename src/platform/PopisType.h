@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-// The language table: the program's texts indexed by their number. The
+// PopisType, "description type": the language table: the program's texts indexed by their number. The
 // loader fills it; every part that shows a text holds a reference, so a
 // language change is seen everywhere at once. A number the table does not
 // hold reads as an empty text.

@@ -22,7 +22,7 @@ inline constexpr int kMaxDataFilePositions = 9999;
 // next load.
 bool SaveDataFile(kvx::DataContext& ctx, const QString& path);
 
-// Makes the file the current content: model (unless a receiver is logged
+// Otevri, "open": makes the file the current content: model (unless a receiver is logged
 // in), image and records with their comments. Every check runs on a copy;
 // a rejected file changes nothing. True when the file was taken; the caller
 // then sets its flags and refreshes.

@@ -16,7 +16,7 @@
 
 namespace kvx {
 
-// Working state of a multi-relay record: the relay shown and working copies
+// TRele, "relay": working state of a multi-relay record: the relay shown and working copies
 // of the function and time fields.
 struct TRele {
   int Number = 1;

@@ -7,7 +7,7 @@
 
 #include "platform/PopisType.h"
 
-// One check or auto-fill rule line: key pattern "=" value pattern "@" then
+// TKontrola, "check": one check or auto-fill rule line: key pattern "=" value pattern "@" then
 // code "=" text pairs separated by "," and closed by "#". Keys and Values are
 // parallel and hold at least one element.
 struct TKontrola {
