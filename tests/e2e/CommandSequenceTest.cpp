@@ -546,6 +546,10 @@ class Sequence {
       const std::optional<FileData> read = seq::ReadFile(target, &why);
       expect(read && *read == file, QStringLiteral("%1 holds %2\n    expected %3")
                                         .arg(target, read ? seq::Describe(*read) : why, seq::Describe(file)));
+      // And the program opens it to them.
+      const std::vector<Slot> reopened = Reopen(target);
+      const std::vector<Slot> expected = SlotsOf(file);
+      expect(reopened == expected, QStringLiteral("%1 reopens to other records").arg(target));
     }
     backupsBefore_ = backups;
 
@@ -564,6 +568,22 @@ class Sequence {
       }
     }
     return d;
+  }
+
+  // The records of a data file as the program opens it without a receiver.
+  std::vector<Slot> Reopen(const QString& path) {
+    TWorkspace opened;
+    opened.LanguageTable = run_.Ws().LanguageTable;
+    kvx::test::SetProgramFolder(opened, run_.Ws().AppDir);
+    TDevice device;
+    QString image, encoded;
+    kvx::DataContext ctx = opened.Context(device, image, encoded);
+    if (!Otevri(ctx, path)) return {};
+    const bool head = seq::FindModel(device.Model) && seq::FindModel(device.Model)->head;
+    std::vector<Slot> records(std::size_t(device.Positions) + 1);
+    for (int p = 1; p <= device.Positions && p < int(opened.Records.size()); ++p)
+      records[std::size_t(p)] = ShownSlot(opened.Records[std::size_t(p)], head);
+    return records;
   }
 
   unsigned seed_;
