@@ -387,6 +387,13 @@ class Sequence {
       QCoreApplication::processEvents();
       what += page == kvx::kMemoryPage ? QStringLiteral(" on Memory") : QStringLiteral(" on File");
       TGrid* grid = PageGrid(page);
+      if (page == kvx::kUserPage && Chance(rng_, 0.3)) {
+        // A click on a header sorts the File view by that column.
+        const int column = std::uniform_int_distribution<int>(0, grid->ColCount() - 1)(rng_);
+        emit grid->HeaderClicked(column, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        what += QStringLiteral(" sorted by %1").arg(grid->Rows().Header.value(column));
+      }
       const std::vector<int>& rows = grid->Rows().Positions;
       const bool any = !rows.empty() && rows.front() != 0;
       std::vector<int> selected;
@@ -506,6 +513,15 @@ class Sequence {
       std::vector<int> at = rows.Positions;
       if (sorted) std::sort(at.begin(), at.end());
       expect(at == positions, QStringLiteral("%1 shows other positions").arg(QLatin1String(name)));
+      const int positionColumn = int(rows.Header.indexOf(run_.Text(txt::kColPosition)));
+      for (std::size_t r = 0; positionColumn >= 0 && r < rows.Positions.size(); ++r)
+        if (rows.Positions[r] > 0)
+          expect(rows.Cells[r].value(positionColumn) == QString::number(rows.Positions[r]),
+                 QStringLiteral("%1 row %2 shows position %3 for %4")
+                     .arg(QLatin1String(name))
+                     .arg(r + 1)
+                     .arg(rows.Cells[r].value(positionColumn))
+                     .arg(rows.Positions[r]));
       const int serialColumn = int(rows.Header.indexOf(run_.Text(txt::kColSerial)));
       for (std::size_t r = 0; serialColumn >= 0 && r < rows.Positions.size(); ++r) {
         const int p = rows.Positions[r];
