@@ -96,10 +96,16 @@ QString Hex(std::mt19937& rng, int digits) {
   return s;
 }
 
+// Letters, digits, blanks inside and letters that the code page writes as
+// one byte above 7Fh.
 QString Word(std::mt19937& rng, int most) {
+  static const QString letters =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \u00E1\u00E9\u00ED\u00F3\u00FD\u00C4\u00F6");
   const int n = std::uniform_int_distribution(0, most)(rng);
   QString s;
-  for (int i = 0; i < n; ++i) s += QChar(u'A' + std::uniform_int_distribution(0, 25)(rng));
+  for (int i = 0; i < n; ++i)
+    s += letters[std::uniform_int_distribution<qsizetype>(0, letters.size() - 1)(rng)];
+  if (s.endsWith(u' ')) s.back() = u'Z';
   return s;
 }
 
@@ -190,7 +196,7 @@ class Sequence {
     tx.channels = QStringLiteral("01");
     tx.time = Hex(rng_, 4);
     if (head) tx.head = QString::number(std::uniform_int_distribution(1, 9)(rng_));
-    tx.user[0] = Word(rng_, 10);
+    tx.user[0] = Word(rng_, 16);
     return tx;
   }
 
@@ -308,7 +314,7 @@ class Sequence {
       c.serial = fresh.serial;
       if (Chance(rng_, 0.3)) c.buttons = fresh.buttons;
     }
-    if (Chance(rng_, 0.3)) c.name = Word(rng_, 10);
+    if (Chance(rng_, 0.3)) c.name = Word(rng_, 16);
     if (Chance(rng_, 0.3)) c.userId = std::uniform_int_distribution(0, 999)(rng_);
     if (Chance(rng_, 0.3)) c.user2 = Word(rng_, 8);
     if (Chance(rng_, 0.2)) c.txType = Chance(rng_, 0.5) ? QStringLiteral("Key 2") : QStringLiteral("-");
