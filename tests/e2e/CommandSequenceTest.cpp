@@ -246,8 +246,14 @@ class Sequence {
         if (Chance(rng_, 0.5) && static_cast<int>(out.size()) < most) out.push_back(t);
       return out;
     };
-    // The receiver: some of them with holes, erased after them.
-    const FileData memory = MakeFile(rx, positions, some(20), true);
+    std::vector<Tx> full = some(positions);
+    while (static_cast<int>(full.size()) < positions) full.push_back(NewTx(false));
+    // The receiver: mostly some of them with holes, erased after them; now
+    // and then full or erased.
+    const int kind = std::uniform_int_distribution(0, 9)(rng_);
+    const FileData memory = kind == 0   ? MakeFile(rx, positions, {}, false)
+                            : kind == 1 ? MakeFile(rx, positions, full, false)
+                                        : MakeFile(rx, positions, some(20), true);
     receiver_ = memory.cells;
     QString image;
     for (int i = 1; i <= positions; ++i) image += seq::EncodeCell(rx, receiver_[std::size_t(i)]);
@@ -257,8 +263,6 @@ class Sequence {
       bytes.push_back(std::uint8_t(image.mid(i, 2).toUInt(nullptr, 16)));
     run_.sim.WriteMemory(run_.sim.GetLayout().memoryStart, bytes);
 
-    std::vector<Tx> full = some(positions);
-    while (static_cast<int>(full.size()) < positions) full.push_back(NewTx(false));
     std::vector<Tx> other;
     for (const Tx& t : some(12)) {
       Tx o = t;
