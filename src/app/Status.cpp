@@ -1,6 +1,6 @@
 #include "app/Status.h"
 
-#include "receiver/MainPage.h"
+#include "app/CommandStates.h"
 
 TStatusView ComputeStatus(const TStatusInput& in) {
   TStatusView v;
@@ -19,12 +19,7 @@ TStatusView ComputeStatus(const TStatusInput& in) {
   }
   if (in.MonitorHasContent) v.MonitorMarked = !in.MonitorSaved;
   if (in.MessagesPanelVisible) return v;
-  switch (in.ActivePage) {
-    case kvx::kMemoryPage: v.EditingEnabled = in.LoggedIn; break;
-    case kvx::kUserPage: v.EditingEnabled = in.DataFileOpen; break;
-    case kvx::kMonitorPage: v.EditingEnabled = true; break;
-    default: v.EditingEnabled = false;
-  }
+  v.EditingEnabled = EditCommandsEnabled(in.ActivePage, in.LoggedIn, in.DataFileOpen);
   return v;
 }
 

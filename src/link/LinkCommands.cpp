@@ -136,6 +136,7 @@ void TLinkCommands::CompleteLogin() {
   rx_.CommitLogin();
   ws_.RxFunctions.Load(rx_.Device.Model);
   ws_.LoggedIn = true;
+  ws_.Capacity = rx_.LoginDevice.Positions;
   if (!ws_.DataFileOpen) {
     kvx::DataContext ctx = Context();
     CreateBlankMemory(ctx, rx_.Device.Model);
@@ -234,8 +235,11 @@ bool TLinkCommands::Download() {
     return wasOnline && form.Cancelled;
   }
   kvx::DataContext ctx = Context();
+  // The receiver's memory, whatever the records held before.
+  rx_.Device.Positions = ws_.Capacity;
   if (!DecodeMemory(ctx)) {
     rx_.Image = before;
+    rx_.Device.Positions = deviceBefore.Positions;
     return false;
   }
   if (ws_.Settings.Backup) WriteBackup();
@@ -264,6 +268,10 @@ bool TLinkCommands::Upload() {
       return false;
     }
   }
+  // Records of a larger memory stay with the user; the receiver takes
+  // those that fit.
+  const bool fits = PackedCount(rx_.Device, ws_.Records) <= ws_.Capacity;
+  if (!fits) kvx::ShowError(ws_.LanguageTable[txt::kFileMorePositions]);
   if (!AskYes(txt::kAskUpload, ws_.LanguageTable)) return false;
   const bool wasOnline = ws_.Online;
   if (wasOnline) shell_.StopOnline();
@@ -279,6 +287,8 @@ bool TLinkCommands::Upload() {
   if (ws_.DataFileOpen && UsedPositions(rx_.Device, ws_.Records) != before) ws_.FileSaved = false;
   shell_.RefreshViews();
   if (!encoded) return false;
+  const qsizetype room = static_cast<qsizetype>(ws_.Capacity) * rx_.Device.EmptyPattern.size();
+  if (rx_.EncodedImage.size() > room) rx_.EncodedImage.truncate(room);
   if (!rx_.OverHeslo()) {
     LogoutAsking();
     return false;
@@ -289,7 +299,7 @@ bool TLinkCommands::Upload() {
   kom->CommForm = &form;
   shell_.CloseInfo();
   shell_.ProcessEvents();
-  if (kom->RunTransfer(TKom::kUpload)) ws_.MemoryChanged = false;
+  if (kom->RunTransfer(TKom::kUpload) && fits) ws_.MemoryChanged = false;
   ws_.Changed();
   shell_.RefreshViews();
   return wasOnline;

@@ -1,5 +1,7 @@
 #include "link/Rx.h"
 
+#include <algorithm>
+
 #include "link/CommandLine.h"
 #include "link/Komunikace.h"
 #include "platform/MessageBox.h"
@@ -155,8 +157,10 @@ bool TRx::Init() {
 
 void TRx::CommitLogin() {
   const int used = Device.UsedCount;
+  const int positions = Device.Positions;
   Device = LoginDevice;
   Device.UsedCount = used;
+  Device.Positions = std::max(Device.Positions, positions);
 }
 
 void TRx::DeInit() {

@@ -50,7 +50,9 @@ class TRx {
   // Ends the transfer thread and closes the link.
   void DeInit();
   // The login completed: its receiver becomes the current model. The used
-  // count stays: it belongs to the records in memory, not to the receiver.
+  // count stays, and so do positions beyond the receiver's capacity: they
+  // belong to the records in memory (a data file of a larger memory), not
+  // to the receiver.
   void CommitLogin();
 
   static bool HexToInt(QStringView text, int& value);

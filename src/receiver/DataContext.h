@@ -25,6 +25,8 @@ struct DataContext {
   // A receiver is logged in: its model and capacity hold over files and
   // blank memories.
   const bool& LoggedIn;
+  // Its capacity in records, while one is logged in.
+  const int& Capacity;
 };
 
 }  // namespace kvx

@@ -43,7 +43,7 @@ bool ReadHead(kvx::LineReader& reader, const QString& path, const kvx::DataConte
       Fail(ctx, kvx::txt::kFileOtherModel);
       return false;
     }
-    if (*n > ctx.Device.Positions) {
+    if (*n > ctx.Capacity) {
       Fail(ctx, kvx::txt::kFileMorePositions);
       return false;
     }
@@ -138,6 +138,7 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
   QString image;
   if (!ReadHead(reader, path, ctx, true, fileDevice, image)) return false;
   TDevice device = ctx.LoggedIn ? ctx.Device : fileDevice;
+  if (ctx.LoggedIn) device.Positions = ctx.Capacity;
   const qsizetype length = device.EmptyPattern.size();
   const qsizetype wanted = static_cast<qsizetype>(std::max(0, device.Positions)) * length;
   if (image.size() < wanted) image += device.EmptyPattern.repeated((wanted - image.size()) / length);

@@ -248,6 +248,14 @@ bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage) {
   return true;
 }
 
+int PackedCount(const TDevice& device, const TRecords& records) {
+  const int last = std::min({device.UsedCount, device.Positions, static_cast<int>(records.size()) - 1});
+  int count = 0;
+  for (int i = 1; i <= last; ++i)
+    if (!records[static_cast<std::size_t>(i)].Empty) ++count;
+  return count;
+}
+
 void ClearRecord(const TDevice& device, TRecords& records, int position) {
   if (position < 1 || position >= static_cast<int>(records.size())) return;
   TData& r = records[static_cast<std::size_t>(position)];
@@ -273,7 +281,9 @@ bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model) {
     kvx::ShowError(ctx.LanguageTable[kvx::txt::kWrongFormat], table.FileName);
     return false;
   }
-  if (!ctx.LoggedIn) {
+  if (ctx.LoggedIn) {
+    ctx.Device.Positions = ctx.Capacity;
+  } else {
     ctx.Device = device;
     ctx.Device.Positions = table.RecordCount;
   }

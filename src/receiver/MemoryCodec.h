@@ -28,6 +28,9 @@ bool DecodeMemory(TDevice& device, QStringView image, TRecords& records);
 // `encodedImage` holds the records before the failing one.
 bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage);
 
+// The number of records a packing keeps: those not empty up to the used count.
+int PackedCount(const TDevice& device, const TRecords& records);
+
 // Makes the record at `position` empty, keeping its field lengths, its
 // position and its sort mark. Positions outside the records are ignored.
 void ClearRecord(const TDevice& device, TRecords& records, int position);

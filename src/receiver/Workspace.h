@@ -35,6 +35,10 @@ class TWorkspace : public QObject {
   TRxFnc RxFunctions{&LanguageTable};
 
   bool LoggedIn = false;
+  // The logged-in receiver's capacity in records. The records may hold
+  // more: a data file of a larger memory opened before the login keeps
+  // them all.
+  int Capacity = 0;
   bool Online = false;
   bool MemoryDownloaded = false;
   bool DataFileOpen = false;
@@ -66,7 +70,7 @@ class TWorkspace : public QObject {
   // The context of the data operations on these records, tables, folder and
   // login, over a receiver's model and memory images.
   kvx::DataContext Context(TDevice& device, QString& image, QString& encodedImage) {
-    return {device, image, encodedImage, Records, RxFunctions, LanguageTable, AppDir, LoggedIn};
+    return {device, image, encodedImage, Records, RxFunctions, LanguageTable, AppDir, LoggedIn, Capacity};
   }
 
   void Changed() { emit changed(); }

@@ -460,7 +460,7 @@ TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   Start();
   ASSERT_TRUE(program->MainForm.Shell().RestoreDataFile(file));
   const PopisType& t = program->Workspace.LanguageTable;
-  TGrid* user = program->MainForm.Grid("UserGrid");
+  TGrid* user = program->MainForm.findChild<TGrid*>("UserGrid");
   const int columns = user->ColCount();
   ASSERT_EQ(user->Cell(2, 0), t[kvx::txt::kUser2Caption]);
   for (int c = 0; c < columns; ++c) user->SetColWidth(c, 40 + c);
@@ -480,7 +480,7 @@ TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   const bool multi = program->Workspace.Layout() == TViewLayout::Multi;
   EXPECT_EQ(Setting("Setup", multi ? "UserMulti2Visible" : "UserSingle2Visible"), "0");
   // The Monitoring page's event lists follow too.
-  TGrid* active = program->MainForm.Grid("ActiveGrid");
+  TGrid* active = program->MainForm.findChild<TGrid*>("ActiveGrid");
   EXPECT_EQ(active->Cell(3, 0), "Door");
   EXPECT_EQ(active->Cell(4, 0), t[kvx::txt::kUser3Caption]);
   kvx::test::SaveScreenshot(program->MainForm, "AppSetupForm-FileViewAfterOk");

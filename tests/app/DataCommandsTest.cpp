@@ -47,7 +47,7 @@ class DataWorld : public kvx::test::ProgramFolder {
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
   TDevice& Device() { return Form().Shell().Receiver.Device; }
-  TGrid& Grid(const char* name) { return *Form().Grid(name); }
+  TGrid& Grid(const char* name) { return *Form().findChild<TGrid*>(name); }
   int Page() { return Form().PageControl()->ActivePageIndex(); }
   QString Text(int n) { return Ws().LanguageTable[n]; }
 

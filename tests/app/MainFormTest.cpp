@@ -18,8 +18,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 #include "ShellWorld.h"
+#include "app/CommandStates.h"
+#include "app/forms/MonitorPageController.h"
+#include "app/forms/OnlineController.h"
 #include "app/forms/Program.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
@@ -159,6 +163,75 @@ TEST(MainForm, TheStatusFollowsTheState) {
   EXPECT_FALSE(Child<QToolButton>(f, "ToolButtonDelete")->isEnabled());
 }
 
+// Each command's control: a menu item, a menu's title item or a tool button.
+QWidget* ToolButton(TMainForm& f, const char* name) { return Child<QToolButton>(f, name); }
+
+TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
+  WindowWorld w;
+  w.Start();
+  TMainForm& f = w.Form();
+  const auto item = [&f](const char* name) {
+    return f.findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+  };
+  // Shown, so that the Monitor item reports its own state.
+  item("MenuMonitor")->setVisible(true);
+  const auto menu = [&f](const char* name) { return Child<QMenu>(f, name)->menuAction(); };
+  const std::function<bool()> controls[kCommandCount] = {
+      [&] { return item("MenuNew")->isEnabled(); },
+      [&] { return item("MenuOpen")->isEnabled(); },
+      [&] { return item("MenuSave")->isEnabled(); },
+      [&] { return item("MenuAdd")->isEnabled(); },
+      [&] { return item("MenuEdit")->isEnabled(); },
+      [&] { return item("MenuDelete")->isEnabled(); },
+      [&] { return item("MenuCommSetup")->isEnabled(); },
+      [&] { return item("MenuLogin")->isEnabled(); },
+      [&] { return item("MenuPassChange")->isEnabled(); },
+      [&] { return item("MenuUpload")->isEnabled(); },
+      [&] { return item("MenuDownload")->isEnabled(); },
+      [&] { return item("MenuOnline")->isEnabled(); },
+      [&] { return item("MenuMonitor")->isEnabled(); },
+      [&] { return menu("MFile")->isEnabled(); },
+      [&] { return menu("MEdit")->isEnabled(); },
+      [&] { return menu("MCommunication")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonNew")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonOpen")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonSave")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonAdd")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonEdit")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonDelete")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonLogin")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonUpload")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonDownload")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonOnline")->isEnabled(); },
+      [&] { return ToolButton(f, "ToolButtonMonitor")->isEnabled(); },
+  };
+  const auto expect = [&](const char* step, const TCommandState& state) {
+    EXPECT_EQ(f.CommandState().Editing, state.Editing) << step;
+    EXPECT_EQ(f.CommandState().LinkCommand, state.LinkCommand) << step;
+    EXPECT_EQ(f.CommandState().OnlineBusy, state.OnlineBusy) << step;
+    EXPECT_EQ(f.CommandState().MonitoringMode, state.MonitoringMode) << step;
+    const TCommandSet enabled = EnabledCommands(state);
+    for (int c = 0; c < kCommandCount; ++c) EXPECT_EQ(controls[c](), enabled[c]) << step << ", command " << c;
+  };
+  // Memory page, nobody logged in: the status refresh disables the edit commands.
+  expect("start", {});
+  f.DisableCommCommands(0);
+  expect("a link command runs", {.LinkCommand = TLinkHold::All});
+  f.EnableCommCommands();
+  f.Online().DisableCommCommands(0);
+  expect("online mode reads", {.OnlineBusy = true});
+  f.MonitorPage().ShowMessagesPanel(true);
+  expect("monitoring mode during the read", {.OnlineBusy = true, .MonitoringMode = true});
+  f.Online().EnableCommCommands();
+  expect("the read ends in monitoring mode", {.MonitoringMode = true});
+  f.ShowPage(kvx::kMonitorPage);
+  QCoreApplication::processEvents();
+  expect("monitoring mode leaves the edit commands", {.MonitoringMode = true});
+  f.MonitorPage().ShowMessagesPanel(false);
+  QCoreApplication::processEvents();
+  expect("monitoring mode left on the Monitoring page", {.Editing = true});
+}
+
 TEST(MainForm, ACaptionEndingInAStarSurvivesTheMarker) {
   WindowWorld w;
   QStringList lng;
@@ -192,11 +265,11 @@ TEST(MainForm, SettingsReachTheWindowAndComeBack) {
   TMainForm& f = w.Form();
   EXPECT_EQ(f.PageControl()->ActivePageIndex(), kvx::kMonitorPage);
   EXPECT_FALSE(f.PageControl()->TabVisible(4));
-  EXPECT_EQ(f.Grid("ActiveGrid")->ColWidth(1), 99);
-  EXPECT_EQ(f.Grid("MessageGrid")->ColWidth(2), 150);
-  EXPECT_EQ(f.Grid("BatteryGrid")->ColCount(), 8);
+  EXPECT_EQ(f.findChild<TGrid*>("ActiveGrid")->ColWidth(1), 99);
+  EXPECT_EQ(f.findChild<TGrid*>("MessageGrid")->ColWidth(2), 150);
+  EXPECT_EQ(f.findChild<TGrid*>("BatteryGrid")->ColCount(), 8);
   EXPECT_EQ(f.size(), QSize(760, 600));
-  f.Grid("HistoryGrid")->SetColWidth(8, 77);
+  f.findChild<TGrid*>("HistoryGrid")->SetColWidth(8, 77);
   f.close();
   EXPECT_EQ(w.Setting("Setup", "PageControl"), "4");
   EXPECT_EQ(w.Setting("ActiveGrid", "Height"), "140");
@@ -305,7 +378,7 @@ TEST(MainForm, Screenshot) {
     rows.Cells.push_back({QString::number(r),
                           QStringLiteral("x0%1").arg(0x1A2B0 + r, 5, 16, QChar(u'0')).toUpper(), "A",
                           "Monostable", "01", "0:01,000"});
-  f.Grid("UserGrid")->SetRows(rows);
+  f.findChild<TGrid*>("UserGrid")->SetRows(rows);
   w.Ws().FileSaved = false;
   w.Ws().Changed();
   f.resize(710, 550);

@@ -53,7 +53,7 @@ class MonitorWorld : public kvx::test::ProgramFolder {
   TWorkspace& Ws() { return program->Workspace; }
   TMonitorPageController& Page() { return Form().MonitorPage(); }
   TMonitor& Monitor() { return Page().Monitor(); }
-  TGrid* Grid(const char* name) { return Form().Grid(name); }
+  TGrid* Grid(const char* name) { return Form().findChild<TGrid*>(name); }
   void Trigger(const char* action) { Child<QAction>(Form(), action)->trigger(); }
 
   // Messages numbered in order, the page rebuilt.

@@ -94,7 +94,7 @@ class OnlineWindow : public kvx::test::ProgramFolder {
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
   const PopisType& T() { return Ws().LanguageTable; }
-  TGrid& Grid(const char* name) { return *Form().Grid(name); }
+  TGrid& Grid(const char* name) { return *Form().findChild<TGrid*>(name); }
   QString Edit(const char* name) { return Form().findChild<QLineEdit*>(QLatin1String(name))->text(); }
   QAction* Action(const char* name) { return Form().findChild<QAction*>(QLatin1String(name)); }
   QCheckBox* Box(int n) { return Form().findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(n)); }

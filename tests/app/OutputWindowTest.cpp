@@ -124,7 +124,7 @@ class OutputPrintTest : public ::testing::Test {
 TEST_F(OutputPrintTest, FileViewFromTheMenu) {
   OutputWindow w;
   w.FileView(60);
-  const TGridRows rows = w.Form().Grid("UserGrid")->Rows();
+  const TGridRows rows = w.Form().findChild<TGrid*>("UserGrid")->Rows();
   ASSERT_EQ(rows.Cells.size(), 60u);
   w.Trigger("MenuPrint");
   EXPECT_EQ(w.Printer->Calls, 1);
@@ -175,7 +175,7 @@ TEST(OutputExport, FileAndMemoryViewsFromTheMenu) {
   w.FileView(8);
   w.Chooser->Path = w.Path("list.xls");
   w.Trigger("MenuExport");
-  const TGridRows userRows = w.Form().Grid("UserGrid")->Rows();
+  const TGridRows userRows = w.Form().findChild<TGrid*>("UserGrid")->Rows();
   ASSERT_TRUE(ExportGrid(
       w.Path("direct.xls"), userRows,
       FileExportCells(w.Form().RecordViews().Views.ColumnMap(), static_cast<int>(userRows.Header.size()))));
@@ -223,7 +223,7 @@ TEST(OutputExport, HistoryPageTypesItsTimesAndUserNumber) {
   w.Chooser->Path = w.Path("history.xls");
   w.Trigger("MenuExport");
 
-  const TGridRows rows = w.Form().Grid("HistoryGrid")->Rows();
+  const TGridRows rows = w.Form().findChild<TGrid*>("HistoryGrid")->Rows();
   ASSERT_EQ(rows.Cells.size(), 2u);
   std::vector<QDateTime> times;
   for (const THistoryRec& e : history.Items()) times.push_back(e.Time);

@@ -52,7 +52,7 @@ class ViewsWindow : public kvx::test::ProgramFolder {
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
   const PopisType& T() { return Ws().LanguageTable; }
-  TGrid& Grid(const char* name) { return *Form().Grid(name); }
+  TGrid& Grid(const char* name) { return *Form().findChild<TGrid*>(name); }
 
   // Records of a Single receiver (MK8TRA-S); the one at position 4 has buttons "0".
   void SingleRecords() {

@@ -23,6 +23,7 @@ namespace {
 namespace txt = kvx::txt;
 using kvx::IdCancel;
 using kvx::IdNo;
+using kvx::IdOk;
 using kvx::IdYes;
 using kvx::test::FileComments;
 using kvx::test::FileImage;
@@ -256,6 +257,44 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
     EXPECT_EQ(run.EncodedNow(), run.ReceiverImage());
     EXPECT_EQ(ReadBytes(file), bytes);
   }
+}
+
+TEST(CommandOrder, ADataFileLargerThanTheReceiverStaysWholeThroughLoginSaveAndUpload) {
+  ProgramRun run;
+  const int full = run.Device().Positions;
+  // Every position used, so that no erase block setting changes an empty one.
+  const QString file = run.WriteSiteFile("site.kvt", full, 5);
+  const QByteArray bytes = ReadBytes(file);
+  const QStringList transmitters = run.Transmitters(FileImage(file));
+  // A receiver of the same model with half the memory.
+  auto layout = run.sim.GetLayout();
+  layout.memoryEnd = layout.memoryStart + (layout.memoryEnd - layout.memoryStart + 1) / 2 - 1;
+  run.sim.SetLayout(layout);
+  run.LoadReceiver(3, 1);
+  const int capacity = run.Device().Positions;
+  ASSERT_LT(capacity, full);
+  run.Start();
+  run.files.answers = {file};
+  run.Trigger("MenuOpen");
+  run.Trigger("MenuLogin");
+  ASSERT_TRUE(run.Ws().LoggedIn);
+
+  run.Trigger("MenuSave");
+  EXPECT_TRUE(run.Ws().FileSaved);
+  EXPECT_TRUE(ReadBytes(file) == bytes) << FileComments(file).size();
+  const std::vector<int>& rows = run.Form().findChild<TGrid*>("UserGrid")->Rows().Positions;
+  EXPECT_NE(std::find(rows.begin(), rows.end(), full), rows.end());
+
+  run.messages.Clear();
+  run.messages.Answer(IdOk);
+  run.messages.Answer(IdYes);
+  run.Trigger("MenuUpload");
+  EXPECT_EQ(run.messages.Texts(),
+            (QStringList{run.Text(txt::kFileMorePositions), run.Text(txt::kAskUpload)}));
+  EXPECT_TRUE(run.Transmitters(run.ReceiverImage()) == transmitters.mid(0, capacity));
+  EXPECT_TRUE(run.Ws().MemoryChanged);
+  run.Trigger("MenuSave");
+  EXPECT_TRUE(ReadBytes(file) == bytes) << FileComments(file).size();
 }
 
 TEST(CommandOrder, ImportedCommentsAreChangesThatCloseAsksToSave) {

@@ -35,7 +35,7 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   ASSERT_GT(ws.Records.size(), 6u);
   EXPECT_FALSE(ws.Records[1].Empty);
   // The Memory view shows what came.
-  TGrid* memGrid = run.Form().Grid("MemGrid");
+  TGrid* memGrid = run.Form().findChild<TGrid*>("MemGrid");
   EXPECT_TRUE(memGrid->isVisible());
   EXPECT_GE(memGrid->RowCount(), 2);
   EXPECT_EQ(run.Form().PageControl()->ActivePageIndex(), kvx::kMemoryPage);
@@ -56,7 +56,7 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   EXPECT_EQ(ws.DataFilePath, file);
 
   // A new name and comment for a record through Edit, then Save.
-  run.Form().Grid("UserGrid")->SetRow(1);
+  run.Form().findChild<TGrid*>("UserGrid")->SetRow(1);
   run.Trigger("MenuEdit");
   ASSERT_EQ(run.editor.positions.size(), 1u);
   const int p = run.editor.positions[0];
@@ -152,7 +152,7 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
   EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuDownload"))->isEnabled());
 
   // Login again logs out: the Memory view is hidden and emptied.
-  TGrid* memGrid = run.Form().Grid("MemGrid");
+  TGrid* memGrid = run.Form().findChild<TGrid*>("MemGrid");
   memGrid->show();
   run.Trigger("MenuLogin");
   EXPECT_FALSE(run.Ws().LoggedIn);

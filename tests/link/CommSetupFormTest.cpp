@@ -58,7 +58,7 @@ TEST_F(CommSetupFormTest, ShowsTheSettingsWithTheLanguagesTexts) {
   EXPECT_FALSE(form.IPAddressEdit()->isVisible());
   form.SetConnTypeIndex(1);
   EXPECT_FALSE(form.ComboPortNum()->isVisible());
-  EXPECT_FALSE(form.Control("Label1")->isVisible());
+  EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("Label1"))->isVisible());
   EXPECT_TRUE(form.IPAddressEdit()->isVisible());
   EXPECT_TRUE(form.IPPortEdit()->isVisible());
 }
@@ -108,7 +108,7 @@ TEST_P(CommSetupChecksTest, InTheirOrder) {
   EXPECT_EQ(got[0].caption, QStringLiteral("Varnel"));
   EXPECT_EQ(got[0].icon, kvx::MsgIcon::Error);
   EXPECT_TRUE(form.isVisible());
-  QWidget* focus = form.Control(c.focus);
+  QWidget* focus = form.findChild<QWidget*>(QLatin1String(c.focus));
   // A control of the other connection type is hidden and cannot take the focus.
   if (!focus->isVisible()) return;
   QWidget* focused = form.focusWidget();

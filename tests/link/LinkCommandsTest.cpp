@@ -2,8 +2,10 @@
 
 #include "LinkWorkspace.h"
 #include "link/PasswordChecks.h"
+#include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "receiver/DataFile.h"
+#include "support/FileBytes.h"
 
 using namespace kvx::test;
 namespace txt = kvx::txt;
@@ -20,6 +22,12 @@ std::vector<std::uint8_t> PasswordBytes(const std::string& password) {
   std::vector<std::uint8_t> bytes(password.begin(), password.end());
   bytes.resize(16, 0);
   return bytes;
+}
+
+// A data file's model and number of positions.
+std::string FileHead(const QString& path) {
+  kvx::LineReader reader;
+  return reader.Open(path) ? reader.Lines().mid(0, 2).join(u' ').toStdString() : std::string();
 }
 
 // Every command ends this way, whatever happened.
@@ -584,6 +592,86 @@ TEST(UploadCommand, NoToTheQuestionOpensNoConnection) {
   EXPECT_TRUE(w.ws.Online);
   EXPECT_TRUE(w.ws.MemoryChanged);
   ExpectEnded(w);
+}
+
+// A data file of a larger memory than the receiver's, opened before the
+// login: the login takes none of its records away, a save writes them all,
+// and an upload sends what the receiver holds, saying so when that is not
+// every record.
+TEST(LoginCommand, KeepsEveryRecordOfADataFileLargerThanTheReceiver) {
+  for (const int filled : {1000, 40}) {
+    SCOPED_TRACE(filled);
+    CommandWorld w(Via::Tcp);
+    w.FillRecords(filled);
+    w.commands.MenuDownloadClick();
+    const int full = w.rx->Device.Positions;
+    const int digits = static_cast<int>(w.rx->Device.EmptyPattern.size());
+    ASSERT_EQ(static_cast<int>(w.ws.Records.size()), full + 1);
+    const int used = w.rx->Device.UsedCount;
+    w.ws.Records[std::size_t(used - 1)].User[1] = QStringLiteral("typed");
+    const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
+    kvx::DataContext ctx = w.ws.Context(w.rx->Device, w.rx->Image, w.rx->EncodedImage);
+    ASSERT_TRUE(SaveDataFile(ctx, file));
+    const QByteArray bytes = kvx::test::ReadBytes(file);
+    w.commands.MenuLoginClick();
+    ASSERT_FALSE(w.ws.LoggedIn);
+
+    // A receiver of half that memory, with a mark after it that no write may reach.
+    auto layout = w.sim.GetLayout();
+    layout.memoryEnd = layout.memoryStart + (layout.memoryEnd - layout.memoryStart + 1) / 2 - 1;
+    w.sim.SetLayout(layout);
+    const int capacity = (layout.memoryEnd - layout.memoryStart + 1) / (digits / 2);
+    const bool fits = used <= capacity;
+    ASSERT_EQ(fits, filled != 1000);
+    w.FillRecords(3, 11);
+    const std::vector<std::uint8_t> mark(32, 0x5A);
+    w.sim.WriteMemory(layout.memoryEnd + 1, mark);
+    ASSERT_TRUE(Otevri(ctx, file));
+    w.ws.DataFileOpen = true;
+    w.ws.DataFilePath = file;
+    const QStringList records = w.RecordTexts();
+    ASSERT_EQ(records.size(), used);
+
+    w.commands.MenuLoginClick();
+    ASSERT_TRUE(w.ws.LoggedIn);
+    EXPECT_TRUE(w.RecordTexts() == records);
+    ASSERT_TRUE(SaveDataFile(ctx, file));
+    EXPECT_TRUE(kvx::test::ReadBytes(file) == bytes) << FileHead(file);
+    // Opened now, the same file is one the receiver cannot hold.
+    w.ClearLog();
+    EXPECT_FALSE(Otevri(ctx, file));
+    EXPECT_EQ(w.messages.Texts(), Texts({txt::kFileMorePositions}));
+    EXPECT_TRUE(w.RecordTexts() == records);
+
+    w.ClearLog();
+    if (!fits) w.messages.Answer(kvx::IdOk);
+    w.messages.Answer(kvx::IdYes);
+    w.ws.MemoryChanged = true;
+    w.commands.MenuUploadClick();
+    ExpectEnded(w);
+    EXPECT_EQ(w.messages.Texts(),
+              fits ? Texts({txt::kAskUpload}) : Texts({txt::kFileMorePositions, txt::kAskUpload}));
+    const QString sent = QString::fromStdString(w.sim.RecordImage());
+    EXPECT_EQ(sent.size(), (layout.memoryEnd - layout.memoryStart + 1) * 2);
+    const int shared = std::min(used, capacity) * digits;
+    kvx::LineReader reader;
+    ASSERT_TRUE(reader.Open(file));
+    EXPECT_TRUE(sent.left(shared) == reader.Lines().value(2).left(shared));
+    if (fits) {
+      EXPECT_EQ(sent.mid(shared, digits), QString(digits, u'F'));
+    }
+    EXPECT_EQ(w.sim.ReadMemory(layout.memoryEnd + 1, 32), mark);
+    // Unless every record fits, the receiver holds only part of them.
+    EXPECT_EQ(w.ws.MemoryChanged, !fits);
+    EXPECT_TRUE(w.RecordTexts() == records);
+    ASSERT_TRUE(SaveDataFile(ctx, file));
+    EXPECT_TRUE(kvx::test::ReadBytes(file) == bytes) << FileHead(file);
+
+    // A download brings the receiver's memory, no more positions.
+    w.commands.MenuDownloadClick();
+    EXPECT_EQ(w.rx->Device.Positions, capacity);
+    EXPECT_EQ(static_cast<int>(w.ws.Records.size()), capacity + 1);
+  }
 }
 
 TEST(DownloadCommand, AnotherReceiverLogsOutBeforeAnyTransfer) {

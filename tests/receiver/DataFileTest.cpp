@@ -249,6 +249,7 @@ TEST(Otevri, ARejectedFileChangesNothing) {
     w.device = w.Model("T8", 4);
     w.device.MemoryEnd = 0x0FFF;
     w.ws.LoggedIn = c.loggedIn;
+    w.ws.Capacity = 4;
     w.image = "kept";
     w.records.resize(3);
     w.records[1].UserID = 99;
@@ -263,10 +264,12 @@ TEST(Otevri, ARejectedFileChangesNothing) {
 
 TEST(Otevri, AReceiverKeepsItsCapacity) {
   CodecWorld w;
-  w.device = w.Model("T8", 4);
+  // Records of a larger file were open at the login.
+  w.device = w.Model("T8", 6);
   w.device.MemoryEnd = 0x0FFF;
   w.device.Password = "pw";
   w.ws.LoggedIn = true;
+  w.ws.Capacity = 4;
   w.Write("f.kvt", T8File({"01111111", "01222221"}, Blank(1) + QStringList{"2   5#a####", "x0 -"}));
   ASSERT_TRUE(Otevri(w.ctx, w.Path("f.kvt")));
   EXPECT_EQ(w.device.Positions, 4);

@@ -446,9 +446,11 @@ TEST(CreateBlankMemory, WithoutAReceiverTheTableGivesTheCapacity) {
 TEST(CreateBlankMemory, WithAReceiverEveryPositionOfItExists) {
   for (int capacity : {12, 20, 5}) {
     CodecWorld w;
-    w.device = w.Model("T8", capacity);
+    // Records of a larger file were open at the login.
+    w.device = w.Model("T8", 30);
     w.device.MemoryEnd = 0x1FFF;
     w.ws.LoggedIn = true;
+    w.ws.Capacity = capacity;
     ASSERT_TRUE(CreateBlankMemory(w.ctx, "T8"));  // the table says 12
     EXPECT_EQ(w.device.Positions, capacity);
     EXPECT_EQ(w.device.MemoryEnd, 0x1FFF);

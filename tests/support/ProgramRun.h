@@ -217,7 +217,7 @@ class ProgramRun : public ProgramFolder {
   // File view) and edits it: `change` is what the user does in the editor.
   void EditRecord(MainPage page, int position, std::function<void(TData&)> change) {
     Form().ShowPage(page);
-    TGrid* grid = Form().Grid(page == kMemoryPage ? "MemGrid" : "UserGrid");
+    TGrid* grid = Form().findChild<TGrid*>(page == kMemoryPage ? "MemGrid" : "UserGrid");
     const std::vector<int>& rows = grid->Rows().Positions;
     const auto found = std::find(rows.begin(), rows.end(), position);
     ASSERT_NE(found, rows.end()) << "no row for position " << position;

@@ -9,6 +9,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
+#include "platform/forms/NamedControl.h"
 #include "ui_AppSetupForm.h"
 
 namespace txt = kvx::txt;
@@ -279,7 +280,7 @@ void TAppSetupForm::OpenMonitorButtonClick() { ChooseFile(false); }
 
 void TAppSetupForm::Refuse(const kvx::TRefusal& refusal) {
   kvx::ShowError(languageTable_[refusal.Text]);
-  auto* control = findChild<QWidget*>(refusal.Control);
+  auto* control = kvx::NamedControl(*this, refusal.Control);
   if (!control) return;
   for (int page = 0; page < ui_->PageControl1->count(); ++page)
     if (ui_->PageControl1->widget(page)->isAncestorOf(control)) ui_->PageControl1->setCurrentIndex(page);

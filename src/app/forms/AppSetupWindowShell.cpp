@@ -9,6 +9,7 @@
 #include "app/forms/OnlineController.h"
 #include "monitor/Monitor.h"
 #include "platform/forms/Grid.h"
+#include "ui_MainForm.h"
 
 TAppSetupWindowShell::TAppSetupWindowShell(TAppSetupForm& form, TMainForm& window)
     : Command(window.Shell(), *this), form_(form), window_(window) {}
@@ -25,7 +26,7 @@ void TAppSetupWindowShell::CollectSettings(TAppSettings& settings) { window_.Col
 void TAppSetupWindowShell::RefreshViews() { window_.RefreshViews(); }
 
 void TAppSetupWindowShell::FileViewColumnMoved(int from, int to) {
-  TGrid* grid = window_.Grid("UserGrid");
+  TGrid* grid = window_.Controls().Layout->UserGrid;
   std::vector<int> widths;
   for (int c = 0; c <= std::max(from, to); ++c) widths.push_back(grid->ColWidth(c));
   const int width = widths[from];

@@ -9,9 +9,11 @@
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/forms/EditForm.h"
+#include "ui_MainForm.h"
 
 TDataCommands::TDataCommands(TMainForm& form)
     : form_(form),
+      ui_(*form.Controls().Layout),
       ws_(form.Workspace()),
       ctx_(ws_.Context(form.Shell().Receiver.Device, form.Shell().Receiver.Image,
                        form.Shell().Receiver.EncodedImage)) {}
@@ -87,8 +89,8 @@ bool TDataCommands::MemoryDropQuery() {
 
 TGrid* TDataCommands::RecordGrid() const {
   switch (form_.PageControl()->ActivePageIndex()) {
-    case kvx::kMemoryPage: return form_.Grid("MemGrid");
-    case kvx::kUserPage: return form_.Grid("UserGrid");
+    case kvx::kMemoryPage: return ui_.MemGrid;
+    case kvx::kUserPage: return ui_.UserGrid;
     default: return nullptr;
   }
 }
@@ -117,7 +119,7 @@ void TDataCommands::MenuAddClick() {
 
 void TDataCommands::MenuEditClick() {
   if (TMonitor* monitor = PageMonitor()) {
-    const TGrid* grid = form_.Grid("MonitorGrid");
+    const TGrid* grid = ui_.MonitorGrid;
     return monitor->Edituj(grid->Rows(), grid->Selection().Top, grid->Selection().Bottom);
   }
   const TGrid* grid = RecordGrid();
@@ -130,7 +132,7 @@ void TDataCommands::MenuEditClick() {
 
 void TDataCommands::MenuDeleteClick() {
   if (TMonitor* monitor = PageMonitor()) {
-    const TGrid* grid = form_.Grid("MonitorGrid");
+    const TGrid* grid = ui_.MonitorGrid;
     return monitor->Odstran(grid->Rows(), grid->Selection().Top, grid->Selection().Bottom);
   }
   const TGrid* grid = RecordGrid();
@@ -142,11 +144,11 @@ void TDataCommands::MenuDeleteClick() {
 }
 
 void TDataCommands::BtnAddClick() {
-  const QString tx = form_.findChild<QLineEdit*>(QStringLiteral("EditLastTx"))->text();
-  const QString buttons = form_.findChild<QLineEdit*>(QStringLiteral("EditLastBtn"))->text();
+  const QString tx = ui_.EditLastTx->text();
+  const QString buttons = ui_.EditLastBtn->text();
   bool keepEnabled = true;
   OnRecords([&](kvx::TRecordCommands& r) { keepEnabled = r.BtnAddClick(tx, buttons); });
-  if (!keepEnabled) form_.findChild<QPushButton*>(QStringLiteral("BtnAdd"))->setEnabled(false);
+  if (!keepEnabled) ui_.BtnAdd->setEnabled(false);
 }
 
 void TDataCommands::RefreshViews() { form_.RefreshViews(); }
@@ -163,14 +165,14 @@ void TDataCommands::RequestStatusRefresh() { ws_.Changed(); }
 
 QString TDataCommands::MainCaption() const { return form_.windowTitle(); }
 
-bool TDataCommands::FileViewShown() const { return !form_.Grid("UserGrid")->isHidden(); }
+bool TDataCommands::FileViewShown() const { return !ui_.UserGrid->isHidden(); }
 
 void TDataCommands::SaveFileViewWidths() {
   form_.Shell().SettingsFile.SaveFileViewWidths(form_.FileViewWidths());
 }
 
 void TDataCommands::LoadFileViewWidths() {
-  TGrid* grid = form_.Grid("UserGrid");
+  TGrid* grid = ui_.UserGrid;
   const std::vector<int> widths = form_.Shell().SettingsFile.LoadFileViewWidths(ws_.Layout());
   for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid->SetColWidth(c, widths[c]);
 }

@@ -13,6 +13,9 @@ class TMainForm;
 class TMonitor;
 class TNewForm;
 class TWorkspace;
+namespace Ui {
+class TMainForm;
+}
 
 // The main window's file and record commands: kvx::TFileCommands and
 // kvx::TRecordCommands on the workspace's flags and records, with this
@@ -76,6 +79,7 @@ class TDataCommands : public kvx::TFileShell {
   TMonitor* PageMonitor() const;
 
   TMainForm& form_;
+  const Ui::TMainForm& ui_;
   TWorkspace& ws_;
   kvx::DataContext ctx_;
   std::unique_ptr<kvx::TFileDialogs> ownDialogs_;

@@ -12,12 +12,9 @@
 #include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
+#include "ui_MainForm.h"
 
 namespace {
-
-// The communication commands; the tool buttons are their actions' buttons.
-constexpr const char* kCommAll[] = {"MenuCommSetup", "MenuLogin", "MenuPassChange"};
-constexpr const char* kCommTransfer[] = {"MenuUpload", "MenuDownload", "MenuOnline", "MenuMonitor"};
 
 // Shows the login or password-change dialog; without the dialog the command
 // is cancelled.
@@ -34,7 +31,9 @@ int RunPasswordForm(Form* f, const QString& rxType, QString& password) {
 }  // namespace
 
 TLinkController::TLinkController(TMainForm& form)
-    : form_(form), commands_(form.Workspace(), form.Shell().Connection, form.Shell().Receiver, *this) {
+    : form_(form),
+      ui_(*form.Controls().Layout),
+      commands_(form.Workspace(), form.Shell().Connection, form.Shell().Receiver, *this) {
   runningConnection_ =
       QObject::connect(&commands_, &TLinkCommands::runningChanged, &form_, [this] { CloseIfIdle(); });
   busyConnection_ = QObject::connect(&form.Shell().Connection, &TKomunikace::busyChanged, &form_,
@@ -81,22 +80,20 @@ TProgressWindow& TLinkController::CommForm(const QString& label) {
 }
 
 void TLinkController::EnableCommCommands() {
-  for (const char* name : kCommAll) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(true);
-  for (const char* name : kCommTransfer) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(true);
-  for (const char* name : {"ToolButtonDownload", "ToolButtonUpload"})
-    if (auto* b = form_.findChild<QToolButton*>(QLatin1String(name))) b->setDown(false);
+  form_.ChangeCommandState([](TCommandState& s) { s.LinkCommand = TLinkHold::None; });
+  for (QAction* a : {ui_.MenuDownload, ui_.MenuUpload})
+    if (auto* b = qobject_cast<QToolButton*>(ui_.ToolBar1->widgetForAction(a))) b->setDown(false);
 }
 
 void TLinkController::DisableCommCommands(int mode) {
-  if (mode == 0)
-    for (const char* name : kCommAll) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(false);
-  for (const char* name : kCommTransfer) form_.findChild<QAction*>(QLatin1String(name))->setEnabled(false);
+  form_.ChangeCommandState(
+      [mode](TCommandState& s) { s.LinkCommand = mode == 0 ? TLinkHold::All : TLinkHold::Transfers; });
 }
 
 void TLinkController::ShowLoginState(bool loggedIn) {
   const QString text =
       form_.Workspace().LanguageTable[loggedIn ? kvx::txt::kMenuLogout : kvx::txt::kMenuLogin];
-  auto* a = form_.findChild<QAction*>(QStringLiteral("MenuLogin"));
+  QAction* a = ui_.MenuLogin;
   a->setText(text);
   a->setToolTip(QString(text).remove(u'&'));
   a->setIconText(QString(text).remove(u'&').remove(QStringLiteral(" ...")));
@@ -104,7 +101,7 @@ void TLinkController::ShowLoginState(bool loggedIn) {
 
 void TLinkController::HideMemoryView() {
   form_.Shell().SettingsFile.SaveMemoryViewWidths(form_.MemoryViewWidths());
-  TGrid* grid = form_.Grid("MemGrid");
+  TGrid* grid = ui_.MemGrid;
   grid->hide();
   grid->SetRows({});
 }
@@ -115,7 +112,7 @@ void TLinkController::ShowPage(kvx::MainPage page) { form_.ShowPage(page); }
 
 void TLinkController::MenuCloseClick() {
   // The file commands answer the menu item; Close asks to save first.
-  form_.findChild<QAction*>(QStringLiteral("MenuClose"))->trigger();
+  ui_.MenuClose->trigger();
 }
 
 bool TLinkController::MemoryDropQuery() { return form_.DataCommands().MemoryDropQuery(); }

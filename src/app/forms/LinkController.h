@@ -10,6 +10,9 @@ class TLoginForm;
 class TChangePassForm;
 class TCommForm;
 class TInfoForm;
+namespace Ui {
+class TMainForm;
+}
 
 // The login, password, connection and transfer commands on the main
 // window: the window's side of them (dialogs, notice, progress window,
@@ -54,6 +57,7 @@ class TLinkController : public TLinkShell {
   void CloseIfIdle();
 
   TMainForm& form_;
+  const Ui::TMainForm& ui_;
   TLinkCommands commands_;
   TWindows windows_;
   bool closePending_ = false;

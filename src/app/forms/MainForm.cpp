@@ -50,25 +50,11 @@ constexpr TPanelLayout kPanels[5] = {{90, Qt::AlignCenter},
                                      {60, Qt::AlignCenter},
                                      {50, Qt::AlignLeft | Qt::AlignVCenter}};
 
-// Each tool button is the one of its menu item's action.
-struct TToolButton {
-  const char* action;
-  const char* button;
-  TToolGlyph glyph;
-};
-constexpr TToolButton kToolButtons[] = {
-    {"MenuNew", "ToolButtonNew", TToolGlyph::New},
-    {"MenuOpen", "ToolButtonOpen", TToolGlyph::Open},
-    {"MenuSave", "ToolButtonSave", TToolGlyph::Save},
-    {"MenuAdd", "ToolButtonAdd", TToolGlyph::Add},
-    {"MenuEdit", "ToolButtonEdit", TToolGlyph::Edit},
-    {"MenuDelete", "ToolButtonDelete", TToolGlyph::Delete},
-    {"MenuLogin", "ToolButtonLogin", TToolGlyph::Login},
-    {"MenuUpload", "ToolButtonUpload", TToolGlyph::Upload},
-    {"MenuDownload", "ToolButtonDownload", TToolGlyph::Download},
-    {"MenuOnline", "ToolButtonOnline", TToolGlyph::Online},
-    {"MenuMonitor", "ToolButtonMonitor", TToolGlyph::Monitor},
-};
+// The pictures of the tool buttons, in the order of ToolActions.
+constexpr TToolGlyph kToolGlyphs[] = {TToolGlyph::New,    TToolGlyph::Open,   TToolGlyph::Save,
+                                      TToolGlyph::Add,    TToolGlyph::Edit,   TToolGlyph::Delete,
+                                      TToolGlyph::Login,  TToolGlyph::Upload, TToolGlyph::Download,
+                                      TToolGlyph::Online, TToolGlyph::Monitor};
 
 constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
                                                 txt::kPageBattery, txt::kPageMonitor};
@@ -85,10 +71,13 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   ui_->ActiveGrid->SetRangeSelect(false);
   ui_->DeactiveGrid->SetRangeSelect(false);
 
-  for (const TToolButton& t : kToolButtons) {
-    auto* a = findChild<QAction*>(QLatin1String(t.action), Qt::FindDirectChildrenOnly);
-    a->setIcon(ToolIcon(t.glyph));
-    if (QWidget* w = ui_->ToolBar1->widgetForAction(a)) w->setObjectName(QLatin1String(t.button));
+  controls_.Layout = ui_.get();
+  const std::array<QAction*, 11> tools = ToolActions();
+  for (size_t t = 0; t < tools.size(); ++t) {
+    tools[t]->setIcon(ToolIcon(kToolGlyphs[t]));
+    // MenuNew's button is ToolButtonNew.
+    if (QWidget* w = ui_->ToolBar1->widgetForAction(tools[t]))
+      w->setObjectName(QStringLiteral("ToolButton") + tools[t]->objectName().mid(4));
   }
   for (int p = 0; p < 5; ++p) {
     auto* panel = new QLabel(this);
@@ -111,15 +100,22 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     t->setSingleShot(singleShot);
     return t;
   };
-  OnLineTimer = timer("OnLineTimer", 500, true);
-  TimeOutTimer = timer("TimeOutTimer", 300, false);
-  BlinkTimer = timer("BlinkTimer", 500, false);
+  controls_.OnLineTimer = timer("OnLineTimer", 500, true);
+  controls_.TimeOutTimer = timer("TimeOutTimer", 300, false);
+  controls_.BlinkTimer = timer("BlinkTimer", 500, false);
 
-  AddPopupMenu = new QMenu(this);
-  AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
-  for (const char* name : {"AddPopupSerialNumber", "AddPopupMemory", "AddPopupUser", "AddPopupHistory"})
-    AddPopupMenu->addAction(QString())->setObjectName(QLatin1String(name));
-  monitorPage_ = new TMonitorPageController(*this, ws_);
+  controls_.AddPopupMenu = new QMenu(this);
+  controls_.AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
+  const auto popupItem = [this](const char* name) {
+    QAction* a = controls_.AddPopupMenu->addAction(QString());
+    a->setObjectName(QLatin1String(name));
+    return a;
+  };
+  controls_.AddPopupSerialNumber = popupItem("AddPopupSerialNumber");
+  controls_.AddPopupMemory = popupItem("AddPopupMemory");
+  controls_.AddPopupUser = popupItem("AddPopupUser");
+  controls_.AddPopupHistory = popupItem("AddPopupHistory");
+  monitorPage_ = new TMonitorPageController(*this, ws_, controls_);
 
   views_ = std::make_unique<TRecordViewGrids>(
       ws_, shell_.SettingsFile, shell_.Receiver.Device,
@@ -175,6 +171,22 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     monitorPage_->Monitor().Prijem(code, button);
   };
   online_->PickWindowShown = [this] { return monitorPage_->PickWindowShown(); };
+  monitorPage_->MonitoringModeChanged = [this](bool running) {
+    ChangeCommandState([running](TCommandState& s) { s.MonitoringMode = running; });
+  };
+  connect(ui_->MenuOnline, &QAction::triggered, this, &TMainForm::MenuOnlineClick);
+
+  const std::pair<QAction*, void (TMainForm::*)()> monitorCommands[] = {
+      {ui_->MenuOpenMonitoring, &TMainForm::MenuOpenMonitoringClick},
+      {ui_->MenuSaveMonitoringAs, &TMainForm::MenuSaveMonitoringAsClick},
+      {ui_->MenuMonitor, &TMainForm::MenuMonitorClick}};
+  for (const auto& [action, handler] : monitorCommands) connect(action, &QAction::triggered, this, handler);
+  const std::pair<QAction*, void (TMonitorPageController::*)()> pickItems[] = {
+      {controls_.AddPopupSerialNumber, &TMonitorPageController::AddPopupSerialNumberClick},
+      {controls_.AddPopupMemory, &TMonitorPageController::AddPopupMemoryClick},
+      {controls_.AddPopupUser, &TMonitorPageController::AddPopupUserClick},
+      {controls_.AddPopupHistory, &TMonitorPageController::AddPopupHistoryClick}};
+  for (const auto& [action, handler] : pickItems) connect(action, &QAction::triggered, monitorPage_, handler);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -193,7 +205,23 @@ void TMainForm::SetWindows(const TWindows& windows) {
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
 
-TGrid* TMainForm::Grid(const char* name) const { return findChild<TGrid*>(QLatin1String(name)); }
+std::array<QAction*, 11> TMainForm::ToolActions() const {
+  return {ui_->MenuNew,      ui_->MenuOpen,   ui_->MenuSave,   ui_->MenuAdd,
+          ui_->MenuEdit,     ui_->MenuDelete, ui_->MenuLogin,  ui_->MenuUpload,
+          ui_->MenuDownload, ui_->MenuOnline, ui_->MenuMonitor};
+}
+
+TGrid* TMainForm::FixedGrid(TFixedGrid which) const {
+  switch (which) {
+    case TFixedGrid::BatteryGrid: return ui_->BatteryGrid;
+    case TFixedGrid::HistoryGrid: return ui_->HistoryGrid;
+    case TFixedGrid::MonitorGrid: return ui_->MonitorGrid;
+    case TFixedGrid::ActiveGrid: return ui_->ActiveGrid;
+    case TFixedGrid::DeactiveGrid: return ui_->DeactiveGrid;
+    case TFixedGrid::MessageGrid: return ui_->MessageGrid;
+  }
+  return nullptr;
+}
 
 std::span<const kvx::TTextBinding> TMainForm::Texts() {
   static constexpr kvx::TTextBinding kTexts[] = {
@@ -278,8 +306,7 @@ void TMainForm::ApplyLanguage() {
   ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
   for (int p = 0; p < kvx::kPageCount; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
   // The tool buttons show the layout's short captions; their hints follow the language.
-  for (const TToolButton& b : kToolButtons) {
-    auto* a = qobject_cast<QAction*>(objects.value(QLatin1String(b.action)));
+  for (QAction* a : ToolActions()) {
     a->setToolTip(QString(a->text()).remove(u'&'));
     a->setIconText(QString(a->text()).remove(u'&').remove(QStringLiteral(" ...")));
   }
@@ -295,7 +322,7 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
   ui_->PageControl->SetActivePageIndex(s.PageControl);
   for (int g = 0; g < kFixedGridCount; ++g) {
     const auto which = static_cast<TFixedGrid>(g);
-    TGrid* grid = findChild<TGrid*>(FixedGridName(which));
+    TGrid* grid = FixedGrid(which);
     const std::vector<int>& widths = s.Widths(which);
     grid->SetColCount(static_cast<int>(FixedGridDefaultWidths(which).size()));
     for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
@@ -343,7 +370,7 @@ void TMainForm::CollectSettings(TAppSettings& s) {
   s.PageControl = ui_->PageControl->ActivePageIndex();
   for (int g = 0; g < kFixedGridCount; ++g) {
     const auto which = static_cast<TFixedGrid>(g);
-    const TGrid* grid = findChild<TGrid*>(FixedGridName(which));
+    const TGrid* grid = FixedGrid(which);
     std::vector<int> widths = FixedGridDefaultWidths(which);
     for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
       widths[c] = grid->ColWidth(c);
@@ -396,7 +423,42 @@ void TMainForm::ApplyStatus(const TStatusView& view) {
 }
 
 void TMainForm::SetEditingEnabled(bool enabled) {
-  for (QAction* a : {ui_->MenuAdd, ui_->MenuEdit, ui_->MenuDelete}) a->setEnabled(enabled);
+  ChangeCommandState([enabled](TCommandState& s) { s.Editing = enabled; });
+}
+
+void TMainForm::ChangeCommandState(const std::function<void(TCommandState&)>& change) {
+  change(commandState_);
+  ApplyCommandStates();
+}
+
+void TMainForm::ApplyCommandStates() {
+  const TCommandSet enabled = EnabledCommands(commandState_);
+  const auto on = [&enabled](TCommand c) { return enabled[static_cast<int>(c)]; };
+  const std::pair<TCommand, QAction*> items[] = {
+      {TCommand::MenuNew, ui_->MenuNew},
+      {TCommand::MenuOpen, ui_->MenuOpen},
+      {TCommand::MenuSave, ui_->MenuSave},
+      {TCommand::MenuAdd, ui_->MenuAdd},
+      {TCommand::MenuEdit, ui_->MenuEdit},
+      {TCommand::MenuDelete, ui_->MenuDelete},
+      {TCommand::MenuCommSetup, ui_->MenuCommSetup},
+      {TCommand::MenuLogin, ui_->MenuLogin},
+      {TCommand::MenuPassChange, ui_->MenuPassChange},
+      {TCommand::MenuUpload, ui_->MenuUpload},
+      {TCommand::MenuDownload, ui_->MenuDownload},
+      {TCommand::MenuOnline, ui_->MenuOnline},
+      {TCommand::MenuMonitor, ui_->MenuMonitor},
+      {TCommand::MFile, ui_->MFile->menuAction()},
+      {TCommand::MEdit, ui_->MEdit->menuAction()},
+      {TCommand::MCommunication, ui_->MCommunication->menuAction()}};
+  for (const auto& [command, action] : items) action->setEnabled(on(command));
+  // After the items: a tool button takes its item's state whenever the item
+  // changes, and a hidden item reports itself disabled.
+  const std::array<QAction*, 11> tools = ToolActions();
+  for (size_t t = 0; t < tools.size(); ++t)
+    if (QWidget* button = ui_->ToolBar1->widgetForAction(tools[t]))
+      button->setEnabled(tools[t]->isEnabled() &&
+                         on(static_cast<TCommand>(static_cast<int>(TCommand::ToolButtonNew) + t)));
 }
 
 void TMainForm::CloseMainWindow() {
@@ -426,6 +488,8 @@ void TMainForm::InitMonitor() { monitorPage_->InitMonitor(); }
 bool TMainForm::OpenMonitorFile(const QString& path) { return monitorPage_->OpenMonitorFile(path); }
 void TMainForm::MenuMonitorClick() { monitorPage_->MenuMonitorClick(); }
 void TMainForm::ClosePickHint() { monitorPage_->ClosePickHint(); }
+void TMainForm::MenuOpenMonitoringClick() { monitorPage_->MenuOpenMonitoringClick(); }
+void TMainForm::MenuSaveMonitoringAsClick() { monitorPage_->MenuSaveMonitoringAsClick(); }
 
 void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
   shell_.FormCreate(appDir, arguments);

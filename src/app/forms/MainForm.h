@@ -2,17 +2,17 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "app/ApplicationShell.h"
+#include "app/CommandStates.h"
 #include "app/MainWindowShell.h"
+#include "app/forms/MainControls.h"
 #include "platform/forms/FormTexts.h"
 
-namespace Ui {
-class TMainForm;
-}
 class TGrid;
 class TPageControl;
 class QLabel;
@@ -75,7 +75,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   TApplicationShell& Shell() { return shell_; }
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
-  TGrid* Grid(const char* name) const;
+  const TMainControls& Controls() const { return controls_; }
+  // What the enabled commands follow; a change is shown at once.
+  const TCommandState& CommandState() const { return commandState_; }
+  void ChangeCommandState(const std::function<void(TCommandState&)>& change);
   TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
@@ -144,6 +147,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool OpenMonitorFile(const QString& path) override;
   void MenuMonitorClick() override;
   void ClosePickHint() override;
+  void MenuOpenMonitoringClick();
+  void MenuSaveMonitoringAsClick();
 
   // Login, password, connection settings and transfers.
   void MenuLoginClick();
@@ -167,6 +172,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
 
  private:
   static std::vector<int> ColumnWidths(const TGrid& grid);
+  TGrid* FixedGrid(TFixedGrid which) const;
+  // The actions that have a tool button, in the tool bar's order, which is TCommand's too.
+  std::array<QAction*, 11> ToolActions() const;
   // The normal geometry as the settings keep it (frame corner, client size),
   // kept on a screen.
   void PlaceWindow(const QRect& stored);
@@ -175,11 +183,13 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::unique_ptr<Ui::TMainForm> ui_;
   TApplicationShell shell_;
   TWindows windows_;
+  // Shows every command's enabled state.
+  void ApplyCommandStates();
+
+  TMainControls controls_;
+  // The edit commands are enabled in the layout until the first status refresh.
+  TCommandState commandState_{.Editing = true};
   std::array<QLabel*, 5> statusPanels_{};
-  QTimer* OnLineTimer = nullptr;
-  QTimer* TimeOutTimer = nullptr;
-  QTimer* BlinkTimer = nullptr;
-  QMenu* AddPopupMenu = nullptr;
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;

@@ -30,23 +30,20 @@
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/Workspace.h"
+#include "ui_MainForm.h"
 
 namespace {
 
 constexpr int kTickBoxSide = 11;
 
-// Disabled while monitoring mode runs.
-constexpr const char* kModeMenus[] = {"MFile", "MEdit", "MCommunication"};
-constexpr const char* kModeActions[] = {"MenuCommSetup", "MenuMonitor"};
-constexpr const char* kModeToolButtons[] = {
-    "ToolButtonLogin", "ToolButtonUpload", "ToolButtonDownload", "ToolButtonOnline", "ToolButtonAdd",
-    "ToolButtonEdit",  "ToolButtonDelete", "ToolButtonNew",      "ToolButtonOpen",   "ToolButtonSave"};
-
 }  // namespace
 
-TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& workspace)
+TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& workspace,
+                                               const TMainControls& controls)
     : QObject(&window),
       window_(window),
+      ui_(*controls.Layout),
+      controls_(controls),
       ws_(workspace),
       windows_(&window, [this] { return ws_.Settings.MonitorFont; }),
       dialogs_(&window) {
@@ -55,16 +52,16 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
   windows_.OnMessageGrid = [this](const TGridRows& rows) { ShowMessageGrid(rows); };
   dialogs_.UserCaptions = [this] { return UserNames(); };
 
-  pages_ = Child<TPageControl>("PageControl");
-  monitorGrid_ = Child<TGrid>("MonitorGrid");
-  activeGrid_ = Child<TGrid>("ActiveGrid");
-  deactiveGrid_ = Child<TGrid>("DeactiveGrid");
-  messageGrid_ = Child<TGrid>("MessageGrid");
-  activeGroup_ = Child<QWidget>("ActiveGroup");
-  deactiveGroup_ = Child<QWidget>("DeactiveGroup");
-  messagesPanel_ = Child<QWidget>("MessagesPanel");
-  selectAll_ = Child<QCheckBox>("MessageClearBox1");
-  blinkTimer_ = Child<QTimer>("BlinkTimer");
+  pages_ = ui_.PageControl;
+  monitorGrid_ = ui_.MonitorGrid;
+  activeGrid_ = ui_.ActiveGrid;
+  deactiveGrid_ = ui_.DeactiveGrid;
+  messageGrid_ = ui_.MessageGrid;
+  activeGroup_ = ui_.ActiveGroup;
+  deactiveGroup_ = ui_.DeactiveGroup;
+  messagesPanel_ = ui_.MessagesPanel;
+  selectAll_ = ui_.MessageClearBox1;
+  blinkTimer_ = controls.BlinkTimer;
   BuildSplitter();
 
   activeGrid_->SetRangeSelect(false);
@@ -90,34 +87,23 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
   connect(monitorGrid_, &TGrid::DataDoubleClicked, this, &TMonitorPageController::EditMessages);
   connect(activeGrid_, &TGrid::DataDoubleClicked, this, &TMonitorPageController::EditActiveButtonClick);
   connect(deactiveGrid_, &TGrid::DataDoubleClicked, this, &TMonitorPageController::EditDeactiveButtonClick);
-  const std::pair<const char*, void (TMonitorPageController::*)()> buttons[] = {
-      {"AddActiveButton", &TMonitorPageController::AddActiveButtonClick},
-      {"AddDeactiveButton", &TMonitorPageController::AddDeactiveButtonClick},
-      {"EditActiveButton", &TMonitorPageController::EditActiveButtonClick},
-      {"EditDeactiveButton", &TMonitorPageController::EditDeactiveButtonClick},
-      {"RemoveActiveButton", &TMonitorPageController::RemoveActiveButtonClick},
-      {"RemoveDeactiveButton", &TMonitorPageController::RemoveDeactiveButtonClick},
-      {"MessageClearButton", &TMonitorPageController::MessageClearButtonClick},
-      {"MonitorEndButton", &TMonitorPageController::MonitorEndButtonClick},
+  const std::pair<QPushButton*, void (TMonitorPageController::*)()> buttons[] = {
+      {ui_.AddActiveButton, &TMonitorPageController::AddActiveButtonClick},
+      {ui_.AddDeactiveButton, &TMonitorPageController::AddDeactiveButtonClick},
+      {ui_.EditActiveButton, &TMonitorPageController::EditActiveButtonClick},
+      {ui_.EditDeactiveButton, &TMonitorPageController::EditDeactiveButtonClick},
+      {ui_.RemoveActiveButton, &TMonitorPageController::RemoveActiveButtonClick},
+      {ui_.RemoveDeactiveButton, &TMonitorPageController::RemoveDeactiveButtonClick},
+      {ui_.MessageClearButton, &TMonitorPageController::MessageClearButtonClick},
+      {ui_.MonitorEndButton, &TMonitorPageController::MonitorEndButtonClick},
   };
-  for (const auto& [name, handler] : buttons)
-    connect(Child<QPushButton>(name), &QPushButton::clicked, this, handler);
-  const std::pair<const char*, void (TMonitorPageController::*)()> actions[] = {
-      {"AddPopupSerialNumber", &TMonitorPageController::AddPopupSerialNumberClick},
-      {"AddPopupMemory", &TMonitorPageController::AddPopupMemoryClick},
-      {"AddPopupUser", &TMonitorPageController::AddPopupUserClick},
-      {"AddPopupHistory", &TMonitorPageController::AddPopupHistoryClick},
-      {"MenuOpenMonitoring", &TMonitorPageController::MenuOpenMonitoringClick},
-      {"MenuSaveMonitoringAs", &TMonitorPageController::MenuSaveMonitoringAsClick},
-      {"MenuMonitor", &TMonitorPageController::MenuMonitorClick},
-  };
-  for (const auto& [name, handler] : actions) connect(Action(name), &QAction::triggered, this, handler);
+  for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
   // The Monitor command stays hidden, so its shortcut is the window's.
-  auto* shortcut = new QShortcut(Action("MenuMonitor")->shortcut(), &window_);
+  auto* shortcut = new QShortcut(ui_.MenuMonitor->shortcut(), &window_);
   shortcut->setObjectName(QStringLiteral("MonitorShortcut"));
   // A hidden action reports itself disabled; trigger() still honours an explicit disabling.
   connect(shortcut, &QShortcut::activated, this, [this] {
-    if (!mode_->Running()) Action("MenuMonitor")->trigger();
+    if (!mode_->Running()) ui_.MenuMonitor->trigger();
   });
   connect(blinkTimer_, &QTimer::timeout, this, &TMonitorPageController::BlinkTimerTimer);
   connect(messageGrid_, &TGrid::CellPressed, this,
@@ -126,21 +112,14 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
           [this](int col, Qt::MouseButton) { MessageGridMouseDown(col, 0); });
   connect(selectAll_, &QCheckBox::toggled, this, &TMonitorPageController::MessageClearBox1Click);
   // A double click picks the rows while the pick window is shown.
-  for (const char* view : {"MemGrid", "UserGrid", "HistoryGrid"}) {
-    connect(Child<TGrid>(view), &TGrid::DataDoubleClicked, this, [this] {
+  for (TGrid* view : {ui_.MemGrid, ui_.UserGrid, ui_.HistoryGrid}) {
+    connect(view, &TGrid::DataDoubleClicked, this, [this] {
       if (PickWindowShown()) addForm_->OKButtonClick();
     });
   }
 }
 
 TMonitorPageController::~TMonitorPageController() { windows_.CloseAll(); }
-
-template <class W>
-W* TMonitorPageController::Child(const char* name) const {
-  return window_.findChild<W*>(QLatin1String(name));
-}
-
-QAction* TMonitorPageController::Action(const char* name) const { return Child<QAction>(name); }
 
 void TMonitorPageController::SetDialogs(TMonitorEditForm* messageForm, TMonitorEventEditForm* eventForm,
                                         TMonitorAddForm* addForm) {
@@ -158,7 +137,7 @@ void TMonitorPageController::SetDialogs(TMonitorEditForm* messageForm, TMonitorE
 }
 
 void TMonitorPageController::BuildSplitter() {
-  QWidget* page = Child<QWidget>("MonitorPage");
+  QWidget* page = ui_.MonitorPage;
   splitter_ = new QSplitter(Qt::Vertical, page);
   splitter_->setObjectName(QStringLiteral("MonitorSplitter"));
   splitter_->setChildrenCollapsible(false);
@@ -287,9 +266,9 @@ void TMonitorPageController::EditMessages() {
 void TMonitorPageController::AddEventButtonClick(bool activation) {
   const QPoint at = QCursor::pos();
   if (!monitor_->ChooseAddTarget(monitorGrid_->Rows(), monitorGrid_->Row(), activation)) return;
-  Action("AddPopupMemory")->setEnabled(ws_.LoggedIn);
-  Action("AddPopupUser")->setEnabled(ws_.DataFileOpen);
-  Child<QMenu>("AddPopupMenu")->popup(at);
+  controls_.AddPopupMemory->setEnabled(ws_.LoggedIn);
+  controls_.AddPopupUser->setEnabled(ws_.DataFileOpen);
+  controls_.AddPopupMenu->popup(at);
 }
 
 void TMonitorPageController::EventButtonClick(bool activation, bool remove) {
@@ -312,7 +291,7 @@ void TMonitorPageController::ShowPickWindow(kvx::MainPage page) {
   pages_->SetActivePageIndex(page);
   addForm_->show();
   addForm_->raise();
-  if (auto* add = Child<QPushButton>("BtnAdd")) add->setEnabled(false);
+  ui_.BtnAdd->setEnabled(false);
   blinkTimer_->start();
 }
 
@@ -328,12 +307,12 @@ void TMonitorPageController::PickRows() {
   int buttonsColumn = -1;
   switch (pages_->ActivePageIndex()) {
     case kvx::kMemoryPage:
-      grid = Child<TGrid>("MemGrid");
+      grid = ui_.MemGrid;
       codeColumn = kMemorySerialColumn;
       buttonsColumn = kMemoryButtonsColumn;
       break;
     case kvx::kUserPage: {
-      grid = Child<TGrid>("UserGrid");
+      grid = ui_.UserGrid;
       const bool multi = ws_.Layout() == TViewLayout::Multi;
       const TColumnMap map =
           TColumnMap::FromList(multi ? ws_.Settings.UserColumnsMulti : ws_.Settings.UserColumnsSingle,
@@ -347,7 +326,7 @@ void TMonitorPageController::PickRows() {
       break;
     }
     case kvx::kHistoryPage:
-      grid = Child<TGrid>("HistoryGrid");
+      grid = ui_.HistoryGrid;
       codeColumn = THistory::kSerialColumn;
       buttonsColumn = THistory::kButtonsColumn;
       break;
@@ -363,7 +342,7 @@ void TMonitorPageController::MenuOpenMonitoringClick() {
         kvx::ShowMessage(QStringLiteral("Varnel"), ws_.LanguageTable[kvx::txt::kAskSaveBeforeOpen],
                          kvx::MsgIcon::Question, kvx::MsgButtons::YesNoCancel);
     if (answer == kvx::IdCancel) return;
-    if (answer == kvx::IdYes) Action("MenuSave")->trigger();
+    if (answer == kvx::IdYes) ui_.MenuSave->trigger();
   }
   const std::optional<QString> path = dialogs_.ChooseOpenFile(monitor_->FileName);
   if (path) monitor_->Nacti(*path);
@@ -478,30 +457,27 @@ const TRecords* TMonitorPageController::OpenRecords() const {
 
 bool TMonitorPageController::LoggedIn() const { return ws_.LoggedIn; }
 
-void TMonitorPageController::Login() { Action("MenuLogin")->trigger(); }
+void TMonitorPageController::Login() { ui_.MenuLogin->trigger(); }
 
 bool TMonitorPageController::Online() const { return ws_.Online; }
 
 void TMonitorPageController::StartOnline() {
-  if (!ws_.Online) Action("MenuOnline")->trigger();
+  if (!ws_.Online) ui_.MenuOnline->trigger();
 }
 
 void TMonitorPageController::StopOnline() {
-  if (ws_.Online) Action("MenuOnline")->trigger();
+  if (ws_.Online) ui_.MenuOnline->trigger();
 }
 
 void TMonitorPageController::ShowMessagesPanel(bool shown) {
   messagesPanel_->setVisible(shown);
-  for (const char* name : {"PageControl", "PanelOnline", "ToolBar1"})
-    Child<QWidget>(name)->setVisible(!shown);
+  for (QWidget* w : std::initializer_list<QWidget*>{ui_.PageControl, ui_.PanelOnline, ui_.ToolBar1})
+    w->setVisible(!shown);
   if (shown)
     blinkTimer_->start();
   else if (!PickWindowShown())
     blinkTimer_->stop();
-  for (const char* name : kModeMenus) Child<QMenu>(name)->menuAction()->setEnabled(!shown);
-  for (const char* name : kModeActions) Action(name)->setEnabled(!shown);
-  for (const char* name : kModeToolButtons)
-    if (QWidget* button = Child<QWidget>(name)) button->setEnabled(!shown);
+  if (MonitoringModeChanged) MonitoringModeChanged(shown);
   messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   ws_.Changed();
 }

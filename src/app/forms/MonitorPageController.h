@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/forms/MainControls.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitoringMode.h"
 #include "monitor/forms/AlarmMedia.h"
@@ -12,12 +14,10 @@
 #include "monitor/forms/MonitorDialogRunner.h"
 #include "receiver/MainPage.h"
 
-class QAction;
 class QCheckBox;
 class QMainWindow;
 class QPainter;
 class QRect;
-class QPushButton;
 class QSplitter;
 class QTimer;
 class TGrid;
@@ -38,7 +38,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   static constexpr int kGroupMinHeight = 125;
   static constexpr int kTickColumnWidth = 32;
 
-  TMonitorPageController(QMainWindow& window, TWorkspace& workspace);
+  TMonitorPageController(QMainWindow& window, TWorkspace& workspace, const TMainControls& controls);
   ~TMonitorPageController() override;
 
   // The dialogs the program block made.
@@ -57,6 +57,9 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   // The heights of the two event groups, as stored in the settings.
   void SetPanelHeights(int active, int deactive);
   std::pair<int, int> PanelHeights() const;
+
+  // The messages panel shown or hidden: the commands that monitoring mode closes follow.
+  std::function<void(bool running)> MonitoringModeChanged;
 
   // A double click on the message list edits the selected messages.
   void EditMessages();
@@ -108,9 +111,6 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  template <class W>
-  W* Child(const char* name) const;
-  QAction* Action(const char* name) const;
   void BuildSplitter();
   void ShowMessageGrid(const TGridRows& rows);
   bool PaintMessageCell(QPainter& painter, const QRect& rect, int col, int row);
@@ -124,6 +124,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   void ApplyPanelHeights();
 
   QMainWindow& window_;
+  const Ui::TMainForm& ui_;
+  const TMainControls controls_;
   TWorkspace& ws_;
   TMessageWindows windows_;
   kvx::TAlarmOutputs sound_;

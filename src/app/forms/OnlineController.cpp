@@ -23,6 +23,7 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
+#include "ui_MainForm.h"
 
 namespace txt = kvx::txt;
 
@@ -30,9 +31,6 @@ namespace {
 
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
-
-constexpr const char* kCommCommands[] = {"MenuLogin", "MenuUpload", "MenuDownload", "MenuPassChange",
-                                         "MenuCommSetup"};
 
 // The Online picture with a green light: online mode runs.
 QIcon OnlineIcon(bool online) {
@@ -78,23 +76,15 @@ TGridDrawCell ListDrawCell(const TGrid& grid, int stateColumn, bool battery,
 
 }  // namespace
 
-template <typename T>
-T* TOnlineController::Child(const char* name) const {
-  return form_.findChild<T*>(QLatin1String(name));
-}
-
-QCheckBox* TOnlineController::ClearBox(int box) const {
-  return form_.findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(box));
-}
-
 TOnlineController::TOnlineController(TMainForm& form)
     : form_(form),
+      ui_(*form.Controls().Layout),
       ws_(form.Workspace()),
       mode_(std::make_unique<TOnlineMode>(ws_, form.Shell().Connection, form.Shell().Receiver, *this,
-                                          *Child<QTimer>("OnLineTimer"), *Child<QTimer>("TimeOutTimer"))) {
-  connect(Child<QAction>("MenuOnline"), &QAction::triggered, this, &TOnlineController::MenuOnlineClick);
-  TGrid* battery = Child<TGrid>("BatteryGrid");
-  TGrid* history = Child<TGrid>("HistoryGrid");
+                                          *form.Controls().OnLineTimer, *form.Controls().TimeOutTimer)),
+      clearBoxes_{ui_.ClearBox0, ui_.ClearBox1, ui_.ClearBox2} {
+  TGrid* battery = ui_.BatteryGrid;
+  TGrid* history = ui_.HistoryGrid;
   battery->SetDrawCell(ListDrawCell(*battery, TBatt::kStateColumn, true, [this] {
     return kvx::TGridSort{ws_.Settings.BatteryMonitorSortCol, ws_.Settings.BatteryMonitorSortUp};
   }));
@@ -105,11 +95,9 @@ TOnlineController::TOnlineController(TMainForm& form)
   connect(battery, &TGrid::DataDoubleClicked, this, &TOnlineController::BatteryGridDblClick);
   connect(history, &TGrid::HeaderClicked, this, [this](int col) { HistoryGridHeaderClick(col); });
   for (int box = 0; box < 3; ++box)
-    connect(Child<QCheckBox>(QStringLiteral("ClearBox%1").arg(box).toLatin1().constData()),
-            &QCheckBox::clicked, this, [this, box] { ClearBoxClick(box); });
-  connect(Child<QPushButton>("ClearButton"), &QPushButton::clicked, this,
-          &TOnlineController::ClearButtonClick);
-  Child<QWidget>("HistoryPage")->installEventFilter(this);
+    connect(clearBoxes_[box], &QCheckBox::clicked, this, [this, box] { ClearBoxClick(box); });
+  connect(ui_.ClearButton, &QPushButton::clicked, this, &TOnlineController::ClearButtonClick);
+  ui_.HistoryPage->installEventFilter(this);
 }
 
 TOnlineController::~TOnlineController() { mode_.reset(); }
@@ -143,7 +131,7 @@ void TOnlineController::RefreshLists() {
 
 void TOnlineController::RefreshBatteryGrid() {
   if (!battery_) return;
-  TGrid* grid = Child<TGrid>("BatteryGrid");
+  TGrid* grid = ui_.BatteryGrid;
   grid->SetRows(battery_->BatteryGridRows(UserColumns()));
   if (batterySelection_ >= 0) grid->SetRow(batterySelection_ + 1);
   batterySelection_ = -1;
@@ -152,7 +140,7 @@ void TOnlineController::RefreshBatteryGrid() {
 
 void TOnlineController::RefreshHistoryGrid() {
   if (!history_) return;
-  TGrid* grid = Child<TGrid>("HistoryGrid");
+  TGrid* grid = ui_.HistoryGrid;
   int selected = -1;
   if (form_.PageControl()->ActivePageIndex() == kvx::kHistoryPage)
     selected = history_->Sort(HistorySortCol, HistorySortUp, UserColumns(), grid->Row() - 1);
@@ -196,7 +184,7 @@ void TOnlineController::BatteryGridHeaderClick(int col) {
 
 void TOnlineController::BatteryGridDblClick() {
   if (!battery_) return;
-  const QString serial = battery_->SerialAtRow(Child<TGrid>("BatteryGrid")->Row());
+  const QString serial = battery_->SerialAtRow(ui_.BatteryGrid->Row());
   if (serial.isEmpty()) return;
   if (ws_.DataFileOpen)
     form_.ShowPage(kvx::kUserPage);
@@ -214,17 +202,16 @@ void TOnlineController::BatteryGridDblClick() {
 }
 
 void TOnlineController::ClearBoxClick(int box) {
-  if (!Child<QCheckBox>(QStringLiteral("ClearBox%1").arg(box).toLatin1().constData())->isChecked()) return;
+  if (!clearBoxes_[box]->isChecked()) return;
   for (int other = 0; other < 3; ++other)
-    if (other != box)
-      Child<QCheckBox>(QStringLiteral("ClearBox%1").arg(other).toLatin1().constData())->setChecked(false);
+    if (other != box) clearBoxes_[other]->setChecked(false);
 }
 
 void TOnlineController::ClearButtonClick() {
-  const std::array<QCheckBox*, 3> boxes{ClearBox(0), ClearBox(1), ClearBox(2)};
+  const std::array<QCheckBox*, 3>& boxes = clearBoxes_;
   if (battery_) {
     if (boxes[0]->isChecked()) {
-      const TGridSelection sel = Child<TGrid>("BatteryGrid")->Selection();
+      const TGridSelection sel = ui_.BatteryGrid->Selection();
       battery_->RemoveRows(sel.Top, sel.Bottom);
     }
     if (boxes[1]->isChecked()) battery_->RemoveChanged();
@@ -250,8 +237,7 @@ void TOnlineController::HistoryPageShow() {
 }
 
 bool TOnlineController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("HistoryPage"))
-    HistoryPageShow();
+  if (event->type() == QEvent::Show && watched == ui_.HistoryPage) HistoryPageShow();
   return QObject::eventFilter(watched, event);
 }
 
@@ -267,24 +253,18 @@ void TOnlineController::MenuOnlineClick() {
 
 void TOnlineController::StopOnline() { mode_->StopOnline(); }
 
-void TOnlineController::MenuLoginClick() { Child<QAction>("MenuLogin")->trigger(); }
+void TOnlineController::MenuLoginClick() { ui_.MenuLogin->trigger(); }
 
 void TOnlineController::DisableCommCommands(int) {
-  if (!disabled_.empty()) return;
-  for (const char* name : kCommCommands) {
-    auto* a = Child<QAction>(name);
-    disabled_.emplace_back(a, a->isEnabled());
-    a->setEnabled(false);
-  }
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = true; });
 }
 
 void TOnlineController::EnableCommCommands() {
-  for (const auto& [action, enabled] : disabled_) action->setEnabled(enabled);
-  disabled_.clear();
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = false; });
 }
 
 void TOnlineController::ShowOnlineLook(bool online) {
-  auto* a = Child<QAction>("MenuOnline");
+  QAction* a = ui_.MenuOnline;
   a->setText(ws_.LanguageTable[online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
   a->setToolTip(QString(a->text()).remove(u'&'));
   a->setIcon(OnlineIcon(online));
@@ -303,23 +283,23 @@ void TOnlineController::CloseRetryWindow() {
 
 TOnlineWindow::TViews TOnlineController::Views() const {
   TViews v;
-  if (!ws_.MemoryViewEmpty) v.MemoryRows = Child<TGrid>("MemGrid")->Rows().Positions;
-  if (!ws_.FileViewEmpty) v.FileRows = Child<TGrid>("UserGrid")->Rows().Positions;
-  v.MonitoringMode = !Child<QWidget>("MessagesPanel")->isHidden();
+  if (!ws_.MemoryViewEmpty) v.MemoryRows = ui_.MemGrid->Rows().Positions;
+  if (!ws_.FileViewEmpty) v.FileRows = ui_.UserGrid->Rows().Positions;
+  v.MonitoringMode = !ui_.MessagesPanel->isHidden();
   v.PickWindowVisible = PickWindowShown && PickWindowShown();
   return v;
 }
 
 void TOnlineController::ShowReception(const kvx::TReceptionOutcome& o) {
-  Child<QLineEdit>("EditLastTx")->setText(o.LastTx);
-  Child<QLineEdit>("EditLastBtn")->setText(o.LastBtn);
-  if (o.LastMem) Child<QLineEdit>("EditLastMem")->setText(*o.LastMem);
-  if (o.LowBattShown) Child<QLabel>("LowBattLabel")->setVisible(*o.LowBattShown);
+  ui_.EditLastTx->setText(o.LastTx);
+  ui_.EditLastBtn->setText(o.LastBtn);
+  if (o.LastMem) ui_.EditLastMem->setText(*o.LastMem);
+  if (o.LowBattShown) ui_.LowBattLabel->setVisible(*o.LowBattShown);
   if (o.SelectMatches) {
-    if (o.MemoryMatch > 0) Child<TGrid>("MemGrid")->SetRow(o.MemoryMatch);
-    if (o.FileMatch > 0) Child<TGrid>("UserGrid")->SetRow(o.FileMatch);
+    if (o.MemoryMatch > 0) ui_.MemGrid->SetRow(o.MemoryMatch);
+    if (o.FileMatch > 0) ui_.UserGrid->SetRow(o.FileMatch);
   }
-  Child<QPushButton>("BtnAdd")->setEnabled(o.AddEnabled);
+  ui_.BtnAdd->setEnabled(o.AddEnabled);
 }
 
 void TOnlineController::MonitorReception(const QString& code, const QString& button) {
@@ -330,7 +310,7 @@ void TOnlineController::ListsChanged() { RefreshLists(); }
 
 int TOnlineController::BatterySelection() const {
   if (!battery_ || battery_->Items().empty()) return -1;
-  return Child<TGrid>("BatteryGrid")->Row() - 1;
+  return ui_.BatteryGrid->Row() - 1;
 }
 
 void TOnlineController::SetBatterySelection(int entry) { batterySelection_ = entry; }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -9,13 +10,15 @@
 #include "monitor/History.h"
 #include "monitor/UserColumns.h"
 
-class QAction;
 class QCheckBox;
 class QTimer;
 class TBatt;
 class TCommForm;
 class TMainForm;
 class TWorkspace;
+namespace Ui {
+class TMainForm;
+}
 
 namespace kvx {
 class AlsaSound;
@@ -88,19 +91,15 @@ class TOnlineController : public QObject, public TOnlineWindow {
   kvx::TUserColumns UserColumns() const;
   void RefreshBatteryGrid();
   void RefreshHistoryGrid();
-  template <typename T>
-  T* Child(const char* name) const;
-  QCheckBox* ClearBox(int box) const;
-
   TMainForm& form_;
+  const Ui::TMainForm& ui_;
   TWorkspace& ws_;
   std::unique_ptr<TOnlineMode> mode_;
+  const std::array<QCheckBox*, 3> clearBoxes_;
   std::unique_ptr<TBatt> battery_;
   std::unique_ptr<THistory> history_;
   std::unique_ptr<kvx::AlsaSound> alsa_;
   TCommForm* commForm_ = nullptr;
-  // The communication commands' states before they were disabled.
-  std::vector<std::pair<QAction*, bool>> disabled_;
   int batterySelection_ = -1;
   bool soundSet_ = false;
 };

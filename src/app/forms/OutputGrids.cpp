@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kGridNames[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
-
 // The list entry r - 1 is the page's row r.
 template <class Entry>
 std::vector<QDateTime> Times(const std::vector<Entry>& items) {
@@ -42,7 +40,7 @@ TOutputPage TOutputGrids::ActiveOutputPage() const {
   TOutputPage page;
   page.Grid = kvx::PageAt(form_.PageControl()->ActivePageIndex());
   if (page.Grid == kvx::kMonitorPage) return page;
-  page.Rows = form_.Grid(kGridNames[page.Grid])->Rows();
+  page.Rows = form_.RecordViews().PageRows(page.Grid);
   if (page.Grid == kvx::kUserPage) page.ColumnMap = form_.RecordViews().Views.ColumnMap();
   if (page.Grid == kvx::kHistoryPage || page.Grid == kvx::kBatteryPage) {
     const TWorkspace& ws = form_.Workspace();

@@ -4,17 +4,16 @@
 
 #include "app/forms/DataCommands.h"
 #include "app/forms/MainForm.h"
+#include "ui_MainForm.h"
 
-void TWelcomeActions::Trigger(const char* action) {
-  if (auto* a = form_.findChild<QAction*>(QLatin1String(action))) a->trigger();
-}
+const Ui::TMainForm& TWelcomeActions::Layout() const { return *form_.Controls().Layout; }
 
-void TWelcomeActions::MenuNewClick() { Trigger("MenuNew"); }
-void TWelcomeActions::MenuOpenClick() { Trigger("MenuOpen"); }
+void TWelcomeActions::MenuNewClick() { Layout().MenuNew->trigger(); }
+void TWelcomeActions::MenuOpenClick() { Layout().MenuOpen->trigger(); }
 
 void TWelcomeActions::OpenDataFile(const QString& path) { form_.DataCommands().OpenDataFile(path); }
 
-void TWelcomeActions::MenuLoginClick() { Trigger("MenuLogin"); }
-void TWelcomeActions::CommSetup() { Trigger("MenuCommSetup"); }
+void TWelcomeActions::MenuLoginClick() { Layout().MenuLogin->trigger(); }
+void TWelcomeActions::CommSetup() { Layout().MenuCommSetup->trigger(); }
 
 QString TWelcomeActions::ConnectionText() const { return form_.Shell().Connection.ConnectionText; }

@@ -3,9 +3,12 @@
 #include "app/Welcome.h"
 
 class TMainForm;
+namespace Ui {
+class TMainForm;
+}
 
-// The start panel's commands on the main window: its menu actions, triggered by name, so the panel runs
-// whatever those commands are wired to; the last file goes to the file commands' Open of a named file.
+// The start panel's commands on the main window: its menu actions, triggered, so the panel runs whatever
+// those commands are wired to; the last file goes to the file commands' Open of a named file.
 class TWelcomeActions : public TWelcomeCommands {
  public:
   explicit TWelcomeActions(TMainForm& form) : form_(form) {}
@@ -18,7 +21,7 @@ class TWelcomeActions : public TWelcomeCommands {
   QString ConnectionText() const override;
 
  private:
-  void Trigger(const char* action);
+  const Ui::TMainForm& Layout() const;
 
   TMainForm& form_;
 };

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
+#include "platform/forms/NamedControl.h"
 #include "ui_ChangePassForm.h"
 
 namespace txt = kvx::txt;
@@ -54,7 +55,7 @@ void TChangePassForm::OKButtonClick() {
   if (check.Result == kPasswordStay) {
     if (check.Text == 0) return;
     kvx::ShowError(LanguageTable ? (*LanguageTable)[check.Text] : QString());
-    if (auto* w = findChild<QWidget*>(QLatin1String(check.Focus))) w->setFocus();
+    if (auto* w = kvx::NamedControl(*this, QLatin1String(check.Focus))) w->setFocus();
     return;
   }
   Password = ui_->EditNewPass->text();

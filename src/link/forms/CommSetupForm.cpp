@@ -47,9 +47,6 @@ QLineEdit* TCommSetupForm::IPPortEdit() const { return ui_->IPPortEdit; }
 QCheckBox* TCommSetupForm::DumpReadBox() const { return ui_->DumpReadBox; }
 QPushButton* TCommSetupForm::OKButton() const { return ui_->OKButton; }
 QPushButton* TCommSetupForm::CancelButton() const { return ui_->CancelButton; }
-QWidget* TCommSetupForm::Control(const char* name) const {
-  return findChild<QWidget*>(QString::fromLatin1(name));
-}
 
 void TCommSetupForm::SetPortList(const QStringList& ports) {
   ui_->ComboPortNum->clear();

@@ -37,7 +37,6 @@ class TCommSetupForm : public QDialog, public TCommSetupView {
   QCheckBox* DumpReadBox() const;
   QPushButton* OKButton() const;
   QPushButton* CancelButton() const;
-  QWidget* Control(const char* name) const;
 
   void FormShow();
   void ConnTypeRadioClick();

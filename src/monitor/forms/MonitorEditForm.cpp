@@ -12,6 +12,7 @@
 #include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
+#include "platform/forms/NamedControl.h"
 #include "ui_MonitorEditForm.h"
 
 namespace {
@@ -201,7 +202,7 @@ void TMonitorEditForm::OKButtonClick() {
   f.ShowWindow = ui_->WindowCheck->isChecked();
   if (const auto refusal = kvx::CheckMessageFields(f)) {
     kvx::ShowError(languageTable_[refusal->Text]);
-    if (auto* control = findChild<QWidget*>(refusal->Control)) control->setFocus(Qt::OtherFocusReason);
+    if (auto* control = kvx::NamedControl(*this, refusal->Control)) control->setFocus(Qt::OtherFocusReason);
     return;
   }
   Fields = f;

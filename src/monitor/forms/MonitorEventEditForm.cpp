@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
+#include "platform/forms/NamedControl.h"
 #include "receiver/forms/TxButtonsView.h"
 #include "ui_MonitorEventEditForm.h"
 
@@ -122,7 +123,7 @@ void TMonitorEventEditForm::FormShow() {
 void TMonitorEventEditForm::Refuse(const kvx::TRefusal& refusal) {
   kvx::ShowError(languageTable_[refusal.Text]);
   if (refusal.Control.isEmpty()) return;
-  if (auto* control = findChild<QWidget*>(refusal.Control)) {
+  if (auto* control = kvx::NamedControl(*this, refusal.Control)) {
     control->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
   }

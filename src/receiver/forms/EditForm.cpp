@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
+#include "platform/forms/NamedControl.h"
 #include "receiver/forms/TxButtonsView.h"
 #include "ui_EditForm.h"
 
@@ -180,7 +181,7 @@ void TEditForm::FormShow() {
 void TEditForm::Refuse(const kvx::TRefusal& refusal) {
   kvx::ShowError(languageTable_[refusal.Text]);
   if (refusal.Control.isEmpty()) return;
-  auto* control = findChild<QWidget*>(refusal.Control);
+  auto* control = kvx::NamedControl(*this, refusal.Control);
   if (!control) return;
   // The page that holds the control comes first, or it cannot take the focus; it is laid out as when the
   // user turns to it, so that the rows match the function being stored.
