@@ -263,6 +263,9 @@ class Sequence {
       bytes.push_back(std::uint8_t(image.mid(i, 2).toUInt(nullptr, 16)));
     run_.sim.WriteMemory(run_.sim.GetLayout().memoryStart, bytes);
 
+    // More than the receiver holds.
+    std::vector<Tx> big = full;
+    for (int i = 0; i < 12; ++i) big.push_back(NewTx(false));
     std::vector<Tx> other;
     for (const Tx& t : some(12)) {
       Tx o = t;
@@ -274,7 +277,8 @@ class Sequence {
              {"site.kvt", MakeFile(rx, positions, some(25), true)},
              {"full.kvt", MakeFile(rx, positions, full, false)},
              {"small.kvt", MakeFile(rx, 40, some(15), true)},
-             {"other.kvt", MakeFile(seq::OtherModel(), 40, other, true)}}) {
+             {"other.kvt", MakeFile(seq::OtherModel(), 40, other, true)},
+             {"big.kvt", MakeFile(rx, seq::ReceiverModel().newPositions, big, true)}}) {
       seq::WriteFile(run_.Path(name), file);
       fixtures_.push_back(run_.Path(name));
     }
@@ -350,9 +354,9 @@ class Sequence {
     return weights[std::size_t(std::discrete_distribution<int>(w.begin(), w.end())(rng_))].first;
   }
 
-  TGrid* PageGrid(kvx::MainPage page) {
-    return run_.Form().Grid(page == kvx::kMemoryPage ? "MemGrid" : "UserGrid");
-  }
+  TGrid* PageGrid(kvx::MainPage page) { return Grid(page == kvx::kMemoryPage ? "MemGrid" : "UserGrid"); }
+
+  TGrid* Grid(const char* name) { return run_.Form().findChild<TGrid*>(QLatin1String(name)); }
 
   void Step(int step) {
     std::vector<kvx::MainPage> pages;
@@ -515,7 +519,7 @@ class Sequence {
       if (mem.at[std::size_t(p)]) positions.push_back(p);
     if (positions.empty()) positions.push_back(0);
     const auto view = [&](const char* name, bool shown, bool sorted) {
-      TGrid* grid = run_.Form().Grid(name);
+      TGrid* grid = Grid(name);
       expect(grid->isHidden() != shown,
              QStringLiteral("%1 hidden: %2").arg(QLatin1String(name)).arg(grid->isHidden()));
       if (!shown) return;

@@ -331,7 +331,7 @@ void Model::New() {
     memory = Blank(model, FindModel(model)->newPositions, false);
   }
   if (wasOpen) {
-    memory = loggedIn ? Blank(memory.model, memory.positions, memory.packs)
+    memory = loggedIn ? Blank(memory.model, Capacity(), memory.packs)
                       : Blank(memory.model, FindModel(memory.model)->newPositions, false);
     saved = true;
     path.clear();
@@ -347,11 +347,11 @@ bool Model::Read(const QString& file) {
     Error(txt::kFileOtherModel);
     return false;
   }
-  if (loggedIn && data->n > memory.positions) {
+  if (loggedIn && data->n > Capacity()) {
     Error(txt::kFileMorePositions);
     return false;
   }
-  const int positions = loggedIn ? memory.positions : data->n;
+  const int positions = loggedIn ? Capacity() : data->n;
   Memory read = Decode(data->model, positions, loggedIn && memory.packs, data->cells);
   for (int i = 1; i <= data->n; ++i)
     if (Slot& s = read.at[std::size_t(i)]) {
@@ -459,11 +459,12 @@ void Model::Import() {
 
 void Model::CompleteLogin() {
   memory.model = ReceiverModel().name;
-  memory.positions = static_cast<int>(receiver.size()) - 1;
+  // A file of a larger memory keeps its positions.
+  memory.positions = std::max(Capacity(), memory.positions);
   memory.packs = true;
   loggedIn = true;
   if (!fileOpen) {
-    memory = Blank(memory.model, memory.positions, true);
+    memory = Blank(memory.model, Capacity(), true);
     changed = false;
   }
 }
@@ -507,7 +508,7 @@ void Model::Download(bool backup) {
   const auto end =
       std::find_if(image.begin() + 1, image.end(), [](const Cell& c) { return c.kind == Cell::Erased; });
   std::fill(end, image.end(), Cell());
-  memory = Decode(memory.model, memory.positions, memory.packs, image);
+  memory = Decode(memory.model, Capacity(), memory.packs, image);
   if (backup) {
     written[QString()] = FileOf(memory);
     Encode(memory);
@@ -532,6 +533,12 @@ void Model::Upload() {
       return;
     }
   }
+  int packed = 0;
+  for (int i = 1; i <= std::min(memory.used, memory.Last()); ++i)
+    if (memory.at[std::size_t(i)]) ++packed;
+  // The receiver takes the records that fit; the others stay with the user.
+  const bool fits = packed <= Capacity();
+  if (!fits) Error(txt::kFileMorePositions);
   if (Ask(txt::kAskUpload) != IdYes) return;
   std::vector<int> before;
   for (int i = 1; i <= memory.Last(); ++i)
@@ -549,8 +556,9 @@ void Model::Upload() {
     TakeComments(c.tx, Tx());
     c.tx.user[0] = name;
   }
+  image.resize(std::size_t(Capacity()) + 1);
   receiver = std::move(image);
-  changed = false;
+  if (fits) changed = false;
 }
 
 void Model::Add(int source, bool ok, const Change& change) {

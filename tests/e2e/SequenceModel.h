@@ -161,6 +161,8 @@ class Model {
   bool Login();
   bool Logout();
   void Error(int textNumber);
+  // The receiver's positions.
+  int Capacity() const { return static_cast<int>(receiver.size()) - 1; }
 
   QString appDir_;
 };
