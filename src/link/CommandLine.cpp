@@ -35,6 +35,12 @@ QString ReadRequest(QChar type, int first, int last) {
          IntToHex(static_cast<std::uint32_t>(last), 4) + QStringLiteral("00");
 }
 
+int DataLinesLength(int first, int last) {
+  if (last < first) return 0;
+  const int bytes = last - first + 1;
+  return bytes / 16 * (2 * 16 + 7) + (bytes % 16 ? 2 * (bytes % 16) + 7 : 0);
+}
+
 QString EraseCommand(int address) {
   return QStringLiteral(":0300000401") + IntToHex(static_cast<std::uint32_t>(address), 4);
 }

@@ -18,6 +18,9 @@ bool IsReadType(QChar type);
 
 // ":0500000" + type + first + last + "00".
 QString ReadRequest(QChar type, int first, int last);
+// The characters of the data lines that answer a read of `first` to `last`:
+// for each 16 bytes the four-digit address, a space, two digits a byte, CR LF.
+int DataLinesLength(int first, int last);
 // ":0300000401" + block address.
 QString EraseCommand(int address);
 // ":" + byte count + address + "00" + the data digits (two per byte).

@@ -290,7 +290,8 @@ bool TKom::DownloadDump() {
       if (Stopping()) return false;
       // The request and its stream of lines are one exchange.
       TKomunikace::Exchange exchange(link_);
-      if (!link_.PosliPrikaz(kvx::ReadRequest(u'9', static_cast<int>(a), e))) {
+      if (!link_.PosliPrikaz(kvx::ReadRequest(u'9', static_cast<int>(a), e),
+                             kvx::DataLinesLength(static_cast<int>(a), e))) {
         if (link_.LinkLost() || !link_.Connected) break;
         continue;
       }
@@ -299,10 +300,11 @@ bool TKom::DownloadDump() {
         const int count = static_cast<int>(std::min<long long>(16, e - a + 1));
         const int length = 2 * count + 7;
         QString line;
-        const bool good = link_.PrijemDat(length, line) && line[length - 2] == u'\r' &&
-                          line[length - 1] == u'\n' &&
-                          QStringView(line).left(4) == kvx::IntToHex(static_cast<std::uint32_t>(a), 4) &&
-                          kvx::IsHexText(QStringView(line).mid(5, 2 * count));
+        const bool good =
+            link_.PrijemDat(length, line, kvx::DataLinesLength(static_cast<int>(a) + count, e)) &&
+            line[length - 2] == u'\r' && line[length - 1] == u'\n' &&
+            QStringView(line).left(4) == kvx::IntToHex(static_cast<std::uint32_t>(a), 4) &&
+            kvx::IsHexText(QStringView(line).mid(5, 2 * count));
         if (good) {
           rx_.Image += QStringView(line).mid(5, 2 * count).toString().toUpper();
           a += count;

@@ -1,10 +1,15 @@
 #include "link/Komunikace.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 
 #include "link/CommandLine.h"
 #include "platform/CodePage.h"
@@ -156,13 +161,16 @@ class TTcpLink {
 // TKomunikace
 
 TKomunikace::TKomunikace(const PopisType& languageTable, QObject* parent)
-    : QObject(parent), LanguageTable(languageTable) {
+    : QObject(parent), LanguageTable(languageTable), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   openPort_ = [](int port, int baudRate) -> std::unique_ptr<TSerialPort> {
     return std::make_unique<TSerial>(port, baudRate);
   };
 }
 
-TKomunikace::~TKomunikace() { CloseNow(); }
+TKomunikace::~TKomunikace() {
+  CloseNow();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 bool TKomunikace::Tcp() const { return tcp_ != nullptr; }
 
@@ -251,6 +259,8 @@ void TKomunikace::Zavri() {
 void TKomunikace::CloseNow() {
   closePending_ = false;
   if (serial_) {
+    // The online wait watches the port's descriptor without the lock.
+    WakeInputWait();
     std::lock_guard lock(portLock_);
     serial_.reset();
     Connected = false;
@@ -278,8 +288,20 @@ void TKomunikace::CloseNow() {
 
 void TKomunikace::MarkLost() {
   lost_ = true;
-  rxBuffer_.Wake();
+  WakeInputWait();
   QuitGuiWait();
+}
+
+void TKomunikace::WakeInputWait() {
+  rxBuffer_.Wake();
+  const std::uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)::write(wakeFd_, &one, sizeof one);
+}
+
+bool TKomunikace::SerialHungUp() {
+  if (!serial_ || !serial_->HungUp()) return false;
+  if (!lost_) MarkLost();
+  return true;
 }
 
 void TKomunikace::QuitGuiWait() {
@@ -313,7 +335,10 @@ void TKomunikace::InitForm(TCommSetupView& form) {
   form.LanguageTable = &LanguageTable;
 }
 
-bool TKomunikace::Nastav() { return setupForm_ && Nastav(*setupForm_); }
+bool TKomunikace::Nastav() {
+  TCommSetupView* form = setupForm_ ? setupForm_() : nullptr;
+  return form && Nastav(*form);
+}
 
 bool TKomunikace::Nastav(TCommSetupView& form) {
   if (Connected || serial_ || tcp_) Zavri();
@@ -416,9 +441,13 @@ void TKomunikace::SocketSessionClosed(int error) {
 // --- link primitives ----------------------------------------------------------
 
 bool TKomunikace::WriteBytes(const QByteArray& bytes) {
-  if (serial_)
-    return serial_->Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                          static_cast<std::size_t>(bytes.size()));
+  if (serial_) {
+    if (serial_->Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                       static_cast<std::size_t>(bytes.size())))
+      return true;
+    SerialHungUp();
+    return false;
+  }
   if (tcp_) {
     if (lost_ || !tcp_->Send(bytes)) {
       MarkLost();
@@ -456,7 +485,7 @@ bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, 
   bool watchInput = true;
   for (;;) {
     if (TakeByte(byte)) return true;
-    if (lost_ || Clock::now() >= deadline) break;
+    if (lost_ || SerialHungUp() || Clock::now() >= deadline) break;
     watchInput = WaitForByte(deadline, watchInput, wanted);
   }
   TimedOut = true;
@@ -534,17 +563,38 @@ bool TKomunikace::WaitForInput(int ms) {
 }
 
 bool TKomunikace::WaitForInput(Clock::time_point deadline, std::uint64_t wakes) {
-  bool serial = false;
+  int handle = -1;
   {
     std::lock_guard lock(portLock_);
-    serial = serial_ != nullptr;
+    if (serial_ && !SerialHungUp()) {
+      if (serial_->GetInQueueCount() > 0) return true;
+      handle = serial_->Handle();
+      if (handle < 0) return serial_->WaitForInput(std::min(kSerialSliceMs, kvx::MsUntil(deadline)));
+    }
   }
-  if (serial) return WaitForInput(std::min(kSerialSliceMs, kvx::MsUntil(deadline)));
-  // TCP bytes and the end of the connection wake this wait as well.
+  if (handle >= 0) return WaitForSerial(handle, deadline, wakes);
+  // TCP bytes and the end of the connection wake this wait as well; a line
+  // that hung up only waits to be let go.
   return rxBuffer_.WaitForData(deadline, wakes);
 }
 
-bool TKomunikace::PrijemDat(int count, QString& text) {
+bool TKomunikace::WaitForSerial(int handle, Clock::time_point deadline, std::uint64_t wakes) {
+  // Emptied before the look at the count: a wake-up after it stays readable.
+  std::uint64_t drained = 0;
+  (void)::read(wakeFd_, &drained, sizeof drained);
+  if (rxBuffer_.Wakes() != wakes) return false;
+  pollfd fds[] = {{handle, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  while (::poll(fds, 2, kvx::MsUntil(deadline)) < 0 && errno == EINTR) {
+  }
+  // A close meanwhile woke the wait; the port is looked at only while it is open.
+  std::lock_guard lock(portLock_);
+  if (!serial_ || rxBuffer_.Wakes() != wakes) return false;
+  if (serial_->GetInQueueCount() > 0) return true;
+  SerialHungUp();
+  return false;
+}
+
+bool TKomunikace::PrijemDat(int count, QString& text, int following) {
   Guard guard(*this);
   Exchange exchange(*this);
   QByteArray got;
@@ -552,7 +602,7 @@ bool TKomunikace::PrijemDat(int count, QString& text) {
   for (int i = 0; i < count; ++i) {
     TimedOut = false;
     std::uint8_t b = 0;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i)) {
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i + following)) {
       text.clear();
       return false;
     }
@@ -564,19 +614,21 @@ bool TKomunikace::PrijemDat(int count, QString& text) {
 
 // --- senders ------------------------------------------------------------------
 
-int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop) {
+int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop, int following) {
   const int limit = CharLimitMs();
   std::uint8_t b = 0;
   // Whatever came before this attempt's ':' is not part of its reply.
   do {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b, static_cast<int>(count))) return 1;
+    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
+                       static_cast<int>(count) + following))
+      return 1;
   } while (b != ':');
   reply = QByteArray(1, ':');
   while (reply.size() < count) {
     TimedOut = false;
     if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
-                       static_cast<int>(count - reply.size())))
+                       static_cast<int>(count - reply.size()) + following))
       return 2;
     if (drop && (b == 'U' || b == 'R')) continue;
     reply.append(static_cast<char>(b));
@@ -584,13 +636,14 @@ int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop) {
   return 0;
 }
 
-bool TKomunikace::PosliPrikaz(const QString& line) {
-  if (ConnectionType == 0) return DumpRead ? SendCommandSerialDump(line) : SendCommandSerial(line);
+bool TKomunikace::PosliPrikaz(const QString& line, int following) {
+  if (ConnectionType == 0)
+    return DumpRead ? SendCommandSerialDump(line, following) : SendCommandSerial(line, following);
   if (ConnectionType == 1) return SendCommandTcp(line);
   return false;
 }
 
-bool TKomunikace::SendCommandSerial(const QString& line) {
+bool TKomunikace::SendCommandSerial(const QString& line, int following) {
   if (!serial_) {
     kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
@@ -623,7 +676,7 @@ bool TKomunikace::SendCommandSerial(const QString& line) {
     } else {
       WriteBytes(frame);
       QByteArray reply;
-      ErrorCode = ReadReply(reply, awaited, false);
+      ErrorCode = ReadReply(reply, awaited, false, following);
       if (ErrorCode == 0) {
         if (reply.left(echoed) != frame.left(echoed))
           ErrorCode = 3;
@@ -642,7 +695,7 @@ bool TKomunikace::SendCommandSerial(const QString& line) {
   return false;
 }
 
-bool TKomunikace::SendCommandSerialDump(const QString& line) {
+bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
   if (!serial_) {
     kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
@@ -659,7 +712,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line) {
     serial_->PurgeInput();
     WriteBytes(frame);
     QByteArray reply;
-    ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true);
+    ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true, following);
     if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
     TimedOut = false;
     if (ErrorCode == 0) return true;

@@ -103,9 +103,13 @@ class TKomunikace : public QObject, public TLinkSettings {
   // the link lost; the close follows when the exchange lets go.
   void Zavri();
   // PosliPrikaz, "send command": one framed command line, echo checked.
-  bool PosliPrikaz(const QString& line);
-  // PrijemDat, "data reception": exactly `count` reply characters, each within the per-character limit.
-  bool PrijemDat(int count, QString& text);
+  // `following`: the characters that the receiver streams right after the
+  // command's own reply (a read's data lines); a serial wait takes them
+  // along in as few pieces as it can.
+  bool PosliPrikaz(const QString& line, int following = 0);
+  // PrijemDat, "data reception": exactly `count` reply characters, each
+  // within the per-character limit; `following` as for PosliPrikaz.
+  bool PrijemDat(int count, QString& text, int following = 0);
   // One waiting byte, without waiting.
   bool JeEcho(std::uint8_t& byte);
   // Nastav, "set": takes the settings (from the dialog's fields when given).
@@ -116,12 +120,13 @@ class TKomunikace : public QObject, public TLinkSettings {
   void NastavIni();
   void Jam();
 
-  bool SendCommandSerial(const QString& line);
-  bool SendCommandSerialDump(const QString& line);
+  bool SendCommandSerial(const QString& line, int following = 0);
+  bool SendCommandSerialDump(const QString& line, int following = 0);
   bool SendCommandTcp(const QString& line);
 
-  // The dialog that Nastav shows; owned by the caller.
-  void SetSetupForm(TCommSetupView* form) { setupForm_ = form; }
+  // The dialog that Nastav shows, asked for when it is needed (it may be
+  // made then); owned by the caller.
+  void SetSetupForm(std::function<TCommSetupView*()> form) { setupForm_ = std::move(form); }
 
   // Opens the serial port of the settings, raising TSerialException when it
   // is not available: TSerial by default; tests hand in lines of their own.
@@ -136,11 +141,11 @@ class TKomunikace : public QObject, public TLinkSettings {
   bool WaitForInput(int ms);
   // The transfer thread's wait while it polls online: sleeps until a byte
   // waits, WakeInputWait is called after InputWakes() gave `wakes`, or the
-  // deadline. A serial port's wait cannot be woken: it is looked at again
-  // every kSerialSliceMs. True when a byte waits.
+  // deadline. A serial line without a descriptor is looked at again every
+  // kSerialSliceMs. True when a byte waits.
   bool WaitForInput(std::chrono::steady_clock::time_point deadline, std::uint64_t wakes);
   std::uint64_t InputWakes() const { return rxBuffer_.Wakes(); }
-  void WakeInputWait() { rxBuffer_.Wake(); }
+  void WakeInputWait();
   static constexpr int kSerialSliceMs = 50;
 
   // Marks the link busy for the whole of an exchange; nests.
@@ -155,7 +160,7 @@ class TKomunikace : public QObject, public TLinkSettings {
     TKomunikace& link_;
   };
   bool Busy() const { return busy_.load() > 0; }
-  // The connection broke while an exchange held it; cleared by the next open.
+  // The connection broke, or the serial line hung up; cleared by the next open.
   bool LinkLost() const { return lost_.load(); }
 
   // One exchange with the receiver: a command and the reply that belongs to
@@ -197,6 +202,10 @@ class TKomunikace : public QObject, public TLinkSettings {
   void RestartKeepAlive();
 
   bool Serial() const { return serial_ != nullptr; }
+  // True when the serial line has hung up; the link is then marked lost.
+  bool SerialHungUp();
+  // The online wait on a serial line's descriptor and the wake-up descriptor.
+  bool WaitForSerial(int handle, Clock::time_point deadline, std::uint64_t wakes);
   bool Tcp() const;
   // Link primitives for the senders and readers.
   bool WriteBytes(const QByteArray& bytes);
@@ -214,14 +223,15 @@ class TKomunikace : public QObject, public TLinkSettings {
   void DiscardInput();
   void DiscardOutput();
   // The ':' and then `count` reply characters; `drop` skips 'U' and 'R'.
-  int ReadReply(QByteArray& reply, qsizetype count, bool drop);
+  int ReadReply(QByteArray& reply, qsizetype count, bool drop, int following = 0);
 
   TLinkTiming timing_;
-  TCommSetupView* setupForm_ = nullptr;
+  std::function<TCommSetupView*()> setupForm_;
   PortOpener openPort_;
   std::unique_ptr<TSerialPort> serial_;
   std::unique_ptr<TTcpLink> tcp_;
   TBuff rxBuffer_;
+  int wakeFd_ = -1;  // readable after WakeInputWait
   QTimer* keepAliveTimer_ = nullptr;
   QEventLoop* guiWait_ = nullptr;  // GUI thread only
   std::mutex exchangeLock_;

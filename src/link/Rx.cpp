@@ -48,7 +48,8 @@ bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
   const int digits = 2 * count;
   for (int attempt = 0; attempt < 3; ++attempt) {
     QString reply;
-    if (!link_.PosliPrikaz(line)) {
+    // The data line and the '.' after it follow the echo at once.
+    if (!link_.PosliPrikaz(line, digits + 8)) {
       // A link that is gone will not come back within the tries.
       if (link_.LinkLost() || !link_.Connected) return false;
       continue;

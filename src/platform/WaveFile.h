@@ -10,7 +10,9 @@ namespace kvx {
 // A sound file as the sound output plays it, read with libsndfile: open when
 // libsndfile reads it and its format is one a device can take (1 to 8
 // channels, 1000 to 384000 frames a second), then read in order as frames
-// of 16-bit samples, one per channel.
+// of 16-bit samples, one per channel. libsndfile is loaded at the first
+// file, not at start-up: it brings a library for each codec; without it no
+// file opens.
 class WaveFile {
  public:
   static constexpr int kMaxChannels = 8;
@@ -27,7 +29,7 @@ class WaveFile {
 
  private:
   struct Closer {
-    void operator()(SNDFILE* f) const { sf_close(f); }
+    void operator()(SNDFILE* f) const;
   };
   std::unique_ptr<SNDFILE, Closer> file_;
   int channels_ = 0;

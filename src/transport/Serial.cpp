@@ -66,16 +66,6 @@ bool SetRawLine(int fd, unsigned rate, unsigned* actual) {
   return true;
 }
 
-// Waits for `events` on fd until the deadline; true when poll reports them.
-bool PollUntil(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, kvx::MsUntil(deadline));
-    if (r < 0 && errno == EINTR) continue;
-    return r > 0 && (p.revents & events);
-  }
-}
-
 void ModemLines(int fd, int bits, bool on) {
   // Lines that the device does not have (a pseudo-terminal) are no error.
   (void)::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits);
@@ -125,7 +115,19 @@ bool TSerial::Fill() {
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
+    // A non-blocking terminal reads 0 bytes only once it has hung up.
+    if (n == 0 || errno != EAGAIN) hungUp_ = true;
     return false;
+  }
+}
+
+bool TSerial::PollUntil(short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{handle_, events, 0};
+    const int r = ::poll(&p, 1, kvx::MsUntil(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
+    return r > 0 && (p.revents & events);
   }
 }
 
@@ -148,8 +150,11 @@ bool TSerial::Write(const std::uint8_t* bytes, std::size_t count) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;
-    if (!PollUntil(handle_, POLLOUT, deadline)) return false;
+    if (n < 0 && errno != EAGAIN) {
+      hungUp_ = true;
+      return false;
+    }
+    if (!PollUntil(POLLOUT, deadline)) return false;
   }
   return true;
 }
@@ -157,12 +162,23 @@ bool TSerial::Write(const std::uint8_t* bytes, std::size_t count) {
 bool TSerial::WaitForInput(int timeoutMs, int wanted) {
   if (Buffered() > 0) return true;
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-  if (PollUntil(handle_, POLLIN, deadline)) {
-    if (wanted > 1 && baudRate_ > 0) {
-      // 8N1: ten bit times a byte.
-      const auto rest = std::chrono::microseconds(10'000'000LL * (std::min(wanted, kBatch) - 1) / baudRate_);
-      std::this_thread::sleep_until(std::min(Clock::now() + rest, deadline));
-    }
+  wanted = std::min(wanted, kBatch);
+  const bool batch = wanted > 1 && baudRate_ > 0 && !hungUp_;
+  // 8N1: ten bit times a byte.
+  const auto sleepFor = [&](int bytes) {
+    const auto time = std::chrono::microseconds(10'000'000LL * bytes / baudRate_);
+    std::this_thread::sleep_until(std::min(Clock::now() + time, deadline));
+  };
+  int queued = 0;
+  if (batch && ::ioctl(handle_, FIONREAD, &queued) == 0) {
+    // The line cannot carry the bytes still to come any sooner; one byte
+    // time more for a reply, which starts only once the receiver has a byte
+    // of the command.
+    if (queued < wanted) sleepFor(wanted - queued + 1);
+    if (Fill()) return true;
+  }
+  if (!hungUp_ && PollUntil(POLLIN, deadline)) {
+    if (batch) sleepFor(wanted - 1);
     if (Fill()) return true;
   }
   // A hung-up or failed line is waited out rather than reported at once, so

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -62,11 +63,14 @@ class TSerial : public TSerialPort {
   bool Write(const std::uint8_t* bytes, std::size_t count) override;
   // Waits at most `timeoutMs` until a byte can be read, sleeping meanwhile.
   // A line that hung up never becomes readable. When `wanted` bytes are
-  // due one after another, the first one's arrival is followed by a sleep
-  // of the time the line needs for the rest (kBatch at most, never past
-  // the time-out), so that one wake-up and one read take them all.
+  // due one after another and none has come, it first sleeps the time the
+  // line needs to carry them (kBatch at most, never past the time-out), so
+  // that one wake-up and one read take them all; when still none came, the
+  // first one's arrival is followed by such a sleep for the rest.
   bool WaitForInput(int timeoutMs, int wanted = 1) override;
-  static constexpr int kBatch = 64;
+  // Half the terminal's 4 KiB input buffer: the driver never has to hold
+  // more than it can while the reader sleeps.
+  static constexpr int kBatch = 2048;
 
   // Bytes that can be read at once: those taken from the line already, or
   // when there are none, what the line holds now.
@@ -76,17 +80,22 @@ class TSerial : public TSerialPort {
   // Modem-line calls that the device refuses are ignored.
   void SetDTR(bool on) override;
   void SetRTS(bool on) override;
+  // Seen on a read, a write or a wait; stays set.
+  bool HungUp() const override { return hungUp_; }
 
  private:
   void Close();
   // One read of what the line holds into the empty buffer; false when it
-  // gave nothing (0 bytes also when the line hung up).
+  // gave nothing.
   bool Fill();
+  // Waits for `events` until the deadline; true when the line reports them.
+  bool PollUntil(short events, std::chrono::steady_clock::time_point deadline);
   std::size_t Buffered() const { return inEnd_ - inNext_; }
 
   int handle_ = -1;
   unsigned baudRate_ = 0;
   bool exclusive_ = false;
+  bool hungUp_ = false;
   std::array<std::uint8_t, 4096> in_{};
   std::size_t inNext_ = 0;
   std::size_t inEnd_ = 0;

@@ -22,4 +22,7 @@ class TSerialPort {
   virtual void PurgeOutput() = 0;
   virtual void SetDTR(bool on) = 0;
   virtual void SetRTS(bool on) = 0;
+  // The line has gone (the device was removed, the other end of a
+  // pseudo-terminal closed): nothing passes any more.
+  virtual bool HungUp() const = 0;
 };

@@ -38,7 +38,7 @@ class NotingDialogs : public TDataFileDialogs {
 
 TEST(DataFileDialogs, FiltersSuffixAndFolders) {
   const PopisType texts = kvx::test::NumberedLanguage();
-  TNewForm newForm(texts);
+  TLazyWindow<TNewForm> newForm([&] { return std::make_unique<TNewForm>(texts); });
   NotingDialogs d(newForm, nullptr);
   const QString data = kvx::test::DataDir();
   const QString fixtures = kvx::test::FixtureDir();

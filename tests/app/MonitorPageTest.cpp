@@ -16,6 +16,8 @@
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
 #include "monitor/MonitorWorld.h"
+#include "monitor/forms/MonitorEditForm.h"
+#include "monitor/forms/MonitorEventEditForm.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
@@ -66,6 +68,35 @@ class MonitorWorld : public kvx::test::ProgramFolder {
   bool loginSucceeds = true;
   std::unique_ptr<TProgram> program;
 };
+
+// The page's dialogs are made at their first use: each then shows in the
+// program's language, and the message dialog's Play reaches the page's sound.
+TEST(MonitorPage, DialogsMadeAtTheirFirstUseShowInTheLanguageAndPlayThroughThePage) {
+  MonitorWorld w;
+  w.Start();
+  bool playWired = false;
+  kvx::test::WhenModal<TMonitorEditForm>([&](TMonitorEditForm& d) {
+    kvx::test::ExpectTexts(d, TMonitorEditForm::Texts(), w.Ws().LanguageTable);
+    playWired = static_cast<bool>(d.PlayFile);
+    d.reject();
+  });
+  TMessageFields fields;
+  fields.Text = "Door open";
+  EXPECT_EQ(w.Page().Dialogs().RunMessageDialog(fields), kvx::IdCancel);
+  EXPECT_TRUE(playWired);
+
+  bool eventShown = false;
+  kvx::test::WhenModal<TMonitorEventEditForm>([&](TMonitorEventEditForm& d) {
+    kvx::test::ExpectTexts(d, TMonitorEventEditForm::Texts(), w.Ws().LanguageTable);
+    eventShown = true;
+    d.reject();
+  });
+  TEvent event;
+  event.Code = "1012345";
+  event.Buttons = "8";
+  EXPECT_EQ(w.Page().Dialogs().RunEventDialog(event), kvx::IdCancel);
+  EXPECT_TRUE(eventShown);
+}
 
 TEST(MonitorPage, ThreeAreasInASplitterWithMinimumsAndStoredHeights) {
   MonitorWorld w;

@@ -211,6 +211,28 @@ TEST(OnlineWindow, NothingReceivedDashesTheTransmitterAndButtonOnly) {
   EXPECT_EQ(w.messages.Texts(), QStringList());
 }
 
+TEST(OnlineWindow, ASerialLineThatHangsUpEndsOnlineModeAndGivesTheCommandsBack) {
+  OnlineWindow w;
+  w.Start();
+  w.LogIn();
+  const char* commands[] = {"MenuLogin", "MenuUpload", "MenuDownload", "MenuPassChange", "MenuCommSetup"};
+  QList<bool> enabled;
+  for (const char* name : commands) enabled << w.Action(name)->isEnabled();
+  QAction* online = w.Action("MenuOnline");
+  online->trigger();
+  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  // The pseudo-terminal goes away as a USB adapter pulled out would.
+  w.sim.Stop();
+  ASSERT_TRUE(PumpUntil([&] { return !w.Ws().Online; }, 10000));
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.T()[txt::kOnlineSeventhReadFailed]});
+  EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStart]);
+  EXPECT_FALSE(w.Form().Shell().Connection.Connected);
+  QList<bool> after;
+  for (const char* name : commands) after << w.Action(name)->isEnabled();
+  EXPECT_EQ(after, enabled);
+  EXPECT_TRUE(online->isEnabled());
+}
+
 TEST(OnlineWindow, BatteryPageSortsAndClears) {
   OnlineWindow w;
   kvx::WriteTextFile(w.Path("LowBatt.dat"),

@@ -55,7 +55,7 @@ class WindowLayout : public ::testing::TestWithParam<TFontSize> {
     fnc.AppDir = kvx::test::DataDir();
     fnc.FileName = "RxFncUS.def";
     ASSERT_TRUE(fnc.Load(model));
-    TEditForm& form = program_->EditForm;
+    TEditForm& form = *program_->EditForm;
     form.Setup({kvx::test::DataDir(), kTxDefFileName, &fnc, device.Outputs, kvx::TFieldLengths::Of(device)});
     form.SetUserCaptions(program_->Workspace.Settings.UserColumnNames);
     TData record = BlankRecord(device, 7);
@@ -128,7 +128,7 @@ TEST_P(WindowLayout, DialogsOfTheMainWindowsCommands) {
   main.MenuAppSetupClick();
   TFindState find;
   WhenModal([&](QWidget& d) { Look(d, "FindForm"); });
-  program_->FindForm.Execute({Texts()[kvx::txt::kColSerial], Texts()[kvx::txt::kUser1Caption]}, find);
+  program_->FindForm->Execute({Texts()[kvx::txt::kColSerial], Texts()[kvx::txt::kUser1Caption]}, find);
 }
 
 TEST_P(WindowLayout, LinkWindows) {
@@ -150,9 +150,9 @@ TEST_P(WindowLayout, MonitoringWindows) {
   TMessageFields fields;
   fields.Text = "Door open";
   WhenModal([&](QWidget& d) { Look(d, "MonitorEditForm"); });
-  program_->MonitorEditForm.Execute(fields);
-  program_->MonitorEventEditForm.Editor().AppDir = folder_.dir.path();
-  program_->MonitorEventEditForm.SetUserCaptions(program_->Workspace.Settings.UserColumnNames);
+  program_->MonitorEditForm->Execute(fields);
+  program_->MonitorEventEditForm->Editor().AppDir = folder_.dir.path();
+  program_->MonitorEventEditForm->SetUserCaptions(program_->Workspace.Settings.UserColumnNames);
   for (const auto& [code, buttons, name] :
        {std::tuple{"1012345", "8", "buttons"}, std::tuple{"A312345", "A=1,B=0", "input"}}) {
     TEvent event;
@@ -160,7 +160,7 @@ TEST_P(WindowLayout, MonitoringWindows) {
     event.Buttons = buttons;
     const QString shot = QStringLiteral("MonitorEventEditForm-") + name;
     WhenModal([&](QWidget& d) { Look(d, shot); });
-    program_->MonitorEventEditForm.Execute(event);
+    program_->MonitorEventEditForm->Execute(event);
   }
   program_->MonitorAddForm.show();
   Look(program_->MonitorAddForm, "MonitorAddForm");

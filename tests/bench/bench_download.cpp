@@ -1,8 +1,10 @@
 // A full download of a 64 KiB receiver memory from the simulator (run as its
 // own process, so that the CPU time measured is the program's alone): over
 // TCP on 127.0.0.1, and over a pseudo-terminal with the simulator pacing its
-// bytes at 19200 baud. Reports the time against the least the line allows
-// for the bytes the receiver sends, and the CPU time used meanwhile.
+// bytes at 19200 and at 115200 baud, in both download modes. Reports the
+// bytes that crossed the line each way as the program wrote and read them,
+// the time against the least the line allows for the bytes the receiver
+// sent, and the process CPU time used meanwhile as a share of the time.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 #include "app/LanguageFile.h"
 #include "link/Komunikace.h"
@@ -27,10 +30,18 @@ namespace {
 
 constexpr int kPort = 5;
 
-double CpuSeconds() {
+// The whole process's, or the calling thread's alone.
+double CpuSeconds(int who = RUSAGE_SELF) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The times the process's threads went to sleep and were woken again.
+double Sleeps() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(u.ru_nvcsw);
 }
 
 // The memory size in KiB: 64, or KVX_BENCH_DOWNLOAD_KIB (4 to 64) for a
@@ -58,6 +69,35 @@ QByteArray Description() {
   }
   return d;
 }
+
+// The port as the link opens it, counting the bytes each way.
+class CountingPort : public TSerialPort {
+ public:
+  CountingPort(std::unique_ptr<TSerialPort> port, double& read, double& written)
+      : port_(std::move(port)), read_(read), written_(written) {}
+  int Handle() const override { return port_->Handle(); }
+  bool ReadByte(std::uint8_t& byte) override {
+    const bool ok = port_->ReadByte(byte);
+    read_ += ok ? 1 : 0;
+    return ok;
+  }
+  bool Write(const std::uint8_t* bytes, std::size_t count) override {
+    written_ += static_cast<double>(count);
+    return port_->Write(bytes, count);
+  }
+  bool WaitForInput(int timeoutMs, int wanted) override { return port_->WaitForInput(timeoutMs, wanted); }
+  std::uint32_t GetInQueueCount() override { return port_->GetInQueueCount(); }
+  void PurgeInput() override { port_->PurgeInput(); }
+  void PurgeOutput() override { port_->PurgeOutput(); }
+  void SetDTR(bool on) override { port_->SetDTR(on); }
+  void SetRTS(bool on) override { port_->SetRTS(on); }
+  bool HungUp() const override { return port_->HungUp(); }
+
+ private:
+  std::unique_ptr<TSerialPort> port_;
+  double& read_;
+  double& written_;
+};
 
 class Simulator {
  public:
@@ -90,7 +130,7 @@ class Simulator {
   QString port_;
 };
 
-void Download(benchmark::State& state, bool tcp, int baud) {
+void Download(benchmark::State& state, bool tcp, int baud, bool dump) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   kvx::SetSocketLibraryPaths(QStringLiteral(KVX_PROGRAM_DIR "/libkvsock.so"),
@@ -102,10 +142,15 @@ void Download(benchmark::State& state, bool tcp, int baud) {
     kvx::IniFile ini(kvx::SettingsFilePath());
     ini.WriteString(QStringLiteral("SerialPorts"), kvx::PortName(kPort), sim.Pty());
   }
+  double read = 0;
+  double written = 0;
   TKomunikace link(table);
+  link.SetPortOpener([&](int port, int rate) -> std::unique_ptr<TSerialPort> {
+    return std::make_unique<CountingPort>(std::make_unique<TSerial>(port, rate), read, written);
+  });
   link.ConnectionType = tcp ? 1 : 0;
   link.ComNumber = kPort;
-  link.ComSpeed = 19200;
+  link.ComSpeed = baud ? baud : 19200;
   link.IPAddress = QStringLiteral("127.0.0.1");
   link.IPPort = sim.TcpPort();
   TRx rx(link, table, QStringLiteral(KVX_PROGRAM_DIR));
@@ -114,51 +159,58 @@ void Download(benchmark::State& state, bool tcp, int baud) {
     return;
   }
   rx.CommitLogin();
+  link.DumpRead = dump;
   TCommForm form;
   rx.Kom->CommForm = &form;
   const int size = rx.Device.MemoryEnd - rx.Device.MemoryStart + 1;
-  const int reads = (size + 15) / 16;
   double seconds = 0;
   double cpu = 0;
+  double guiCpu = 0;
+  double sleeps = 0;
   bool ok = true;
   for (auto _ : state) {
+    read = written = 0;
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
+    const double gui0 = CpuSeconds(RUSAGE_THREAD);
+    const double sleeps0 = Sleeps();
     wall.start();
     ok = rx.Kom->RunTransfer(TKom::kDownload) && ok;
     seconds = wall.nsecsElapsed() / 1e9;
     cpu = CpuSeconds() - cpu0;
+    guiCpu = CpuSeconds(RUSAGE_THREAD) - gui0;
+    sleeps = Sleeps() - sleeps0;
     state.SetIterationTime(seconds);
   }
   if (!ok || rx.Image.size() != 2 * size) state.SkipWithError("download failed");
-  // Per 16-byte read the receiver sends the wake-up echo, the frame's echo
-  // and the data line (1 + 23 + 40 bytes); the program 1 + 23 bytes. The
-  // line runs both ways at once and the frame's echo runs beside the frame,
-  // so the least the line allows is the receiver's 64 bytes per read. The
-  // exchange itself adds two byte times per read: the wake-up 'U' and the
-  // frame's first character must arrive before their echoes can start.
-  const double fromReceiver = reads * 64.0;
-  const double toReceiver = reads * 24.0;
-  state.counters["bytes_from_rx"] = fromReceiver;
-  state.counters["bytes_to_rx"] = toReceiver;
   state.counters["cpu_s"] = cpu;
-  state.counters["cpu_share"] = seconds > 0 ? cpu / seconds : 0;
+  state.counters["cpu_percent"] = seconds > 0 ? 100 * cpu / seconds : 0;
+  // The GUI thread's part: the progress window and the hand-overs to it.
+  state.counters["gui_cpu_s"] = guiCpu;
+  state.counters["sleeps"] = sleeps;
   if (baud) {
-    const double least = fromReceiver * 10 / baud;
-    const double exchangeLeast = (fromReceiver + reads * 2.0) * 10 / baud;
+    // The line runs both ways at once, and the receiver's echoes run beside
+    // what the program writes: the least time is that of the receiver's bytes.
+    const double least = read * 10 / baud;
+    state.counters["bytes_from_rx"] = read;
+    state.counters["bytes_to_rx"] = written;
     state.counters["line_least_s"] = least;
-    state.counters["ratio_to_least"] = seconds / least;
-    state.counters["exchange_least_s"] = exchangeLeast;
-    state.counters["ratio_to_exchange_least"] = seconds / exchangeLeast;
+    state.counters["ratio_to_least"] = least > 0 ? seconds / least : 0;
   }
   link.Zavri();
 }
 
-void BM_DownloadTcp(benchmark::State& state) { Download(state, true, 0); }
-void BM_DownloadPty19200(benchmark::State& state) { Download(state, false, 19200); }
+void BM_DownloadTcp(benchmark::State& state) { Download(state, true, 0, false); }
+void BM_DownloadPty19200(benchmark::State& state) { Download(state, false, 19200, false); }
+void BM_DownloadPty19200Dump(benchmark::State& state) { Download(state, false, 19200, true); }
+void BM_DownloadPty115200(benchmark::State& state) { Download(state, false, 115200, false); }
+void BM_DownloadPty115200Dump(benchmark::State& state) { Download(state, false, 115200, true); }
 
 BENCHMARK(BM_DownloadTcp)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownloadPty19200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadPty19200Dump)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadPty115200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadPty115200Dump)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
-// The time from process start to the main window shown (its first paint,
-// offscreen), for the program and for a minimal Qt Widgets program started
-// the same way. Each child writes the monotonic clock at its first paint; the
-// time of its exit is not counted. Aim: the program within 1.5 times the
-// minimal one.
+// The time from process start to the main window shown (its first paint),
+// for the program and for a minimal Qt Widgets program started the same way,
+// one after the other so that both see the same load; the counters give
+// both times and their ratio. Each child writes the monotonic clock at its
+// first paint; the time of its exit is not counted. Offscreen unless
+// QT_QPA_PLATFORM names another platform (xcb under Xvfb). Aim: the program
+// within 1.3 times the minimal one.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -57,26 +59,38 @@ double SecondsToShown(const std::vector<std::string>& args) {
   return (std::stoll(text) - start) / 1e9;
 }
 
-void StartToShown(benchmark::State& state, const char* program) {
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  const std::vector<std::string> args{std::string(KVX_BENCH_DIR "/") + program, KVX_PROGRAM_DIR};
-  for (auto _ : state) {
-    const double seconds = SecondsToShown(args);
-    if (seconds < 0) {
-      state.SkipWithError("the program did not run to its end");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
+std::vector<std::string> Args(const char* program) {
+  return {std::string(KVX_BENCH_DIR "/") + program, KVX_PROGRAM_DIR};
 }
 
-void BM_Korvenix(benchmark::State& state) { StartToShown(state, "startup_shown_korvenix"); }
-void BM_MinimalQtWidgets(benchmark::State& state) { StartToShown(state, "startup_shown_minimal"); }
+// The iteration time is the program's; each iteration also starts the
+// minimal program.
+void BM_KorvenixAgainstMinimal(benchmark::State& state) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::vector<std::string> korvenix = Args("startup_shown_korvenix");
+  const std::vector<std::string> minimal = Args("startup_shown_minimal");
+  double korvenixSeconds = 0;
+  double minimalSeconds = 0;
+  for (auto _ : state) {
+    const double k = SecondsToShown(korvenix);
+    const double m = SecondsToShown(minimal);
+    if (k < 0 || m < 0) {
+      state.SkipWithError("a program did not run to its end");
+      return;
+    }
+    korvenixSeconds += k;
+    minimalSeconds += m;
+    state.SetIterationTime(k);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["korvenix_ms"] = korvenixSeconds * 1e3 / runs;
+  state.counters["minimal_ms"] = minimalSeconds * 1e3 / runs;
+  state.counters["ratio"] = korvenixSeconds / minimalSeconds;
+}
 
-BENCHMARK(BM_Korvenix)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_MinimalQtWidgets)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_KorvenixAgainstMinimal)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -86,6 +86,7 @@ class MemoryLine : public TSerialPort {
   void PurgeOutput() override {}
   void SetDTR(bool) override {}
   void SetRTS(bool) override {}
+  bool HungUp() const override { return false; }
 
  private:
   Answers* answers_ = nullptr;

@@ -1,1 +1,1 @@
-kvx_add_fuzzer(wave kvx_platform)
+kvx_add_fuzzer(wave kvx_platform PkgConfig::SNDFILE)

@@ -168,7 +168,7 @@ TEST(CommSetupNastavTest, OkStoresTheSixSettingsAndCancelNone) {
   link.IPAddress = QStringLiteral("192.168.1.1");
   link.IPPort = QStringLiteral("10001");
   TCommSetupForm form;
-  link.SetSetupForm(&form);
+  link.SetSetupForm([&] { return &form; });
 
   QTimer::singleShot(0, [&] {
     form.ComboPortNum()->setEditText(QStringLiteral("COM 12"));

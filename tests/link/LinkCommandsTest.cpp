@@ -372,7 +372,7 @@ TEST(CommSetupCommand, StopsOnlineAndRestartsItAfterCancel) {
     void SetSpeedList(const QStringList&) override {}
     bool Execute() override { return false; }
   } form;
-  w.link->SetSetupForm(&form);
+  w.link->SetSetupForm([&] { return &form; });
   w.ws.Online = true;
   w.commands.MenuCommSetupClick();
   EXPECT_EQ(w.shell.calls, (QStringList{"StopOnline", "MenuOnlineClick"}));

@@ -373,19 +373,25 @@ TEST(OnlineModeTest, ALinkDroppedUnderAReadIsOpenedAgain) {
   EXPECT_TRUE(w.ws.Online);
 }
 
+// The simulator gone: the TCP connection closes, the pseudo-terminal hangs up.
 TEST(OnlineModeTest, ALinkDroppedWhileIdleEndsOnlineMode) {
-  TLinkTiming timing = kvx::test::FastTiming();
-  timing.KeepAliveMs = 100;
-  OnlineWorld w(Via::Tcp, timing);
-  ASSERT_TRUE(w.LogIn());
-  ASSERT_TRUE(w.GoOnline());
-  w.sim.Stop();
-  ASSERT_TRUE(PumpUntil([&] { return w.mode.State() == State::Offline; }, 5000));
-  EXPECT_FALSE(w.ws.Online);
-  EXPECT_FALSE(w.link->Connected);
-  EXPECT_TRUE(w.rx->Kom->Idle);
-  EXPECT_TRUE(w.messages.Texts().contains(w.Text(kvx::txt::kOnlineSeventhReadFailed)));
-  EXPECT_EQ(w.log.last(), QStringLiteral("off"));
+  for (const Via via : {Via::Tcp, Via::Serial}) {
+    SCOPED_TRACE(kvx::test::ViaName(via));
+    TLinkTiming timing = kvx::test::FastTiming();
+    timing.KeepAliveMs = 100;
+    OnlineWorld w(via, timing);
+    ASSERT_TRUE(w.LogIn());
+    ASSERT_TRUE(w.GoOnline());
+    w.sim.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return w.mode.State() == State::Offline; }, 5000));
+    EXPECT_FALSE(w.ws.Online);
+    EXPECT_FALSE(w.link->Connected);
+    EXPECT_TRUE(w.rx->Kom->Idle);
+    EXPECT_EQ(w.messages.Texts().count(w.Text(kvx::txt::kOnlineSeventhReadFailed)), 1);
+    EXPECT_EQ(w.log.last(), QStringLiteral("off"));
+    EXPECT_TRUE(w.commandsEnabled);
+    EXPECT_FALSE(w.link->Busy());
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/IniFile.h"
@@ -193,17 +194,33 @@ TEST_F(SerialTest, AWaitForSeveralBytesTakesThemInOneReadWithinItsTimeOut) {
   EXPECT_EQ(port.GetInQueueCount(), 0u);
 }
 
-TEST_F(SerialTest, AHungUpLineFailsWithoutHanging) {
-  TSerial port(kPort, 9600);
-  pty_.Hangup();
-  std::uint8_t b = 0;
-  QElapsedTimer t;
-  t.start();
-  EXPECT_FALSE(port.ReadByte(b));
-  EXPECT_FALSE(port.WriteByte(0x55));
-  EXPECT_FALSE(port.WaitForInput(100));
-  EXPECT_EQ(port.GetInQueueCount(), 0u);
-  EXPECT_LT(t.elapsed(), TSerial::kReadTimeoutMs + TSerial::kWriteTimeoutMs + 2000);
+TEST_F(SerialTest, AHungUpLineFailsWithoutHangingAndSaysSo) {
+  using Step = std::function<void(TSerial&)>;
+  const std::pair<const char*, Step> firstNotices[] = {
+      {"read", [](TSerial& port) { EXPECT_EQ(port.GetInQueueCount(), 0u); }},
+      {"write", [](TSerial& port) { EXPECT_FALSE(port.WriteByte(0x55)); }},
+      {"wait", [](TSerial& port) { EXPECT_FALSE(port.WaitForInput(100)); }},
+  };
+  for (const auto& [name, notice] : firstNotices) {
+    SCOPED_TRACE(name);
+    PtyPair pty;
+    config_.MapPort(kPort, pty.Terminal());
+    TSerial port(kPort, 9600);
+    EXPECT_FALSE(port.WaitForInput(10));
+    EXPECT_FALSE(port.HungUp());
+    pty.Hangup();
+    QElapsedTimer t;
+    t.start();
+    notice(port);
+    EXPECT_TRUE(port.HungUp());
+    std::uint8_t b = 0;
+    EXPECT_FALSE(port.ReadByte(b));
+    EXPECT_FALSE(port.WriteByte(0x55));
+    EXPECT_FALSE(port.WaitForInput(100));
+    EXPECT_EQ(port.GetInQueueCount(), 0u);
+    EXPECT_TRUE(port.HungUp());
+    EXPECT_LT(t.elapsed(), TSerial::kReadTimeoutMs + TSerial::kWriteTimeoutMs + 2000);
+  }
 }
 
 TEST_F(SerialTest, APortHeldIsNotListed) {

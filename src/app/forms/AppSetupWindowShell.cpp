@@ -11,13 +11,14 @@
 #include "platform/forms/Grid.h"
 #include "ui_MainForm.h"
 
-TAppSetupWindowShell::TAppSetupWindowShell(TAppSetupForm& form, TMainForm& window)
+TAppSetupWindowShell::TAppSetupWindowShell(TLazyWindow<TAppSetupForm>& form, TMainForm& window)
     : Command(window.Shell(), *this), form_(form), window_(window) {}
 
 bool TAppSetupWindowShell::RunAppSetup(TAppSetupValues& values) {
-  form_.Values = values;
-  if (!form_.Execute()) return false;
-  values = form_.Values;
+  TAppSetupForm& form = *form_;
+  form.Values = values;
+  if (!form.Execute()) return false;
+  values = form.Values;
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/AppSetup.h"
 
+#include "platform/forms/LazyWindow.h"
+
 class TAppSetupForm;
 class TMainForm;
 
@@ -9,7 +11,7 @@ class TMainForm;
 // Monitoring page.
 class TAppSetupWindowShell : public TAppSetupShell {
  public:
-  TAppSetupWindowShell(TAppSetupForm& form, TMainForm& window);
+  TAppSetupWindowShell(TLazyWindow<TAppSetupForm>& form, TMainForm& window);
 
   TAppSetupCommand Command;
 
@@ -23,6 +25,6 @@ class TAppSetupWindowShell : public TAppSetupShell {
   void RefreshMonitorGrids() override;
 
  private:
-  TAppSetupForm& form_;
+  TLazyWindow<TAppSetupForm>& form_;
   TMainForm& window_;
 };

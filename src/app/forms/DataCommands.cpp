@@ -20,7 +20,7 @@ TDataCommands::TDataCommands(TMainForm& form)
 
 TDataCommands::~TDataCommands() = default;
 
-void TDataCommands::SetDialogs(TNewForm& newForm, TEditForm& editForm) {
+void TDataCommands::SetDialogs(TLazyWindow<TNewForm>& newForm, TLazyWindow<TEditForm>& editForm) {
   ownDialogs_ = std::make_unique<TDataFileDialogs>(newForm, &form_);
   ownEditor_ = std::make_unique<TEditFormRunner>(editForm);
   SetRunners(*ownDialogs_, *ownEditor_);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/forms/LazyWindow.h"
 #include "receiver/DataContext.h"
 #include "receiver/FileCommands.h"
 #include "receiver/RecordCommands.h"
@@ -27,7 +28,7 @@ class TDataCommands : public kvx::TFileShell {
   ~TDataCommands() override;
 
   // The program's dialogs. One of these two runs before the first command.
-  void SetDialogs(TNewForm& newForm, TEditForm& editForm);
+  void SetDialogs(TLazyWindow<TNewForm>& newForm, TLazyWindow<TEditForm>& editForm);
   // Scripts in place of the dialogs.
   void SetRunners(kvx::TFileDialogs& dialogs, kvx::TEditorRunner& editor);
 

@@ -19,9 +19,10 @@ bool TDataFileDialogs::Run(QFileDialog& dialog, QString& path) {
 bool TDataFileDialogs::Run(TNewForm& form) { return form.exec() == kvx::IdOk; }
 
 bool TDataFileDialogs::ChooseNewModel(const QString& rxDefPath, QString& model) {
-  newForm_.RxDefPath = rxDefPath;
-  if (!Run(newForm_)) return false;
-  model = newForm_.ChosenModel;
+  TNewForm& form = *newForm_;
+  form.RxDefPath = rxDefPath;
+  if (!Run(form)) return false;
+  model = form.ChosenModel;
   return true;
 }
 

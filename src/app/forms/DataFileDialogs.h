@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/forms/LazyWindow.h"
 #include "receiver/FileCommands.h"
 
 class QFileDialog;
@@ -15,7 +16,7 @@ class TNewForm;
 // leaves the remembered one alone.
 class TDataFileDialogs : public kvx::TFileDialogs {
  public:
-  TDataFileDialogs(TNewForm& newForm, QWidget* parent) : newForm_(newForm), parent_(parent) {}
+  TDataFileDialogs(TLazyWindow<TNewForm>& newForm, QWidget* parent) : newForm_(newForm), parent_(parent) {}
 
   static QStringList Filters();
 
@@ -34,6 +35,6 @@ class TDataFileDialogs : public kvx::TFileDialogs {
  private:
   bool Open(const QString& folder, QString& path);
 
-  TNewForm& newForm_;
+  TLazyWindow<TNewForm>& newForm_;
   QWidget* parent_;
 };

@@ -32,6 +32,7 @@
 #include "platform/Texts.h"
 #include "platform/forms/BlockedCloseFilter.h"
 #include "platform/forms/Grid.h"
+#include "platform/forms/LazyWindow.h"
 #include "platform/forms/PageControl.h"
 #include "ui_MainForm.h"
 
@@ -193,7 +194,8 @@ TMainForm::~TMainForm() { FormDestroy(); }
 
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
-  if (windows_.CommSetupForm) shell_.Connection.SetSetupForm(windows_.CommSetupForm);
+  if (TLazyWindow<TCommSetupForm>* form = windows_.CommSetupForm)
+    shell_.Connection.SetSetupForm([form] { return &**form; });
   link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
   if (windows_.AppSetupForm)
     appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);
@@ -502,7 +504,7 @@ void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
 
 void TMainForm::MenuAboutClick() {
   if (!windows_.AboutForm) return;
-  TAboutForm& about = *windows_.AboutForm;
+  TAboutForm& about = **windows_.AboutForm;
   about.AboutVersionText = GetFileVersionText();
   about.RxDefPath = QDir(ws_.AppDir).filePath(kRxDefFileName);
   about.exec();

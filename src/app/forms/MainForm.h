@@ -39,6 +39,8 @@ class TMonitorPageController;
 class TOutputGrids;
 class TWelcomeForm;
 class TAboutForm;
+template <class T>
+class TLazyWindow;
 namespace kvx {
 class BlockedCloseFilter;
 }
@@ -53,21 +55,21 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   explicit TMainForm(TWorkspace& workspace, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  // The dialogs the program block made after this window.
+  // The dialogs the program block made after this window, or makes at their first use.
   struct TWindows {
     TCommForm* CommForm = nullptr;
-    TCommSetupForm* CommSetupForm = nullptr;
+    TLazyWindow<TCommSetupForm>* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
     TLoginForm* LoginForm = nullptr;
     TChangePassForm* ChangePassForm = nullptr;
     TWelcomeForm* WelcomeForm = nullptr;
-    TNewForm* NewForm = nullptr;
-    TEditForm* EditForm = nullptr;
-    TAppSetupForm* AppSetupForm = nullptr;
-    TAboutForm* AboutForm = nullptr;
-    TFindForm* FindForm = nullptr;
-    TMonitorEditForm* MonitorEditForm = nullptr;
-    TMonitorEventEditForm* MonitorEventEditForm = nullptr;
+    TLazyWindow<TNewForm>* NewForm = nullptr;
+    TLazyWindow<TEditForm>* EditForm = nullptr;
+    TLazyWindow<TAppSetupForm>* AppSetupForm = nullptr;
+    TLazyWindow<TAboutForm>* AboutForm = nullptr;
+    TLazyWindow<TFindForm>* FindForm = nullptr;
+    TLazyWindow<TMonitorEditForm>* MonitorEditForm = nullptr;
+    TLazyWindow<TMonitorEventEditForm>* MonitorEventEditForm = nullptr;
     TMonitorAddForm* MonitorAddForm = nullptr;
   };
   void SetWindows(const TWindows& windows);

@@ -121,10 +121,14 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
 
 TMonitorPageController::~TMonitorPageController() { windows_.CloseAll(); }
 
-void TMonitorPageController::SetDialogs(TMonitorEditForm* messageForm, TMonitorEventEditForm* eventForm,
+void TMonitorPageController::SetDialogs(TLazyWindow<TMonitorEditForm>* messageForm,
+                                        TLazyWindow<TMonitorEventEditForm>* eventForm,
                                         TMonitorAddForm* addForm) {
   dialogs_.MessageForm = messageForm;
-  if (messageForm) messageForm->PlayFile = [this](const QString& path) { sound_.PlayWave(path); };
+  if (messageForm)
+    messageForm->WhenMade([this](TMonitorEditForm& form) {
+      form.PlayFile = [this](const QString& path) { sound_.PlayWave(path); };
+    });
   dialogs_.EventForm = eventForm;
   addForm_ = addForm;
   if (addForm_) {

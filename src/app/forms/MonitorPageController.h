@@ -42,7 +42,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   ~TMonitorPageController() override;
 
   // The dialogs the program block made.
-  void SetDialogs(TMonitorEditForm* messageForm, TMonitorEventEditForm* eventForm, TMonitorAddForm* addForm);
+  void SetDialogs(TLazyWindow<TMonitorEditForm>* messageForm, TLazyWindow<TMonitorEventEditForm>* eventForm,
+                  TMonitorAddForm* addForm);
 
   TMonitor& Monitor() { return *monitor_; }
   TMonitoringMode& Mode() { return *mode_; }

@@ -17,12 +17,13 @@
 #include "monitor/forms/MonitorAddForm.h"
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
+#include "platform/forms/LazyWindow.h"
 #include "receiver/Workspace.h"
 #include "receiver/forms/EditForm.h"
 
 // The program block: the shared state and the windows, made in their order
-// (the main window first) and kept for the whole run. Needs the application
-// object.
+// (the main window first) and kept for the whole run; the dialogs that no
+// start shows are made when first used. Needs the application object.
 class TProgram {
  public:
   // `appDir` the program's folder, `arguments` the command line without the program.
@@ -31,18 +32,25 @@ class TProgram {
   TWorkspace Workspace;
   TMainForm MainForm{Workspace};
   TCommForm CommForm{&MainForm};
-  TCommSetupForm CommSetupForm{&MainForm};
+  TLazyWindow<TCommSetupForm> CommSetupForm{[this] { return std::make_unique<TCommSetupForm>(&MainForm); }};
   TLoginForm LoginForm{&MainForm};
   TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
   TWelcomeActions WelcomeActions{MainForm};
   TWelcomeForm WelcomeForm{Workspace, WelcomeActions, &MainForm};
-  TNewForm NewForm{Workspace.LanguageTable, &MainForm};
-  TEditForm EditForm{Workspace.LanguageTable, &MainForm};
-  TAppSetupForm AppSetupForm{Workspace.LanguageTable, &MainForm};
-  TAboutForm AboutForm{Workspace.LanguageTable, &MainForm};
-  TFindForm FindForm{Workspace.LanguageTable, &MainForm};
-  TMonitorEditForm MonitorEditForm{Workspace.LanguageTable, &MainForm};
+  TLazyWindow<TNewForm> NewForm{Dialog<TNewForm>()};
+  TLazyWindow<TEditForm> EditForm{Dialog<TEditForm>()};
+  TLazyWindow<TAppSetupForm> AppSetupForm{Dialog<TAppSetupForm>()};
+  TLazyWindow<TAboutForm> AboutForm{Dialog<TAboutForm>()};
+  TLazyWindow<TFindForm> FindForm{Dialog<TFindForm>()};
+  TLazyWindow<TMonitorEditForm> MonitorEditForm{Dialog<TMonitorEditForm>()};
   TMonitorAddForm MonitorAddForm{Workspace.LanguageTable, &MainForm};
-  TMonitorEventEditForm MonitorEventEditForm{Workspace.LanguageTable, &MainForm};
+  TLazyWindow<TMonitorEventEditForm> MonitorEventEditForm{Dialog<TMonitorEventEditForm>()};
+
+ private:
+  // A dialog of the main window in the program's language.
+  template <class T>
+  std::function<std::unique_ptr<T>()> Dialog() {
+    return [this] { return std::make_unique<T>(Workspace.LanguageTable, &MainForm); };
+  }
 };

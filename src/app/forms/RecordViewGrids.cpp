@@ -33,7 +33,7 @@ TRecordViewGrids::TRecordViewGrids(TWorkspace& workspace, TSettingsFile& setting
   });
 }
 
-void TRecordViewGrids::SetDialogs(TInfoForm* infoForm, TFindForm* findForm) {
+void TRecordViewGrids::SetDialogs(TInfoForm* infoForm, TLazyWindow<TFindForm>* findForm) {
   infoForm_ = infoForm;
   findForm_ = findForm;
 }
@@ -101,5 +101,5 @@ const TGridRows& TRecordViewGrids::PageRows(kvx::MainPage page) const { return w
 void TRecordViewGrids::SelectRow(kvx::MainPage page, int row) { widgets_.Grids[page]->SetRow(row); }
 
 bool TRecordViewGrids::RunFindDialog(const QStringList& items, TFindState& state) {
-  return findForm_ && findForm_->Execute(items, state);
+  return findForm_ && (*findForm_)->Execute(items, state);
 }

@@ -6,6 +6,7 @@
 
 #include "app/FindCommands.h"
 #include "app/RecordViews.h"
+#include "platform/forms/LazyWindow.h"
 
 class TGrid;
 class TPageControl;
@@ -30,7 +31,7 @@ class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFind
   TRecordViewGrids(TWorkspace& workspace, TSettingsFile& settings, const TDevice& device,
                    const TWidgets& widgets);
 
-  void SetDialogs(TInfoForm* infoForm, TFindForm* findForm);
+  void SetDialogs(TInfoForm* infoForm, TLazyWindow<TFindForm>* findForm);
   // Rebuilds the Battery and History pages at the end of every views rebuild.
   void SetListsRefresh(std::function<void()> refresh) { listsRefresh_ = std::move(refresh); }
 
@@ -61,7 +62,7 @@ class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFind
 
   TWidgets widgets_;
   TInfoForm* infoForm_ = nullptr;
-  TFindForm* findForm_ = nullptr;
+  TLazyWindow<TFindForm>* findForm_ = nullptr;
   bool working_ = false;
   std::function<void()> listsRefresh_;
 };

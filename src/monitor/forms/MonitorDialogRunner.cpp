@@ -12,15 +12,16 @@ QStringList TMonitorDialogRunner::MonitorFilters() {
 }
 
 int TMonitorDialogRunner::RunMessageDialog(TMessageFields& fields) {
-  return MessageForm ? MessageForm->Execute(fields) : kvx::IdCancel;
+  return MessageForm ? (*MessageForm)->Execute(fields) : kvx::IdCancel;
 }
 
 int TMonitorDialogRunner::RunEventDialog(TEvent& event) {
   if (!EventForm) return kvx::IdCancel;
-  EventForm->Editor().AppDir = AppDir;
-  EventForm->Editor().TxFileName = kTxDefFileName;
-  if (UserCaptions) EventForm->SetUserCaptions(UserCaptions());
-  return EventForm->Execute(event);
+  TMonitorEventEditForm& form = **EventForm;
+  form.Editor().AppDir = AppDir;
+  form.Editor().TxFileName = kTxDefFileName;
+  if (UserCaptions) form.SetUserCaptions(UserCaptions());
+  return form.Execute(event);
 }
 
 std::optional<QString> TMonitorDialogRunner::ChooseSaveFile(const QString& fileName) {

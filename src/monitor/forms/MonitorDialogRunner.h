@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "monitor/MonitorPorts.h"
+#include "platform/forms/LazyWindow.h"
 
 class QWidget;
 class TMonitorEditForm;
@@ -19,8 +20,8 @@ class TMonitorDialogRunner : public TMonitorDialogs {
 
   explicit TMonitorDialogRunner(QWidget* parent) : parent_(parent) {}
 
-  TMonitorEditForm* MessageForm = nullptr;
-  TMonitorEventEditForm* EventForm = nullptr;
+  TLazyWindow<TMonitorEditForm>* MessageForm = nullptr;
+  TLazyWindow<TMonitorEventEditForm>* EventForm = nullptr;
   // Folder and name of the type file of the event dialog.
   QString AppDir;
   // The user column names for the event dialog's user labels.

@@ -18,7 +18,10 @@ class TGridHeader : public QHeaderView {
     connect(this, &QHeaderView::sectionMoved, this, [this] { dirty_ = true; });
   }
 
-  QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), grid_->RowHeight(0)}; }
+  // The height is the header row's. The width is read by no layout: the
+  // sections' length stands for it, where Qt would measure every caption
+  // anew after each change of the columns.
+  QSize sizeHint() const override { return {length(), grid_->RowHeight(0)}; }
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical) const override {

@@ -7,6 +7,7 @@
 
 #include "platform/PopisType.h"
 #include "platform/forms/FormTexts.h"
+#include "platform/forms/LazyWindow.h"
 #include "receiver/RecordCommands.h"
 #include "receiver/RecordEditor.h"
 
@@ -83,13 +84,14 @@ class TEditForm : public QDialog {
 // The record commands' editor: this dialog, shown modally.
 class TEditFormRunner : public kvx::TEditorRunner {
  public:
-  explicit TEditFormRunner(TEditForm& form) : form_(form) {}
+  explicit TEditFormRunner(TLazyWindow<TEditForm>& form) : form_(form) {}
   int Edit(const kvx::TEditorSetup& setup, const std::array<QString, 5>* captions, TData& record) override {
-    form_.Setup(setup);
-    if (captions) form_.SetUserCaptions(*captions);
-    return form_.Execute(record);
+    TEditForm& form = *form_;
+    form.Setup(setup);
+    if (captions) form.SetUserCaptions(*captions);
+    return form.Execute(record);
   }
 
  private:
-  TEditForm& form_;
+  TLazyWindow<TEditForm>& form_;
 };
