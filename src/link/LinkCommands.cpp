@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <vector>
 
 #include "link/Komunikace.h"
 #include "link/Rx.h"
@@ -17,6 +19,15 @@ namespace {
 bool AskYes(int text, const PopisType& table) {
   return kvx::ShowMessage(QStringLiteral("Varnel"), table[text], kvx::MsgIcon::Question,
                           kvx::MsgButtons::YesNo) == kvx::IdYes;
+}
+
+// The positions that hold a transmitter.
+std::vector<int> UsedPositions(const TDevice& device, const TRecords& records) {
+  std::vector<int> used;
+  const int last = std::min<int>(device.Positions, static_cast<int>(records.size()) - 1);
+  for (int p = 1; p <= last; ++p)
+    if (!records[static_cast<std::size_t>(p)].Empty) used.push_back(p);
+  return used;
 }
 
 }  // namespace
@@ -269,8 +280,11 @@ bool TLinkCommands::Upload() {
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (!link_.Connected && !link_.Otevri()) return false;
   kvx::DataContext ctx = Context();
+  const std::vector<int> before = UsedPositions(rx_.Device, ws_.Records);
   const bool encoded = EncodeMemory(ctx);
-  // The encoder packs the records, whether it succeeds or not.
+  // The encoder packs the records, whether it succeeds or not. Records that
+  // moved are no longer where the open data file keeps them.
+  if (ws_.DataFileOpen && UsedPositions(rx_.Device, ws_.Records) != before) ws_.FileSaved = false;
   shell_.RefreshViews();
   if (!encoded) return false;
   const qsizetype room = static_cast<qsizetype>(ws_.Capacity) * rx_.Device.EmptyPattern.size();

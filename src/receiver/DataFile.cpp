@@ -157,6 +157,28 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
 
 QString RawKey(const QString& raw) { return raw.size() >= 8 ? raw.mid(2, 6) : QString(); }
 
+// The raw digits of each current record as a save would write them now, so
+// that an edited or added record is found under what it holds, not under
+// what was last read or written. Nothing moves: every record is encoded in
+// its place; an empty one keeps its digits.
+std::vector<QString> CurrentKeys(const kvx::DataContext& ctx, int positions) {
+  if (positions < 1) return {QString()};
+  TDevice device = ctx.Device;
+  device.Positions = positions;
+  device.UsedCount = positions;
+  device.EraseBlock = 0;
+  TRecords records(ctx.Records.begin(), ctx.Records.begin() + positions + 1);
+  for (TData& r : records) r.Empty = false;
+  QString image;
+  const bool encoded = EncodeMemory(device, records, image);
+  std::vector<QString> keys(static_cast<std::size_t>(positions) + 1);
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    const TData& r = ctx.Records[i];
+    keys[i] = RawKey(encoded && !r.Empty ? records[i].Raw : r.Raw);
+  }
+  return keys;
+}
+
 // Each current record takes, field by field, what it lacks from the first of
 // `from`'s records 1 to n whose raw digits 3 to 8 equal its own. True when a
 // field changed.
@@ -172,10 +194,11 @@ bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
     field = value;
     changed = true;
   };
-  const int positions = std::min(ctx.Device.Positions, static_cast<int>(ctx.Records.size()) - 1);
+  const int positions = std::max(0, std::min(ctx.Device.Positions, static_cast<int>(ctx.Records.size()) - 1));
+  const std::vector<QString> keys = CurrentKeys(ctx, positions);
   for (int i = 1; i <= positions; ++i) {
     TData& r = ctx.Records[static_cast<std::size_t>(i)];
-    const auto found = byKey.constFind(RawKey(r.Raw));
+    const auto found = byKey.constFind(keys[static_cast<std::size_t>(i)]);
     if (found == byKey.cend()) continue;
     for (int k : *found) {
       const TData& f = from[static_cast<std::size_t>(k)];

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "platform/forms/BlockedCloseFilter.h"
 #include "support/FileBytes.h"
@@ -150,6 +151,33 @@ INSTANTIATE_TEST_SUITE_P(Orders, SaveAfterLogin,
                                          SaveCase{"CloseYes", SaveBy::Close},
                                          SaveCase{"CloseWindowYes", SaveBy::CloseWindow}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandOrder, AnUploadThatClosesAHoleLeavesTheOpenFileToBeSaved) {
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+  const TDevice device = run.Device();
+  const qsizetype length = device.EmptyPattern.size();
+  kvx::LineReader reader;
+  ASSERT_TRUE(reader.Open(file));
+  QStringList lines = reader.Lines();
+  lines[2].replace(length, length, device.EmptyPattern);
+  kvx::WriteTextFile(file, lines);
+  const QStringList transmitters = run.Transmitters(FileImage(file));
+  ASSERT_EQ(transmitters.size(), 3);
+  run.Start({file});
+  run.Trigger("MenuLogin");
+  run.messages.Answer(IdYes);
+
+  run.Trigger("MenuUpload");
+  EXPECT_EQ(run.Transmitters(run.ReceiverImage()), transmitters);
+  // The records moved up over the hole; the file still has them where they were.
+  EXPECT_EQ(run.Ws().Records[2].User[1], QStringLiteral("site 5 tx 3"));
+  EXPECT_FALSE(run.Ws().FileSaved);
+  run.Trigger("MenuSave");
+  EXPECT_EQ(FileImage(file), run.ReceiverImage());
+  EXPECT_TRUE(FileComments(file).value(2).startsWith(QStringLiteral("2   103#")));
+}
 
 TEST(CommandOrder, ADownloadThatLoggedInAndWasCancelledLeavesTheOpenFileWhole) {
   ProgramRun run;

@@ -443,6 +443,26 @@ TEST(MergeComments, FindsAnEditedRecordUnderWhatItHoldsNow) {
   EXPECT_TRUE(w.messages.Texts().isEmpty());
 }
 
+TEST(ImportComments, FindsAnEditedOrAddedRecordUnderWhatItHoldsNow) {
+  CodecWorld w;
+  Fill(w, 4, {"11111", "22222"});
+  ASSERT_TRUE(EncodeMemory(w.ctx));
+  // Changed after the last encoding: their raw digits still name 22222 and 11111.
+  w.records[2].Serial = "33333";
+  w.records[3] = w.records[1];
+  w.records[3].Serial = "44444";
+  w.Write("c.kvt", T8File({"01222221", "01333331", "01444441", kEmpty8},
+                          {"1   2#two####", "x0 -", "2   3#three####", "A1 -", "3   4#four####", "x0 -"}));
+  ASSERT_TRUE(ImportComments(w.ctx, w.Path("c.kvt")));
+  EXPECT_EQ(w.records[1].UserID, 0);
+  EXPECT_EQ(w.records[2].UserID, 3);
+  EXPECT_EQ(w.records[2].User[0], "three");
+  EXPECT_EQ(w.records[2].SerialPrefix, "A1");
+  EXPECT_EQ(w.records[3].UserID, 4);
+  EXPECT_EQ(w.records[3].User[0], "four");
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
 TEST(ImportComments, FilesOfOtherModels) {
   CodecWorld w;
   Fill(w, 2, {"12345"});

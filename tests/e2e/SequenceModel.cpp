@@ -1,0 +1,602 @@
+#include "SequenceModel.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "platform/MessageBox.h"
+#include "platform/Texts.h"
+
+namespace kvx::test::seq {
+namespace {
+
+namespace txt = kvx::txt;
+
+constexpr int kNameDigits = 32;
+
+QString NameHex(const QString& name) {
+  QString hex;
+  for (int c = 0; c < kNameDigits / 2; ++c)
+    hex += c < name.size() ? QStringLiteral("%1").arg(name[c].unicode(), 2, 16, QChar(u'0')).toUpper()
+                           : QStringLiteral("00");
+  return hex;
+}
+
+// Byte 00 reads as a blank; blanks at the end go.
+QString NameOf(const QString& hex) {
+  QString name;
+  for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+    const int b = hex.mid(i, 2).toInt(nullptr, 16);
+    name += b == 0 ? QChar(u' ') : QChar(b);
+  }
+  while (name.endsWith(u' ')) name.chop(1);
+  return name;
+}
+
+QString Fields(const Tx& tx) { return tx.function + tx.serial + tx.buttons + tx.channels + tx.time; }
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+Tx CommentsOf(const Tx& from) {
+  Tx c;
+  c.userId = from.userId;
+  c.user = from.user;
+  c.txType = from.txType;
+  c.prefix = from.prefix;
+  return c;
+}
+
+void TakeComments(Tx& tx, const Tx& comments) {
+  tx.userId = comments.userId;
+  tx.user = comments.user;
+  tx.txType = comments.txType;
+  tx.prefix = comments.prefix;
+}
+
+// The record an empty position becomes when the add command starts from no row.
+Tx Cleared(const QString& model) {
+  Tx tx;
+  if (FindModel(model)->head) tx.head = QStringLiteral("0");
+  return tx;
+}
+
+}  // namespace
+
+const RecordModel& ReceiverModel() {
+  static const RecordModel m{QStringLiteral("MK1TRA-S"), 46, false, 500};
+  return m;
+}
+
+const RecordModel& OtherModel() {
+  static const RecordModel m{QStringLiteral("MK8TRA-S"), 48, true, 500};
+  return m;
+}
+
+const RecordModel* FindModel(const QString& name) {
+  if (name == ReceiverModel().name) return &ReceiverModel();
+  if (name == OtherModel().name) return &OtherModel();
+  return nullptr;
+}
+
+QString EncodeCell(const RecordModel& m, const Cell& cell) {
+  if (cell.kind == Cell::Zero) return QString(m.length, u'0');
+  if (cell.kind == Cell::Erased) return QString(m.length, u'F');
+  // The other model names its first data place twice: both digits hold it.
+  const QString head = m.head ? cell.tx.head + cell.tx.head : QString();
+  return Fields(cell.tx) + head + NameHex(cell.tx.user[0]);
+}
+
+Cell DecodeCell(const RecordModel& m, const QString& raw) {
+  Cell cell;
+  if (raw == QString(m.length, u'0')) {
+    cell.kind = Cell::Zero;
+    return cell;
+  }
+  if (raw == QString(m.length, u'F')) return cell;
+  cell.kind = Cell::Record;
+  Tx& tx = cell.tx;
+  tx.function = raw.mid(0, 2);
+  tx.serial = raw.mid(2, 5);
+  tx.buttons = raw.mid(7, 1);
+  tx.channels = raw.mid(8, 2);
+  tx.time = raw.mid(10, 4);
+  qsizetype at = 14;
+  if (m.head) {
+    tx.head = raw.mid(15, 1);
+    at = 16;
+  }
+  tx.user[0] = NameOf(raw.mid(at, kNameDigits));
+  return cell;
+}
+
+std::vector<Cell> DecodeImage(const RecordModel& m, const QString& image, int positions) {
+  std::vector<Cell> cells(static_cast<std::size_t>(positions) + 1);
+  for (int i = 1; i <= positions; ++i) {
+    const QString raw = image.mid(static_cast<qsizetype>(i - 1) * m.length, m.length);
+    cells[std::size_t(i)] = DecodeCell(m, raw.leftJustified(m.length, u'F'));
+  }
+  return cells;
+}
+
+std::optional<FileData> ReadFile(const QString& path, QString* why) {
+  const auto fail = [why](const QString& reason) {
+    if (why) *why = reason;
+    return std::optional<FileData>();
+  };
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
+  const QStringList lines = QString::fromLatin1(f.readAll()).split(kCrLf);
+  FileData file;
+  file.model = lines.value(0);
+  const RecordModel* m = FindModel(file.model);
+  if (!m) return fail(QStringLiteral("unknown model ") + file.model);
+  bool number = false;
+  file.n = lines.value(1).toInt(&number);
+  if (!number || file.n < 1) return fail(QStringLiteral("no number of positions"));
+  const QString image = lines.value(2);
+  if (image.size() != static_cast<qsizetype>(file.n) * m->length) return fail(QStringLiteral("image length"));
+  file.cells = DecodeImage(*m, image, file.n);
+  file.comments.resize(std::size_t(file.n) + 1);
+  if (lines.size() != 3 + 2 * file.n + 1 || !lines.last().isEmpty())
+    return fail(QStringLiteral("%1 lines for %2 positions").arg(lines.size()).arg(file.n));
+  for (int i = 1; i <= file.n; ++i) {
+    const QString line = lines[2 * i + 1];
+    const QString type = lines[2 * i + 2];
+    if (line.left(4) != QString::number(i).leftJustified(4, u' '))
+      return fail(QStringLiteral("comment line %1: %2").arg(i).arg(line));
+    const QStringList parts = line.mid(4).split(u'#');
+    if (parts.size() != 6 || !parts[5].isEmpty()) return fail(QStringLiteral("comment fields: ") + line);
+    Tx& c = file.comments[std::size_t(i)];
+    c.userId = parts[0].toInt();
+    for (int u = 0; u < 4; ++u) c.user[std::size_t(u)] = parts[u + 1];
+    if (type.size() < 3 || type[2] != u' ') return fail(QStringLiteral("type line: ") + type);
+    c.prefix = type.left(2);
+    c.txType = type.mid(3);
+  }
+  return file;
+}
+
+void WriteFile(const QString& path, const FileData& file) {
+  const RecordModel& m = *FindModel(file.model);
+  QString text = file.model + kCrLf + QString::number(file.n) + kCrLf;
+  for (int i = 1; i <= file.n; ++i) text += EncodeCell(m, file.cells[std::size_t(i)]);
+  text += kCrLf;
+  for (int i = 1; i <= file.n; ++i) {
+    const Tx& c = file.comments[std::size_t(i)];
+    text += QString::number(i).leftJustified(4, u' ') + QString::number(c.userId) + u'#' + c.user[0] + u'#' +
+            c.user[1] + u'#' + c.user[2] + u'#' + c.user[3] + u'#' + kCrLf;
+    text += c.prefix + u' ' + c.txType + kCrLf;
+  }
+  QFile f(path);
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text.toLatin1());
+}
+
+QString Describe(const FileData& file) {
+  QString d = file.model + QStringLiteral(" n=%1:").arg(file.n);
+  for (int i = 1; i <= file.n; ++i) {
+    const Cell& c = file.cells[std::size_t(i)];
+    const Tx& k = file.comments[std::size_t(i)];
+    if (c.kind == Cell::Record)
+      d += QStringLiteral(" %1=%2/%3[%4 %5 %6 %7]")
+               .arg(i)
+               .arg(c.tx.serial + c.tx.buttons, c.tx.user[0])
+               .arg(k.userId)
+               .arg(k.user[0], k.user[1], k.prefix);
+    else if (c.kind == Cell::Zero)
+      d += QStringLiteral(" %1=0").arg(i);
+    else if (i == 1 || file.cells[std::size_t(i - 1)].kind != Cell::Erased)
+      d += QStringLiteral(" %1=F..").arg(i);
+  }
+  return d;
+}
+
+Memory Blank(const QString& model, int positions, bool packs) {
+  Memory memory;
+  memory.model = model;
+  memory.packs = packs;
+  memory.positions = positions;
+  memory.used = positions;
+  memory.at.assign(std::size_t(positions) + 1, Slot());
+  return memory;
+}
+
+Memory Decode(const QString& model, int positions, bool packs, const std::vector<Cell>& image) {
+  Memory memory = Blank(model, positions, packs);
+  bool previousErased = false;
+  for (int i = 1; i <= positions; ++i) {
+    const Cell cell = i < static_cast<int>(image.size()) ? image[std::size_t(i)] : Cell{Cell::Zero, {}};
+    const bool erased = cell.kind == Cell::Erased;
+    // The used count ends before the last erased record that follows one that is not.
+    if (erased && !previousErased) memory.used = i - 1;
+    previousErased = erased;
+    if (cell.kind == Cell::Record) memory.at[std::size_t(i)] = cell.tx;
+  }
+  return memory;
+}
+
+std::vector<Cell> Encode(Memory& memory) {
+  const int n = memory.positions;
+  while (static_cast<int>(memory.at.size()) < n + 1) memory.at.emplace_back();
+  memory.used = std::clamp(memory.used, 0, n);
+  int k = 1;
+  for (int i = 1; i <= memory.used; ++i)
+    if (memory.at[std::size_t(i)]) memory.at[std::size_t(k++)] = memory.at[std::size_t(i)];
+  memory.used = memory.packs ? k - 1 : n;
+  for (int i = k; i <= n; ++i) memory.at[std::size_t(i)].reset();
+  std::vector<Cell> image(std::size_t(n) + 1);
+  for (int i = 1; i <= memory.used; ++i)
+    image[std::size_t(i)] = i < k ? Cell{Cell::Record, *memory.at[std::size_t(i)]} : Cell{Cell::Zero, {}};
+  return image;
+}
+
+FileData FileOf(Memory memory) {
+  FileData file;
+  file.model = memory.model;
+  file.n = memory.positions;
+  file.cells = Encode(memory);
+  file.comments.resize(std::size_t(file.n) + 1);
+  for (int i = 1; i <= file.n; ++i) {
+    Cell& cell = file.cells[std::size_t(i)];
+    if (cell.kind != Cell::Record) continue;
+    file.comments[std::size_t(i)] = CommentsOf(cell.tx);
+    // An image holds no comment but the name.
+    TakeComments(cell.tx, Tx());
+    cell.tx.user[0] = file.comments[std::size_t(i)].user[0];
+  }
+  return file;
+}
+
+QString Describe(const Memory& memory) {
+  QString d = memory.model + QStringLiteral(" positions=%1 used=%2 size=%3:")
+                                 .arg(memory.positions)
+                                 .arg(memory.used)
+                                 .arg(memory.at.size() - 1);
+  for (int i = 1; i < static_cast<int>(memory.at.size()); ++i)
+    if (const Slot& s = memory.at[std::size_t(i)])
+      d += QStringLiteral(" %1=%2/%3[%4 %5 %6 %7]")
+               .arg(i)
+               .arg(s->serial + s->buttons, s->user[0])
+               .arg(s->userId)
+               .arg(s->user[1], s->txType, s->prefix);
+  return d;
+}
+
+void Apply(const Change& change, Tx& tx) {
+  if (change.serial) tx.serial = *change.serial;
+  if (change.buttons) tx.buttons = *change.buttons;
+  if (change.name) tx.user[0] = *change.name;
+  if (change.txType) tx.txType = *change.txType;
+  if (change.prefix) tx.prefix = *change.prefix;
+  if (change.userId) tx.userId = *change.userId;
+  if (change.user2) tx.user[1] = *change.user2;
+}
+
+Model::Model(std::vector<Cell> rx, QString appDir) : receiver(std::move(rx)), appDir_(std::move(appDir)) {}
+
+std::optional<FileData> Model::File(const QString& file) const {
+  const auto w = written.find(file);
+  if (w != written.end()) return w->second;
+  return ReadFile(file);
+}
+
+int Model::Ask(int textNumber) {
+  messages << text(textNumber);
+  return answers->answer();
+}
+
+void Model::Error(int textNumber) { messages << text(textNumber); }
+
+bool Model::Prompt(int textNumber) {
+  const int a = Ask(textNumber);
+  if (a == IdCancel) return false;
+  return a != IdYes || SaveAll();
+}
+
+bool Model::SaveFile(const QString& target) {
+  written[target] = FileOf(memory);
+  Encode(memory);
+  return true;
+}
+
+bool Model::SaveFileAs(QString& target) {
+  const QString call = QStringLiteral("Save ") + target;
+  calls << call;
+  const QString chosen = answers->choose(call);
+  if (chosen.isEmpty()) return false;
+  target = chosen;
+  return SaveFile(target);
+}
+
+bool Model::SaveCurrent() {
+  saved = path.isEmpty() ? SaveFileAs(path) : SaveFile(path);
+  return saved;
+}
+
+bool Model::SaveAll() {
+  if (fileOpen) return SaveCurrent();
+  if (downloaded) {
+    New();
+    return fileOpen && SaveCurrent();
+  }
+  return true;
+}
+
+void Model::New() {
+  if (fileOpen && !saved && !Prompt(txt::kAskSaveChanges)) return;
+  const bool wasOpen = fileOpen;
+  if (!loggedIn) {
+    calls << QStringLiteral("New");
+    const QString model = answers->choose(QStringLiteral("New"));
+    if (model.isEmpty()) return;
+    memory = Blank(model, FindModel(model)->newPositions, false);
+  }
+  if (wasOpen) {
+    memory = loggedIn ? Blank(memory.model, Capacity(), memory.packs)
+                      : Blank(memory.model, FindModel(memory.model)->newPositions, false);
+    saved = true;
+    path.clear();
+    changed = true;
+  }
+  fileOpen = true;
+}
+
+bool Model::Read(const QString& file) {
+  const std::optional<FileData> data = File(file);
+  if (!data) return false;
+  if (loggedIn && data->model != memory.model) {
+    Error(txt::kFileOtherModel);
+    return false;
+  }
+  if (loggedIn && data->n > Capacity()) {
+    Error(txt::kFileMorePositions);
+    return false;
+  }
+  const int positions = loggedIn ? Capacity() : data->n;
+  Memory read = Decode(data->model, positions, loggedIn && memory.packs, data->cells);
+  for (int i = 1; i <= data->n; ++i)
+    if (Slot& s = read.at[std::size_t(i)]) {
+      const QString name = s->user[0];
+      TakeComments(*s, data->comments[std::size_t(i)]);
+      // The image's name wins over the comment.
+      s->user[0] = name;
+    }
+  memory = std::move(read);
+  return true;
+}
+
+void Model::Open() {
+  if (!saved && !Prompt(txt::kAskSaveBeforeOpen)) return;
+  calls << QStringLiteral("Open");
+  const QString chosen = answers->choose(QStringLiteral("Open"));
+  if (chosen.isEmpty() || !Read(chosen)) return;
+  path = chosen;
+  saved = true;
+  fileOpen = true;
+  changed = true;
+}
+
+bool Model::Merge(const std::vector<Tx>& from) {
+  bool any = false;
+  const auto take = [&any](auto& field, const auto& value, const auto& unset) {
+    if (field != unset || value == unset) return;
+    field = value;
+    any = true;
+  };
+  for (int i = 1; i <= memory.Last(); ++i) {
+    Slot& s = memory.at[std::size_t(i)];
+    if (!s) continue;
+    for (const Tx& f : from) {
+      if (f.Key() != s->Key()) continue;
+      take(s->userId, f.userId, 0);
+      for (std::size_t u = 0; u < s->user.size(); ++u) take(s->user[u], f.user[u], QString());
+      take(s->txType, f.txType, QStringLiteral("-"));
+      take(s->prefix, f.prefix, QStringLiteral("x0"));
+    }
+  }
+  return any;
+}
+
+namespace {
+
+// A file's records with their comments, as the merge reads them.
+std::vector<Tx> MergeSource(const FileData& file) {
+  std::vector<Tx> from;
+  for (int i = 1; i <= file.n; ++i) {
+    const Cell& c = file.cells[std::size_t(i)];
+    Tx tx = c.tx;
+    if (c.kind == Cell::Erased) {
+      tx.serial = QStringLiteral("FFFFF");
+      tx.buttons = QStringLiteral("F");
+    }
+    TakeComments(tx, file.comments[std::size_t(i)]);
+    from.push_back(tx);
+  }
+  return from;
+}
+
+}  // namespace
+
+void Model::OpenBackup() {
+  if (!saved && !Prompt(txt::kAskSaveBeforeOpen)) return;
+  const QString call = QStringLiteral("Backup ") + appDir_ + QStringLiteral("/Backup");
+  calls << call;
+  const QString chosen = answers->choose(call);
+  if (chosen.isEmpty() || !Read(chosen)) return;
+  if (!path.isEmpty())
+    if (const auto current = File(path)) Merge(MergeSource(*current));
+  fileOpen = true;
+  saved = false;
+  changed = true;
+}
+
+void Model::Close() {
+  if (!saved && !Prompt(txt::kAskSaveChanges)) return;
+  path.clear();
+  fileOpen = false;
+}
+
+void Model::Save() { SaveAll(); }
+
+void Model::SaveAs() {
+  if (!fileOpen) {
+    New();
+    if (!fileOpen) return;
+  }
+  saved = SaveFileAs(path);
+}
+
+void Model::Import() {
+  if (Ask(txt::kAskImportComments) != IdYes) return;
+  calls << QStringLiteral("Open");
+  const QString chosen = answers->choose(QStringLiteral("Open"));
+  if (chosen.isEmpty()) return;
+  const std::optional<FileData> file = File(chosen);
+  if (file && Merge(MergeSource(*file))) {
+    saved = false;
+    changed = true;
+  }
+}
+
+void Model::CompleteLogin() {
+  memory.model = ReceiverModel().name;
+  // A file of a larger memory keeps its positions.
+  memory.positions = std::max(Capacity(), memory.positions);
+  memory.packs = true;
+  loggedIn = true;
+  if (!fileOpen) {
+    memory = Blank(memory.model, Capacity(), true);
+    changed = false;
+  }
+}
+
+bool Model::Login() {
+  if (fileOpen && memory.model != ReceiverModel().name) {
+    if (Ask(txt::kAskCloseOtherModelFile) == IdYes) Close();
+    if (fileOpen) return false;
+  }
+  CompleteLogin();
+  return true;
+}
+
+bool Model::Logout() {
+  if (!fileOpen && !saved && changed) {
+    const int a = Ask(txt::kAskSaveChanges);
+    if (a == IdCancel) return false;
+    if (a == IdYes) {
+      SaveAs();
+      if (!saved) return false;
+    }
+  }
+  loggedIn = false;
+  changed = false;
+  return true;
+}
+
+void Model::LoginCommand() {
+  if (loggedIn)
+    Logout();
+  else
+    Login();
+}
+
+void Model::Download(bool backup) {
+  if (!loggedIn && !Login()) return;
+  const bool merge = fileOpen;
+  Memory before = memory;
+  // The transfer reads up to the first erased record: it ends the records.
+  std::vector<Cell> image = receiver;
+  const auto end =
+      std::find_if(image.begin() + 1, image.end(), [](const Cell& c) { return c.kind == Cell::Erased; });
+  std::fill(end, image.end(), Cell());
+  memory = Decode(memory.model, Capacity(), memory.packs, image);
+  if (backup) {
+    written[QString()] = FileOf(memory);
+    Encode(memory);
+  }
+  changed = false;
+  downloaded = true;
+  saved = false;
+  if (merge) {
+    Encode(before);
+    std::vector<Tx> from;
+    for (int i = 1; i <= before.Last(); ++i)
+      if (before.at[std::size_t(i)]) from.push_back(*before.at[std::size_t(i)]);
+    Merge(from);
+  }
+}
+
+void Model::Upload() {
+  if (!loggedIn) {
+    if (!Login()) return;
+    if (!fileOpen) {
+      Error(txt::kNothingToUpload);
+      return;
+    }
+  }
+  int packed = 0;
+  for (int i = 1; i <= std::min(memory.used, memory.Last()); ++i)
+    if (memory.at[std::size_t(i)]) ++packed;
+  // The receiver takes the records that fit; the others stay with the user.
+  const bool fits = packed <= Capacity();
+  if (!fits) Error(txt::kFileMorePositions);
+  if (Ask(txt::kAskUpload) != IdYes) return;
+  std::vector<int> before;
+  for (int i = 1; i <= memory.Last(); ++i)
+    if (memory.at[std::size_t(i)]) before.push_back(i);
+  std::vector<Cell> image = Encode(memory);
+  std::vector<int> after;
+  for (int i = 1; i <= memory.Last(); ++i)
+    if (memory.at[std::size_t(i)]) after.push_back(i);
+  // Packing moved records away from where the open file keeps them.
+  if (fileOpen && after != before) saved = false;
+  for (std::size_t i = 1; i < image.size(); ++i) {
+    Cell& c = image[i];
+    if (c.kind != Cell::Record) continue;
+    const QString name = c.tx.user[0];
+    TakeComments(c.tx, Tx());
+    c.tx.user[0] = name;
+  }
+  image.resize(std::size_t(Capacity()) + 1);
+  receiver = std::move(image);
+  if (fits) changed = false;
+}
+
+void Model::Add(int source, bool ok, const Change& change) {
+  const int n = memory.Last();
+  int i = 1;
+  while (i <= n && memory.at[std::size_t(i)]) ++i;
+  if (i > n) {
+    Error(txt::kNoFreePosition);
+    return;
+  }
+  if (i >= memory.used) ++memory.used;
+  const bool copied = source >= 1 && source <= n && memory.at[std::size_t(source)];
+  Tx tx = copied ? *memory.at[std::size_t(source)] : Cleared(memory.model);
+  if (copied) tx.buttons = QStringLiteral("0");
+  edited.push_back(i);
+  if (!ok) return;
+  Apply(change, tx);
+  if (copied || tx.serial != QStringLiteral("00000")) {
+    memory.at[std::size_t(i)] = tx;
+    saved = false;
+    changed = true;
+  }
+}
+
+void Model::Edit(const std::vector<int>& positions, const std::vector<std::pair<bool, Change>>& results) {
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    edited.push_back(positions[k]);
+    if (!results[k].first) return;
+    Apply(results[k].second, *memory.at[std::size_t(positions[k])]);
+    saved = false;
+    changed = true;
+  }
+}
+
+void Model::Delete(const std::vector<int>& positions) {
+  for (int p : positions) memory.at[std::size_t(p)].reset();
+  saved = false;
+  changed = true;
+}
+
+}  // namespace kvx::test::seq
