@@ -1,6 +1,7 @@
 #include "app/OutputCommands.h"
 
-#include <QPagedPaintDevice>
+#include <QDir>
+#include <QFileInfo>
 
 #include "monitor/Batt.h"
 #include "monitor/History.h"
@@ -40,12 +41,20 @@ std::vector<TExportCell> PageExportCells(const TOutputPage& page) {
   return {};
 }
 
-void TOutputCommands::MenuPrintClick() {
-  const std::unique_ptr<QPagedPaintDevice> printer =
-      window_.PrintRunner().ChoosePrinter(QString::fromLatin1(kPrintJobTitle), kPrintResolution);
-  if (!printer) return;
+QString ProposedPrintFile(const QString& dataFilePath) {
+  const QString name = QFileInfo(dataFilePath).completeBaseName();
+  return QDir::current().absoluteFilePath((name.isEmpty() ? QStringLiteral("Korvenix") : name) +
+                                          QStringLiteral(".pdf"));
+}
+
+bool TOutputCommands::MenuPrintClick() {
+  const std::unique_ptr<kvx::TPrintJob> job = window_.PrintRunner().ChoosePrinter(
+      QString::fromLatin1(kPrintJobTitle), kPrintResolution, ProposedPrintFile(window_.OpenDataFilePath()));
+  if (!job) return false;
   const TOutputPage page = window_.ActiveOutputPage();
-  PrintGrid(*printer, page.Rows, PagePrintRules(page));
+  if (PrintGrid(job->Device(), page.Rows, PagePrintRules(page)) && job->Finish()) return true;
+  kvx::ShowError(texts_[kvx::txt::kCannotOpen], job->Target());
+  return false;
 }
 
 bool TOutputCommands::MenuExportClick() {
