@@ -5,9 +5,9 @@
 
 #include "monitor/Batt.h"
 #include "monitor/History.h"
-#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 
 int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns) {
@@ -60,11 +60,7 @@ bool TOutputCommands::MenuPrintClick() {
 bool TOutputCommands::MenuExportClick() {
   QString path;
   if (!window_.ExportChooser().ChooseExportFile(path)) return false;
-  // The file names the program keeps and shows stay within the code page.
-  if (!kvx::CodePage::CanEncode(path)) {
-    kvx::ShowError(texts_[kvx::txt::kEditCharNotStorable], path);
-    return false;
-  }
+  if (!kvx::AcceptFileName(texts_, path)) return false;
   const TOutputPage page = window_.ActiveOutputPage();
   return ExportGrid(path, page.Rows, PageExportCells(page), page.Times);
 }
