@@ -187,8 +187,9 @@ TEST(OutputPrint, AFileThatCannotBeWrittenIsKeptAndNamed) {
   OutputWindow w;
   w.FileView(3);
   QTemporaryDir top;
+  // Open to all, so that only the case itself stands in the way.
   ASSERT_TRUE(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                    QFile::ReadOther | QFile::ExeOther));
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
   const auto readOnly = QFile::ReadOwner | QFile::ReadOther;
   const auto readOnlyFolder = readOnly | QFile::ExeOwner | QFile::ExeOther;
   const struct {
