@@ -103,12 +103,16 @@ TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
     const char* function;
     const char* time;
     QString data;
+    const char* shown;  // in the function box
   } cases[] = {
-      {"MK1TRA-S", "03", "0000", QString("410D0A2342").leftJustified(32, u'0')},
-      {"MK1ZENT", "01", "0000", QString("000420102F0084142").leftJustified(100, u'0')},
-      {"MK1LOGA", "01", "0000", QString("ABC3F0012345972242400").leftJustified(99, u'0') + "7"},
-      {"MK1LOGA3", "03", "0000", QString("000C5FF02F0080F4F4B").leftJustified(100, u'0')},
-      {"MK1LOGA2", "01", "0019", QString("000000002F008").leftJustified(127, u'0') + "020102F0084142"},
+      {"MK1TRA-S", "03", "0000", QString("410D0A2342").leftJustified(32, u'0'), "Timer"},
+      {"MK1TRA-S", "31", "4553", "54414142434445464748494A4B4C4D4E", "?"},  // a code without a name
+      {"MK1ZENT", "01", "0000", QString("000420102F0084142").leftJustified(100, u'0'), "Pulse"},
+      {"MK1LOGA", "01", "0000", QString("ABC3F0012345972242400").leftJustified(99, u'0') + "7", "Pulse"},
+      {"MK1LOGA3", "03", "0000", QString("000C5FF02F0080F4F4B").leftJustified(100, u'0'), "Timer"},
+      {"MK1LOGA2", "01", "0019", QString("000000002F008").leftJustified(127, u'0') + "020102F0084142",
+       "Pulse"},
+      {"MK8TRA-S", "11", "0000", QString(33, u'0'), "Direct"},  // a name of the input list
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -120,6 +124,7 @@ TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
     r.Data = c.data.leftJustified(int(BlankRecord(device_, 0).Data.size()), u'0');
     r.User[0] = User1OfData(r.Data, User1Start(c.model));
     Open(c.model, r);
+    EXPECT_EQ(Child<QComboBox>(form_, "FunkceCombo")->currentText(), c.shown);
     Child<QPushButton>(form_, "OKButton")->click();
     EXPECT_EQ(form_.result(), kvx::IdOk);
     EXPECT_EQ(record_.Data, r.Data);
