@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -160,6 +161,57 @@ TEST_F(EditFormTest, EnterRunsOk) {
   QTest::keyClick(Child<QLineEdit>(form_, "Edit2"), Qt::Key_Return);
   EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(record_.User[1], "by Enter");
+}
+
+// Enter in an open list picks its item and closes the list only, Escape
+// closes it only: the dialog stays open until Enter on the closed box.
+TEST_F(EditFormTest, EnterAndEscapeInAnOpenListStayWithTheList) {
+  struct Case {
+    const char* model;
+    const char* box;
+    int page;
+    int downs;
+    QString picked;
+    QString function, buttons;  // stored by the Enter on the closed box
+  } cases[] = {
+      {"MK1TRA-S", "FunkceCombo", 1, 1, "Toggle", "02", "8"},  // editable
+      {"MK1ZENT", "BtnCombo", 1, 2, "A", "01", "A"},           // editable
+      {"MK1TRA-S", "TypCombo", 1, 1, "", "01", "8"},           // editable
+      {"MK1TRA-S", "ReleCombo", 1, 0, "RE 1", "01", "8"},      // not editable
+      {"MK1TALPO", "GroupCombo", 0, 1, "", "01", "8"},         // not editable
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    OpenRecord(c.model, "01");
+    ShowPage(c.page);
+    auto* box = Child<QComboBox>(form_, c.box);
+    box->setFocus();
+    const int index = box->currentIndex();
+    box->showPopup();
+    ASSERT_TRUE(box->view()->isVisible());
+    // The keys come to the dialog's window, as the window system sends them
+    // while the list holds the keyboard.
+    for (int i = 0; i < c.downs; ++i) QTest::keyClick(form_.windowHandle(), Qt::Key_Down);
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_TRUE(form_.isVisible());
+    EXPECT_EQ(box->currentIndex(), index + c.downs);
+    if (!c.picked.isEmpty()) EXPECT_EQ(box->currentText(), c.picked);
+    EXPECT_EQ(record_.Function, "01");
+    EXPECT_EQ(record_.Buttons, "8");
+
+    box->showPopup();
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_TRUE(form_.isVisible());
+
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_EQ(form_.result(), kvx::IdOk);
+    EXPECT_EQ(record_.Function, c.function);
+    EXPECT_EQ(record_.Buttons, c.buttons);
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
 }
 
 TEST_F(EditFormTest, ARefusalShowsItsTextAndFocusesItsControl) {
