@@ -214,6 +214,34 @@ TEST_F(EditFormTest, EnterAndEscapeInAnOpenListStayWithTheList) {
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
 }
 
+// Every text box opens at the start of its text, also on a later showing,
+// and a key typed after a click into it goes in at the front.
+TEST_F(EditFormTest, TextBoxesOpenAtTheStartOfTheirText) {
+  OpenRecord("MK1TRA-S", "31");
+  TData r = Record("31");
+  r.Data = "54414142434445464748494A4B4C4D4E";
+  r.User = {"TAABCDEFGHIJKLMN", QString(60, u'b'), QString(60, u'c'), QString(60, u'd')};
+  r.TxType = "Remote control 4 buttons with a long name";
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing);
+    form_.hide();
+    record_ = r;
+    form_.show();
+    ShowPage(1);
+    for (QLineEdit* edit : form_.findChildren<QLineEdit*>()) {
+      // The box that took the focus on entry has its whole text selected.
+      if (edit->hasSelectedText() && edit->selectedText() == edit->text()) continue;
+      EXPECT_EQ(edit->cursorPosition(), 0)
+          << edit->objectName().toStdString() << " " << edit->parent()->objectName().toStdString();
+    }
+    auto* user1 = Child<QLineEdit>(form_, "Edit1");
+    user1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Z);
+    EXPECT_EQ(user1->text(), "zTAABCDEFGHIJKLMN");
+    kvx::test::SaveScreenshot(form_, "EditForm-LongTexts");
+  }
+}
+
 TEST_F(EditFormTest, ARefusalShowsItsTextAndFocusesItsControl) {
   OpenRecord("MK1ZENT", "E0", "A");
   Child<QLineEdit>(form_, "CommandEdit1")->setText(QString(20, 'x'));
