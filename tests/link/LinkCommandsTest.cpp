@@ -50,6 +50,14 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"Secret", "secret", kPasswordStay, txt::kWrongPassword},
       {"12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong},
       {"1234567890123456", "1234567890123456", kPasswordAccepted, 0},
+      // A first password must read back as typed.
+      {"ab ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
+      {" ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
+      {" ab", "", kPasswordFirst, 0},
+      {"\xe4\xb8\xad", "", kPasswordStay, txt::kEditCharNotStorable},
+      {"P\xc5\x99\xc3\xad", "", kPasswordFirst, 0},  // in the code page
+      // A typed password is only compared.
+      {"secret ", "secret", kPasswordStay, txt::kWrongPassword},
   };
   for (const Case& c : login) {
     const TPasswordCheck r = CheckLoginPassword(QString::fromUtf8(c.typed), QString::fromUtf8(c.password));
@@ -68,6 +76,14 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"wrong", "abcd", "secret", kPasswordStay, txt::kWrongPassword, "EditOldPass"},
       {"secret", "12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong, "EditNewPass"},
       {"secret", "secret", "secret", kPasswordStay, 0, nullptr},  // the same: stays without a word
+      {"secret", "ab  ", "secret", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
+      {"", "    ", "", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
+      {"secret", "a b", "secret", kPasswordAccepted, 0, nullptr},
+      {"secret",
+       "\xe4\xb8\xad"
+       "1",
+       "secret", kPasswordStay, txt::kEditCharNotStorable, "EditNewPass"},
+      {"secret", "secret ", "secret", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
   };
   for (const ChangeCase& c : change) {
     const TPasswordCheck r = CheckNewPassword(QString::fromUtf8(c.oldText), QString::fromUtf8(c.newText),
@@ -347,22 +363,55 @@ TEST(PassChangeCommand, TheNextLoginAsksForTheNewPassword) {
   ExpectEnded(w);
 }
 
-TEST(PassChangeCommand, KeepsThePasswordTheReceiverReadsBack) {
-  CommandWorld w;
-  w.SetPassword("secret");
-  w.shell.loginScript = {kSecret};
-  w.commands.MenuLoginClick();
-  // A letter outside the receiver's code page is stored as '?'.
-  w.shell.changeScript = {{QStringLiteral("secret"), QStringLiteral("ab\u0436d")}};
-  w.commands.MenuPassChangeClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
-  EXPECT_EQ(w.PasswordArea(), PasswordBytes("ab?d"));
-  EXPECT_EQ(w.rx->Device.Password, QStringLiteral("ab?d"));
-  // And the next exchange still finds the same receiver.
-  w.ws.Settings.Backup = false;
-  w.commands.MenuDownloadClick();
-  EXPECT_TRUE(w.ws.MemoryDownloaded);
-  EXPECT_TRUE(w.messages.Texts().isEmpty());
+// A new password that the receiver would not read back as typed (it drops
+// trailing blanks and keeps one code-page byte per character) is refused by
+// the change, also as a first password; the receiver keeps its password,
+// and after a logout the login takes that one and no other.
+TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
+  struct Case {
+    QString typed;
+    int text;
+  } cases[] = {
+      {QStringLiteral("ab  "), txt::kPasswordEndsWithBlank},
+      {QStringLiteral("    "), txt::kPasswordEndsWithBlank},
+      {QString::fromUtf8("中1"), txt::kEditCharNotStorable},
+      {QString::fromUtf8("abжd"), txt::kEditCharNotStorable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    {
+      SCOPED_TRACE("with a password");
+      CommandWorld w;
+      w.SetPassword("secret");
+      w.shell.loginScript = {kSecret};
+      w.commands.MenuLoginClick();
+      ASSERT_TRUE(w.ws.LoggedIn);
+      w.shell.changeScript = {{QStringLiteral("secret"), c.typed}, kCancel};
+      w.commands.MenuPassChangeClick();
+      EXPECT_EQ(w.messages.Texts(), Texts({c.text}));
+      EXPECT_TRUE(w.shell.changeScript.empty());
+      EXPECT_EQ(w.PasswordArea(), PasswordBytes("secret"));
+      EXPECT_EQ(w.rx->Device.Password, QStringLiteral("secret"));
+      w.commands.MenuLoginClick();  // logs out
+      ASSERT_FALSE(w.ws.LoggedIn);
+      w.messages.Clear();
+      w.shell.loginScript = {{c.typed}, kSecret};
+      w.commands.MenuLoginClick();
+      EXPECT_TRUE(w.ws.LoggedIn);
+      EXPECT_EQ(w.messages.Texts(), Texts({txt::kWrongPassword}));
+      ExpectEnded(w);
+    }
+    {
+      SCOPED_TRACE("first password");
+      CommandWorld w;
+      w.shell.changeScript = {{c.typed}, kCancel};
+      w.commands.MenuPassChangeClick();
+      EXPECT_EQ(w.messages.Texts(), Texts({c.text}));
+      EXPECT_FALSE(w.ws.LoggedIn);
+      EXPECT_EQ(w.PasswordArea(), PasswordBytes(""));
+      ExpectEnded(w);
+    }
+  }
 }
 
 TEST(CommSetupCommand, StopsOnlineAndRestartsItAfterCancel) {
