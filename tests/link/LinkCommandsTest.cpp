@@ -5,6 +5,7 @@
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
 #include "support/FileBytes.h"
 
 using namespace kvx::test;
@@ -409,6 +410,76 @@ TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
       EXPECT_EQ(w.messages.Texts(), Texts({c.text}));
       EXPECT_FALSE(w.ws.LoggedIn);
       EXPECT_EQ(w.PasswordArea(), PasswordBytes(""));
+      ExpectEnded(w);
+    }
+  }
+}
+
+// A password change without a login takes the login's way past an open
+// data file of another model: question 77. No, or Yes with the file's save
+// question cancelled, leave the file open, its model current and nothing
+// logged in; Yes that closes the file goes on to the change, which logs in.
+// The file saves as it was whatever the answer, also after a login, a
+// logout and a further login.
+TEST(PassChangeCommand, AsksLikeTheLoginWithAFileOfAnotherModelOpen) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool closeCloses;
+  } cases[] = {
+      {"No", kvx::IdNo, true}, {"YesSaveCancelled", kvx::IdYes, false}, {"YesClosed", kvx::IdYes, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandWorld w(Via::Tcp);
+    w.SetPassword("secret");
+    kvx::DataContext ctx = w.ws.Context(w.rx->Device, w.rx->Image, w.rx->EncodedImage);
+    ASSERT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK8TRA-S")));
+    TData& record = w.ws.Records[2];
+    record.Empty = false;
+    record.Serial = QStringLiteral("12345");
+    record.Function = QStringLiteral("02");
+    record.User[1] = QStringLiteral("Hall");
+    const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
+    ASSERT_TRUE(SaveDataFile(ctx, file));
+    ASSERT_TRUE(Otevri(ctx, file));
+    w.ws.DataFileOpen = true;
+    w.ws.DataFilePath = file;
+    const QByteArray bytes = kvx::test::ReadBytes(file);
+    const bool closes = c.answer == kvx::IdYes && c.closeCloses;
+    auto expectFileSaves = [&] {
+      if (!w.ws.DataFileOpen) return;
+      EXPECT_EQ(w.rx->Device.Model, QStringLiteral("MK8TRA-S"));
+      EXPECT_TRUE(SaveDataFile(ctx, file));
+      EXPECT_TRUE(kvx::test::ReadBytes(file) == bytes) << FileHead(file);
+    };
+
+    w.messages.Answer(c.answer);
+    w.shell.closeCloses = c.closeCloses;
+    if (closes) w.shell.changeScript = {{QStringLiteral("secret"), QStringLiteral("abcd")}};
+    w.commands.MenuPassChangeClick();
+    EXPECT_EQ(w.messages.Texts(), Texts({txt::kAskCloseOtherModelFile}));
+    EXPECT_EQ(w.shell.changeShown, closes ? 1 : 0);
+    EXPECT_EQ(w.ws.LoggedIn, closes);
+    EXPECT_EQ(w.ws.DataFileOpen, !closes);
+    EXPECT_EQ(w.PasswordArea(), PasswordBytes(closes ? "abcd" : "secret"));
+    ExpectEnded(w);
+    expectFileSaves();
+
+    // Log in (past the same question, answered alike), out, and in again.
+    const QString password = QString::fromLatin1(closes ? "abcd" : "secret");
+    for (int login = 0; login < 2; ++login) {
+      if (!w.ws.LoggedIn) {
+        w.messages.Clear();
+        if (w.ws.DataFileOpen) w.messages.Answer(kvx::IdNo);
+        w.shell.loginScript = {{password}};
+        w.commands.MenuLoginClick();
+        EXPECT_EQ(w.ws.LoggedIn, !w.ws.DataFileOpen);
+        if (w.ws.DataFileOpen) w.shell.loginScript.clear();
+      }
+      expectFileSaves();
+      if (w.ws.LoggedIn) w.commands.MenuLoginClick();
+      EXPECT_FALSE(w.ws.LoggedIn);
+      expectFileSaves();
       ExpectEnded(w);
     }
   }
