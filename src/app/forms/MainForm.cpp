@@ -469,13 +469,14 @@ void TMainForm::CloseMainWindow() {
 }
 
 void TMainForm::ShowWelcome() {
-  if (windows_.WelcomeForm) windows_.WelcomeForm->show();
+  if (windows_.WelcomeForm) (*windows_.WelcomeForm)->show();
 }
 
 void TMainForm::FocusStartWindows() {
   // The working notice last: it keeps the focus when both are shown.
   for (QWidget* window :
-       {static_cast<QWidget*>(windows_.WelcomeForm), static_cast<QWidget*>(windows_.InfoForm)})
+       {static_cast<QWidget*>(windows_.WelcomeForm ? windows_.WelcomeForm->Made() : nullptr),
+        static_cast<QWidget*>(windows_.InfoForm)})
     if (window && window->isVisible()) {
       window->raise();
       window->activateWindow();

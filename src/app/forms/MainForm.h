@@ -62,7 +62,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TInfoForm* InfoForm = nullptr;
     TLoginForm* LoginForm = nullptr;
     TChangePassForm* ChangePassForm = nullptr;
-    TWelcomeForm* WelcomeForm = nullptr;
+    TLazyWindow<TWelcomeForm>* WelcomeForm = nullptr;
     TLazyWindow<TNewForm>* NewForm = nullptr;
     TLazyWindow<TEditForm>* EditForm = nullptr;
     TLazyWindow<TAppSetupForm>* AppSetupForm = nullptr;
