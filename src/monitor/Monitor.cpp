@@ -5,6 +5,7 @@
 
 #include "monitor/MonitorFile.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 
@@ -530,7 +531,8 @@ bool TMonitor::Uloz() {
 
 bool TMonitor::UlozJako() {
   const std::optional<QString> chosen = dialogs_.ChooseSaveFile(FileName);
-  if (!chosen) return false;
+  // The settings keep the name as the last monitoring file.
+  if (!chosen || !kvx::AcceptFileName(languageTable_, *chosen)) return false;
   FileName = *chosen;
   return Uloz();
 }

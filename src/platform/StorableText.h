@@ -17,10 +17,10 @@ bool LineStorable(QStringView text);
 // and monitoring files.
 bool FieldStorable(QStringView text);
 
-// A file chosen in a dialog under a name the program keeps (the settings
-// name the last data file): true when the settings can keep the name as
-// LineStorable does; otherwise the name is refused with
-// txt::kEditCharNotStorable and false.
+// A file chosen under a name the program keeps (the settings name the last
+// data and monitoring files and the files opened at start): true when the
+// settings can keep the name as LineStorable does; otherwise the name is
+// refused with txt::kEditCharNotStorable and false.
 bool AcceptFileName(const PopisType& texts, const QString& path);
 
 }  // namespace kvx

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "platform/forms/ListKeyFilter.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RxDef.h"
 #include "receiver/forms/EditForm.h"
@@ -68,6 +69,8 @@ class EditFormTest : public ::testing::Test {
   TEditForm form_{texts_};
   TData record_;
   kvx::test::MessageRecorder messages_;
+  // The keys of open lists as the program's main window rules them.
+  kvx::ListKeyFilter listKeys_;
 };
 
 TEST_F(EditFormTest, TheTextTableReachesEveryControl) {

@@ -2,15 +2,27 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
 namespace kvx {
 
-ListKeyFilter::ListKeyFilter(QWidget& dialog) : QObject(&dialog), dialog_(dialog) {
-  // Installed after the list's own filter, so this one sees the key first.
-  for (QComboBox* box : dialog_.findChildren<QComboBox*>()) box->view()->installEventFilter(this);
-  dialog_.installEventFilter(this);
+namespace {
+
+// The list of a drop-down box while it is shown.
+bool IsOpenList(const QWidget& widget) {
+  const auto* view = qobject_cast<const QAbstractItemView*>(&widget);
+  if (!view || !view->isVisible()) return false;
+  const auto* box = qobject_cast<const QComboBox*>(view->window()->parentWidget());
+  return box && box->view() == view;
+}
+
+}  // namespace
+
+ListKeyFilter::ListKeyFilter() {
+  // The application's filters see a key before the list's own filter does.
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool ListKeyFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -18,18 +30,16 @@ bool ListKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   const auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape)
     return false;
-  if (watched == &dialog_) {
-    if (event->type() != QEvent::KeyPress || taken_ != key->timestamp()) return false;
-    taken_.reset();
-    return true;
-  }
-  const auto* view = qobject_cast<QAbstractItemView*>(watched);
-  if (view && view->isVisible()) {
+  if (!watched->isWidgetType()) return false;
+  const auto* widget = static_cast<QWidget*>(watched);
+  if (IsOpenList(*widget)) {
     taken_ = key->timestamp();
+    list_ = widget->window();
     // The key's delivery ends before the event loop turns again.
     QTimer::singleShot(0, this, [this] { taken_.reset(); });
+    return false;
   }
-  return false;
+  return event->type() == QEvent::KeyPress && taken_ == key->timestamp() && widget->window() != list_;
 }
 
 }  // namespace kvx

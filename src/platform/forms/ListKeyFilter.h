@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <optional>
 
 class QWidget;
@@ -9,22 +10,25 @@ namespace kvx {
 
 // Enter in an open drop-down list picks its item and closes the list, and
 // Escape closes it, and nothing more. The list closes while the window
-// system still delivers the key, which then comes to the box and on to the
-// dialog, where it would press the default button or cancel: this filter
-// keeps that key from the dialog.
+// system still delivers the key, which then comes to the box and on to its
+// window, where it would press the default button or cancel the dialog.
+// This filter watches the whole application, so that every drop-down box
+// of every window keeps the rule: it notes the key that an open list takes
+// and keeps the rest of that key's delivery from the widgets outside the
+// list.
 class ListKeyFilter : public QObject {
  public:
-  // Watches the lists of every drop-down box that `dialog` holds now.
-  explicit ListKeyFilter(QWidget& dialog);
+  // Watches the application object while it lives.
+  ListKeyFilter();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget& dialog_;
-  // The time stamp of the key that an open list took: the rest of that
-  // key's delivery goes nowhere.
+  // The time stamp of the key that an open list took, and the list's
+  // window: the rest of that key's delivery goes nowhere.
   std::optional<quint64> taken_;
+  QPointer<QWidget> list_;
 };
 
 }  // namespace kvx

@@ -8,7 +8,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
-#include "platform/forms/ListKeyFilter.h"
 #include "platform/forms/NamedControl.h"
 #include "receiver/forms/TxButtonsView.h"
 #include "ui_EditForm.h"
@@ -124,7 +123,6 @@ TEditForm::TEditForm(const PopisType& languageTable, QWidget* parent)
                      static_cast<QWidget*>(ui_->SecEdit), static_cast<QWidget*>(ui_->MilEdit)})
     w->installEventFilter(this);
   ui_->BtnCombo->lineEdit()->setMaxLength(1);
-  new kvx::ListKeyFilter(*this);
 }
 
 TEditForm::~TEditForm() = default;
