@@ -1,7 +1,13 @@
 #include "monitor/ListFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/CodePage.h"
+#include "platform/FileWriter.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
+#include "platform/StrUtils.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 
@@ -56,21 +62,84 @@ QString ListUserFields(const std::array<QString, 4>& user) {
   return fields;
 }
 
-std::vector<QStringList> ReadListFile(const QString& path, qsizetype fields) {
-  std::vector<QStringList> entries;
-  LineReader reader;
-  if (!reader.Open(path)) return entries;
-  for (const QString& line : reader.Lines()) {
+TListFileContent ReadListFile(const QString& path, qsizetype fields) {
+  TListFileContent content;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return content;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return content;
+  content.Size = bytes.size();
+  content.Ended = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
+  for (const QString& line : LineReader::SplitLines(CodePage::ToUnicode(bytes))) {
     if (line.isEmpty()) continue;
-    QStringList f = SplitListLine(line);
-    while (f.size() < fields) f << QString();
-    entries.push_back(std::move(f));
+    TListLine entry{SplitListLine(line), false};
+    entry.Whole = entry.Fields.size() == fields && line.endsWith(u'#');
+    while (entry.Fields.size() < fields) entry.Fields << QString();
+    content.Lines.push_back(std::move(entry));
   }
-  return entries;
+  return content;
+}
+
+bool ListNumberReadable(const QString& field) { return ParseInt(field).has_value(); }
+
+bool ListTimeReadable(const QString& field) {
+  return field.trimmed().isEmpty() || ParseListTime(field).isValid();
+}
+
+void ListFileWriter::Loaded(const TListFileContent& content, bool damaged) {
+  damaged_ = damaged;
+  size_ = !damaged && content.Ended ? content.Size : -1;
 }
 
 bool ListFileWriter::Write(const QStringList& lines) {
-  if (WriteTextFile(path_, lines)) return true;
+  if (damaged_ && !KeepDamaged()) return Failed();
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += CodePage::FromUnicode(line) + "\r\n";
+  bool opened = false;
+  QString error;
+  if (!WriteFileBytes(path_, bytes, opened, error)) return Failed();
+  size_ = bytes.size();
+  return true;
+}
+
+bool ListFileWriter::Append(const QString& line, const std::function<QStringList()>& all) {
+  if (!damaged_ && size_ >= 0) {
+    const QByteArray bytes = CodePage::FromUnicode(line) + "\r\n";
+    QString error;
+    switch (AppendFileBytes(path_, size_, bytes, error)) {
+      case AppendResult::Appended: size_ += bytes.size(); return true;
+      case AppendResult::Failed: return Failed();
+      case AppendResult::NotAsExpected: break;
+    }
+  }
+  return Write(all());
+}
+
+// The file as it was, under the first free name of path.bad, path.bad2, ...
+bool ListFileWriter::KeepDamaged() {
+  QFile file(path_);
+  if (!file.exists()) {
+    damaged_ = false;
+    return true;
+  }
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return false;
+  QString kept = path_ + QStringLiteral(".bad");
+  for (int n = 2; QFileInfo::exists(kept); ++n) kept = path_ + QStringLiteral(".bad%1").arg(n);
+  bool opened = false;
+  QString error;
+  if (!WriteFileBytes(kept, bytes, opened, error)) return false;
+  damaged_ = false;
+  ShowMessage(QStringLiteral("Varnel"),
+              texts_[txt::kListFileKept] + QStringLiteral(" - ") + path_ + QStringLiteral(" - ") + kept,
+              MsgIcon::Warning);
+  return true;
+}
+
+// The list and the file now differ: the next change writes the whole file.
+bool ListFileWriter::Failed() {
+  size_ = -1;
   if (!reported_) {
     reported_ = true;
     ShowError(texts_[txt::kCannotOpen] + QStringLiteral(" - ") + path_);

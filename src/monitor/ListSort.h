@@ -28,9 +28,10 @@ ListSortKey TimeKey(const QDateTime& time);
 inline ListSortKey NumberKey(qint64 n) { return {n, {}}; }
 
 // Orders `items` by `key` and returns the new index of entry `selected`
-// (an index outside the list is returned as it is).
+// (an index outside the list is returned as it is); `changed` tells whether
+// any entry changed its place.
 template <typename T, typename KeyOf>
-int StableSortBy(std::vector<T>& items, bool ascending, KeyOf keyOf, int selected) {
+int StableSortBy(std::vector<T>& items, bool ascending, KeyOf keyOf, int selected, bool* changed = nullptr) {
   std::vector<ListSortKey> keys;
   keys.reserve(items.size());
   for (const T& item : items) keys.push_back(keyOf(item));
@@ -38,6 +39,7 @@ int StableSortBy(std::vector<T>& items, bool ascending, KeyOf keyOf, int selecte
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
+  if (changed) *changed = !std::is_sorted(order.begin(), order.end());
   std::vector<T> sorted;
   sorted.reserve(items.size());
   int moved = selected;
