@@ -85,15 +85,21 @@ bool THistory::AddReception(const QString& Code, const QString& Button, bool Low
     // The entry with the oldest time goes (the last of equals); in a list
     // sorted by another column that need not be the last one.
     std::size_t oldest = 0;
-    for (std::size_t i = 0; i < Items_.size(); ++i)
-      if (!(kvx::TimeKey(Items_[oldest].Time) < kvx::TimeKey(Items_[i].Time))) oldest = i;
+    kvx::ListSortKey oldestKey = kvx::TimeKey(Items_[0].Time);
+    for (std::size_t i = 1; i < Items_.size(); ++i) {
+      kvx::ListSortKey key = kvx::TimeKey(Items_[i].Time);
+      if (!(oldestKey < key)) {
+        oldest = i;
+        oldestKey = std::move(key);
+      }
+    }
     Items_.erase(Items_.begin() + static_cast<std::ptrdiff_t>(oldest));
     if (oldest < unordered_) --unordered_;
     removed = static_cast<int>(oldest);
   }
-  THistoryRec entry{Code, buttons, Low, now_(), 0, {}};
+  THistoryRec entry{Code, buttons, Low, now_(), 0, {}, {}};
   FillUserInfo(entry, Button, records);
-  Items_.insert(Items_.begin(), std::move(entry));
+  Items_.push_front(std::move(entry));
   if (order_.Field >= 0) ++unordered_;
   if (gridEdit_.Rebuild || gridEdit_.Added >= 0 || gridEdit_.Removed >= 0)
     gridEdit_.Rebuild = true;
@@ -103,7 +109,7 @@ bool THistory::AddReception(const QString& Code, const QString& Button, bool Low
   if (removed >= 0)
     Save();
   else
-    file_.Append(FileLine(Items_.front()), [this] { return FileLines(); });
+    file_.Append(FileLine(Items_.front()), [this] { return FileBytes(); });
   return true;
 }
 
@@ -180,26 +186,31 @@ TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
   return rows;
 }
 
-QString THistory::FileLine(const THistoryRec& e) {
-  return kvx::ListField(e.Code) + u'#' + kvx::ListField(e.Buttons) + u'#' + kvx::ListTimeText(e.Time) + u'#' +
-         (e.LowBattery ? u'1' : u'0') + u'#' + QString::number(e.UserID) + u'#' + kvx::ListUserFields(e.User);
+const QByteArray& THistory::FileLine(THistoryRec& e) {
+  if (e.FileLine.isEmpty())
+    e.FileLine = kvx::ListFileWriter::FileLine(
+        kvx::ListField(e.Code) + u'#' + kvx::ListField(e.Buttons) + u'#' + kvx::ListTimeText(e.Time) + u'#' +
+        (e.LowBattery ? u'1' : u'0') + u'#' + QString::number(e.UserID) + u'#' + kvx::ListUserFields(e.User));
+  return e.FileLine;
 }
 
-QStringList THistory::FileLines() const {
-  QStringList lines;
-  lines.reserve(static_cast<qsizetype>(Items_.size()));
-  for (auto it = Items_.rbegin(); it != Items_.rend(); ++it) lines << FileLine(*it);
-  return lines;
+// Oldest first: the reverse of the list.
+QByteArray THistory::FileBytes() {
+  qsizetype size = 0;
+  for (THistoryRec& e : Items_) size += FileLine(e).size();
+  QByteArray bytes;
+  bytes.reserve(size);
+  for (auto it = Items_.rbegin(); it != Items_.rend(); ++it) bytes += it->FileLine;
+  return bytes;
 }
 
-bool THistory::Save() { return file_.Write(FileLines()); }
+bool THistory::Save() { return file_.WriteBytes(FileBytes()); }
 
 void THistory::Load() {
   Items_.clear();
   Changed();
   const kvx::TListFileContent content = kvx::ReadListFile(FileName(), 9);
   bool damaged = false;
-  Items_.reserve(content.Lines.size());
   for (auto line = content.Lines.rbegin(); line != content.Lines.rend(); ++line) {
     const QStringList& f = line->Fields;
     damaged = damaged || !line->Whole || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
@@ -209,7 +220,8 @@ void THistory::Load() {
                                  f[3] == u"1",
                                  kvx::ParseListTime(f[2]),
                                  kvx::StrToIntDef(f[4], 0),
-                                 {f[5], f[6], f[7], f[8]}});
+                                 {f[5], f[6], f[7], f[8]},
+                                 {}});
   }
   file_.Loaded(content, damaged);
 }
@@ -243,7 +255,7 @@ void THistory::Changed() {
 }
 
 bool THistory::ClearFile() {
-  if (!file_.Write({})) return false;
+  if (!file_.WriteBytes({})) return false;
   Load();
   return true;
 }
@@ -258,6 +270,7 @@ void THistory::RefreshUserInfo(const TRecords& records) {
     if (e.UserID == info.UserID && e.User == info.User) continue;
     e.UserID = info.UserID;
     e.User = info.User;
+    e.FileLine.clear();
     changed = true;
   }
   if (!changed) return;

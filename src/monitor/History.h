@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ struct THistoryRec {
   QDateTime Time;
   int UserID = 0;
   std::array<QString, 4> User;
+  // Its line of History.dat once made (in the code page, ended), so that a
+  // long list is written again without making every line anew.
+  QByteArray FileLine;
 };
 
 // The most recent receptions, newest first between sorts, kept in
@@ -60,7 +64,7 @@ class THistory {
   // The Buttons text of a reception: input types show their input states.
   static QString ButtonsText(const QString& code, const QString& button);
 
-  const std::vector<THistoryRec>& Items() const { return Items_; }
+  const std::deque<THistoryRec>& Items() const { return Items_; }
   QString FileName() const { return file_.Path(); }
 
   // Puts the reception at the front and writes the file (its line added
@@ -102,13 +106,14 @@ class THistory {
   };
 
   static void FillUserInfo(THistoryRec& entry, const QString& button, const TRecords& records);
-  static QString FileLine(const THistoryRec& e);
-  QStringList FileLines() const;
+  static const QByteArray& FileLine(THistoryRec& e);
+  QByteArray FileBytes();
   // Drops the `count` entries with the oldest times (the later of equals first).
   void DropOldest(std::size_t count);
   void Changed();
 
-  std::vector<THistoryRec> Items_;
+  // A deque: a reception is put in front without moving the others.
+  std::deque<THistoryRec> Items_;
   // Items_ from entry `unordered_` on are in `order_` (Field -1: none).
   TOrder order_;
   std::size_t unordered_ = 0;

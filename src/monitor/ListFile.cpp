@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/CodePage.h"
 #include "platform/FileWriter.h"
@@ -20,9 +21,32 @@ QDateTime ListClockNow() {
 
 QString ListTimeText(const QDateTime& time) {
   if (!time.isValid()) return {};
+  const QDate d = time.date();
   const QTime t = time.time();
-  if (t.hour() == 0 && t.minute() == 0 && t.second() == 0) return time.toString(QStringLiteral("dd.MM.yyyy"));
-  return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  const bool midnight = t.hour() == 0 && t.minute() == 0 && t.second() == 0;
+  if (d.year() < 1000 || d.year() > 9999)
+    return time.toString(midnight ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  // By hand: a list of many entries writes and shows as many times, and
+  // the formatter of QDateTime is slow.
+  char16_t text[19];
+  const auto two = [&text](int at, int value) {
+    text[at] = static_cast<char16_t>(u'0' + value / 10);
+    text[at + 1] = static_cast<char16_t>(u'0' + value % 10);
+  };
+  two(0, d.day());
+  text[2] = u'.';
+  two(3, d.month());
+  text[5] = u'.';
+  two(6, d.year() / 100);
+  two(8, d.year() % 100);
+  if (midnight) return QString(reinterpret_cast<const QChar*>(text), 10);
+  text[10] = u' ';
+  two(11, t.hour());
+  text[13] = u':';
+  two(14, t.minute());
+  text[16] = u':';
+  two(17, t.second());
+  return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 QDateTime ParseListTime(QStringView text) {
@@ -44,9 +68,12 @@ QDateTime ParseListTime(QStringView text) {
 }
 
 QString ListField(const QString& text) {
+  const auto splits = [](QChar c) { return c == u'#' || c == u'\r' || c == u'\n'; };
+  // Most texts have none: they are shared, not copied.
+  if (std::none_of(text.begin(), text.end(), splits)) return text;
   QString out = text;
   for (QChar& c : out)
-    if (c == u'#' || c == u'\r' || c == u'\n') c = u' ';
+    if (splits(c)) c = u' ';
   return out;
 }
 
@@ -91,10 +118,16 @@ void ListFileWriter::Loaded(const TListFileContent& content, bool damaged) {
   size_ = !damaged && content.Ended ? content.Size : -1;
 }
 
+QByteArray ListFileWriter::FileLine(const QString& line) { return CodePage::FromUnicode(line) + "\r\n"; }
+
 bool ListFileWriter::Write(const QStringList& lines) {
-  if (damaged_ && !KeepDamaged()) return Failed();
   QByteArray bytes;
-  for (const QString& line : lines) bytes += CodePage::FromUnicode(line) + "\r\n";
+  for (const QString& line : lines) bytes += FileLine(line);
+  return WriteBytes(bytes);
+}
+
+bool ListFileWriter::WriteBytes(const QByteArray& bytes) {
+  if (damaged_ && !KeepDamaged()) return Failed();
   bool opened = false;
   QString error;
   if (!WriteFileBytes(path_, bytes, opened, error)) return Failed();
@@ -102,17 +135,16 @@ bool ListFileWriter::Write(const QStringList& lines) {
   return true;
 }
 
-bool ListFileWriter::Append(const QString& line, const std::function<QStringList()>& all) {
+bool ListFileWriter::Append(const QByteArray& line, const std::function<QByteArray()>& all) {
   if (!damaged_ && size_ >= 0) {
-    const QByteArray bytes = CodePage::FromUnicode(line) + "\r\n";
     QString error;
-    switch (AppendFileBytes(path_, size_, bytes, error)) {
-      case AppendResult::Appended: size_ += bytes.size(); return true;
+    switch (AppendFileBytes(path_, size_, line, error)) {
+      case AppendResult::Appended: size_ += line.size(); return true;
       case AppendResult::Failed: return Failed();
       case AppendResult::NotAsExpected: break;
     }
   }
-  return Write(all());
+  return WriteBytes(all());
 }
 
 // The file as it was, under the first free name of path.bad, path.bad2, ...

@@ -62,9 +62,14 @@ class ListFileWriter {
   // What a load read: the file then holds exactly the list's entries.
   void Loaded(const TListFileContent& content, bool damaged);
   bool Write(const QStringList& lines);
-  // Adds `line` at the end when the file still holds what was last read or
-  // written here; otherwise, or when it is still to be kept, writes `all`.
-  bool Append(const QString& line, const std::function<QStringList()>& all);
+  // The same with the lines in the code page, each ended by CR LF.
+  bool WriteBytes(const QByteArray& bytes);
+  // Adds `line` (in the code page, ended) at the end when the file still
+  // holds what was last read or written here; otherwise, or when it is
+  // still to be kept, writes `all`.
+  bool Append(const QByteArray& line, const std::function<QByteArray()>& all);
+  // A line of text as it stands in the file.
+  static QByteArray FileLine(const QString& line);
   const QString& Path() const { return path_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace kvx {
 
@@ -82,7 +83,8 @@ void FillUserInfo(const TRecords& records, const QString& code,
 TUserInfoIndex::TUserInfoIndex(const TRecords& records) : records_(records), next_(records.size(), -1) {
   std::size_t size = 16;
   while (size < records.size() + records.size() / 3) size *= 2;
-  groups_.resize(size);
+  groups_.reset(new Group[size]);
+  std::memset(groups_.get(), 0, size * sizeof(Group));
   mask_ = size - 1;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const QString& serial = records[i].Serial;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -68,9 +69,9 @@ class TUserInfoIndex {
   // serial. Zero in a free slot, so that a new table is zero-filled memory:
   // First counts from 1.
   struct Group {
-    std::uint32_t Hash = 0;
-    std::int32_t First = 0;
-    std::int32_t Last = 0;
+    std::uint32_t Hash;
+    std::int32_t First;
+    std::int32_t Last;
   };
 
   // The slot of `serial`: its group, or the free slot where it would go.
@@ -79,9 +80,9 @@ class TUserInfoIndex {
   const TRecords& records_;
   // The next record with the same serial; -1 after the last.
   std::vector<qsizetype> next_;
-  // An open-addressing table, at most three quarters full: one allocation,
-  // however many records.
-  std::vector<Group> groups_;
+  // An open-addressing table, at most three quarters full: one allocation
+  // of zeroed memory, however many records.
+  std::unique_ptr<Group[]> groups_;
   std::size_t mask_ = 0;
   QHash<std::pair<qsizetype, QString>, const TUserInfo*> known_;
   // The answers for serials of several records.

@@ -359,7 +359,9 @@ TEST(OnlineWindow, AReceptionChangesOnlyItsRowsOfTheHistoryGrid) {
       EXPECT_EQ(grid.Rows().Cells, want.Cells) << i;
       for (int r = 0; r < static_cast<int>(want.Cells.size()); ++r)
         EXPECT_EQ(grid.Rows().Kind(r), want.Kind(r));
-      if (c.pageShown && c.length > 6) EXPECT_EQ(entryAt(grid.Row()), selected) << i;
+      if (c.pageShown && c.length > 6) {
+        EXPECT_EQ(entryAt(grid.Row()), selected) << i;
+      }
     }
     EXPECT_EQ(resets, 0);
   }

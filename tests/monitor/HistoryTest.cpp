@@ -435,7 +435,7 @@ TEST(History, AReceptionInASortedListGoesWhereASortWouldPutIt) {
         // Equal times and codes, and a clock put back once.
         w.Tick(i == 5 ? -30 : i % 2);
         h.AddReception(codes[i], QString::number(1 + i % 3), i % 2 == 0, w.records, 6);
-        std::vector<THistoryRec> expected = h.Items();
+        std::vector<THistoryRec> expected(h.Items().begin(), h.Items().end());
         const int expectedSelected = kvx::StableSortBy(expected, up, key, selected);
         selected = h.Sort(column, up, columns, selected);
         EXPECT_EQ(selected, expectedSelected) << i;

@@ -9,6 +9,7 @@
 #include "monitor/Batt.h"
 #include "monitor/History.h"
 #include "monitor/ListFile.h"
+#include "monitor/ListSort.h"
 #include "monitor/UserColumns.h"
 #include "receiver/Data.h"
 #include "support/FullDisk.h"
@@ -284,4 +285,16 @@ TEST(ListFile, ADamagedListThatCannotBeKeptIsNotWritten) {
   // With room again, the copy is made before the file is written.
   ASSERT_TRUE(b.Save());
   EXPECT_EQ(w.File("LowBatt.dat.bad"), damaged);
+}
+
+TEST(ListFile, TimeKeysOfClockTimesInUtcAndLocalAgree) {
+  const QDateTime times[] = {QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+                             QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+                             QDateTime(QDate(2024, 7, 31), QTime(14, 30), Qt::UTC),
+                             QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)};
+  for (const QDateTime& t : times) {
+    const QDateTime local(t.date(), t.time(), Qt::LocalTime);
+    EXPECT_EQ(TimeKey(t).Number, TimeKey(local).Number) << t.toString().toStdString();
+  }
+  EXPECT_LT(TimeKey(QDateTime()).Number, TimeKey(times[0]).Number);
 }
