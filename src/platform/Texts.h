@@ -133,6 +133,7 @@ constexpr int kReadAddressTooHigh = 122;
 constexpr int kReadTypeNotValid = 123;
 constexpr int kLoginPasswordTooLong = 133;
 constexpr int kWrongPassword = 134;
+constexpr int kPasswordEndsWithBlank = 299;  // the receiver drops trailing blanks
 
 // Connection settings
 constexpr int kCommSetupCaption = 40;

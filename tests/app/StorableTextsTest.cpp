@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <functional>
 
 #include "app/AppSetup.h"
+#include "app/forms/DataCommands.h"
+#include "app/forms/OutputGrids.h"
+#include "app/forms/Program.h"
 #include "monitor/MessageRules.h"
 #include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RecordEditor.h"
 #include "receiver/RxDef.h"
+#include "support/DataScripts.h"
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
+#include "support/PrintScripts.h"
+#include "support/ProgramFolder.h"
+#include "support/QtPrint.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -101,6 +111,109 @@ TEST(StorableTexts, EveryDialogRefusesWhatItsFileCannotKeep) {
     }
   }
   EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+class ScriptedExportFile : public TExportChooser {
+ public:
+  bool ChooseExportFile(QString& path) override {
+    path = Path;
+    return true;
+  }
+  QString Path;
+};
+
+// The program with its file dialogs scripted.
+class FileNameWorld : public kvx::test::ProgramFolder {
+ public:
+  FileNameWorld() {
+    WriteSettings({"[Setup]", "Welcome=0"});
+    program = std::make_unique<TProgram>(dir.path(), QStringList());
+    Form().DataCommands().SetRunners(files, editor);
+    auto chooser = std::make_unique<ScriptedExportFile>();
+    exportFile = chooser.get();
+    Form().Output().SetRunners(std::make_unique<kvx::test::ScriptedPrinter>(), std::move(chooser));
+    Form().show();
+    QCoreApplication::processEvents();
+  }
+  TMainForm& Form() { return program->MainForm; }
+  TWorkspace& Ws() { return program->Workspace; }
+
+  kvx::test::ScriptedFiles files;
+  kvx::test::ScriptedEditor editor;
+  ScriptedExportFile* exportFile = nullptr;
+  std::unique_ptr<TProgram> program;
+};
+
+// Every dialog that names a file the program keeps by name (the settings keep
+// the last data file) takes what the settings can keep, and refuses any other
+// name with text 294 and the name, choosing nothing.
+TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKeep) {
+  FileNameWorld w;
+  w.files.answers = {QStringLiteral("MK1TRA-S")};
+  w.Form().MenuNewClick();
+  ASSERT_TRUE(w.Ws().DataFileOpen);
+  const QString model = w.WriteDataFile(QStringLiteral("model.kvt"));
+  struct Row {
+    const char* dialog;
+    // The dialog answered with `path`; whether the program took it.
+    std::function<bool(const QString& path)> choose;
+  };
+  const Row rows[] = {
+      {"Save as",
+       [&](const QString& path) {
+         w.files.answers = {path};
+         w.Form().MenuSaveAsClick();
+         return w.Ws().DataFilePath == path && QFile::exists(path);
+       }},
+      {"Save all of an unnamed file",
+       [&](const QString& path) {
+         w.Ws().DataFilePath.clear();
+         w.files.answers = {path};
+         w.Form().MenuSaveClick();
+         return w.Ws().DataFilePath == path && QFile::exists(path);
+       }},
+      {"Open",
+       [&](const QString& path) {
+         QFile::copy(model, path);
+         w.Ws().FileSaved = true;
+         w.files.answers = {path};
+         w.Form().MenuOpenClick();
+         return w.Ws().DataFilePath == path;
+       }},
+      {"Export",
+       [&](const QString& path) {
+         w.exportFile->Path = path;
+         return w.Form().Output().Commands.MenuExportClick() && QFile::exists(path);
+       }},
+  };
+  const struct {
+    QString name;
+    bool kept;
+  } names[] = {
+      {QStringLiteral("door.kvt"), true},
+      {QString::fromUtf8("P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD.kvt"), true},
+      {QString::fromUtf8("se\u00F1al.kvt"), false},
+      {QString::fromUtf8("\u6570\u636e.kvt"), false},
+      {QStringLiteral("two\nlines.kvt"), false},
+  };
+  int row = 0;
+  for (const Row& r : rows) {
+    const QString folder = w.Path(QString::number(++row));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& n : names) {
+      SCOPED_TRACE(std::string(r.dialog) + ": " + n.name.toStdString());
+      const QString path = folder + u'/' + n.name;
+      w.messages.Clear();
+      EXPECT_EQ(r.choose(path), n.kept);
+      if (n.kept) {
+        EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('|').toStdString();
+      } else {
+        EXPECT_EQ(w.messages.Texts(),
+                  QStringList{w.Ws().LanguageTable[kvx::txt::kEditCharNotStorable] + " - " + path});
+        EXPECT_NE(w.Ws().DataFilePath, path);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ void TOutputGrids::SetRunners(std::unique_ptr<kvx::TPrintRunner> printer,
   chooser_ = std::move(chooser);
 }
 
+QString TOutputGrids::OpenDataFilePath() const {
+  const TWorkspace& ws = form_.Workspace();
+  return ws.DataFileOpen ? ws.DataFilePath : QString();
+}
+
 TOutputPage TOutputGrids::ActiveOutputPage() const {
   TOutputPage page;
   page.Grid = kvx::PageAt(form_.PageControl()->ActivePageIndex());

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Texts.h"
 #include "platform/forms/DialogKeys.h"
+#include "platform/forms/ListKeyFilter.h"
 #include "platform/forms/NamedControl.h"
 #include "receiver/forms/TxButtonsView.h"
 #include "ui_EditForm.h"
@@ -123,6 +124,7 @@ TEditForm::TEditForm(const PopisType& languageTable, QWidget* parent)
                      static_cast<QWidget*>(ui_->SecEdit), static_cast<QWidget*>(ui_->MilEdit)})
     w->installEventFilter(this);
   ui_->BtnCombo->lineEdit()->setMaxLength(1);
+  new kvx::ListKeyFilter(*this);
 }
 
 TEditForm::~TEditForm() = default;
@@ -176,6 +178,8 @@ void TEditForm::FormShow() {
   timer1_->stop();
   editor_.FormShow(*record_);
   Push();
+  // A text longer than its box opens at its start, not scrolled to its end.
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
 }
 
 void TEditForm::Refuse(const kvx::TRefusal& refusal) {
