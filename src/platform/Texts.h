@@ -157,6 +157,7 @@ constexpr int kFileModelUnknown = 85;
 constexpr int kFileOtherModel = 86;
 constexpr int kFileMorePositions = 87;
 constexpr int kStatusSaved = 88;
+constexpr int kListFileKept = 89;  // the list file's name and its kept copy's follow
 constexpr int kNoFreePosition = 94;
 constexpr int kAskImportComments = 96;
 constexpr int kAskSaveBeforeOpen = 97;

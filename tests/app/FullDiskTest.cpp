@@ -201,6 +201,17 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
          return w.Form().Online().HistoryList()->Save();
        },
        [&] { return w.Text(kvx::txt::kCannotOpen) + " - " + w.Path(QLatin1String(THistory::kFileName)); }},
+      {"reception history, a line added with room for part of it",
+       [&] {
+         const QString path = w.Path(QLatin1String(THistory::kFileName));
+         return static_cast<rlim_t>(QFileInfo(path).size() + 10);
+       },
+       [&] {
+         THistory& history = *w.Form().Online().HistoryList();
+         history.AddReception(QStringLiteral("x011111"), QStringLiteral("3"), false, w.Ws().Records, 100);
+         return history.Save();
+       },
+       [&] { return w.Text(kvx::txt::kCannotOpen) + " - " + w.Path(QLatin1String(THistory::kFileName)); }},
       {"rxsim's data file",
        [&] {
          kvx::test::WriteBytes(simFile, "MK1TRA-S\r\n1\r\n");

@@ -13,10 +13,10 @@
 namespace {
 
 // The list entry r - 1 is the page's row r.
-template <class Entry>
-std::vector<QDateTime> Times(const std::vector<Entry>& items) {
+template <class Items>
+std::vector<QDateTime> Times(const Items& items) {
   std::vector<QDateTime> times;
-  for (const Entry& e : items) times.push_back(e.Time);
+  for (const auto& e : items) times.push_back(e.Time);
   return times;
 }
 

@@ -45,6 +45,10 @@ class TGrid : public QTableView {
   // were, clamped to the new rows; widths stay; row heights return to default.
   void SetRows(TGridRows rows);
   const TGridRows& Rows() const { return model_->Rows(); }
+  // One data row put in before grid row `row`, or taken out; the current
+  // row and the selection stay on the rows they were on.
+  void InsertRow(int row, QStringList cells, int kind) { model_->InsertRow(row - 1, std::move(cells), kind); }
+  void RemoveRow(int row) { model_->RemoveRow(row - 1); }
   TGridModel& Model() { return *model_; }
   QString Cell(int col, int row) const { return model_->Cell(col, row); }
 
