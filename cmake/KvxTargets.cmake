@@ -33,6 +33,17 @@ function(kvx_add_subsystem name)
     kvx_wrap_ui(kvx_${name}_forms)
   endif()
   set_property(GLOBAL APPEND PROPERTY KVX_LOGIC_LIBRARIES kvx_${name})
+  # Nothing compiles before the includes are checked (cmake/KvxFolderOrder.cmake).
+  if(TARGET kvx_folder_order)
+    foreach(lib kvx_${name} kvx_${name}_forms)
+      if(TARGET ${lib})
+        get_target_property(type ${lib} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+          add_dependencies(${lib} kvx_folder_order)
+        endif()
+      endif()
+    endforeach()
+  endif()
 endfunction()
 
 # The layout headers ui_<name>.h of a target's .ui files, each made by uic as a step of the build
