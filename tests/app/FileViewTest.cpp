@@ -72,6 +72,7 @@ struct OrderCase {
   bool up;
   std::vector<int> order;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class FileViewOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
@@ -134,6 +135,7 @@ struct ReselectCase {
   std::vector<int> positions;
   int row;
 };
+void PrintTo(const ReselectCase& c, std::ostream* os) { *os << c.name; }
 
 class ReselectTest : public ::testing::TestWithParam<ReselectCase> {};
 
