@@ -41,19 +41,19 @@ enum class TColumnShown { Never, Single, Multi, Both, ByUserFlag, ByRelay };
 // texts, the outputs): everything the views, the sort, Find and the export know of it. A kind without a
 // row has no header, empty cells and sorts as an empty text.
 struct TColumnKindRow {
-  int First;
-  int Last;
-  QString (*Caption)(int n, const TUserColumnNames& userNames, const PopisType& languageTable);
-  QString (*Cell)(const TDevice& device, const TRxFnc& rxFunctions, const TData& record, int n);
+  int First = 0;
+  int Last = 0;
+  QString (*Caption)(int n, const TUserColumnNames& userNames, const PopisType& languageTable) = nullptr;
+  QString (*Cell)(const TDevice& device, const TRxFnc& rxFunctions, const TData& record, int n) = nullptr;
   // The sort key of a kind that sorts by number; null: it sorts by text.
-  int (*SortNumber)(const TData& record);
+  int (*SortNumber)(const TData& record) = nullptr;
   // The sort text where it is not the cell text; null: the cell text.
-  QString (*SortText)(const TDevice& device, const TRxFnc& rxFunctions, const TData& record, int n);
+  QString (*SortText)(const TDevice& device, const TRxFnc& rxFunctions, const TData& record, int n) = nullptr;
   // A number cell in the spreadsheet export.
-  bool ExportsNumber;
+  bool ExportsNumber = false;
   // An item of Find on the File view; the items follow the kind order.
-  bool Findable;
-  TColumnShown Shown;
+  bool Findable = false;
+  TColumnShown Shown = TColumnShown::Never;
 };
 
 // The rows in kind order.

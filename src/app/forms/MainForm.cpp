@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
-#include <algorithm>
+#include <iterator>
 
 #include "app/WindowPlacement.h"
 #include "app/forms/AboutForm.h"
@@ -82,6 +82,7 @@ constexpr std::pair<TCommand, TToolGlyph> kToolGlyphs[] = {
     {TCommand::ToolButtonLogin, TToolGlyph::Login},       {TCommand::ToolButtonUpload, TToolGlyph::Upload},
     {TCommand::ToolButtonDownload, TToolGlyph::Download}, {TCommand::ToolButtonOnline, TToolGlyph::Online},
     {TCommand::ToolButtonMonitor, TToolGlyph::Monitor}};
+static_assert(std::size(kToolGlyphs) == kToolButtons.size(), "a tool button without its picture");
 
 constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
                                                 txt::kPageBattery, txt::kPageMonitor};
@@ -237,11 +238,11 @@ void TMainForm::SetWindows(const TWindows& windows) {
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
 
 QAction* TMainForm::ToolAction(TCommand button) const {
-  const auto tool = std::find_if(kToolButtons.begin(), kToolButtons.end(),
-                                 [button](const TToolButtonCommand& t) { return t.Button == button; });
-  const auto item = std::find_if(std::begin(kItemActions), std::end(kItemActions),
-                                 [&tool](const auto& i) { return i.first == tool->Item; });
-  return ui_.get()->*item->second;
+  for (const TToolButtonCommand& tool : kToolButtons)
+    if (tool.Button == button)
+      for (const auto& [item, action] : kItemActions)
+        if (item == tool.Item) return ui_.get()->*action;
+  return nullptr;
 }
 
 TGrid* TMainForm::FixedGrid(TFixedGrid which) const {
