@@ -5,6 +5,20 @@
 #include <QTemporaryDir>
 #include <optional>
 
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// The offscreen platform has no window manager and says so whenever a window
+// asks for one ("This plugin does not support raise()"); that tells nothing
+// of the code under test and would stand before every failure.
+void DropPlatformNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support "))) return;
+  qtHandler(type, context, message);
+}
+
+}  // namespace
+
 // Every test executable runs with a (headless) application object, so that
 // code with timers, events and windows can be tested alike.
 int main(int argc, char** argv) {
@@ -16,6 +30,7 @@ int main(int argc, char** argv) {
     runtimeDir.emplace();
     if (runtimeDir->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
   }
+  qtHandler = qInstallMessageHandler(DropPlatformNotices);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
