@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 
 #include "ShellWorld.h"
@@ -191,6 +192,35 @@ TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {
   Child<QPushButton>(w.Form(), "AddDeactiveButton")->click();
   EXPECT_TRUE(w.Monitor().Messages.empty());
   EXPECT_FALSE(Child<QMenu>(w.Form(), "AddPopupMenu")->isVisible());
+}
+
+// Active, Add, "serial number ...", Esc: nothing was added, so nothing is
+// marked changed and the close asks nothing.
+TEST(MonitorPage, ACancelledBlankEventLeavesTheSetUpAsItWas) {
+  MonitorWorld w;
+  w.Start();
+  w.Form().ShowPage(kvx::kMonitorPage);
+  w.SetMessages({Msg("Gate", {Ev("x011111", "1")})});
+  w.Monitor().HasContent = true;
+  w.Monitor().Saved = true;
+  w.Ws().Changed();
+  Child<QPushButton>(w.Form(), "AddActiveButton")->click();
+  Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
+  bool shown = false;
+  WhenModal([&shown](QWidget& dialog) {
+    shown = true;
+    QTest::keyClick(Child<QLineEdit>(dialog, "KodEdit"), Qt::Key_Escape);
+  });
+  w.Trigger("AddPopupSerialNumber");
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(w.Monitor().Messages[0].Activation.size(), 1u);
+  EXPECT_TRUE(w.Monitor().Saved);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.Form().PageControl()->PageMarked(kvx::kMonitorPage));
+  // A save prompt, were there one, is answered No.
+  w.messages.Answer(kvx::IdNo);
+  w.Form().close();
+  EXPECT_EQ(w.messages.Texts(), QStringList());
 }
 
 TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
