@@ -101,6 +101,7 @@ class OnlineWorld : public kvx::test::LinkWorld, public TOnlineWindow {
     log << QStringLiteral("enable");
     commandsEnabled = true;
   }
+  void ReadingReception(bool reading) override { commandsEnabled = !reading; }
   void ShowOnlineLook(bool online) override {
     log << (online ? QStringLiteral("on") : QStringLiteral("off"));
   }

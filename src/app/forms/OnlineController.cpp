@@ -256,11 +256,15 @@ void TOnlineController::StopOnline() { mode_->StopOnline(); }
 void TOnlineController::MenuLoginClick() { ui_.MenuLogin->trigger(); }
 
 void TOnlineController::DisableCommCommands(int) {
-  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = true; });
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = true; });
 }
 
 void TOnlineController::EnableCommCommands() {
-  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = false; });
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = false; });
+}
+
+void TOnlineController::ReadingReception(bool reading) {
+  form_.ChangeCommandState([reading](TCommandState& s) { s.OnlineBusy = reading; });
 }
 
 void TOnlineController::ShowOnlineLook(bool online) {
