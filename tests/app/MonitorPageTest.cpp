@@ -34,23 +34,20 @@ using monitor_test::Ev;
 using monitor_test::Msg;
 
 // The program with its main window shown offscreen; login and online are
-// stood in for by flags the Login and Online commands set.
+// stood in for by flags that the commands the page runs set.
 class MonitorWorld : public kvx::test::ProgramFolder {
  public:
   void Start() {
     program = std::make_unique<TProgram>(dir.path(), QStringList{});
-    connect("MenuLogin", [this] {
+    TMonitorPageController::TMainCommands& commands = Page().Commands;
+    commands.Login = [this] {
+      ++logins;
       if (loginSucceeds) Ws().LoggedIn = true;
-    });
-    connect("MenuOnline", [this] { Ws().Online = !Ws().Online; });
+    };
+    commands.Online = [this] { Ws().Online = !Ws().Online; };
+    commands.StopOnline = [this] { Ws().Online = false; };
     program->MainForm.show();
     QCoreApplication::processEvents();
-  }
-  // The command's own handlers give way to the stand-in.
-  void connect(const char* action, std::function<void()> f) {
-    QAction* a = Child<QAction>(Form(), action);
-    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(a, &QAction::triggered, &Form(), f);
   }
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
@@ -67,6 +64,7 @@ class MonitorWorld : public kvx::test::ProgramFolder {
   }
 
   bool loginSucceeds = true;
+  int logins = 0;
   std::unique_ptr<TProgram> program;
 };
 
@@ -284,6 +282,40 @@ TEST(MonitorPage, ASetUpSavedAndLoadedAgainAlsoAtTheNextStart) {
   next.Start();
   EXPECT_EQ(next.Monitor().Messages.size(), 2u);
   EXPECT_EQ(next.Grid("MonitorGrid")->RowCount(), 3);
+}
+
+// "Open monitoring ...", Yes to the save question: the save runs as an
+// operation, whatever the Save item shows.
+TEST(MonitorPage, SaveBeforeOpenRunsWhateverTheSaveItemShows) {
+  MonitorWorld w;
+  w.Start();
+  w.SetMessages({Msg("Door", {Ev("x011111", "1")})});
+  w.Monitor().HasContent = true;
+  w.Monitor().Saved = false;
+  w.Monitor().FileName = w.Path("setup.mon");
+  Child<QAction>(w.Form(), "MenuSave")->setEnabled(false);
+  w.messages.Answer(kvx::IdYes);
+  w.Page().Dialogs().OpenChooser = [](const QString&) { return std::optional<QString>(); };
+  w.Trigger("MenuOpenMonitoring");
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Ws().LanguageTable[kvx::txt::kAskSaveBeforeOpen]});
+  EXPECT_TRUE(w.Monitor().Saved);
+  EXPECT_TRUE(QFileInfo(w.Path("setup.mon")).isFile());
+}
+
+// Ctrl+F12 does what the hidden Monitor item would: nothing while the item is disabled.
+TEST(MonitoringMode, TheShortcutFollowsTheMonitorCommandsState) {
+  MonitorWorld w;
+  w.Start();
+  auto* shortcut = w.Form().findChild<QShortcut*>("MonitorShortcut");
+  ASSERT_NE(shortcut, nullptr);
+  w.Form().ChangeCommandState([](TCommandState& s) { s.OnlineStarting = true; });
+  emit shortcut->activated();
+  EXPECT_FALSE(w.Page().Mode().Running());
+  EXPECT_EQ(w.logins, 0);
+  w.Form().ChangeCommandState([](TCommandState& s) { s.OnlineStarting = false; });
+  emit shortcut->activated();
+  EXPECT_TRUE(w.Page().Mode().Running());
+  Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
 }
 
 TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {

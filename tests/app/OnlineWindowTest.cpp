@@ -14,6 +14,7 @@
 
 #include "ShellWorld.h"
 #include "ViewsWorld.h"
+#include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/Program.h"
 #include "link/Komunikace.h"
@@ -293,6 +294,41 @@ TEST(OnlineWindow, OnlineAndMonitorWaitWhileOnlineModeStartsOnlineStopsARetryWai
   EXPECT_EQ(w.Form().Online().Mode().State(), TOnlineMode::TState::Offline);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);
   for (const QString& c : commands) EXPECT_TRUE(w.Enabled(c)) << c.toStdString();
+  EXPECT_EQ(w.messages.Texts(), QStringList());
+}
+
+// Online mode and monitoring mode run the login and online mode as
+// operations: a disabled menu item must not swallow them.
+TEST(OnlineWindow, OnlineAndMonitoringModeRunTheirCommandsWhateverTheItemsShow) {
+  OnlineWindow w;
+  w.Start();
+  w.UseSimulator();
+  const auto holdAll = [&w] {
+    w.Form().ChangeCommandState([](TCommandState& s) { s.LinkCommand = TLinkHold::All; });
+    ASSERT_FALSE(w.Enabled("MenuLogin"));
+    ASSERT_FALSE(w.Enabled("MenuOnline"));
+  };
+  // The Online command logs in first.
+  holdAll();
+  w.Form().MenuOnlineClick();
+  EXPECT_TRUE(w.Ws().LoggedIn) << w.messages.Texts().join('|').toStdString();
+  EXPECT_TRUE(w.Ws().Online);
+  w.Form().MenuOnlineClick();
+  EXPECT_FALSE(w.Ws().Online);
+  w.Form().Logout();
+  ASSERT_FALSE(w.Ws().LoggedIn);
+
+  // Monitoring mode logs in and starts online mode; its Exit stops it.
+  holdAll();
+  w.Form().MenuMonitorClick();
+  EXPECT_TRUE(w.Ws().LoggedIn);
+  EXPECT_TRUE(w.Ws().Online);
+  EXPECT_TRUE(w.Form().MonitorPage().Mode().Running());
+  holdAll();
+  w.Click("MonitorEndButton");
+  EXPECT_FALSE(w.Form().MonitorPage().Mode().Running());
+  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_FALSE(w.Form().Shell().Connection.Connected);
   EXPECT_EQ(w.messages.Texts(), QStringList());
 }
 

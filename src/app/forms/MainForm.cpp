@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -182,6 +183,14 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
       {ui_->MenuSaveMonitoringAs, &TMainForm::MenuSaveMonitoringAsClick},
       {ui_->MenuMonitor, &TMainForm::MenuMonitorClick}};
   for (const auto& [action, handler] : monitorCommands) connect(action, &QAction::triggered, this, handler);
+  // The Monitor item stays hidden, so its shortcut is the window's; it does what the item would.
+  auto* monitorShortcut = new QShortcut(ui_->MenuMonitor->shortcut(), this);
+  monitorShortcut->setObjectName(QStringLiteral("MonitorShortcut"));
+  connect(monitorShortcut, &QShortcut::activated, this, [this] {
+    if (EnabledCommands(commandState_)[static_cast<int>(TCommand::MenuMonitor)]) MenuMonitorClick();
+  });
+  monitorPage_->Commands = {[this] { MenuLoginClick(); }, [this] { MenuOnlineClick(); },
+                            [this] { StopOnline(); }, [this] { MenuSaveClick(); }};
   const std::pair<QAction*, void (TMonitorPageController::*)()> pickItems[] = {
       {controls_.AddPopupSerialNumber, &TMonitorPageController::AddPopupSerialNumberClick},
       {controls_.AddPopupMemory, &TMonitorPageController::AddPopupMemoryClick},

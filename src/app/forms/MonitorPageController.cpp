@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
@@ -98,13 +97,6 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
       {ui_.MonitorEndButton, &TMonitorPageController::MonitorEndButtonClick},
   };
   for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
-  // The Monitor command stays hidden, so its shortcut is the window's.
-  auto* shortcut = new QShortcut(ui_.MenuMonitor->shortcut(), &window_);
-  shortcut->setObjectName(QStringLiteral("MonitorShortcut"));
-  // A hidden action reports itself disabled; trigger() still honours an explicit disabling.
-  connect(shortcut, &QShortcut::activated, this, [this] {
-    if (!mode_->Running()) ui_.MenuMonitor->trigger();
-  });
   connect(blinkTimer_, &QTimer::timeout, this, &TMonitorPageController::BlinkTimerTimer);
   connect(messageGrid_, &TGrid::CellPressed, this,
           [this](int col, int row, Qt::MouseButton) { MessageGridMouseDown(col, row); });
@@ -346,7 +338,7 @@ void TMonitorPageController::MenuOpenMonitoringClick() {
         kvx::ShowMessage(QStringLiteral("Varnel"), ws_.LanguageTable[kvx::txt::kAskSaveBeforeOpen],
                          kvx::MsgIcon::Question, kvx::MsgButtons::YesNoCancel);
     if (answer == kvx::IdCancel) return;
-    if (answer == kvx::IdYes) ui_.MenuSave->trigger();
+    if (answer == kvx::IdYes && Commands.SaveAll) Commands.SaveAll();
   }
   const std::optional<QString> path = dialogs_.ChooseOpenFile(monitor_->FileName);
   if (path) monitor_->Nacti(*path);
@@ -461,16 +453,18 @@ const TRecords* TMonitorPageController::OpenRecords() const {
 
 bool TMonitorPageController::LoggedIn() const { return ws_.LoggedIn; }
 
-void TMonitorPageController::Login() { ui_.MenuLogin->trigger(); }
+void TMonitorPageController::Login() {
+  if (Commands.Login) Commands.Login();
+}
 
 bool TMonitorPageController::Online() const { return ws_.Online; }
 
 void TMonitorPageController::StartOnline() {
-  if (!ws_.Online) ui_.MenuOnline->trigger();
+  if (!ws_.Online && Commands.Online) Commands.Online();
 }
 
 void TMonitorPageController::StopOnline() {
-  if (ws_.Online) ui_.MenuOnline->trigger();
+  if (ws_.Online && Commands.StopOnline) Commands.StopOnline();
 }
 
 void TMonitorPageController::ShowMessagesPanel(bool shown) {

@@ -61,6 +61,16 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
 
   // The messages panel shown or hidden: the commands that monitoring mode closes follow.
   std::function<void(bool running)> MonitoringModeChanged;
+  // The main window's commands that the page and monitoring mode run. They
+  // are called, not triggered: a disabled menu item would swallow a trigger.
+  struct TMainCommands {
+    std::function<void()> Login;
+    // Starts online mode, or stops it when it runs.
+    std::function<void()> Online;
+    std::function<void()> StopOnline;
+    std::function<void()> SaveAll;
+  };
+  TMainCommands Commands;
 
   // A double click on the message list edits the selected messages.
   void EditMessages();

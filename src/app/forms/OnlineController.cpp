@@ -253,7 +253,8 @@ void TOnlineController::MenuOnlineClick() {
 
 void TOnlineController::StopOnline() { mode_->StopOnline(); }
 
-void TOnlineController::MenuLoginClick() { ui_.MenuLogin->trigger(); }
+// Called, not triggered: a disabled Login item would swallow the trigger.
+void TOnlineController::MenuLoginClick() { form_.MenuLoginClick(); }
 
 void TOnlineController::DisableCommCommands(int) {
   form_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = true; });
