@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QShortcut>
 #include <QThread>
@@ -66,6 +67,7 @@ constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser
 TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     : QMainWindow(parent), ws_(workspace), ui_(std::make_unique<Ui::TMainForm>()), shell_(workspace, *this) {
   ui_->setupUi(this);
+  layoutMinimum_ = minimumSize();
   // Hidden in the layout, whatever the page control made of them.
   for (int page = kvx::kHistoryPage; page <= kvx::kMonitorPage; ++page)
     ui_->PageControl->SetTabVisible(page, false);
@@ -197,6 +199,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
       {controls_.AddPopupUser, &TMonitorPageController::AddPopupUserClick},
       {controls_.AddPopupHistory, &TMonitorPageController::AddPopupHistoryClick}};
   for (const auto& [action, handler] : pickItems) connect(action, &QAction::triggered, monitorPage_, handler);
+  FitMinimumSize();
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -559,6 +562,17 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   FormShow();
+}
+
+bool TMainForm::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // Whatever the font, the window is never smaller than its controls need.
+  if (event->type() == QEvent::LayoutRequest) FitMinimumSize();
+  return handled;
+}
+
+void TMainForm::FitMinimumSize() {
+  if (layout()) setMinimumSize(layoutMinimum_.expandedTo(layout()->totalMinimumSize()));
 }
 
 void TMainForm::changeEvent(QEvent* event) {

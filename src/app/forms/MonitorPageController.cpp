@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -137,12 +138,9 @@ void TMonitorPageController::BuildSplitter() {
   splitter_ = new QSplitter(Qt::Vertical, page);
   splitter_->setObjectName(QStringLiteral("MonitorSplitter"));
   splitter_->setChildrenCollapsible(false);
-  const std::pair<QWidget*, int> areas[] = {{monitorGrid_, kMonitorGridMinHeight},
-                                            {activeGroup_, kGroupMinHeight},
-                                            {deactiveGroup_, kGroupMinHeight}};
-  for (const auto& [area, minimum] : areas) {
+  // Their minimum heights follow the font (FitToFont).
+  for (QWidget* area : std::initializer_list<QWidget*>{monitorGrid_, activeGroup_, deactiveGroup_}) {
     page->layout()->removeWidget(area);
-    area->setMinimumHeight(minimum);
     area->setMaximumHeight(QWIDGETSIZE_MAX);
     splitter_->addWidget(area);
   }
@@ -152,16 +150,30 @@ void TMonitorPageController::BuildSplitter() {
   splitter_->setStretchFactor(2, 0);
   page->layout()->addWidget(splitter_);
   splitter_->installEventFilter(this);
+  FitToFont();
+}
+
+void TMonitorPageController::FitToFont() {
+  // Rows as high as their text; the header row takes the same height.
+  const int row = kvx::TextRowHeight(QFontMetrics(kvx::CellFont(monitorGrid_->font())).height());
+  for (TGrid* grid : {monitorGrid_, activeGrid_, deactiveGrid_}) grid->SetDefaultRowHeight(row);
+  // The message list shows its header and a few rows; a group its caption and its three buttons.
+  const int frame = 2 * monitorGrid_->frameWidth();
+  monitorGrid_->setMinimumHeight(std::max(kMonitorGridMinHeight, frame + 4 * row));
+  for (QWidget* group : {activeGroup_, deactiveGroup_})
+    group->setMinimumHeight(std::max(kGroupMinHeight, group->layout()->totalMinimumSize().height()));
 }
 
 bool TMonitorPageController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == splitter_ && event->type() == QEvent::FontChange) FitToFont();
   if (watched == splitter_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     ApplyPanelHeights();
   return QObject::eventFilter(watched, event);
 }
 
 void TMonitorPageController::SetPanelHeights(int active, int deactive) {
-  pendingHeights_ = {std::max(active, kGroupMinHeight), std::max(deactive, kGroupMinHeight)};
+  pendingHeights_ = {std::max(active, activeGroup_->minimumHeight()),
+                     std::max(deactive, deactiveGroup_->minimumHeight())};
   ApplyPanelHeights();
 }
 
@@ -173,7 +185,7 @@ void TMonitorPageController::ApplyPanelHeights() {
   for (int s : sizes) total += s;
   const auto [active, deactive] = *pendingHeights_;
   pendingHeights_.reset();
-  splitter_->setSizes({std::max(kMonitorGridMinHeight, total - active - deactive), active, deactive});
+  splitter_->setSizes({std::max(monitorGrid_->minimumHeight(), total - active - deactive), active, deactive});
 }
 
 std::pair<int, int> TMonitorPageController::PanelHeights() const {

@@ -34,6 +34,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   Q_OBJECT
 
  public:
+  // The least heights, at the default font; a larger font asks more.
   static constexpr int kMonitorGridMinHeight = 90;
   static constexpr int kGroupMinHeight = 125;
   static constexpr int kTickColumnWidth = 32;
@@ -123,6 +124,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
 
  private:
   void BuildSplitter();
+  // Row heights and the areas' minimum heights from the font.
+  void FitToFont();
   void ShowMessageGrid(const TGridRows& rows);
   bool PaintMessageCell(QPainter& painter, const QRect& rect, int col, int row);
   bool PaintMonitorCell(QPainter& painter, const QRect& rect, int col, int row, bool selected);
