@@ -208,6 +208,8 @@ TEST(OnlineModeTest, ReceptionsAreReadShownKeptAndSounded) {
     EXPECT_FALSE(w.ws.ManualRefresh);
     EXPECT_EQ(w.mode.State(), State::Polling);
 
+    // The receptions held the commands as reads, not as a start.
+    EXPECT_EQ(w.log, (QStringList{"disable", "on", "enable"}));
     w.log.clear();
     w.mode.MenuOnlineClick();
     EXPECT_EQ(w.mode.State(), State::Offline);
