@@ -20,8 +20,10 @@ TCommandSet EnabledCommands(const TCommandState& state) {
   TCommandSet set;
   set.fill(true);
   if (!state.Editing) Disable(set, {C::MenuAdd, C::MenuEdit, C::MenuDelete});
-  if (state.LinkCommand == TLinkHold::All) Disable(set, {C::MenuCommSetup, C::MenuLogin, C::MenuPassChange});
-  if (state.LinkCommand != TLinkHold::None)
+  // Online mode holds all twelve while it starts, as a login does.
+  const bool holdAll = state.LinkCommand == TLinkHold::All || state.OnlineStarting;
+  if (holdAll) Disable(set, {C::MenuCommSetup, C::MenuLogin, C::MenuPassChange});
+  if (holdAll || state.LinkCommand == TLinkHold::Transfers)
     Disable(set, {C::MenuUpload, C::MenuDownload, C::MenuOnline, C::MenuMonitor});
   // Online and Monitor stay: Online stops the mode, also during a read's retry wait.
   if (state.OnlineBusy)

@@ -68,7 +68,9 @@ struct TCommandState {
   // decided them (EditCommandsEnabled); monitoring mode leaves them so.
   bool Editing = false;
   TLinkHold LinkCommand = TLinkHold::None;
-  // Online mode is starting or reads a reception (its retry wait included).
+  // Online mode is starting: every communication command waits for it.
+  bool OnlineStarting = false;
+  // Online mode reads a reception (its retry wait included).
   bool OnlineBusy = false;
   // Monitoring mode: the messages panel is shown.
   bool MonitoringMode = false;

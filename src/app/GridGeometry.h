@@ -28,6 +28,10 @@ QRect GridGlyphRect(int row, const QRect& cell, int defaultRowHeight, bool strip
 // The active-message list also has its tick box centred in column 0 of a data row.
 QRect MessageGridGlyphRect(int col, int row, const QRect& cell, int defaultRowHeight, bool stripOnly);
 
+// A grid row as high as its text: 20 pixels, or the text's height with the
+// room those 20 pixels leave a small font's text.
+int TextRowHeight(int textHeight);
+
 // Record views show a transmitter whose buttons value is exactly "0" in red:
 // the row kind of such a row.
 constexpr int kRedRowKind = 1;

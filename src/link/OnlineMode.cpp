@@ -144,7 +144,7 @@ void TOnlineMode::OnLineTimerTimer() {
     return;
   }
   busy_.emplace(link_);
-  window_.DisableCommCommands(TLinkHold::All);
+  window_.ReadingReception(true);
   SetState(TState::Reading);
   if (rx_.Kom) rx_.Kom->StopCommand();
   reads_ = 0;
@@ -250,7 +250,7 @@ void TOnlineMode::HandOn(const kvx::TLastTxRecord& record, const kvx::TReception
 void TOnlineMode::EndHandling() {
   if (!busy_) return;
   busy_.reset();
-  window_.EnableCommCommands();
+  window_.ReadingReception(false);
 }
 
 void TOnlineMode::Resume() {

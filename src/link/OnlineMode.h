@@ -27,9 +27,12 @@ class TOnlineWindow {
   virtual ~TOnlineWindow() = default;
   // The login command; the workspace says whether a receiver is logged in after it.
   virtual void MenuLoginClick() = 0;
-  // The communication commands, also around the handling of a reception.
+  // The communication commands, all of them while online mode starts.
   virtual void DisableCommCommands(TLinkHold hold) = 0;
   virtual void EnableCommCommands() = 0;
+  // A reception is read, its retry wait included: the commands that would
+  // take the link wait; Online stays, as the way to stop the mode.
+  virtual void ReadingReception(bool reading) = 0;
   // MenuOnline and ToolButtonOnline, on or off.
   virtual void ShowOnlineLook(bool online) = 0;
   // The progress window shown (not modally) with `label`; its Cancel sets Cancelled.

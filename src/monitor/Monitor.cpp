@@ -351,20 +351,23 @@ void TMonitor::PridejEvent(const QString& code, const QString& buttons, bool edi
   event.Buttons = buttons;
   list->push_back(event);
   const int k = static_cast<int>(list->size()) - 1;
-  if (edit) EditEvent(AddTarget, k, AddToActivation);
+  // The dialog works on the appended event; the set-up counts as changed
+  // only once the event stays.
+  if (edit && dialogs_.RunEventDialog(event) == kvx::IdOk) (*list)[k] = event;
   const TEvent& added = (*list)[k];
-  // No serial (the placeholder x000000, or a picked row without a code): it could never match.
+  // No serial (the placeholder x000000 cancelled or left, or a picked row
+  // without one): it could never match, and the set-up stays as it was.
   if (SerialOf(added.Code).isEmpty() || SerialOf(added.Code) == u"00000") {
     list->erase(list->begin() + k);
-  } else {
-    const bool duplicate = std::any_of(list->begin(), list->begin() + k, [&added](const TEvent& e) {
-      return e.Code == added.Code && e.Buttons == added.Buttons;
-    });
-    if (duplicate) {
-      kvx::ShowError(languageTable_[kvx::txt::kEventExists]);
-      list->erase(list->begin() + k);
-      return;
-    }
+    return;
+  }
+  const bool duplicate = std::any_of(list->begin(), list->begin() + k, [&added](const TEvent& e) {
+    return e.Code == added.Code && e.Buttons == added.Buttons;
+  });
+  if (duplicate) {
+    kvx::ShowError(languageTable_[kvx::txt::kEventExists]);
+    list->erase(list->begin() + k);
+    return;
   }
   SetupChanged();
   CommentRefresh();

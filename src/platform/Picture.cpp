@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace kvx {
@@ -47,10 +48,72 @@ QByteArray ReadCapped(const QString& path) {
   return f.read(kMaxPictureFileBytes);
 }
 
-QImage ReadWithQt(const QString& path, const char* format) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxPictureFileBytes) return {};
-  QImageReader reader(&f, format);
+quint32 Le(const QByteArray& data, qsizetype at, int bytes) {
+  quint32 value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<uchar>(data[at + i]);
+  return value;
+}
+
+// Qt draws a bitmap whose pixel rows are cut short as far as they go and
+// leaves the rest black: the rows its header promises must all be there.
+bool BitmapComplete(const QByteArray& data) {
+  if (data.size() < 26 || !data.startsWith("BM")) return false;
+  const qint64 offset = Le(data, 10, 4);
+  const quint32 header = Le(data, 14, 4);
+  qint64 width = 0, height = 0;
+  quint32 bits = 0, compression = 0, imageSize = 0;
+  if (header == 12) {
+    width = Le(data, 18, 2);
+    height = Le(data, 20, 2);
+    bits = Le(data, 24, 2);
+  } else if (header >= 40 && data.size() >= 14 + 40) {
+    width = static_cast<qint32>(Le(data, 18, 4));
+    height = static_cast<qint32>(Le(data, 22, 4));
+    bits = Le(data, 28, 2);
+    compression = Le(data, 30, 4);
+    imageSize = Le(data, 34, 4);
+  } else {
+    return false;
+  }
+  // Rows stored top-down have a negative height.
+  height = std::abs(height);
+  if (!SizeAccepted(width, height)) return false;
+  qint64 pixels = 0;
+  switch (compression) {
+    case 0:  // plain rows
+    case 3:  // bit fields
+      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+      pixels = (width * bits + 31) / 32 * 4 * height;
+      break;
+    case 1:  // run-length, 8 or 4 bits: only the header's count of bytes tells
+    case 2:
+      if (imageSize == 0) return false;
+      pixels = imageSize;
+      break;
+    default: return false;
+  }
+  return offset >= 14 + header && offset + pixels <= data.size();
+}
+
+// An icon whose directory names image data past the end of the file is cut short.
+bool IconComplete(const QByteArray& data) {
+  if (data.size() < 6 || Le(data, 0, 2) != 0 || Le(data, 2, 2) != 1) return false;
+  const qint64 count = Le(data, 4, 2);
+  if (count == 0 || 6 + 16 * count > data.size()) return false;
+  for (qint64 i = 0; i < count; ++i) {
+    const qsizetype entry = 6 + 16 * i;
+    const qint64 bytes = Le(data, entry + 8, 4);
+    const qint64 offset = Le(data, entry + 12, 4);
+    if (bytes == 0 || offset < 6 + 16 * count || offset + bytes > data.size()) return false;
+  }
+  return true;
+}
+
+QImage DecodeWithQt(const QByteArray& data, const char* format) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
   reader.setDecideFormatFromContent(false);
   const QSize size = reader.size();
   if (size.isValid() && !SizeAccepted(size.width(), size.height())) return {};
@@ -121,9 +184,17 @@ QImage DecodeJpeg(const QByteArray& data) {
 QImage LoadPicture(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
   if (ext == u"jpg" || ext == u"jpeg") return DecodeJpeg(ReadCapped(path));
-  if (ext == u"bmp") return ReadWithQt(path, "bmp");
-  if (ext == u"ico") return ReadWithQt(path, "ico");
+  if (ext == u"bmp") return DecodeBitmap(ReadCapped(path));
+  if (ext == u"ico") return DecodeIcon(ReadCapped(path));
   return {};
+}
+
+QImage DecodeBitmap(const QByteArray& data) {
+  return BitmapComplete(data) ? DecodeWithQt(data, "bmp") : QImage();
+}
+
+QImage DecodeIcon(const QByteArray& data) {
+  return IconComplete(data) ? DecodeWithQt(data, "ico") : QImage();
 }
 
 QString DefaultPicturePath(const QString& appDir) {

@@ -20,6 +20,10 @@ QImage LoadPicture(const QString& path);
 // A JPEG image decoded with libjpeg; corrupt, truncated or oversized data
 // gives a null image.
 QImage DecodeJpeg(const QByteArray& data);
+// A bitmap or an icon decoded by Qt; the same data give a null image, also
+// data cut short that Qt itself would draw in part.
+QImage DecodeBitmap(const QByteArray& data);
+QImage DecodeIcon(const QByteArray& data);
 
 // The default picture of a message window, beside the program.
 QString DefaultPicturePath(const QString& appDir);

@@ -34,7 +34,7 @@ constexpr std::initializer_list<C> kMonitoring = {C::MFile,
                                                   C::ToolButtonOpen,
                                                   C::ToolButtonSave,
                                                   C::ToolButtonMonitor};
-// Online mode, starting or reading, keeps Online (its stop) and Monitor.
+// Online mode reading a reception keeps Online (its stop) and Monitor.
 constexpr std::initializer_list<C> kOnline = {C::MenuCommSetup,    C::MenuLogin,         C::MenuPassChange,
                                               C::MenuUpload,       C::MenuDownload,      C::ToolButtonLogin,
                                               C::ToolButtonUpload, C::ToolButtonDownload};
@@ -69,7 +69,8 @@ TEST(CommandStates, EveryCommandFollowsTheState) {
       {"a link command holds the transfers",
        {.Editing = true, .LinkCommand = TLinkHold::Transfers},
        AllBut({kTransfers})},
-      {"online mode starts or reads", {.Editing = true, .OnlineBusy = true}, AllBut({kOnline})},
+      {"online mode starts", {.Editing = true, .OnlineStarting = true}, AllBut({kTwelve})},
+      {"online mode reads", {.Editing = true, .OnlineBusy = true}, AllBut({kOnline})},
       {"online read under a link command",
        {.Editing = true, .LinkCommand = TLinkHold::All, .OnlineBusy = true},
        AllBut({kTwelve})},
@@ -82,6 +83,12 @@ TEST(CommandStates, EveryCommandFollowsTheState) {
       {"a reception in monitoring mode",
        {.Editing = true, .OnlineBusy = true, .MonitoringMode = true},
        AllBut({kMonitoring, kOnline})},
+      {"online mode starts under a link command",
+       {.Editing = true, .LinkCommand = TLinkHold::Transfers, .OnlineStarting = true},
+       AllBut({kTwelve})},
+      {"online mode starts for monitoring mode",
+       {.Editing = true, .OnlineStarting = true, .MonitoringMode = true},
+       AllBut({kMonitoring, kTwelve})},
   };
   for (const Row& r : rows) {
     const TCommandSet got = EnabledCommands(r.state);

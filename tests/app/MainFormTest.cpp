@@ -185,6 +185,7 @@ TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
   const auto expect = [&](const char* step, const TCommandState& state) {
     EXPECT_EQ(f.CommandState().Editing, state.Editing) << step;
     EXPECT_EQ(f.CommandState().LinkCommand, state.LinkCommand) << step;
+    EXPECT_EQ(f.CommandState().OnlineStarting, state.OnlineStarting) << step;
     EXPECT_EQ(f.CommandState().OnlineBusy, state.OnlineBusy) << step;
     EXPECT_EQ(f.CommandState().MonitoringMode, state.MonitoringMode) << step;
     EXPECT_EQ(f.CommandState().ReceptionAddable, state.ReceptionAddable) << step;
@@ -200,10 +201,13 @@ TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
   expect("a link command runs", {.LinkCommand = TLinkHold::All});
   f.EnableCommCommands();
   f.Online().DisableCommCommands(TLinkHold::All);
+  expect("online mode starts", {.OnlineStarting = true});
+  f.Online().EnableCommCommands();
+  f.Online().ReadingReception(true);
   expect("online mode reads", {.OnlineBusy = true});
   f.MonitorPage().ShowMessagesPanel(true);
   expect("monitoring mode during the read", {.OnlineBusy = true, .MonitoringMode = true});
-  f.Online().EnableCommCommands();
+  f.Online().ReadingReception(false);
   expect("the read ends in monitoring mode", {.MonitoringMode = true});
   f.ShowPage(kvx::kMonitorPage);
   QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 
 #include "ShellWorld.h"
@@ -33,23 +34,20 @@ using monitor_test::Ev;
 using monitor_test::Msg;
 
 // The program with its main window shown offscreen; login and online are
-// stood in for by flags the Login and Online commands set.
+// stood in for by flags that the commands the page runs set.
 class MonitorWorld : public kvx::test::ProgramFolder {
  public:
   void Start() {
     program = std::make_unique<TProgram>(dir.path(), QStringList{});
-    connect("MenuLogin", [this] {
+    TMonitorPageController::TMainCommands& commands = Page().Commands;
+    commands.Login = [this] {
+      ++logins;
       if (loginSucceeds) Ws().LoggedIn = true;
-    });
-    connect("MenuOnline", [this] { Ws().Online = !Ws().Online; });
+    };
+    commands.Online = [this] { Ws().Online = !Ws().Online; };
+    commands.StopOnline = [this] { Ws().Online = false; };
     program->MainForm.show();
     QCoreApplication::processEvents();
-  }
-  // The command's own handlers give way to the stand-in.
-  void connect(const char* action, std::function<void()> f) {
-    QAction* a = Child<QAction>(Form(), action);
-    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(a, &QAction::triggered, &Form(), f);
   }
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
@@ -66,6 +64,7 @@ class MonitorWorld : public kvx::test::ProgramFolder {
   }
 
   bool loginSucceeds = true;
+  int logins = 0;
   std::unique_ptr<TProgram> program;
 };
 
@@ -193,6 +192,35 @@ TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {
   EXPECT_FALSE(Child<QMenu>(w.Form(), "AddPopupMenu")->isVisible());
 }
 
+// Active, Add, "serial number ...", Esc: nothing was added, so nothing is
+// marked changed and the close asks nothing.
+TEST(MonitorPage, ACancelledBlankEventLeavesTheSetUpAsItWas) {
+  MonitorWorld w;
+  w.Start();
+  w.Form().ShowPage(kvx::kMonitorPage);
+  w.SetMessages({Msg("Gate", {Ev("x011111", "1")})});
+  w.Monitor().HasContent = true;
+  w.Monitor().Saved = true;
+  w.Ws().Changed();
+  Child<QPushButton>(w.Form(), "AddActiveButton")->click();
+  Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
+  bool shown = false;
+  WhenModal([&shown](QWidget& dialog) {
+    shown = true;
+    QTest::keyClick(Child<QLineEdit>(dialog, "KodEdit"), Qt::Key_Escape);
+  });
+  w.Trigger("AddPopupSerialNumber");
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(w.Monitor().Messages[0].Activation.size(), 1u);
+  EXPECT_TRUE(w.Monitor().Saved);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.Form().PageControl()->PageMarked(kvx::kMonitorPage));
+  // A save prompt, were there one, is answered No.
+  w.messages.Answer(kvx::IdNo);
+  w.Form().close();
+  EXPECT_EQ(w.messages.Texts(), QStringList());
+}
+
 TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   MonitorWorld w;
   w.Start();
@@ -259,6 +287,40 @@ TEST(MonitorPage, ASetUpSavedAndLoadedAgainAlsoAtTheNextStart) {
   next.Start();
   EXPECT_EQ(next.Monitor().Messages.size(), 2u);
   EXPECT_EQ(next.Grid("MonitorGrid")->RowCount(), 3);
+}
+
+// "Open monitoring ...", Yes to the save question: the save runs as an
+// operation, whatever the Save item shows.
+TEST(MonitorPage, SaveBeforeOpenRunsWhateverTheSaveItemShows) {
+  MonitorWorld w;
+  w.Start();
+  w.SetMessages({Msg("Door", {Ev("x011111", "1")})});
+  w.Monitor().HasContent = true;
+  w.Monitor().Saved = false;
+  w.Monitor().FileName = w.Path("setup.mon");
+  Child<QAction>(w.Form(), "MenuSave")->setEnabled(false);
+  w.messages.Answer(kvx::IdYes);
+  w.Page().Dialogs().OpenChooser = [](const QString&) { return std::optional<QString>(); };
+  w.Trigger("MenuOpenMonitoring");
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Ws().LanguageTable[kvx::txt::kAskSaveBeforeOpen]});
+  EXPECT_TRUE(w.Monitor().Saved);
+  EXPECT_TRUE(QFileInfo(w.Path("setup.mon")).isFile());
+}
+
+// Ctrl+F12 does what the hidden Monitor item would: nothing while the item is disabled.
+TEST(MonitoringMode, TheShortcutFollowsTheMonitorCommandsState) {
+  MonitorWorld w;
+  w.Start();
+  auto* shortcut = w.Form().findChild<QShortcut*>("MonitorShortcut");
+  ASSERT_NE(shortcut, nullptr);
+  w.Form().ChangeCommandState([](TCommandState& s) { s.OnlineStarting = true; });
+  emit shortcut->activated();
+  EXPECT_FALSE(w.Page().Mode().Running());
+  EXPECT_EQ(w.logins, 0);
+  w.Form().ChangeCommandState([](TCommandState& s) { s.OnlineStarting = false; });
+  emit shortcut->activated();
+  EXPECT_TRUE(w.Page().Mode().Running());
+  Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
 }
 
 TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {

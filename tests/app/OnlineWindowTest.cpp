@@ -9,9 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
 
 #include "ShellWorld.h"
 #include "ViewsWorld.h"
+#include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/Program.h"
 #include "link/Komunikace.h"
@@ -65,11 +68,15 @@ class OnlineWindow : public kvx::test::ProgramFolder {
   }
   // Logged in to the simulator, the link closed; the Memory view shows
   // serial 12345 (button 3) at positions 2 and 6.
-  void LogIn() {
+  // The connection settings point at the simulator; nobody is logged in.
+  void UseSimulator() {
     std::string error;
     ASSERT_TRUE(sim.StartPty(&error)) << error;
+    kvx::test::UseSimulatorPty(config, Form().Shell().Connection, sim.PtyPath());
+  }
+  void LogIn() {
+    UseSimulator();
     TKomunikace& link = Form().Shell().Connection;
-    kvx::test::UseSimulatorPty(config, link, sim.PtyPath());
     TRx& rx = Form().Shell().Receiver;
     ASSERT_TRUE(rx.Init()) << messages.Texts().join('|').toStdString();
     rx.CommitLogin();
@@ -97,6 +104,11 @@ class OnlineWindow : public kvx::test::ProgramFolder {
   TGrid& Grid(const char* name) { return *Form().findChild<TGrid*>(name); }
   QString Edit(const char* name) { return Form().findChild<QLineEdit*>(QLatin1String(name))->text(); }
   QAction* Action(const char* name) { return Form().findChild<QAction*>(QLatin1String(name)); }
+  // A command's control shows it enabled: a menu item or a tool button.
+  bool Enabled(const QString& name) {
+    if (name.startsWith(u"Tool")) return Form().findChild<QToolButton*>(name)->isEnabled();
+    return Action(name.toLatin1().constData())->isEnabled();
+  }
   QCheckBox* Box(int n) { return Form().findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(n)); }
   void Click(const char* name) { Form().findChild<QPushButton*>(QLatin1String(name))->click(); }
   void HeaderClick(TGrid& grid, int col) {
@@ -231,6 +243,93 @@ TEST(OnlineWindow, ASerialLineThatHangsUpEndsOnlineModeAndGivesTheCommandsBack) 
   for (const char* name : commands) after << w.Action(name)->isEnabled();
   EXPECT_EQ(after, enabled);
   EXPECT_TRUE(online->isEnabled());
+}
+
+// While online mode starts, Online and Monitor are disabled with the other
+// communication commands: a click would do nothing. During a read's retry
+// wait Online stays enabled, and stops the mode.
+TEST(OnlineWindow, OnlineAndMonitorWaitWhileOnlineModeStartsOnlineStopsARetryWait) {
+  OnlineWindow w;
+  w.Start();
+  w.LogIn();
+  // Shown, so that the Monitor item reports its own state.
+  w.Action("MenuMonitor")->setVisible(true);
+  const QStringList commands = {"MenuOnline",        "ToolButtonOnline", "MenuMonitor",
+                                "ToolButtonMonitor", "MenuLogin",        "MenuDownload"};
+  // The start's first frame goes unanswered: the start waits and sends it again.
+  const auto ignoreNextFrame = [&w] {
+    const int next = w.sim.FrameCount() + 1;
+    w.sim.AddFault({kvx::RxSim::FaultKind::IgnoreFrame, next, next});
+  };
+  ignoreNextFrame();
+  int samples = 0;
+  QStringList enabledDuringStart;
+  QTimer probe;
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!w.Form().Shell().Connection.Busy()) return;
+    ++samples;
+    for (const QString& c : commands)
+      if (w.Enabled(c) && !enabledDuringStart.contains(c)) enabledDuringStart << c;
+  });
+  probe.start();
+  w.Action("MenuOnline")->trigger();
+  probe.stop();
+  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  EXPECT_GT(samples, 0);
+  EXPECT_EQ(enabledDuringStart, QStringList());
+  for (const QString& c : commands) EXPECT_TRUE(w.Enabled(c)) << c.toStdString();
+
+  // A reception whose reads go unanswered: the retry wait.
+  w.sim.AddFault({kvx::RxSim::FaultKind::IgnoreFrame, w.sim.FrameCount() + 1});
+  ASSERT_TRUE(w.sim.Receive(3, "0112345", false, 5));
+  ASSERT_TRUE(
+      PumpUntil([&] { return w.Form().Online().Mode().State() == TOnlineMode::TState::RetryWait; }, 20000));
+  w.sim.ClearFaults();
+  EXPECT_TRUE(w.Enabled("MenuOnline"));
+  EXPECT_TRUE(w.Enabled("ToolButtonOnline"));
+  EXPECT_FALSE(w.Enabled("MenuDownload"));
+  w.Action("MenuOnline")->trigger();
+  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_EQ(w.Form().Online().Mode().State(), TOnlineMode::TState::Offline);
+  EXPECT_FALSE(w.Form().Shell().Connection.Connected);
+  for (const QString& c : commands) EXPECT_TRUE(w.Enabled(c)) << c.toStdString();
+  EXPECT_EQ(w.messages.Texts(), QStringList());
+}
+
+// Online mode and monitoring mode run the login and online mode as
+// operations: a disabled menu item must not swallow them.
+TEST(OnlineWindow, OnlineAndMonitoringModeRunTheirCommandsWhateverTheItemsShow) {
+  OnlineWindow w;
+  w.Start();
+  w.UseSimulator();
+  const auto holdAll = [&w] {
+    w.Form().ChangeCommandState([](TCommandState& s) { s.LinkCommand = TLinkHold::All; });
+    ASSERT_FALSE(w.Enabled("MenuLogin"));
+    ASSERT_FALSE(w.Enabled("MenuOnline"));
+  };
+  // The Online command logs in first.
+  holdAll();
+  w.Form().MenuOnlineClick();
+  EXPECT_TRUE(w.Ws().LoggedIn) << w.messages.Texts().join('|').toStdString();
+  EXPECT_TRUE(w.Ws().Online);
+  w.Form().MenuOnlineClick();
+  EXPECT_FALSE(w.Ws().Online);
+  w.Form().Logout();
+  ASSERT_FALSE(w.Ws().LoggedIn);
+
+  // Monitoring mode logs in and starts online mode; its Exit stops it.
+  holdAll();
+  w.Form().MenuMonitorClick();
+  EXPECT_TRUE(w.Ws().LoggedIn);
+  EXPECT_TRUE(w.Ws().Online);
+  EXPECT_TRUE(w.Form().MonitorPage().Mode().Running());
+  holdAll();
+  w.Click("MonitorEndButton");
+  EXPECT_FALSE(w.Form().MonitorPage().Mode().Running());
+  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_FALSE(w.Form().Shell().Connection.Connected);
+  EXPECT_EQ(w.messages.Texts(), QStringList());
 }
 
 TEST(OnlineWindow, BatteryPageSortsAndClears) {

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -10,6 +13,7 @@
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/Texts.h"
+#include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/RxDef.h"
 #include "support/FormTest.h"
@@ -78,6 +82,36 @@ class WindowLayout : public ::testing::TestWithParam<TFontSize> {
   std::unique_ptr<TProgram> program_;
 };
 
+// The Monitoring page follows the font: rows as high as their text, every
+// button of the two groups whole inside its group, the groups one below the
+// other above the status bar, the window as large as that needs.
+void ExpectMonitoringPageFits(TMainForm& main, const std::string& when) {
+  main.PageControl()->SetActivePageIndex(kvx::kMonitorPage);
+  QApplication::processEvents();
+  const auto place = [&main](const QWidget* w) { return QRect(w->mapTo(&main, QPoint(0, 0)), w->size()); };
+  for (const char* name : {"MonitorGrid", "ActiveGrid", "DeactiveGrid"}) {
+    const auto* grid = main.findChild<TGrid*>(name);
+    const int text = QFontMetrics(grid->font()).height();
+    EXPECT_GE(grid->RowHeight(0), text + 4) << when << " " << name;
+    EXPECT_GE(grid->DefaultRowHeight(), text + 4) << when << " " << name;
+  }
+  const QRect statusBar = place(main.findChild<QWidget*>("StatusBar"));
+  const QRect active = place(main.findChild<QWidget*>("ActiveGroup"));
+  const QRect deactive = place(main.findChild<QWidget*>("DeactiveGroup"));
+  EXPECT_LE(active.bottom(), deactive.top()) << when;
+  EXPECT_LE(deactive.bottom(), statusBar.top()) << when;
+  EXPECT_GE(main.minimumHeight(), main.layout()->totalMinimumSize().height()) << when;
+  for (const char* group : {"Active", "Deactive"}) {
+    const QRect box = place(main.findChild<QWidget*>(QStringLiteral("%1Group").arg(group)));
+    for (const char* button : {"Add", "Edit", "Remove"}) {
+      const QString name = QStringLiteral("%1%2Button").arg(button, group);
+      const auto* b = main.findChild<QPushButton*>(name);
+      EXPECT_GE(b->height(), b->sizeHint().height()) << when << " " << name.toStdString();
+      EXPECT_TRUE(box.contains(place(b))) << when << " " << name.toStdString();
+    }
+  }
+}
+
 TEST_P(WindowLayout, MainWindowPagesAndStartPanel) {
   TPageControl* pages = program_->MainForm.PageControl();
   for (int page = 0; page < 5; ++page) {
@@ -86,6 +120,10 @@ TEST_P(WindowLayout, MainWindowPagesAndStartPanel) {
   }
   ASSERT_TRUE(program_->WelcomeForm->isVisible());
   Look(*program_->WelcomeForm, "WelcomeForm");
+}
+
+TEST_P(WindowLayout, MonitoringPageFollowsTheFont) {
+  ExpectMonitoringPageFits(program_->MainForm, kvx::test::FontSizeName(GetParam()));
 }
 
 TEST_P(WindowLayout, MonitoringModePanel) {
@@ -174,6 +212,22 @@ TEST_P(WindowLayout, MonitoringWindows) {
   message.Setup(look, QApplication::font().family(), QImage());
   message.show();
   Look(message, "MonitorMessageForm");
+}
+
+// The font made larger while the program runs: the page and the window follow.
+TEST(WindowLayoutFontChange, TheMonitoringPageFollowsALargerFontWhileShown) {
+  kvx::test::ProgramFolder folder;
+  TProgram program(folder.dir.path(), QStringList());
+  program.MainForm.show();
+  QApplication::processEvents();
+  {
+    kvx::test::ScopedAppFont large(TFontSize::Large);
+    // The font changes reach the widgets one by one; each asks for a new layout.
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ExpectMonitoringPageFits(program.MainForm, "made larger");
+    kvx::test::SaveScreenshot(program.MainForm, "MainForm-page4-made-larger");
+  }
+  program.MainForm.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayout, ::testing::Values(TFontSize::Default, TFontSize::Large),

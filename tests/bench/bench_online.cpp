@@ -50,6 +50,7 @@ class NoWindow : public TOnlineWindow {
   void MenuLoginClick() override {}
   void DisableCommCommands(TLinkHold) override {}
   void EnableCommCommands() override {}
+  void ReadingReception(bool) override {}
   void ShowOnlineLook(bool) override {}
   TProgressWindow* ShowRetryWindow(const QString&) override { return nullptr; }
   void CloseRetryWindow() override {}

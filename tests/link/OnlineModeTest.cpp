@@ -101,6 +101,7 @@ class OnlineWorld : public kvx::test::LinkWorld, public TOnlineWindow {
     log << QStringLiteral("enable");
     commandsEnabled = true;
   }
+  void ReadingReception(bool reading) override { commandsEnabled = !reading; }
   void ShowOnlineLook(bool online) override {
     log << (online ? QStringLiteral("on") : QStringLiteral("off"));
   }
@@ -208,6 +209,8 @@ TEST(OnlineModeTest, ReceptionsAreReadShownKeptAndSounded) {
     EXPECT_FALSE(w.ws.ManualRefresh);
     EXPECT_EQ(w.mode.State(), State::Polling);
 
+    // The receptions held the commands as reads, not as a start.
+    EXPECT_EQ(w.log, (QStringList{"disable", "on", "enable"}));
     w.log.clear();
     w.mode.MenuOnlineClick();
     EXPECT_EQ(w.mode.State(), State::Offline);

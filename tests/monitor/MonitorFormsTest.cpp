@@ -399,18 +399,90 @@ TEST(MessageWindows, APictureThatCannotBeDecodedLeavesTheDefaultOne) {
   QImage good(40, 30, QImage::Format_RGB32);
   good.fill(Qt::green);
   ASSERT_TRUE(good.save(dir.filePath("good.bmp")));
+  // 70 bytes whose header claims 4096 x 4096 pixels of 24 bits: the rows are not there.
+  QByteArray header(70, '\0');
+  const quint32 fields[][3] = {{2, 70, 4},    {10, 54, 4}, {14, 40, 4}, {18, 4096, 4},
+                               {22, 4096, 4}, {26, 1, 2},  {28, 24, 2}};
+  header[0] = 'B';
+  header[1] = 'M';
+  for (const auto& [at, value, size] : fields)
+    for (quint32 i = 0; i < size; ++i) header[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+  QFile cut(dir.filePath("cut.bmp"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(header);
+  cut.close();
 
   WindowWorld w;
   w.Add("Bad", 0, false, dir.filePath("bad.jpg"));
   w.Add("Good", 0, false, dir.filePath("good.bmp"));
   w.Add("Missing", 0, false, dir.filePath("missing.jpg"));
+  w.Add("Cut", 0, false, dir.filePath("cut.bmp"));
   w.monitor.Prijem("x012345", "1");
-  const QSize sizes[] = {QSize(125, 41), QSize(40, 30), QSize(125, 41)};
-  for (int i = 0; i < 3; ++i) {
+  const QSize sizes[] = {QSize(125, 41), QSize(40, 30), QSize(125, 41), QSize(125, 41)};
+  for (int i = 0; i < 4; ++i) {
     ASSERT_NE(w.windows.Window(i), nullptr);
     EXPECT_EQ(Child<QLabel>(*w.windows.Window(i), "Image1")->pixmap().size(), sizes[i]) << i;
   }
-  EXPECT_EQ(w.monitor.ActiveCount, 3);
+  EXPECT_EQ(w.monitor.ActiveCount, 4);
+}
+
+// The text keeps the height it needs; a picture larger than the room below
+// it is scaled down there, its proportions kept, and never over the text.
+TEST(MessageWindows, APictureLargerThanItsRoomIsScaledBelowTheWholeText) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QSize picture;
+    int fontSize;
+    QString text;
+    bool room = true;  // false: the text takes the whole window
+  };
+  const Case cases[] = {
+      {"fits", {125, 41}, 12, "Gate open"},
+      {"300x190", {300, 190}, 12, "Gate open"},
+      {"1200x800", {1200, 800}, 12, "Gate open"},
+      {"wide", {1500, 60}, 12, "Gate open"},
+      {"tall", {40, 900}, 12, "Gate open"},
+      {"two-lines", {1200, 800}, 16, "The gate of the north yard is open " + QString(20, u'W')},
+      {"no-room", {1200, 800}, 24, QStringLiteral("Fire in the hall ").repeated(20), false},
+  };
+  WindowWorld w;
+  for (const Case& c : cases) {
+    QImage picture(c.picture, QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 0));
+    const QString path = dir.filePath(QLatin1String(c.name) + ".bmp");
+    ASSERT_TRUE(picture.save(path)) << c.name;
+    w.Add(c.text, 4, false, path);
+    w.monitor.Messages.back().FontSize = c.fontSize;
+  }
+  w.monitor.Prijem("x012345", "1");
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    TMonitorMessageForm* f = w.windows.Window(i);
+    ASSERT_NE(f, nullptr) << c.name;
+    const QLabel* label = Child<QLabel>(*f, "TextLabel");
+    const QLabel* image = Child<QLabel>(*f, "Image1");
+    EXPECT_EQ(label->width(), f->contentsRect().width()) << c.name;
+    EXPECT_LE(f->width(), TMonitorMessageForm::kMaxWidth) << c.name;
+    EXPECT_LE(f->height(), TMonitorMessageForm::kMaxHeight) << c.name;
+    kvx::test::SaveScreenshot(*f, QStringLiteral("MonitorMessageForm_picture_%1").arg(c.name));
+    ASSERT_EQ(image->isVisibleTo(f), c.room) << c.name;
+    // A text longer than the largest window fills it, and there is no room left.
+    if (!c.room) continue;
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.name;
+    EXPECT_FALSE(image->geometry().intersects(label->geometry())) << c.name;
+    EXPECT_TRUE(f->contentsRect().contains(image->geometry())) << c.name;
+    const QSize shown = image->pixmap().size();
+    EXPECT_EQ(shown, image->size()) << c.name;
+    EXPECT_LE(shown.width(), c.picture.width()) << c.name;
+    // Proportions kept to a pixel.
+    EXPECT_LE(std::abs(shown.width() * c.picture.height() - shown.height() * c.picture.width()),
+              std::max(c.picture.width(), c.picture.height()))
+        << c.name;
+    if (QLatin1String(c.name) == "fits") {
+      EXPECT_EQ(shown, c.picture);
+    }
+  }
 }
 
 TEST(MessageWindows, TheProgramEndsWithTheMainWindowWhileMessageWindowsAreOpen) {

@@ -153,9 +153,23 @@ TEST(PridejEvent, AddsChecksAndDropsEvents) {
        {"x012345/3", "x012345/4"},
        {"T127"},
        false},
-      {"serial 00000 dropped", true, {{"x000000", "0", false, {}}}, {}, {}, false},
-      {"empty pick dropped", true, {{"", "", false, {}}}, {}, {}, false},
-      {"typed serial cancelled", true, {{"x000000", "0", true, {}}}, {}, {}, false},
+      // An event dropped for want of a serial leaves the set-up as it was.
+      {"serial 00000 dropped", true, {{"x000000", "0", false, {}}}, {}, {}, true},
+      {"empty pick dropped", true, {{"", "", false, {}}}, {}, {}, true},
+      {"typed serial cancelled", true, {{"x000000", "0", true, {}}}, {}, {}, true},
+      {"typed serial cancelled after a change",
+       true,
+       {{"x000000", "0", true, SetCode("x0A1B2C", "8", 2)}},
+       {},
+       {},
+       true},
+      {"typed serial left at zero", true, {{"x000000", "0", true, SetCode("x000000", "4")}}, {}, {}, true},
+      {"kept event, then one cancelled",
+       true,
+       {{"x012345", "3", false, {}}, {"x000000", "0", true, {}}},
+       {"x012345/3"},
+       {},
+       false},
       {"typed serial", true, {{"x000000", "0", true, SetCode("x0A1B2C", "8")}}, {"x0A1B2C/8"}, {}, false},
       {"typed duplicate",
        true,
@@ -181,6 +195,8 @@ TEST(PridejEvent, AddsChecksAndDropsEvents) {
     EXPECT_TRUE(w.Monitor.Messages[0].Activation.empty()) << c.name;
     EXPECT_EQ(w.Messages.Texts(), c.messages) << c.name;
     EXPECT_EQ(w.Monitor.Saved, c.saved) << c.name;
+    // Nothing changed: no refresh asked either.
+    EXPECT_EQ(w.Page.Calls.isEmpty(), c.saved) << c.name;
   }
 }
 

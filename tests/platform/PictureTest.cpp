@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -63,6 +64,46 @@ QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
   return path;
 }
 
+void PutLe(QByteArray& bytes, qsizetype at, quint32 value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// A bitmap's file and info headers (40 bytes), `extra` bytes after them.
+QByteArray BitmapHeader(int width, int height, int bits, int compression, quint32 imageSize, int extra,
+                        int colours = 0) {
+  QByteArray bytes(14 + 40 + extra, '\0');
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutLe(bytes, 2, static_cast<quint32>(bytes.size()), 4);
+  PutLe(bytes, 10, 14 + 40 + 4 * colours, 4);
+  PutLe(bytes, 14, 40, 4);
+  PutLe(bytes, 18, static_cast<quint32>(width), 4);
+  PutLe(bytes, 22, static_cast<quint32>(height), 4);
+  PutLe(bytes, 26, 1, 2);
+  PutLe(bytes, 28, static_cast<quint32>(bits), 2);
+  PutLe(bytes, 30, static_cast<quint32>(compression), 4);
+  PutLe(bytes, 34, imageSize, 4);
+  PutLe(bytes, 46, static_cast<quint32>(colours), 4);
+  return bytes;
+}
+
+// A run-length bitmap of 2 x 2 pixels in colour 1 of two (red).
+QByteArray RunLengthBitmap() {
+  const QByteArray runs("\x02\x01\x00\x00\x02\x01\x00\x00\x00\x01", 10);
+  QByteArray bytes = BitmapHeader(2, 2, 8, 1, static_cast<quint32>(runs.size()), 8 + runs.size(), 2);
+  PutLe(bytes, 54 + 4, 0x00FF0000, 4);
+  bytes.replace(54 + 8, runs.size(), runs);
+  return bytes;
+}
+
+QByteArray Saved(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format)) << format;
+  return bytes;
+}
+
 bool NearColour(const QImage& image, QRgb want) {
   const QRgb got = image.pixel(image.width() / 2, image.height() / 2);
   return std::abs(qRed(got) - qRed(want)) < 16 && std::abs(qGreen(got) - qGreen(want)) < 16 &&
@@ -119,6 +160,48 @@ TEST(Picture, BitmapsAndIconsComeThroughQt) {
   if (QImageWriter::supportedImageFormats().contains("ico")) {
     ASSERT_TRUE(blue.scaled(32, 32).save(dir.filePath("i.ico"), "ICO"));
     EXPECT_EQ(LoadPicture(dir.filePath("i.ico")).size(), QSize(32, 32));
+  }
+}
+
+// Qt draws a bitmap whose rows are cut short as far as they go, the rest
+// black: such a file, like a cut JPEG, gives no picture.
+TEST(Picture, BitmapsAndIconsCutShortGiveNoPicture) {
+  QTemporaryDir dir;
+  QImage green(30, 20, QImage::Format_RGB32);
+  green.fill(qRgb(0, 255, 0));
+  const QByteArray bmp = Saved(green, "BMP");
+  const QByteArray indexed = Saved(green.convertToFormat(QImage::Format_Indexed8), "BMP");
+  QByteArray topDownBytes = bmp;
+  PutLe(topDownBytes, 22, static_cast<quint32>(-20), 4);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QSize size;  // empty: no picture
+  } cases[] = {
+      {"whole.bmp", bmp, QSize(30, 20)},
+      {"indexed.bmp", indexed, QSize(30, 20)},
+      {"top-down.bmp", topDownBytes, QSize(30, 20)},
+      {"run-length.bmp", RunLengthBitmap(), QSize(2, 2)},
+      {"header-claims-4096.bmp", BitmapHeader(4096, 4096, 24, 0, 0, 16), QSize()},
+      {"half.bmp", bmp.left(bmp.size() / 2), QSize()},
+      {"one-byte-short.bmp", bmp.left(bmp.size() - 1), QSize()},
+      {"indexed-cut.bmp", indexed.left(indexed.size() - 10), QSize()},
+      {"run-length-cut.bmp", RunLengthBitmap().left(RunLengthBitmap().size() - 4), QSize()},
+      {"headers-only.bmp", bmp.left(54), QSize()},
+      {"odd-bits.bmp", BitmapHeader(2, 2, 7, 0, 0, 64), QSize()},
+  };
+  for (const Case& c : cases) {
+    const QImage image = LoadPicture(Write(dir, c.name, c.bytes));
+    EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.size) << c.name;
+  }
+  EXPECT_TRUE(NearColour(LoadPicture(dir.filePath("top-down.bmp")), qRgb(0, 255, 0)));
+  EXPECT_TRUE(NearColour(LoadPicture(dir.filePath("run-length.bmp")), qRgb(255, 0, 0)));
+
+  if (QImageWriter::supportedImageFormats().contains("ico")) {
+    const QByteArray ico = Saved(green.scaled(32, 32), "ICO");
+    EXPECT_EQ(LoadPicture(Write(dir, "whole.ico", ico)).size(), QSize(32, 32));
+    EXPECT_TRUE(LoadPicture(Write(dir, "half.ico", ico.left(ico.size() / 2))).isNull());
+    EXPECT_TRUE(LoadPicture(Write(dir, "short.ico", ico.left(ico.size() - 1))).isNull());
   }
 }
 

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
+#include <QShortcut>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +95,7 @@ constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser
 TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     : QMainWindow(parent), ws_(workspace), ui_(std::make_unique<Ui::TMainForm>()), shell_(workspace, *this) {
   ui_->setupUi(this);
+  layoutMinimum_ = minimumSize();
   // Hidden in the layout, whatever the page control made of them.
   for (int page = kvx::kHistoryPage; page <= kvx::kMonitorPage; ++page)
     ui_->PageControl->SetTabVisible(page, false);
@@ -215,12 +218,21 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
       {ui_->MenuSaveMonitoringAs, &TMainForm::MenuSaveMonitoringAsClick},
       {ui_->MenuMonitor, &TMainForm::MenuMonitorClick}};
   for (const auto& [action, handler] : monitorCommands) connect(action, &QAction::triggered, this, handler);
+  // The Monitor item stays hidden, so its shortcut is the window's; it does what the item would.
+  auto* monitorShortcut = new QShortcut(ui_->MenuMonitor->shortcut(), this);
+  monitorShortcut->setObjectName(QStringLiteral("MonitorShortcut"));
+  connect(monitorShortcut, &QShortcut::activated, this, [this] {
+    if (EnabledCommands(commandState_)[static_cast<int>(TCommand::MenuMonitor)]) MenuMonitorClick();
+  });
+  monitorPage_->Commands = {[this] { MenuLoginClick(); }, [this] { MenuOnlineClick(); },
+                            [this] { StopOnline(); }, [this] { MenuSaveClick(); }};
   const std::pair<QAction*, void (TMonitorPageController::*)()> pickItems[] = {
       {controls_.AddPopupSerialNumber, &TMonitorPageController::AddPopupSerialNumberClick},
       {controls_.AddPopupMemory, &TMonitorPageController::AddPopupMemoryClick},
       {controls_.AddPopupUser, &TMonitorPageController::AddPopupUserClick},
       {controls_.AddPopupHistory, &TMonitorPageController::AddPopupHistoryClick}};
   for (const auto& [action, handler] : pickItems) connect(action, &QAction::triggered, monitorPage_, handler);
+  FitMinimumSize();
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -574,6 +586,17 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   FormShow();
+}
+
+bool TMainForm::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // Whatever the font, the window is never smaller than its controls need.
+  if (event->type() == QEvent::LayoutRequest) FitMinimumSize();
+  return handled;
+}
+
+void TMainForm::FitMinimumSize() {
+  if (layout()) setMinimumSize(layoutMinimum_.expandedTo(layout()->totalMinimumSize()));
 }
 
 void TMainForm::changeEvent(QEvent* event) {

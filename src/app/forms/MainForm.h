@@ -170,6 +170,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -181,11 +182,15 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   // The normal geometry as the settings keep it (frame corner, client size),
   // kept on a screen.
   void PlaceWindow(const QRect& stored);
+  // The least size of the window's design (600 x 500), or what its controls
+  // need at the font, when more.
+  void FitMinimumSize();
 
   TWorkspace& ws_;
   std::unique_ptr<Ui::TMainForm> ui_;
   TApplicationShell shell_;
   TWindows windows_;
+  QSize layoutMinimum_;
   // Shows every command's enabled state.
   void ApplyCommandStates();
 

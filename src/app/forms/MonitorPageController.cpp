@@ -5,12 +5,12 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
@@ -99,13 +99,6 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
       {ui_.MonitorEndButton, &TMonitorPageController::MonitorEndButtonClick},
   };
   for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
-  // The Monitor command stays hidden, so its shortcut is the window's.
-  auto* shortcut = new QShortcut(ui_.MenuMonitor->shortcut(), &window_);
-  shortcut->setObjectName(QStringLiteral("MonitorShortcut"));
-  // A hidden action reports itself disabled; trigger() still honours an explicit disabling.
-  connect(shortcut, &QShortcut::activated, this, [this] {
-    if (!mode_->Running()) ui_.MenuMonitor->trigger();
-  });
   connect(blinkTimer_, &QTimer::timeout, this, &TMonitorPageController::BlinkTimerTimer);
   connect(messageGrid_, &TGrid::CellPressed, this,
           [this](int col, int row, Qt::MouseButton) { MessageGridMouseDown(col, row); });
@@ -146,12 +139,9 @@ void TMonitorPageController::BuildSplitter() {
   splitter_ = new QSplitter(Qt::Vertical, page);
   splitter_->setObjectName(QStringLiteral("MonitorSplitter"));
   splitter_->setChildrenCollapsible(false);
-  const std::pair<QWidget*, int> areas[] = {{monitorGrid_, kMonitorGridMinHeight},
-                                            {activeGroup_, kGroupMinHeight},
-                                            {deactiveGroup_, kGroupMinHeight}};
-  for (const auto& [area, minimum] : areas) {
+  // Their minimum heights follow the font (FitToFont).
+  for (QWidget* area : std::initializer_list<QWidget*>{monitorGrid_, activeGroup_, deactiveGroup_}) {
     page->layout()->removeWidget(area);
-    area->setMinimumHeight(minimum);
     area->setMaximumHeight(QWIDGETSIZE_MAX);
     splitter_->addWidget(area);
   }
@@ -161,16 +151,30 @@ void TMonitorPageController::BuildSplitter() {
   splitter_->setStretchFactor(2, 0);
   page->layout()->addWidget(splitter_);
   splitter_->installEventFilter(this);
+  FitToFont();
+}
+
+void TMonitorPageController::FitToFont() {
+  // Rows as high as their text; the header row takes the same height.
+  const int row = kvx::TextRowHeight(QFontMetrics(kvx::CellFont(monitorGrid_->font())).height());
+  for (TGrid* grid : {monitorGrid_, activeGrid_, deactiveGrid_}) grid->SetDefaultRowHeight(row);
+  // The message list shows its header and a few rows; a group its caption and its three buttons.
+  const int frame = 2 * monitorGrid_->frameWidth();
+  monitorGrid_->setMinimumHeight(std::max(kMonitorGridMinHeight, frame + 4 * row));
+  for (QWidget* group : {activeGroup_, deactiveGroup_})
+    group->setMinimumHeight(std::max(kGroupMinHeight, group->layout()->totalMinimumSize().height()));
 }
 
 bool TMonitorPageController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == splitter_ && event->type() == QEvent::FontChange) FitToFont();
   if (watched == splitter_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     ApplyPanelHeights();
   return QObject::eventFilter(watched, event);
 }
 
 void TMonitorPageController::SetPanelHeights(int active, int deactive) {
-  pendingHeights_ = {std::max(active, kGroupMinHeight), std::max(deactive, kGroupMinHeight)};
+  pendingHeights_ = {std::max(active, activeGroup_->minimumHeight()),
+                     std::max(deactive, deactiveGroup_->minimumHeight())};
   ApplyPanelHeights();
 }
 
@@ -182,7 +186,7 @@ void TMonitorPageController::ApplyPanelHeights() {
   for (int s : sizes) total += s;
   const auto [active, deactive] = *pendingHeights_;
   pendingHeights_.reset();
-  splitter_->setSizes({std::max(kMonitorGridMinHeight, total - active - deactive), active, deactive});
+  splitter_->setSizes({std::max(monitorGrid_->minimumHeight(), total - active - deactive), active, deactive});
 }
 
 std::pair<int, int> TMonitorPageController::PanelHeights() const {
@@ -350,7 +354,7 @@ void TMonitorPageController::MenuOpenMonitoringClick() {
         kvx::ShowMessage(QStringLiteral("Varnel"), ws_.LanguageTable[kvx::txt::kAskSaveBeforeOpen],
                          kvx::MsgIcon::Question, kvx::MsgButtons::YesNoCancel);
     if (answer == kvx::IdCancel) return;
-    if (answer == kvx::IdYes) ui_.MenuSave->trigger();
+    if (answer == kvx::IdYes && Commands.SaveAll) Commands.SaveAll();
   }
   const std::optional<QString> path = dialogs_.ChooseOpenFile(monitor_->FileName);
   if (path && kvx::AcceptFileName(ws_.LanguageTable, *path)) monitor_->Nacti(*path);
@@ -465,16 +469,18 @@ const TRecords* TMonitorPageController::OpenRecords() const {
 
 bool TMonitorPageController::LoggedIn() const { return ws_.LoggedIn; }
 
-void TMonitorPageController::Login() { ui_.MenuLogin->trigger(); }
+void TMonitorPageController::Login() {
+  if (Commands.Login) Commands.Login();
+}
 
 bool TMonitorPageController::Online() const { return ws_.Online; }
 
 void TMonitorPageController::StartOnline() {
-  if (!ws_.Online) ui_.MenuOnline->trigger();
+  if (!ws_.Online && Commands.Online) Commands.Online();
 }
 
 void TMonitorPageController::StopOnline() {
-  if (ws_.Online) ui_.MenuOnline->trigger();
+  if (ws_.Online && Commands.StopOnline) Commands.StopOnline();
 }
 
 void TMonitorPageController::ShowMessagesPanel(bool shown) {

@@ -35,6 +35,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   Q_OBJECT
 
  public:
+  // The least heights, at the default font; a larger font asks more.
   static constexpr int kMonitorGridMinHeight = 90;
   static constexpr int kGroupMinHeight = 125;
   static constexpr int kTickColumnWidth = 32;
@@ -65,6 +66,16 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   // The window's command state: the pick items follow the login and the open data file, and the pick
   // window takes the online panel's Add back.
   std::function<void(const std::function<void(TCommandState&)>&)> ChangeCommandState;
+  // The main window's commands that the page and monitoring mode run. They
+  // are called, not triggered: a disabled menu item would swallow a trigger.
+  struct TMainCommands {
+    std::function<void()> Login;
+    // Starts online mode, or stops it when it runs.
+    std::function<void()> Online;
+    std::function<void()> StopOnline;
+    std::function<void()> SaveAll;
+  };
+  TMainCommands Commands;
 
   // A double click on the message list edits the selected messages.
   void EditMessages();
@@ -117,6 +128,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
 
  private:
   void BuildSplitter();
+  // Row heights and the areas' minimum heights from the font.
+  void FitToFont();
   void ShowMessageGrid(const TGridRows& rows);
   bool PaintMessageCell(QPainter& painter, const QRect& rect, int col, int row);
   bool PaintMonitorCell(QPainter& painter, const QRect& rect, int col, int row, bool selected);

@@ -274,14 +274,19 @@ void TOnlineController::MenuOnlineClick() {
 
 void TOnlineController::StopOnline() { mode_->StopOnline(); }
 
-void TOnlineController::MenuLoginClick() { ui_.MenuLogin->trigger(); }
+// Called, not triggered: a disabled Login item would swallow the trigger.
+void TOnlineController::MenuLoginClick() { form_.MenuLoginClick(); }
 
 void TOnlineController::DisableCommCommands(TLinkHold) {
-  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = true; });
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = true; });
 }
 
 void TOnlineController::EnableCommCommands() {
-  form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = false; });
+  form_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = false; });
+}
+
+void TOnlineController::ReadingReception(bool reading) {
+  form_.ChangeCommandState([reading](TCommandState& s) { s.OnlineBusy = reading; });
 }
 
 void TOnlineController::ShowOnlineLook(bool online) {

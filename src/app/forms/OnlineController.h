@@ -74,6 +74,7 @@ class TOnlineController : public QObject, public TOnlineWindow {
   void MenuLoginClick() override;
   void DisableCommCommands(TLinkHold hold) override;
   void EnableCommCommands() override;
+  void ReadingReception(bool reading) override;
   void ShowOnlineLook(bool online) override;
   TProgressWindow* ShowRetryWindow(const QString& label) override;
   void CloseRetryWindow() override;

@@ -2,22 +2,19 @@
 
 #include <algorithm>
 
+#include "monitor/MessageWindowLayout.h"
 #include "monitor/forms/AlarmMedia.h"
 #include "ui_MonitorMessageForm.h"
-
-namespace {
-
-constexpr int kBorder = 3;
-
-}  // namespace
 
 TMonitorMessageForm::TMonitorMessageForm(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TMonitorMessageForm>()) {
   ui_->setupUi(this);
   setAttribute(Qt::WA_QuitOnClose, false);
-  setContentsMargins(kBorder, kBorder, kBorder, kBorder);
-  ui_->Image1->setPixmap(QPixmap::fromImage(kvx::DefaultMessagePicture(QString())));
+  const int border = kvx::kMessageWindowBorder;
+  setContentsMargins(border, border, border, border);
+  picture_ = kvx::DefaultMessagePicture(QString());
+  ui_->Image1->setPixmap(QPixmap::fromImage(picture_));
 }
 
 TMonitorMessageForm::~TMonitorMessageForm() = default;
@@ -30,20 +27,11 @@ void TMonitorMessageForm::Setup(const TMessageWindowLook& look, const QString& f
   ui_->TextLabel->setFont(font);
   ui_->TextLabel->setText(look.Text);
   ApplyStyle(look.Style);
-  const QImage shown = picture.isNull() ? kvx::DefaultMessagePicture(QString()) : picture;
-  ui_->Image1->setPixmap(QPixmap::fromImage(shown));
-  ui_->Image1->resize(shown.size());
-
-  // As wide as the text needs, within the window's limits, and as high as
-  // the wrapped text and the picture need.
-  const int frame = 2 * kBorder;
+  picture_ = picture.isNull() ? kvx::DefaultMessagePicture(QString()) : picture;
+  ui_->Image1->setPixmap(QPixmap());
   const int textWidth = ui_->TextLabel->fontMetrics().horizontalAdvance(look.Text) + 8;
-  const int width = std::clamp(std::max(textWidth, shown.width()) + frame, kMinWidth, kMaxWidth);
-  const int textHeight = ui_->TextLabel->heightForWidth(width - frame);
-  const int height =
-      std::clamp(std::max(textHeight, ui_->TextLabel->fontMetrics().height()) + shown.height() + frame + 8,
-                 kMinHeight, kMaxHeight);
-  resize(width, height);
+  resize(kvx::MessageWindowSize(
+      textWidth, [this](int width) { return TextHeight(width); }, picture_.size()));
   move(look.Left, look.Top);
   FormActivate();
 }
@@ -64,16 +52,25 @@ void TMonitorMessageForm::ApplyStyle(const TMessageStyle& style) {
   ui_->TextLabel->update();
 }
 
+int TMonitorMessageForm::TextHeight(int width) const {
+  return std::max(ui_->TextLabel->heightForWidth(width), ui_->TextLabel->fontMetrics().height());
+}
+
 void TMonitorMessageForm::FormActivate() {
   const QRect client = contentsRect();
-  const int labelHeight = std::min(client.height(), std::max(ui_->TextLabel->heightForWidth(client.width()),
-                                                             ui_->TextLabel->fontMetrics().height()));
+  const int labelHeight = std::min(client.height(), TextHeight(client.width()));
   ui_->TextLabel->setGeometry(client.left(), client.top(), client.width(), labelHeight);
-  const QLabel* label = ui_->TextLabel;
-  const QSize picture = ui_->Image1->size();
-  const int top = (client.bottom() + 1 + label->y() + label->height()) / 2 - picture.height() / 2;
-  const int left = label->x() + label->width() / 2 - picture.width() / 2;
-  ui_->Image1->move(left, top);
+  // The picture goes below the text, scaled down where the room is short.
+  const QRect place = kvx::MessagePicturePlace(client.size(), labelHeight, picture_.size());
+  QLabel* image = ui_->Image1;
+  image->setVisible(!place.isEmpty());
+  if (place.isEmpty()) return;
+  if (image->pixmap().size() != place.size())
+    image->setPixmap(QPixmap::fromImage(
+        place.size() == picture_.size()
+            ? picture_
+            : picture_.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  image->setGeometry(place.translated(client.topLeft()));
 }
 
 void TMonitorMessageForm::FormPaint() {

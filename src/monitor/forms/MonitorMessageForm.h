@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "monitor/MessageWindowLayout.h"
 #include "monitor/MonitorPorts.h"
 
 namespace Ui {
@@ -11,16 +12,16 @@ class TMonitorMessageForm;
 }
 
 // The window of one active message: its text on the scheme's colours and
-// its picture centred below. The close box only hides it; the message stays
-// active until it is deactivated, and the window never keeps the program running.
+// its picture centred below, scaled down where the room is short. The close box only hides it; the message
+// stays active until it is deactivated, and the window never keeps the program running.
 class TMonitorMessageForm : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kMinWidth = 200;
-  static constexpr int kMaxWidth = 600;
-  static constexpr int kMinHeight = 150;
-  static constexpr int kMaxHeight = 200;
+  static constexpr int kMinWidth = kvx::kMessageWindowMin.width();
+  static constexpr int kMaxWidth = kvx::kMessageWindowMax.width();
+  static constexpr int kMinHeight = kvx::kMessageWindowMin.height();
+  static constexpr int kMaxHeight = kvx::kMessageWindowMax.height();
 
   explicit TMonitorMessageForm(QWidget* parent = nullptr);
   ~TMonitorMessageForm() override;
@@ -39,6 +40,11 @@ class TMonitorMessageForm : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The text label's height at a width: at least one line.
+  int TextHeight(int width) const;
+
   std::unique_ptr<Ui::TMonitorMessageForm> ui_;
   TMessageStyle style_;
+  // As decoded; the window shows it scaled to its place.
+  QImage picture_;
 };
