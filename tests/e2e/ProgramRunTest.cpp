@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/Texts.h"
+#include "support/FileBytes.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -184,6 +185,41 @@ TEST(ProgramRun, AFileOfAnotherModelStaysOpenWhenItsCloseIsCancelled) {
   EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK8TRA-S"));
   EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
   EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+}
+
+// A function table that is there but damaged is reported once by each command that reads it, so
+// that nothing opens quietly with "?" for every function.
+TEST(ProgramRun, ADamagedFunctionTableIsReportedOncePerCommand) {
+  QByteArray utf16;
+  for (char c : QByteArray("MK1TRA-S\r\n2048\r\nSingleRelay=0\r\n")) utf16 += QByteArray(1, c) + '\0';
+  const std::pair<const char*, QByteArray> files[] = {
+      {"empty", ""}, {"noise", "\x13\x8F\xC4\x02\xAA\x55\r\n\x7F\x00\x01"}, {"UTF-16", "\xFF\xFE" + utf16}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    ProgramRun run;
+    run.FillRecords(3);
+    const QString file = run.WriteSiteFile(QStringLiteral("site.kvt"), 3, 1);
+    kvx::test::WriteBytes(run.Path("RxFncUS.def"), bytes);
+    run.Start({file});
+    const QStringList once{run.Text(kvx::txt::kWrongFormat) + QStringLiteral(" - RxFncUS.def")};
+    auto expectOnce = [&](const char* command) {
+      SCOPED_TRACE(command);
+      run.Trigger(command);
+      EXPECT_EQ(run.messages.Texts(), once);
+      run.messages.Clear();
+    };
+    // The file opened at start, a login with it open, its close and a login without it.
+    EXPECT_EQ(run.messages.Texts(), once);
+    run.messages.Clear();
+    expectOnce("MenuLogin");
+    EXPECT_TRUE(run.Ws().LoggedIn);
+    expectOnce("MenuClose");
+    run.Trigger("MenuLogin");
+    ASSERT_FALSE(run.Ws().LoggedIn);
+    run.messages.Clear();
+    expectOnce("MenuLogin");
+    EXPECT_TRUE(run.Ws().LoggedIn);
+  }
 }
 
 }  // namespace
