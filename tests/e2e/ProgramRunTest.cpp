@@ -222,4 +222,55 @@ TEST(ProgramRun, ADamagedFunctionTableIsReportedOncePerCommand) {
   }
 }
 
+// One TCP connection cut under a download or an upload, wherever it falls: one box says what failed,
+// never a second one that the connection is gone.
+TEST(ProgramRun, ACutConnectionGivesOneBox) {
+  enum class Command { Download, StreamedDownload, Upload };
+  struct Case {
+    const char* name;
+    Command command;
+    int frame;  // counted from the first frame of the command
+    int bytes;  // of that frame's answer, before the connection is closed
+    int reason;
+  };
+  const Case cases[] = {
+      {"download, in the login check", Command::Download, 2, 3, kvx::txt::kReasonNoIdentity},
+      {"download, inside a data line", Command::Download, 5, 7, kvx::txt::kReasonNotRead},
+      {"download, after a whole answer", Command::Download, 5, 1000, kvx::txt::kReasonNotRead},
+      {"streamed download, inside the stream", Command::StreamedDownload, 3, 500, kvx::txt::kReasonNotRead},
+      {"streamed download, after the first pass", Command::StreamedDownload, 3, 1 << 20,
+       kvx::txt::kReasonNotRead},
+      {"upload, in the login check", Command::Upload, 1, 3, kvx::txt::kReasonNoIdentity},
+      {"upload, inside a status", Command::Upload, 4, 1, kvx::txt::kReasonNotWritten},
+      {"upload, after a whole status", Command::Upload, 4, 100, kvx::txt::kReasonNotWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    if (c.command == Command::StreamedDownload)
+      run.WriteSettings({"[Setup]", "Language=US", "ConnectionType=1", "IPAddress=127.0.0.1",
+                         QStringLiteral("IPPort=%1").arg(run.sim.TcpPort()), "Welcome=0", "DumpRead=1"});
+    run.LoadReceiver(40, 3);
+    run.Start();
+    run.Trigger("MenuLogin");
+    ASSERT_TRUE(run.Ws().LoggedIn);
+    if (c.command == Command::Upload) {
+      run.Trigger("MenuDownload");
+      ASSERT_TRUE(run.Ws().MemoryDownloaded);
+      run.messages.Answer(kvx::IdYes);
+    }
+    run.messages.Clear();
+    run.sim.AddFault(
+        {kvx::rxsim::FaultKind::Drop, run.sim.FrameCount() + c.frame, kvx::rxsim::kAllFrames, c.bytes, 0});
+    run.Trigger(c.command == Command::Upload ? "MenuUpload" : "MenuDownload");
+    QStringList errors;
+    for (const kvx::MessageRequest& m : run.messages.Messages())
+      if (m.icon == kvx::MsgIcon::Error) errors << m.text;
+    const QString expected = run.Text(kvx::txt::kCommError);
+    EXPECT_EQ(errors.size(), 1) << errors.join(" | ").toStdString();
+    const QString shown = errors.value(0);
+    EXPECT_TRUE(shown.startsWith(expected) && shown.endsWith(run.Text(c.reason))) << shown.toStdString();
+  }
+}
+
 }  // namespace
