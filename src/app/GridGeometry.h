@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QRect>
 #include <QStringList>
 #include <vector>
@@ -27,6 +28,10 @@ enum TGlyphMode { kGlyphLeft = 0, kGlyphRight = 1, kGlyphCentre = 2 };
 QRect GridGlyphRect(int row, const QRect& cell, int defaultRowHeight, bool stripOnly);
 // The active-message list also has its tick box centred in column 0 of a data row.
 QRect MessageGridGlyphRect(int col, int row, const QRect& cell, int defaultRowHeight, bool stripOnly);
+
+// The width a column needs, in the cells' font `metrics`, for its header and a
+// typical value of its cells (either may be empty).
+int FittedColumnWidth(const QFontMetrics& metrics, const QString& header, const QString& sample);
 
 // Record views show a transmitter whose buttons value is exactly "0" in red:
 // the row kind of such a row.

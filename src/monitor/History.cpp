@@ -118,6 +118,10 @@ TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
   TGridRows rows;
   rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColButtons]
               << texts_[kvx::txt::kColReceptionTime] << texts_[kvx::txt::kColBattery] << columns.Captions();
+  // An input type's state is the widest buttons text.
+  rows.Samples << QString::fromUtf16(kTxCodeSample) << QLatin1String(kInputStates[3].second)
+               << kvx::ListTimeSample()
+               << kvx::LongerText(texts_[kvx::txt::kBatteryLow], texts_[kvx::txt::kBatteryGood]);
   for (const THistoryRec& e : Items_) {
     rows.Cells.push_back(QStringList{e.Code, e.Buttons, kvx::ListTimeText(e.Time),
                                      texts_[e.LowBattery ? kvx::txt::kBatteryLow : kvx::txt::kBatteryGood]} +

@@ -19,6 +19,7 @@
 #include "app/forms/AppSetupWindowShell.h"
 #include "app/forms/DataCommands.h"
 #include "app/forms/FindForm.h"
+#include "app/forms/GridDrawing.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/OutputGrids.h"
@@ -71,6 +72,8 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   ui_->PageControl->SetActivePageIndex(kvx::kMemoryPage);
   ui_->ActiveGrid->SetRangeSelect(false);
   ui_->DeactiveGrid->SetRangeSelect(false);
+  // A column without a stored width fits its header and typical value.
+  for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit(*grid));
 
   controls_.Layout = ui_.get();
   const std::array<QAction*, 11> tools = ToolActions();
@@ -326,9 +329,10 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
     const auto which = static_cast<TFixedGrid>(g);
     TGrid* grid = FixedGrid(which);
     const std::vector<int>& widths = s.Widths(which);
-    grid->SetColCount(static_cast<int>(FixedGridDefaultWidths(which).size()));
+    const std::vector<int> defaults = FixedGridDefaultWidths(which);
+    grid->SetColCount(static_cast<int>(defaults.size()));
     for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
-      grid->SetColWidth(c, widths[c]);
+      grid->SetColWidth(c, widths[c], defaults[c]);
   }
   if (windowState() == Qt::WindowNoState) {
     PlaceWindow(s.Window);
