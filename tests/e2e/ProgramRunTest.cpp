@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -271,6 +272,45 @@ TEST(ProgramRun, ACutConnectionGivesOneBox) {
     const QString shown = errors.value(0);
     EXPECT_TRUE(shown.startsWith(expected) && shown.endsWith(run.Text(c.reason))) << shown.toStdString();
   }
+}
+
+// The small receiver shipped beside rxsim, as the README's first walk uses it: the first download
+// brings its transmitters.
+TEST(ProgramRun, TheShippedSimulatorDescriptionDownloadsItsTransmitters) {
+  QFile file(kvx::test::ProgramDir() + QStringLiteral("/rxsim-demo.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ProgramRun run;
+  std::string error;
+  ASSERT_TRUE(run.sim.LoadDescriptionText(file.readAll().toStdString(), &error)) << error;
+  run.Start();
+  run.Trigger("MenuLogin");
+  ASSERT_TRUE(run.Ws().LoggedIn);
+  run.Trigger("MenuDownload");
+  ASSERT_TRUE(run.Ws().MemoryDownloaded);
+  EXPECT_TRUE(run.messages.Texts().isEmpty()) << run.messages.Texts().join(" | ").toStdString();
+  const TGrid& mem = *run.Form().findChild<TGrid*>("MemGrid");
+  std::vector<QStringList> rows;
+  for (int r = 1; r < mem.RowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < mem.ColCount(); ++c) cells << mem.Cell(c, r);
+    rows.push_back(cells);
+  }
+  const std::vector<QStringList> expected{{"1", "x012345", "1", "Pulse", "-", "Gate"},
+                                          {"2", "x02ABCD", "2", "Timer", "0:05,0", "Garage door"},
+                                          {"3", "x00F00D", "4", "Toggle", "-", "Hall light"}};
+  EXPECT_EQ(rows, expected);
+
+  // Online, "r 1 0012345 0" is a reception of the first: code and button as typed, the position
+  // counted from 0 and shown from 1.
+  run.Trigger("MenuOnline");
+  ASSERT_TRUE(run.Ws().Online);
+  ASSERT_TRUE(run.sim.Receive(1, "0012345", false, 0));
+  auto edit = [&](const char* name) { return run.Form().findChild<QLineEdit*>(QLatin1String(name))->text(); };
+  EXPECT_TRUE(PumpUntil([&] { return edit("EditLastTx") == "0012345"; }, 10000));
+  EXPECT_EQ(edit("EditLastBtn"), "1");
+  EXPECT_EQ(edit("EditLastMem"), "1");
+  run.Trigger("MenuOnline");
+  EXPECT_FALSE(run.Ws().Online);
 }
 
 }  // namespace
