@@ -204,10 +204,13 @@ QStringList CutGridTexts(TGrid& grid) {
 // pages shows its header and its values; a width that is stored stands as it is, and the exit keeps
 // the widths that the columns were given.
 TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
+  // The fixture's run ends first: what it wrote is no part of this first start.
+  program_->MainForm.close();
+  program_.reset();
   kvx::WriteTextFile(folder_.Path("History.dat"), {"0154321#1#13.12.2024 17:45:12#1#12#Door#second 4###",
                                                    "A112345#A=1,B=0#13.12.2024 17:44:01#0#0#####"});
   kvx::WriteTextFile(folder_.Path("LowBatt.dat"), {"0154321#1#13.12.2024 17:45:12#12#Door####"});
-  program_->MainForm.close();
+  folder_.WriteSettings({"[Setup]", "UserSingle4Visible=0", "UserMulti4Visible=0"});
   program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
   TMainForm& main = program_->MainForm;
   main.resize(1000, 600);
@@ -258,7 +261,9 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col1"), "40");
   EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col2"), QString::number(serial));
   EXPECT_EQ(folder_.Setting("HistoryGrid", "Col3"), QString::number(time));
-  EXPECT_NE(folder_.Setting("BatteryGrid", "Col8"), "<none>");
+  // User 4 is hidden: its column was never shown and keeps no width.
+  EXPECT_NE(folder_.Setting("BatteryGrid", "Col7"), "<none>");
+  EXPECT_EQ(folder_.Setting("BatteryGrid", "Col8"), "<none>");
   program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
   program_->MainForm.show();
   EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);

@@ -378,8 +378,13 @@ void TMainForm::CollectSettings(TAppSettings& s) {
     const auto which = static_cast<TFixedGrid>(g);
     const TGrid* grid = FixedGrid(which);
     std::vector<int> widths = FixedGridDefaultWidths(which);
-    for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
-      widths[c] = grid->ColWidth(c);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+      // A column not shown yet keeps no width, so that it fits once it is.
+      if (grid->ColFitPending(c))
+        widths[c] = kvx::kFitColumnWidth;
+      else if (c < grid->ColCount())
+        widths[c] = grid->ColWidth(c);
+    }
     s.Widths(which) = std::move(widths);
   }
   std::tie(s.ActivePanelHeight, s.DeactivePanelHeight) = monitorPage_->PanelHeights();

@@ -59,6 +59,8 @@ class TGrid : public QTableView {
   // until the rows hold its header, then as wide as the column fit measures
   // its header and typical value, never narrower than `minimum`.
   void SetColWidth(int col, int width, int minimum = kDefaultColWidth);
+  // The column's fit still waits for its header: it has no width of its own.
+  bool ColFitPending(int col) const { return fits_.count(col) > 0; }
   void SetColumnFit(TGridColumnFit fit) { fit_ = std::move(fit); }
   int DefaultRowHeight() const { return defaultRowHeight_; }
   // Also returns every row, the header included, to this height.
