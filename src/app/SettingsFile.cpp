@@ -37,9 +37,13 @@ int ReadWidth(const kvx::IniFile& ini, const QString& section, int column) {
   return width < 0 ? kvx::kFitColumnWidth : std::min(width, kMaxExtent);
 }
 
-// A width the grid has not fitted yet is no width to keep.
+// A width the grid has not fitted yet is no width to keep: the key goes, so
+// that nothing it held before stands for one.
 void WriteWidth(kvx::IniFile& ini, const QString& section, int column, int width) {
-  if (width >= 0) ini.WriteInteger(section, ColKey(column), width);
+  if (width >= 0)
+    ini.WriteInteger(section, ColKey(column), width);
+  else
+    ini.DeleteKey(section, ColKey(column));
 }
 
 QString UserNameKey(int k) { return k == 0 ? QStringLiteral("UserID") : QStringLiteral("User%1").arg(k); }

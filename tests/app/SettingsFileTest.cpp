@@ -271,6 +271,27 @@ TEST(SettingsFile, RecordViewWidthsAreSavedOnlyForAGridBuiltAndUnderItsLayout) {
   EXPECT_EQ(back[13], kvx::kFitColumnWidth);
 }
 
+// A column without a width of its own (a stored value that is none, or none at all) saves as no key,
+// so that nothing stale stands for a width at the next start.
+TEST(SettingsFile, AColumnWithoutAWidthKeepsNoKey) {
+  ShellWorld w;
+  w.WriteSettings({"[MemGrid_Single]", "Col1=-5", "Col2=wide", "[HistoryGrid]", "Col3=-1"});
+  w.Start();
+  TSettingsFile& file = w.shell.SettingsFile;
+  const std::vector<int> widths = file.LoadMemoryViewWidths(TViewLayout::Single);
+  EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 3),
+            (std::vector<int>{kvx::kFitColumnWidth, kvx::kFitColumnWidth, kvx::kFitColumnWidth}));
+  w.ws.MemGridLayout = TViewLayout::Single;
+  file.SaveMemoryViewWidths({kvx::kFitColumnWidth, kvx::kFitColumnWidth, 70});
+  EXPECT_EQ(w.Setting("MemGrid_Single", "Col1"), "<none>");
+  EXPECT_EQ(w.Setting("MemGrid_Single", "Col2"), "<none>");
+  EXPECT_EQ(w.Setting("MemGrid_Single", "Col3"), "70");
+  w.ws.Settings.Widths(TFixedGrid::HistoryGrid)[2] = kvx::kFitColumnWidth;
+  file.SaveSettings();
+  EXPECT_EQ(w.Setting("HistoryGrid", "Col3"), "<none>");
+  EXPECT_EQ(w.Setting("HistoryGrid", "Col2"), "<none>");
+}
+
 TEST(SettingsFile, AFailedWriteIsReportedOnce) {
   ShellWorld w;
   w.Start();
