@@ -73,7 +73,7 @@ class TFileCommands {
   bool MemoryDropQuery();
 
   // The save dialog, then the save; `path` takes the chosen path even when
-  // the writing fails.
+  // the writing fails, but not a name the settings could not keep.
   bool SaveDataFileAs(QString& path);
 
  private:
