@@ -8,14 +8,15 @@
 #   --gcc        the gcc build only
 #   --clang      the sanitizer build only
 #   -R REGEX     only the tests whose names match (ctest -R)
-#   -L LABEL     only the tests of a folder label, e.g. link (ctest -L)
+#   -L LABEL     only the tests of a label (ctest -L): a folder of tests/
+#                (e.g. link), build (the build's own checks) or fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 builds=(gcc clang)
 filter=()
 usage() {
-  sed -n '7,11p' "$0" | sed 's/^# \{0,1\}//' >&$(($1 ? 2 : 1))
+  sed -n '7,12p' "$0" | sed 's/^# \{0,1\}//' >&$(($1 ? 2 : 1))
   exit "$1"
 }
 while [ $# -gt 0 ]; do

@@ -30,8 +30,40 @@ function(kvx_add_subsystem name)
     add_library(kvx_${name}_forms STATIC ${forms})
     target_include_directories(kvx_${name}_forms PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(kvx_${name}_forms PUBLIC kvx_${name} Qt6::Widgets ${ARG_FORMS_DEPENDS})
+    kvx_wrap_ui(kvx_${name}_forms)
   endif()
   set_property(GLOBAL APPEND PROPERTY KVX_LOGIC_LIBRARIES kvx_${name})
+  # Nothing compiles before the includes are checked (cmake/KvxFolderOrder.cmake).
+  if(TARGET kvx_folder_order)
+    foreach(lib kvx_${name} kvx_${name}_forms)
+      if(TARGET ${lib})
+        get_target_property(type ${lib} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+          add_dependencies(${lib} kvx_folder_order)
+        endif()
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# The layout headers ui_<name>.h of a target's .ui files, each made by uic as a step of the build
+# graph. AUTOUIC makes them outside it, so the first build after a .ui edit compiled the files that
+# include them against the old header and reported success.
+function(kvx_wrap_ui target)
+  get_target_property(layouts ${target} SOURCES)
+  list(FILTER layouts INCLUDE REGEX "\\.ui$")
+  if(NOT layouts)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES AUTOUIC OFF)
+  # Where AUTOUIC left them in an older build tree the compiler looks first.
+  file(GLOB stale ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include/ui_*.h)
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
+  qt6_wrap_ui(headers ${layouts})
+  target_sources(${target} PRIVATE ${headers})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
 # Fails the configuration when a logic library reaches Qt Widgets through

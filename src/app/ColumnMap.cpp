@@ -4,19 +4,19 @@
 
 #include "platform/StrUtils.h"
 
-namespace {
-constexpr int kShownSingle = 8;  // kinds 0 to 6 and 15
-constexpr int kShownMulti = 5;   // kinds 0 to 3 and 15, plus two per output
-}  // namespace
-
 TColumnMap::TColumnMap() {
   entries_.fill(kvx::ColumnKind::kNone);
   entries_[0] = 0;
 }
 
 int TColumnMap::ShownCount(const std::array<bool, 5>& userVisible, int singleRelay) {
-  const int users = static_cast<int>(std::count(userVisible.begin(), userVisible.end(), true));
-  const int count = singleRelay > 0 ? users + 2 * singleRelay + kShownMulti : users + kShownSingle;
+  const bool multi = singleRelay > 0;
+  int count = static_cast<int>(std::count(userVisible.begin(), userVisible.end(), true));
+  for (const TColumnKindRow& row : ColumnKindRows()) {
+    if (row.Shown == TColumnShown::Both) ++count;
+    if (row.Shown == (multi ? TColumnShown::Multi : TColumnShown::Single)) ++count;
+    if (multi && row.Shown == TColumnShown::ByRelay) count += singleRelay;
+  }
   return std::min(count, kPositions);
 }
 

@@ -5,25 +5,7 @@
 #include <array>
 #include <vector>
 
-// What a File view column shows.
-namespace kvx::ColumnKind {
-constexpr int kPosition = 0;
-constexpr int kSerial = 1;
-constexpr int kTxType = 2;
-constexpr int kButtons = 3;
-constexpr int kFunction = 4;
-constexpr int kChannels = 5;
-constexpr int kTime = 6;
-constexpr int kUserNumber = 7;
-constexpr int kUser1 = 8;  // User1 to User4 are 8 to 11
-constexpr int kUser4 = 11;
-constexpr int kData = 15;
-constexpr int kOutputFunction = 20;  // plus the output number 1 to kMaxOutputs
-constexpr int kOutputTime = 40;      // plus the output number 1 to kMaxOutputs
-constexpr int kMaxOutputs = 20;
-constexpr int kUnreadable = 99;  // a number the settings held in an unreadable form
-constexpr int kNone = 100;       // a position without a column
-}  // namespace kvx::ColumnKind
+#include "app/ColumnKinds.h"
 
 // The File view's column map: entry 0 is the number of shown columns, entry g + 1 the kind shown at grid
 // position g. The positions from the shown count on hold the hidden user columns.
@@ -35,7 +17,8 @@ class TColumnMap {
   TColumnMap();
 
   // The map of a stored list (its entry 0 is not used), positions beyond it empty. The shown count
-  // follows the layout (`singleRelay` 0: Single) and the five user column flags.
+  // follows the layout (`singleRelay` 0: Single) and the five user column flags: the visible user
+  // columns, the kinds the layout always shows and, in Multi, those of each relay (TColumnShown).
   static TColumnMap FromList(const std::vector<int>& list, const std::array<bool, 5>& userVisible,
                              int singleRelay);
   static int ShownCount(const std::array<bool, 5>& userVisible, int singleRelay);

@@ -1,7 +1,6 @@
 #include "app/CommandStates.h"
 
 #include <initializer_list>
-#include <utility>
 
 #include "receiver/MainPage.h"
 
@@ -29,16 +28,12 @@ TCommandSet EnabledCommands(const TCommandState& state) {
     Disable(set, {C::MenuCommSetup, C::MenuLogin, C::MenuPassChange, C::MenuUpload, C::MenuDownload});
   if (state.MonitoringMode)
     Disable(set, {C::MFile, C::MEdit, C::MCommunication, C::MenuCommSetup, C::MenuMonitor});
+  if (!state.ReceptionAddable) Disable(set, {C::BtnAdd});
+  if (!state.LoggedIn) Disable(set, {C::AddPopupMemory});
+  if (!state.DataFileOpen) Disable(set, {C::AddPopupUser});
 
   // A tool button is its menu item's, and monitoring mode closes all but Monitor's.
-  const std::pair<C, C> buttons[] = {
-      {C::ToolButtonNew, C::MenuNew},           {C::ToolButtonOpen, C::MenuOpen},
-      {C::ToolButtonSave, C::MenuSave},         {C::ToolButtonAdd, C::MenuAdd},
-      {C::ToolButtonEdit, C::MenuEdit},         {C::ToolButtonDelete, C::MenuDelete},
-      {C::ToolButtonLogin, C::MenuLogin},       {C::ToolButtonUpload, C::MenuUpload},
-      {C::ToolButtonDownload, C::MenuDownload}, {C::ToolButtonOnline, C::MenuOnline},
-      {C::ToolButtonMonitor, C::MenuMonitor}};
-  for (const auto& [button, item] : buttons)
+  for (const auto& [button, item] : kToolButtons)
     set[static_cast<int>(button)] =
         On(set, item) && !(state.MonitoringMode && button != C::ToolButtonMonitor);
   return set;

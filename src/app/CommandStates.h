@@ -2,9 +2,12 @@
 
 #include <array>
 
+#include "link/LinkHold.h"
+
 // The main window's commands whose enabled state follows the program's
-// state: menu items, the three menus that monitoring mode closes, and the
-// tool buttons.
+// state: menu items, the three menus that monitoring mode closes, the tool
+// buttons, the online panel's Add button and the pick items that need a
+// source to pick from.
 enum class TCommand {
   MenuNew,
   MenuOpen,
@@ -33,13 +36,31 @@ enum class TCommand {
   ToolButtonDownload,
   ToolButtonOnline,
   ToolButtonMonitor,
+  BtnAdd,
+  AddPopupMemory,
+  AddPopupUser,
+  Count  // not a command: the number of them
 };
-inline constexpr int kCommandCount = static_cast<int>(TCommand::ToolButtonMonitor) + 1;
+inline constexpr int kCommandCount = static_cast<int>(TCommand::Count);
 
-// Which communication commands a login, password, connection or transfer
-// command holds while it runs: all of them, or only the transfers (Upload,
-// Download, Online, Monitor).
-enum class TLinkHold { None, All, Transfers };
+// A tool button runs its menu item's command and follows its state.
+struct TToolButtonCommand {
+  TCommand Button;
+  TCommand Item;
+};
+inline constexpr std::array<TToolButtonCommand, 11> kToolButtons{{
+    {TCommand::ToolButtonNew, TCommand::MenuNew},
+    {TCommand::ToolButtonOpen, TCommand::MenuOpen},
+    {TCommand::ToolButtonSave, TCommand::MenuSave},
+    {TCommand::ToolButtonAdd, TCommand::MenuAdd},
+    {TCommand::ToolButtonEdit, TCommand::MenuEdit},
+    {TCommand::ToolButtonDelete, TCommand::MenuDelete},
+    {TCommand::ToolButtonLogin, TCommand::MenuLogin},
+    {TCommand::ToolButtonUpload, TCommand::MenuUpload},
+    {TCommand::ToolButtonDownload, TCommand::MenuDownload},
+    {TCommand::ToolButtonOnline, TCommand::MenuOnline},
+    {TCommand::ToolButtonMonitor, TCommand::MenuMonitor},
+}};
 
 // What the enabled commands follow.
 struct TCommandState {
@@ -51,6 +72,13 @@ struct TCommandState {
   bool OnlineBusy = false;
   // Monitoring mode: the messages panel is shown.
   bool MonitoringMode = false;
+  // The last reception can be added (BtnAdd), as online mode decided at the
+  // reception; an add that has ended and the pick window take it back.
+  bool ReceptionAddable = false;
+  // A receiver logged in and a data file open, as the Monitoring page's Add
+  // buttons found them when they opened the pick items.
+  bool LoggedIn = false;
+  bool DataFileOpen = false;
 };
 
 using TCommandSet = std::array<bool, kCommandCount>;

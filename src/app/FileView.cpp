@@ -4,21 +4,9 @@
 
 #include "app/ColumnSamples.h"
 #include "app/GridGeometry.h"
-#include "app/MemoryView.h"
 #include "platform/CodePage.h"
-#include "platform/StrUtils.h"
-#include "platform/Texts.h"
-#include "receiver/DataText.h"
-#include "receiver/RxFunkce.h"
-
-namespace kind = kvx::ColumnKind;
 
 namespace {
-
-// The output number of an output function or time kind, 0 for other kinds.
-int OutputOf(int k, int base) { return k > base && k <= base + kind::kMaxOutputs ? k - base : 0; }
-
-int HexKey(const QString& hex) { return kvx::HexToInt(hex).value_or(0); }
 
 template <class Key>
 std::vector<int> StableOrder(std::vector<std::pair<Key, int>>& keyed, bool up) {
@@ -38,84 +26,39 @@ int LastPosition(const TDevice& device, const TRecords& records) {
   return std::min<int>(device.Positions, static_cast<int>(records.size()) - 1);
 }
 
+// The number n of `kind` within its row's range, from 1.
+int NumberIn(const TColumnKindRow& row, int kind) { return kind - row.First + 1; }
+
 }  // namespace
 
 QStringList FileViewHeader(const TColumnMap& columnMap, const TUserColumnNames& userColumnNames,
                            const PopisType& languageTable) {
-  namespace txt = kvx::txt;
   QStringList header;
   for (int g = 0; g < columnMap.Count(); ++g) {
     const int k = columnMap.Kind(g);
-    QString text;
-    switch (k) {
-      case kind::kPosition: text = languageTable[txt::kColPosition]; break;
-      case kind::kSerial: text = languageTable[txt::kColSerial]; break;
-      case kind::kTxType: text = languageTable[txt::kEditTxTypeLabel]; break;
-      case kind::kButtons: text = languageTable[txt::kColButtons]; break;
-      case kind::kFunction: text = languageTable[txt::kColFunction]; break;
-      case kind::kChannels: text = languageTable[txt::kColChannels]; break;
-      case kind::kTime: text = languageTable[txt::kColTime]; break;
-      case kind::kData: text = QString::fromUtf16(kDataColumnHeader); break;
-      default:
-        if (k >= kind::kUserNumber && k <= kind::kUser4)
-          text = userColumnNames[k - kind::kUserNumber];
-        else if (const int n = OutputOf(k, kind::kOutputFunction))
-          text = languageTable[txt::kColOutputFunction] + QString::number(n);
-        else if (const int n = OutputOf(k, kind::kOutputTime))
-          text = languageTable[txt::kColOutputTime] + QString::number(n);
-    }
-    header << text;
+    const TColumnKindRow* row = FindColumnKind(k);
+    header << (row ? row->Caption(NumberIn(*row, k), userColumnNames, languageTable) : QString());
   }
   return header;
 }
 
 QString FileViewCellText(const TDevice& device, const TRxFnc& rxFunctions, const TData& record, int k) {
-  switch (k) {
-    case kind::kPosition: return QString::number(record.Position);
-    case kind::kSerial: return record.SerialPrefix + record.Serial;
-    case kind::kTxType: return record.TxType;
-    case kind::kButtons: return record.Buttons;
-    case kind::kFunction: return rxFunctions.GetFunctionText(record.Function);
-    case kind::kChannels: return rxFunctions.RelaysToText(record.Channels);
-    case kind::kTime:
-      return TimeCellText(rxFunctions, rxFunctions.GetFunctionText(record.Function),
-                          rxFunctions.GetTimeText(record.Time));
-    case kind::kUserNumber: return QString::number(record.UserID);
-    case kind::kData: return record.Data.size() >= 99 ? FormatDataText(record, device.Model) : QString();
-    default: break;
-  }
-  if (k >= kind::kUser1 && k <= kind::kUser4) return record.User[k - kind::kUser1];
-  if (const int n = OutputOf(k, kind::kOutputFunction); n && n <= device.Outputs)
-    return rxFunctions.GetRelayFunctionText(n, record.Function);
-  if (const int n = OutputOf(k, kind::kOutputTime); n && n <= device.Outputs)
-    return TimeCellText(rxFunctions, rxFunctions.GetRelayFunctionText(n, record.Function),
-                        rxFunctions.GetRelayTimeText(n, record.Time));
-  return QString();
+  const TColumnKindRow* row = FindColumnKind(k);
+  return row ? row->Cell(device, rxFunctions, record, NumberIn(*row, k)) : QString();
 }
 
 bool SortsByNumber(int k) {
-  return k == kind::kPosition || k == kind::kSerial || k == kind::kTime || k == kind::kUserNumber;
+  const TColumnKindRow* row = FindColumnKind(k);
+  return row && row->SortNumber;
 }
 
 TFileSortKey FileViewSortKey(const TDevice& device, const TRxFnc& rxFunctions, const TData& record, int k) {
-  switch (k) {
-    case kind::kPosition: return {record.Position, {}};
-    case kind::kSerial: return {HexKey(record.Serial), {}};
-    case kind::kTime: return {HexKey(record.Time), {}};
-    case kind::kUserNumber: return {record.UserID, {}};
-    case kind::kData: return {};
-    default: break;
-  }
-  QString text;
-  if (const int n = OutputOf(k, kind::kOutputTime)) {
-    // The output times sort by the function named "Timer", whatever the table's timed function is.
-    if (n <= device.Outputs)
-      text = rxFunctions.GetRelayFunctionText(n, record.Function) == QLatin1String("Timer")
-                 ? rxFunctions.GetRelayTimeText(n, record.Time)
-                 : QStringLiteral("-");
-  } else {
-    text = FileViewCellText(device, rxFunctions, record, k);
-  }
+  const TColumnKindRow* row = FindColumnKind(k);
+  if (!row) return {};
+  if (row->SortNumber) return {row->SortNumber(record), {}};
+  const int n = NumberIn(*row, k);
+  const QString text = row->SortText ? row->SortText(device, rxFunctions, record, n)
+                                     : row->Cell(device, rxFunctions, record, n);
   return {0, kvx::CodePage::FromUnicode(text)};
 }
 

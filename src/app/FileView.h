@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <vector>
 
 #include "app/ColumnMap.h"
@@ -13,9 +12,6 @@
 #include "receiver/Device.h"
 
 class TRxFnc;
-
-// The captions of the user number column and the four user text columns.
-using TUserColumnNames = std::array<QString, 5>;
 
 // The File view: the header of the shown columns, then one row per stored record in sort order. Every
 // row holds the cells of all 60 map positions, so a hidden column keeps its texts for Find; the shown
@@ -28,8 +24,8 @@ QStringList FileViewHeader(const TColumnMap& columnMap, const TUserColumnNames& 
                            const PopisType& languageTable);
 QString FileViewCellText(const TDevice& device, const TRxFnc& rxFunctions, const TData& record, int kind);
 
-// A record's sort value in a column of `kind`: a number for the position, serial, time and user number
-// kinds, the text's code-page bytes for all others.
+// A record's sort value in a column of `kind`: a number for the kinds that sort by number (the position,
+// serial, time and user number), the sort text's code-page bytes for all others (ColumnKinds.h).
 struct TFileSortKey {
   int Number = 0;
   QByteArray Text;

@@ -12,11 +12,15 @@ namespace txt = kvx::txt;
 
 namespace {
 
-// The kinds of the File view's items 1 to 7.
-constexpr std::array<int, 7> kFileItemKinds{kvx::ColumnKind::kPosition,   kvx::ColumnKind::kSerial,
-                                            kvx::ColumnKind::kUserNumber, kvx::ColumnKind::kUser1,
-                                            kvx::ColumnKind::kUser1 + 1,  kvx::ColumnKind::kUser1 + 2,
-                                            kvx::ColumnKind::kUser4};
+// The kind of the File view's item `item` (1 and on): the findable kinds in kind order; -1 beyond them.
+int FileItemKind(int item) {
+  for (const TColumnKindRow& row : ColumnKindRows()) {
+    if (!row.Findable) continue;
+    if (item <= row.Last - row.First + 1) return row.First + item - 1;
+    item -= row.Last - row.First + 1;
+  }
+  return -1;
+}
 
 bool Matches(const QStringList& cells, int column, const QString& text) {
   return column >= 0 && column < cells.size() && cells[column].contains(text, Qt::CaseSensitive);
@@ -67,8 +71,8 @@ std::optional<int> FindItemColumn(kvx::MainPage page, int item, const TColumnMap
       if (item == kFindSerialItem) return kMemorySerialColumn;
       return std::nullopt;
     case kvx::kUserPage: {
-      if (item > static_cast<int>(kFileItemKinds.size())) return std::nullopt;
-      const int g = columnMap.LastPosition(kFileItemKinds[item - 1]);
+      const int kind = FileItemKind(item);
+      const int g = kind < 0 ? -1 : columnMap.LastPosition(kind);
       if (g < 0) return std::nullopt;
       return g;
     }

@@ -42,9 +42,8 @@ std::vector<TExportCell> MemoryExportCells(int columnCount) {
 std::vector<TExportCell> FileExportCells(const TColumnMap& columnMap, int columnCount) {
   std::vector<TExportCell> cells(std::max(columnCount, 0), TExportCell::Text);
   for (int j = 0; j < columnCount; ++j) {
-    const int kind = columnMap.Kind(j);
-    if (kind == kvx::ColumnKind::kPosition || kind == kvx::ColumnKind::kUserNumber)
-      cells[j] = TExportCell::Number;
+    const TColumnKindRow* row = FindColumnKind(columnMap.Kind(j));
+    if (row && row->ExportsNumber) cells[j] = TExportCell::Number;
   }
   return cells;
 }

@@ -11,7 +11,8 @@ namespace kvx {
 class IniFile;
 }
 
-// The default column maps of the File view.
+// The default column maps of the File view (entry 0 is not read): the user columns, then the kinds the
+// layout shows (TColumnShown, app/ColumnKinds.h), in Multi one output function and time per relay.
 inline constexpr char kDefaultUserSingle[] = "12,7,8,9,10,11,0,1,2,3,4,5,6,15,";
 inline constexpr char kDefaultUserMulti[] =
     "11,7,8,9,10,11,0,1,2,3,15,21,41,22,42,23,43,24,44,25,45,26,46,27,47,28,48,29,49,30,50,31,51,32,52,33,53,"

@@ -470,17 +470,6 @@ bool TKomunikace::JeEcho(std::uint8_t& byte) {
   return false;
 }
 
-void TKomunikace::DiscardInput() {
-  if (serial_)
-    serial_->PurgeInput();
-  else
-    rxBuffer_.Clear();
-}
-
-void TKomunikace::DiscardOutput() {
-  if (serial_) serial_->PurgeOutput();
-}
-
 bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, int wanted) {
   bool watchInput = true;
   for (;;) {

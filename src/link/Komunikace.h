@@ -222,8 +222,6 @@ class TKomunikace : public QObject, public TLinkSettings {
   // deadline; true when the port signalled input.
   bool GuiWait(Clock::time_point deadline, bool watchInput);
   void Pause(int ms);
-  void DiscardInput();
-  void DiscardOutput();
   // The ':' and then `count` reply characters; `drop` skips 'U' and 'R'.
   int ReadReply(QByteArray& reply, qsizetype count, bool drop, int following = 0);
 

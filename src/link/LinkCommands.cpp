@@ -102,7 +102,7 @@ void TLinkCommands::Login() {
   }
   if (ws_.Online) shell_.StopOnline();
   Scope scope(*this);
-  shell_.DisableCommCommands(0);
+  shell_.DisableCommCommands(TLinkHold::All);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (!rx_.Init()) return;
   QString password = rx_.LoginDevice.Password;
@@ -178,7 +178,7 @@ bool TLinkCommands::PassChange() {
   Scope scope(*this);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (wasOnline) shell_.StopOnline();
-  shell_.DisableCommCommands(0);
+  shell_.DisableCommCommands(TLinkHold::All);
   const bool loggedIn = ws_.LoggedIn;
   if (loggedIn) {
     if (!link_.Connected && !link_.Otevri()) return false;
@@ -222,7 +222,7 @@ bool TLinkCommands::Download() {
   if (wasOnline) shell_.StopOnline();
   Scope scope(*this);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
-  shell_.DisableCommCommands(0);
+  shell_.DisableCommCommands(TLinkHold::All);
   if (!link_.Connected && !link_.Otevri()) return false;
   if (!rx_.OverHeslo()) {
     LogoutAsking();
@@ -286,7 +286,7 @@ bool TLinkCommands::Upload() {
   const bool wasOnline = ws_.Online;
   if (wasOnline) shell_.StopOnline();
   Scope scope(*this);
-  shell_.DisableCommCommands(0);
+  shell_.DisableCommCommands(TLinkHold::All);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (!link_.Connected && !link_.Otevri()) return false;
   kvx::DataContext ctx = Context();

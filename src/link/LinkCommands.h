@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "link/Kom.h"
+#include "link/LinkHold.h"
 #include "link/PasswordChecks.h"
 #include "receiver/DataContext.h"
 #include "receiver/MainPage.h"
@@ -33,7 +34,7 @@ class TLinkShell {
   // The progress window of the transfers, with its line above the bar.
   virtual TProgressWindow& CommForm(const QString& label) = 0;
   virtual void EnableCommCommands() = 0;
-  virtual void DisableCommCommands(int mode) = 0;
+  virtual void DisableCommCommands(TLinkHold hold) = 0;
   // The look of Login: logged in or out.
   virtual void ShowLoginState(bool loggedIn) = 0;
   // Stores the Memory view's widths, hides it and empties it.

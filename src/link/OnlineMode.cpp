@@ -81,7 +81,7 @@ void TOnlineMode::MenuOnlineClick() {
     kvx::ShowError(t[kvx::txt::kOnlineNotSupported]);
     return;
   }
-  window_.DisableCommCommands(0);
+  window_.DisableCommCommands(TLinkHold::All);
   {
     TKomunikace::Guard guard(link_);
     if ((!link_.Connected && !link_.Otevri()) || !rx_.OverHeslo()) {
@@ -144,7 +144,7 @@ void TOnlineMode::OnLineTimerTimer() {
     return;
   }
   busy_.emplace(link_);
-  window_.DisableCommCommands(0);
+  window_.DisableCommCommands(TLinkHold::All);
   SetState(TState::Reading);
   if (rx_.Kom) rx_.Kom->StopCommand();
   reads_ = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "link/Komunikace.h"
+#include "link/LinkHold.h"
 #include "link/OnlineReception.h"
 
 class QTimer;
@@ -27,7 +28,7 @@ class TOnlineWindow {
   // The login command; the workspace says whether a receiver is logged in after it.
   virtual void MenuLoginClick() = 0;
   // The communication commands, also around the handling of a reception.
-  virtual void DisableCommCommands(int mode) = 0;
+  virtual void DisableCommCommands(TLinkHold hold) = 0;
   virtual void EnableCommCommands() = 0;
   // MenuOnline and ToolButtonOnline, on or off.
   virtual void ShowOnlineLook(bool online) = 0;

@@ -130,13 +130,9 @@ class TCustomAsyncSocket : public QObject {
   void SetKeepAliveTime(int Value) { keep_alive_time_ = Value; }
   int KeepAliveInterval() const { return keep_alive_interval_; }
   void SetKeepAliveInterval(int Value) { keep_alive_interval_ = Value; }
-  bool Paused() const { return paused_; }
   kvs_socket_t HSocket() const { return SocketHandle.load(); }
-  QThread* OwnerThread() const { return ThreadId; }
   bool QueueIsDrained() const { return QueueDrained.load(); }
   int SendChunkSize() const { return send_chunk_size_; }
-  int SndBufSize() const { return snd_buf_size_; }
-  int RcvBufSize() const { return rcv_buf_size_; }
   long SelectedEvents() const { return SelectEvents; }
   bool QuitSeen() const { return quit_seen_; }
   kvs_socket_t AcceptedSocket() const { return AcceptedHandle; }

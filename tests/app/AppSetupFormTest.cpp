@@ -260,6 +260,17 @@ TEST_F(AppSetupFormTest, ACaptionLeftEmptyTakesItsDefaultAndRenamesItsSortItem) 
   EXPECT_EQ(form.Values.SortCol, 3);
 }
 
+TEST_F(AppSetupFormTest, EachCaptionEditLeftEmptyTakesItsOwnDefault) {
+  Show(SampleValues());
+  const char* edits[] = {"UserIDEdit", "User1Edit", "User2Edit", "User3Edit", "User4Edit"};
+  for (int k = 0; k < 5; ++k) {
+    auto* edit = Get<QLineEdit>(edits[k]);
+    edit->clear();
+    emit edit->editingFinished();
+    EXPECT_EQ(edit->text(), QString("T%1").arg(153 + k)) << edits[k];
+  }
+}
+
 TEST_F(AppSetupFormTest, VisibilitySortAndLevels) {
   Show(SampleValues());
   Click("VisibleBox2");

@@ -30,6 +30,7 @@ struct ParseCase {
   QString text;
   std::vector<int> list;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseColumnListTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -52,6 +53,7 @@ struct BuildCase {
   int count;
   std::vector<int> first;  // kinds at the first positions
 };
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
 
 class ColumnMapBuildTest : public ::testing::TestWithParam<BuildCase> {};
 
@@ -114,6 +116,7 @@ struct MoveCase {
   int to;
   std::vector<int> kinds;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class ColumnMapMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
@@ -139,6 +142,7 @@ struct FollowCase {
   int to;
   int after;
 };
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
 
 class FollowColumnMoveTest : public ::testing::TestWithParam<FollowCase> {};
 
@@ -196,6 +200,7 @@ struct ClickCase {
   int column;
   TSortPair after;
 };
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
 class ClickSortTest : public ::testing::TestWithParam<ClickCase> {};
 

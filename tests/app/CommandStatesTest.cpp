@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "CommandNames.h"
 #include "app/CommandStates.h"
 #include "receiver/MainPage.h"
 
@@ -41,9 +42,13 @@ constexpr std::initializer_list<C> kTransfers = {
     C::MenuUpload,       C::MenuDownload,       C::MenuOnline,       C::MenuMonitor,
     C::ToolButtonUpload, C::ToolButtonDownload, C::ToolButtonOnline, C::ToolButtonMonitor};
 
+// What needs a source: a reception to add, a login, a data file. None of the rows below gives one.
+constexpr std::initializer_list<C> kSourced = {C::BtnAdd, C::AddPopupMemory, C::AddPopupUser};
+
 TCommandSet AllBut(std::initializer_list<std::initializer_list<C>> disabled) {
   TCommandSet set;
   set.fill(true);
+  for (C c : kSourced) set[static_cast<int>(c)] = false;
   for (const auto& group : disabled)
     for (C c : group) set[static_cast<int>(c)] = false;
   return set;
@@ -80,7 +85,39 @@ TEST(CommandStates, EveryCommandFollowsTheState) {
   };
   for (const Row& r : rows) {
     const TCommandSet got = EnabledCommands(r.state);
-    for (int c = 0; c < kCommandCount; ++c) EXPECT_EQ(got[c], r.enabled[c]) << r.name << ", command " << c;
+    for (int c = 0; c < kCommandCount; ++c)
+      EXPECT_EQ(got[c], r.enabled[c]) << r.name << ", " << kCommandNames[c];
+  }
+}
+
+// Each of them follows its own source alone, whatever else holds the commands, and changes no other.
+TEST(CommandStates, TheAddButtonAndThePickItemsFollowTheirSources) {
+  struct Row {
+    const char* name;
+    TCommandState state;
+    std::initializer_list<C> on;
+  };
+  const Row rows[] = {
+      {"a reception to add", {.ReceptionAddable = true}, {C::BtnAdd}},
+      {"logged in", {.LoggedIn = true}, {C::AddPopupMemory}},
+      {"a data file open", {.DataFileOpen = true}, {C::AddPopupUser}},
+      {"all three under a link command in monitoring mode",
+       {.LinkCommand = TLinkHold::All,
+        .OnlineBusy = true,
+        .MonitoringMode = true,
+        .ReceptionAddable = true,
+        .LoggedIn = true,
+        .DataFileOpen = true},
+       kSourced},
+  };
+  for (const Row& r : rows) {
+    TCommandState without = r.state;
+    without.ReceptionAddable = without.LoggedIn = without.DataFileOpen = false;
+    TCommandSet expected = EnabledCommands(without);
+    for (C c : r.on) expected[static_cast<int>(c)] = true;
+    const TCommandSet got = EnabledCommands(r.state);
+    for (int c = 0; c < kCommandCount; ++c)
+      EXPECT_EQ(got[c], expected[c]) << r.name << ", " << kCommandNames[c];
   }
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ViewsWorld.h"
 #include "app/FileView.h"
+#include "app/GridExport.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -72,6 +75,7 @@ struct OrderCase {
   bool up;
   std::vector<int> order;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class FileViewOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
@@ -134,6 +138,7 @@ struct ReselectCase {
   std::vector<int> positions;
   int row;
 };
+void PrintTo(const ReselectCase& c, std::ostream* os) { *os << c.name; }
 
 class ReselectTest : public ::testing::TestWithParam<ReselectCase> {};
 
@@ -155,5 +160,74 @@ INSTANTIATE_TEST_SUITE_P(EditAndDelete, ReselectTest,
                                            ReselectCase{"LastRecordDeleted", 2, 4, {0}, 1},
                                            ReselectCase{"BlankRowBefore", 1, 0, {3}, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// What a kind of column shows of one record, how it sorts and how the export writes it.
+struct KindCase {
+  int kind;
+  QString header;
+  QString cell;
+  std::optional<int> number;  // the sort key of a kind that sorts by number
+  QString sortText;           // else the sort text
+  bool exportNumber;
+};
+
+// Every kind from 0 to 100 against one record: the kinds of the cases, and all others without a header,
+// a cell or a sort text. The receiver has two outputs; its function table gives every output "Timer".
+TEST(FileViewKinds, EveryKindsHeaderCellSortKeyAndExportCell) {
+  const TDevice device = Device("MK1LOGA2", 5, 2);
+  const TRxFnc functions = Functions(1);
+  TRecords records = Records(5, {{4, "x0", "0001F", "02", "000A0014", 12, "first"}});
+  TData& record = records[4];
+  record.TxType = "TX4";
+  record.User[3] = "fourth";
+  record.Data = QString(100, u'4');
+  const KindCase cases[] = {
+      {0, "T27", "4", 4, "", true},
+      {1, "T28", "x00001F", 0x1F, "", false},
+      {2, "T54", "TX4", {}, "TX4", false},
+      {3, "T29", "3", {}, "3", false},
+      {4, "T150", "?", {}, "?", false},
+      {5, "T151", "1, 2", {}, "1, 2", false},
+      {6, "T152", "-", 0xA0014, "", false},
+      {7, "U0", "12", 12, "", true},
+      {8, "U1", "first", {}, "first", false},
+      {9, "U2", "second 4", {}, "second 4", false},
+      {10, "U3", "", {}, "", false},
+      {11, "U4", "fourth", {}, "fourth", false},
+      {15, "RS-232", QString(43, u'D'), {}, "", false},
+      {21, "T311", "Timer", {}, "Timer", false},
+      {22, "T312", "Timer", {}, "Timer", false},
+      {23, "T313", "", {}, "", false},
+      {40, "T3120", "", {}, "", false},
+      {41, "T321", "0:01,0", {}, "0:01,0", false},
+      {42, "T322", "0:02,0", {}, "0:02,0", false},
+      {43, "T323", "", {}, "", false},
+      {60, "T3220", "", {}, "", false},
+  };
+  for (int kind = 0; kind <= 100; ++kind) {
+    KindCase expected{kind, "", "", {}, "", false};
+    for (const KindCase& c : cases)
+      if (c.kind == kind) expected = c;
+    SCOPED_TRACE(kind);
+    TColumnMap map = TColumnMap::FromList({0, kind}, kAllShown, 0);
+    map.SetCount(1);
+    const QString outputNumber = QString::number(kind > 40 ? kind - 40 : kind - 20);
+    if (kind > 20 && kind <= 60 && expected.header.isEmpty())
+      expected.header = (kind > 40 ? "T32" : "T31") + outputNumber;
+    EXPECT_EQ(FileViewHeader(map, kUserNames, Language()), QStringList{expected.header});
+    EXPECT_EQ(FileViewCellText(device, functions, record, kind), expected.cell);
+    const TFileSortKey key = FileViewSortKey(device, functions, record, kind);
+    EXPECT_EQ(SortsByNumber(kind), expected.number.has_value());
+    if (expected.number)
+      EXPECT_EQ(key.Number, *expected.number);
+    else
+      EXPECT_EQ(key.Text, kvx::CodePage::FromUnicode(expected.sortText));
+    EXPECT_EQ(FileExportCells(map, 1)[0] == TExportCell::Number, expected.exportNumber);
+  }
+}
 
 }  // namespace

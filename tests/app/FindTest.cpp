@@ -132,6 +132,7 @@ struct ItemCase {
   std::array<bool, 5> shown;
   std::vector<std::optional<int>> columns;  // items 1 to 7
 };
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
 
 class FindItemColumnTest : public ::testing::TestWithParam<ItemCase> {};
 

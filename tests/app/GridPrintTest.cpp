@@ -28,6 +28,7 @@ struct ColumnCase {
   int pageWidth;
   Widths widths;
 };
+void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
 
 const TPrintColumnRule kFixed{};
 const TPrintColumnRule kFlexible{0, 0, true};
@@ -138,6 +139,7 @@ struct PagesCase {
   int pageHeight;
   std::vector<TPrintPage> pages;
 };
+void PrintTo(const PagesCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintPagesTest : public ::testing::TestWithParam<PagesCase> {};
 

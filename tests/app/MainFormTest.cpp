@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 
+#include "CommandNames.h"
 #include "ShellWorld.h"
 #include "app/CommandStates.h"
 #include "app/forms/MonitorPageController.h"
@@ -165,62 +166,40 @@ TEST(MainForm, TheStatusFollowsTheState) {
   EXPECT_FALSE(Child<QToolButton>(f, "ToolButtonDelete")->isEnabled());
 }
 
-// Each command's control: a menu item, a menu's title item or a tool button.
-QWidget* ToolButton(TMainForm& f, const char* name) { return Child<QToolButton>(f, name); }
+// Each command's control, by its name: a menu's title item, a tool button or the online panel's Add
+// button, a menu item of the window or a pick item.
+bool ControlEnabled(TMainForm& f, const char* name) {
+  if (auto* menu = f.findChild<QMenu*>(name)) return menu->menuAction()->isEnabled();
+  if (auto* button = f.findChild<QAbstractButton*>(name)) return button->isEnabled();
+  auto* item = f.findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+  if (!item) item = Child<QAction>(f, name);
+  return item->isEnabled();
+}
 
 TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
   WindowWorld w;
   w.Start();
   TMainForm& f = w.Form();
-  const auto item = [&f](const char* name) {
-    return f.findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
-  };
   // Shown, so that the Monitor item reports its own state.
-  item("MenuMonitor")->setVisible(true);
-  const auto menu = [&f](const char* name) { return Child<QMenu>(f, name)->menuAction(); };
-  const std::function<bool()> controls[kCommandCount] = {
-      [&] { return item("MenuNew")->isEnabled(); },
-      [&] { return item("MenuOpen")->isEnabled(); },
-      [&] { return item("MenuSave")->isEnabled(); },
-      [&] { return item("MenuAdd")->isEnabled(); },
-      [&] { return item("MenuEdit")->isEnabled(); },
-      [&] { return item("MenuDelete")->isEnabled(); },
-      [&] { return item("MenuCommSetup")->isEnabled(); },
-      [&] { return item("MenuLogin")->isEnabled(); },
-      [&] { return item("MenuPassChange")->isEnabled(); },
-      [&] { return item("MenuUpload")->isEnabled(); },
-      [&] { return item("MenuDownload")->isEnabled(); },
-      [&] { return item("MenuOnline")->isEnabled(); },
-      [&] { return item("MenuMonitor")->isEnabled(); },
-      [&] { return menu("MFile")->isEnabled(); },
-      [&] { return menu("MEdit")->isEnabled(); },
-      [&] { return menu("MCommunication")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonNew")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonOpen")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonSave")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonAdd")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonEdit")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonDelete")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonLogin")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonUpload")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonDownload")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonOnline")->isEnabled(); },
-      [&] { return ToolButton(f, "ToolButtonMonitor")->isEnabled(); },
-  };
+  f.findChild<QAction*>("MenuMonitor", Qt::FindDirectChildrenOnly)->setVisible(true);
   const auto expect = [&](const char* step, const TCommandState& state) {
     EXPECT_EQ(f.CommandState().Editing, state.Editing) << step;
     EXPECT_EQ(f.CommandState().LinkCommand, state.LinkCommand) << step;
     EXPECT_EQ(f.CommandState().OnlineBusy, state.OnlineBusy) << step;
     EXPECT_EQ(f.CommandState().MonitoringMode, state.MonitoringMode) << step;
+    EXPECT_EQ(f.CommandState().ReceptionAddable, state.ReceptionAddable) << step;
+    EXPECT_EQ(f.CommandState().LoggedIn, state.LoggedIn) << step;
+    EXPECT_EQ(f.CommandState().DataFileOpen, state.DataFileOpen) << step;
     const TCommandSet enabled = EnabledCommands(state);
-    for (int c = 0; c < kCommandCount; ++c) EXPECT_EQ(controls[c](), enabled[c]) << step << ", command " << c;
+    for (int c = 0; c < kCommandCount; ++c)
+      EXPECT_EQ(ControlEnabled(f, kCommandNames[c]), enabled[c]) << step << ", " << kCommandNames[c];
   };
   // Memory page, nobody logged in: the status refresh disables the edit commands.
   expect("start", {});
-  f.DisableCommCommands(0);
+  f.DisableCommCommands(TLinkHold::All);
   expect("a link command runs", {.LinkCommand = TLinkHold::All});
   f.EnableCommCommands();
-  f.Online().DisableCommCommands(0);
+  f.Online().DisableCommCommands(TLinkHold::All);
   expect("online mode reads", {.OnlineBusy = true});
   f.MonitorPage().ShowMessagesPanel(true);
   expect("monitoring mode during the read", {.OnlineBusy = true, .MonitoringMode = true});
@@ -232,6 +211,13 @@ TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
   f.MonitorPage().ShowMessagesPanel(false);
   QCoreApplication::processEvents();
   expect("monitoring mode left on the Monitoring page", {.Editing = true});
+  kvx::TReceptionOutcome reception;
+  reception.AddEnabled = true;
+  f.Online().ShowReception(reception);
+  expect("a reception to add", {.Editing = true, .ReceptionAddable = true});
+  reception.AddEnabled = false;
+  f.Online().ShowReception(reception);
+  expect("a reception already stored", {.Editing = true});
 }
 
 TEST(MainForm, ACaptionEndingInAStarSurvivesTheMarker) {

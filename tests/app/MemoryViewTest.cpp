@@ -17,6 +17,7 @@ struct MemoryCase {
   std::vector<QStringList> cells;
   std::vector<int> positions;
 };
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
 // Times: 0032 is 5 s, 000A 1 s, 0014 2 s, 001E 3 s, 0028 4 s.
 const std::vector<RecordSpec> kSingle{{1, "x0", "12345", "02", "0032", 0, "first"},

@@ -198,7 +198,12 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   w.Start();
   w.Form().ShowPage(kvx::kMonitorPage);
   w.SetMessages({Msg("Door", {})});
+  // The pick items offer what there is to pick from: here a data file, no login.
+  w.Ws().DataFileOpen = true;
   Child<QPushButton>(w.Form(), "AddActiveButton")->click();
+  EXPECT_FALSE(Child<QAction>(w.Form(), "AddPopupMemory")->isEnabled());
+  EXPECT_TRUE(Child<QAction>(w.Form(), "AddPopupUser")->isEnabled());
+  w.Ws().DataFileOpen = false;
   Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
   // Showing the History page reads the history, newest first.
   kvx::WriteTextFile(w.Path("History.dat"),

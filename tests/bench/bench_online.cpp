@@ -48,7 +48,7 @@ int Seconds() {
 class NoWindow : public TOnlineWindow {
  public:
   void MenuLoginClick() override {}
-  void DisableCommCommands(int) override {}
+  void DisableCommCommands(TLinkHold) override {}
   void EnableCommCommands() override {}
   void ShowOnlineLook(bool) override {}
   TProgressWindow* ShowRetryWindow(const QString&) override { return nullptr; }

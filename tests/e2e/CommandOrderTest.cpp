@@ -59,6 +59,7 @@ struct KeepCase {
   bool commandLine;
   LoginBy login;
 };
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginKeepsTheOpenFile : public testing::TestWithParam<KeepCase> {};
 
@@ -105,6 +106,7 @@ struct SaveCase {
   const char* name;
   SaveBy by;
 };
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveAfterLogin : public testing::TestWithParam<SaveCase> {};
 
@@ -324,6 +326,7 @@ struct DropCase {
   DropBy by;
   int answer;
 };
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 class MemoryEditsWithoutAFile : public testing::TestWithParam<DropCase> {};
 

@@ -11,6 +11,7 @@ struct ChecksumCase {
   const char* line;
   const char* checksum;
 };
+void PrintTo(const ChecksumCase& c, std::ostream* os) { *os << c.line; }
 
 class ChecksumTest : public testing::TestWithParam<ChecksumCase> {};
 

@@ -107,6 +107,7 @@ struct LoginCase {
   int prompts = 0;
   QStringList messages{};
 };
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginTable : public testing::TestWithParam<LoginCase> {};
 
@@ -242,6 +243,7 @@ struct PassCase {
   std::string passwordAfter;  // the receiver's afterwards
   QStringList messages{};
 };
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 
 class PassChangeTable : public testing::TestWithParam<PassCase> {};
 
@@ -507,11 +509,14 @@ struct TransferCase {
   Outcome outcome;
 };
 
-std::string TransferName(const testing::TestParamInfo<TransferCase>& info) {
-  const TransferCase& c = info.param;
+std::string TransferCaseName(const TransferCase& c) {
   const char* outcome[] = {"Success", "Failure", "Cancel"};
   return std::string(c.upload ? "Upload" : "Download") + (c.onlineBefore ? "Online" : "Offline") +
          outcome[static_cast<int>(c.outcome)];
+}
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << TransferCaseName(c); }
+std::string TransferName(const testing::TestParamInfo<TransferCase>& info) {
+  return TransferCaseName(info.param);
 }
 
 class TransferTable : public testing::TestWithParam<TransferCase> {};

@@ -115,8 +115,8 @@ class ScriptShell : public TLinkShell {
     return progress;
   }
   void EnableCommCommands() override { commEnabled = true; }
-  void DisableCommCommands(int mode) override {
-    calls << QStringLiteral("Disable %1").arg(mode);
+  void DisableCommCommands(TLinkHold hold) override {
+    calls << (hold == TLinkHold::All ? QStringLiteral("Disable all") : QStringLiteral("Disable transfers"));
     commEnabled = false;
   }
   void ShowLoginState(bool loggedIn) override { calls << (loggedIn ? "LoginLook in" : "LoginLook out"); }

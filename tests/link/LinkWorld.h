@@ -38,6 +38,7 @@ inline const char* ViaName(Via via) {
   }
   return "?";
 }
+inline void PrintTo(Via via, std::ostream* os) { *os << ViaName(via); }
 
 inline const PopisType& UsTable() {
   static const PopisType table = [] {

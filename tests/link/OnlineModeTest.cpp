@@ -93,7 +93,7 @@ class OnlineWorld : public kvx::test::LinkWorld, public TOnlineWindow {
 
   // TOnlineWindow
   void MenuLoginClick() override { log << QStringLiteral("login"); }
-  void DisableCommCommands(int) override {
+  void DisableCommCommands(TLinkHold) override {
     log << QStringLiteral("disable");
     commandsEnabled = false;
   }

@@ -72,6 +72,7 @@ struct BadBlockCase {
   std::string model;
   std::vector<int> texts;  // joined by " - "
 };
+void PrintTo(const BadBlockCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadInfoRefusesTest : public testing::TestWithParam<BadBlockCase> {};
 

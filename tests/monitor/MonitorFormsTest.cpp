@@ -356,6 +356,22 @@ TEST(MessageWindows, SizeStaysWithinItsLimits) {
   }
 }
 
+TEST(MessageWindows, EveryPaintingMakesTheTextAsWideAsTheWindow) {
+  TMonitorMessageForm f;
+  TMessageWindowLook look;
+  look.Text = "Gate open";
+  look.Style = SchemeStyle(4);
+  f.Setup(look, "Sans", QImage());
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  auto* label = Child<QLabel>(f, "TextLabel");
+  ASSERT_EQ(label->width(), f.contentsRect().width());
+  // Whatever narrowed the text since, the next painting widens it again.
+  label->resize(40, label->height());
+  f.repaint();
+  EXPECT_EQ(label->width(), f.contentsRect().width());
+}
+
 TEST(MessageWindows, CloseBoxHidesTheWindowAndTheMessageStaysActive) {
   WindowWorld w;
   w.Add("Door open", 1, true);

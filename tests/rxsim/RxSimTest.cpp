@@ -65,6 +65,7 @@ const std::string kInfoRequest = ":050000010F000F0F00CD\r\n";
 const std::string kInfoData = "10001FFF0F100F200F30000000000000";
 
 enum class Via { Pty, Tcp };
+void PrintTo(Via via, std::ostream* os) { *os << (via == Via::Pty ? "Pty" : "Tcp"); }
 
 class RxSimLink : public ::testing::TestWithParam<Via> {
  protected:

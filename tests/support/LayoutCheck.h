@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <ostream>
 
 #include "platform/PopisType.h"
 
@@ -16,6 +17,7 @@ PopisType ShippedTexts();
 // The fonts the windows are looked at with: the platform's default and a larger one.
 enum class TFontSize { Default, Large };
 const char* FontSizeName(TFontSize size);
+inline void PrintTo(TFontSize size, std::ostream* os) { *os << FontSizeName(size); }
 
 // Sets the application font for its lifetime; windows made meanwhile take it.
 class ScopedAppFont {

@@ -142,10 +142,13 @@ TAppSetupForm::TAppSetupForm(const PopisType& languageTable, QWidget* parent)
 
   connect(ui_->OKButton, &QPushButton::clicked, this, &TAppSetupForm::OKButtonClick);
   connect(ui_->CancelButton, &QPushButton::clicked, this, &TAppSetupForm::reject);
-  const QLineEdit* edits[5] = {ui_->UserIDEdit, ui_->User1Edit, ui_->User2Edit, ui_->User3Edit,
-                               ui_->User4Edit};
-  for (int k = 0; k < 5; ++k)
-    connect(edits[k], &QLineEdit::editingFinished, this, [this, k] { UserEditExit(k); });
+  const std::pair<QLineEdit*, void (TAppSetupForm::*)()> userEdits[] = {
+      {ui_->UserIDEdit, &TAppSetupForm::UserIDEditExit},
+      {ui_->User1Edit, &TAppSetupForm::User1EditExit},
+      {ui_->User2Edit, &TAppSetupForm::User2EditExit},
+      {ui_->User3Edit, &TAppSetupForm::User3EditExit},
+      {ui_->User4Edit, &TAppSetupForm::User4EditExit}};
+  for (const auto& [edit, handler] : userEdits) connect(edit, &QLineEdit::editingFinished, this, handler);
   connect(ui_->MonitorFontCombo, &QComboBox::activated, this, &TAppSetupForm::MonitorFontComboChange);
   connect(ui_->WelcomeBox, &QCheckBox::clicked, this, &TAppSetupForm::WelcomeBoxClick);
   connect(ui_->DownloadBox, &QCheckBox::clicked, this, &TAppSetupForm::DownloadBoxClick);

@@ -54,7 +54,6 @@ class TAppSetupForm : public QDialog {
 
   void FormShow();
   void OKButtonClick();
-  void UserEditExit(int k);
   void UserIDEditExit() { UserEditExit(0); }
   void User1EditExit() { UserEditExit(1); }
   void User2EditExit() { UserEditExit(2); }
@@ -76,6 +75,8 @@ class TAppSetupForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Leaving the caption edit of user column k (0 the user number).
+  void UserEditExit(int k);
   void Refuse(const kvx::TRefusal& refusal);
   void ChooseFile(bool data);
 

@@ -148,7 +148,7 @@ void TDataCommands::BtnAddClick() {
   const QString buttons = ui_.EditLastBtn->text();
   bool keepEnabled = true;
   OnRecords([&](kvx::TRecordCommands& r) { keepEnabled = r.BtnAddClick(tx, buttons); });
-  if (!keepEnabled) ui_.BtnAdd->setEnabled(false);
+  if (!keepEnabled) form_.ChangeCommandState([](TCommandState& s) { s.ReceptionAddable = false; });
 }
 
 void TDataCommands::RefreshViews() { form_.RefreshViews(); }

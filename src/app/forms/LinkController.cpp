@@ -85,9 +85,8 @@ void TLinkController::EnableCommCommands() {
     if (auto* b = qobject_cast<QToolButton*>(ui_.ToolBar1->widgetForAction(a))) b->setDown(false);
 }
 
-void TLinkController::DisableCommCommands(int mode) {
-  form_.ChangeCommandState(
-      [mode](TCommandState& s) { s.LinkCommand = mode == 0 ? TLinkHold::All : TLinkHold::Transfers; });
+void TLinkController::DisableCommCommands(TLinkHold hold) {
+  form_.ChangeCommandState([hold](TCommandState& s) { s.LinkCommand = hold; });
 }
 
 void TLinkController::ShowLoginState(bool loggedIn) {

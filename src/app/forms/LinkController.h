@@ -42,7 +42,7 @@ class TLinkController : public TLinkShell {
   void CloseInfo() override;
   TProgressWindow& CommForm(const QString& label) override;
   void EnableCommCommands() override;
-  void DisableCommCommands(int mode) override;
+  void DisableCommCommands(TLinkHold hold) override;
   void ShowLoginState(bool loggedIn) override;
   void HideMemoryView() override;
   void RefreshViews() override;

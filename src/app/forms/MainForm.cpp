@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <iterator>
 
 #include "app/WindowPlacement.h"
 #include "app/forms/AboutForm.h"
@@ -53,11 +54,37 @@ constexpr TPanelLayout kPanels[5] = {{90, Qt::AlignCenter},
                                      {60, Qt::AlignCenter},
                                      {50, Qt::AlignLeft | Qt::AlignVCenter}};
 
-// The pictures of the tool buttons, in the order of ToolActions.
-constexpr TToolGlyph kToolGlyphs[] = {TToolGlyph::New,    TToolGlyph::Open,   TToolGlyph::Save,
-                                      TToolGlyph::Add,    TToolGlyph::Edit,   TToolGlyph::Delete,
-                                      TToolGlyph::Login,  TToolGlyph::Upload, TToolGlyph::Download,
-                                      TToolGlyph::Online, TToolGlyph::Monitor};
+// The layout's menu item of each command that is one.
+constexpr std::pair<TCommand, QAction * Ui::TMainForm::*> kItemActions[] = {
+    {TCommand::MenuNew, &Ui::TMainForm::MenuNew},
+    {TCommand::MenuOpen, &Ui::TMainForm::MenuOpen},
+    {TCommand::MenuSave, &Ui::TMainForm::MenuSave},
+    {TCommand::MenuAdd, &Ui::TMainForm::MenuAdd},
+    {TCommand::MenuEdit, &Ui::TMainForm::MenuEdit},
+    {TCommand::MenuDelete, &Ui::TMainForm::MenuDelete},
+    {TCommand::MenuCommSetup, &Ui::TMainForm::MenuCommSetup},
+    {TCommand::MenuLogin, &Ui::TMainForm::MenuLogin},
+    {TCommand::MenuPassChange, &Ui::TMainForm::MenuPassChange},
+    {TCommand::MenuUpload, &Ui::TMainForm::MenuUpload},
+    {TCommand::MenuDownload, &Ui::TMainForm::MenuDownload},
+    {TCommand::MenuOnline, &Ui::TMainForm::MenuOnline},
+    {TCommand::MenuMonitor, &Ui::TMainForm::MenuMonitor}};
+
+// The menus that monitoring mode closes.
+constexpr std::pair<TCommand, QMenu * Ui::TMainForm::*> kMenus[] = {
+    {TCommand::MFile, &Ui::TMainForm::MFile},
+    {TCommand::MEdit, &Ui::TMainForm::MEdit},
+    {TCommand::MCommunication, &Ui::TMainForm::MCommunication}};
+
+// The pictures of the tool buttons.
+constexpr std::pair<TCommand, TToolGlyph> kToolGlyphs[] = {
+    {TCommand::ToolButtonNew, TToolGlyph::New},           {TCommand::ToolButtonOpen, TToolGlyph::Open},
+    {TCommand::ToolButtonSave, TToolGlyph::Save},         {TCommand::ToolButtonAdd, TToolGlyph::Add},
+    {TCommand::ToolButtonEdit, TToolGlyph::Edit},         {TCommand::ToolButtonDelete, TToolGlyph::Delete},
+    {TCommand::ToolButtonLogin, TToolGlyph::Login},       {TCommand::ToolButtonUpload, TToolGlyph::Upload},
+    {TCommand::ToolButtonDownload, TToolGlyph::Download}, {TCommand::ToolButtonOnline, TToolGlyph::Online},
+    {TCommand::ToolButtonMonitor, TToolGlyph::Monitor}};
+static_assert(std::size(kToolGlyphs) == kToolButtons.size(), "a tool button without its picture");
 
 constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
                                                 txt::kPageBattery, txt::kPageMonitor};
@@ -77,12 +104,12 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit(*grid));
 
   controls_.Layout = ui_.get();
-  const std::array<QAction*, 11> tools = ToolActions();
-  for (size_t t = 0; t < tools.size(); ++t) {
-    tools[t]->setIcon(ToolIcon(kToolGlyphs[t]));
+  for (const auto& [button, glyph] : kToolGlyphs) {
+    QAction* action = ToolAction(button);
+    action->setIcon(ToolIcon(glyph));
     // MenuNew's button is ToolButtonNew.
-    if (QWidget* w = ui_->ToolBar1->widgetForAction(tools[t]))
-      w->setObjectName(QStringLiteral("ToolButton") + tools[t]->objectName().mid(4));
+    if (QWidget* w = ui_->ToolBar1->widgetForAction(action))
+      w->setObjectName(QStringLiteral("ToolButton") + action->objectName().mid(4));
   }
   for (int p = 0; p < 5; ++p) {
     auto* panel = new QLabel(this);
@@ -181,6 +208,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   monitorPage_->MonitoringModeChanged = [this](bool running) {
     ChangeCommandState([running](TCommandState& s) { s.MonitoringMode = running; });
   };
+  monitorPage_->ChangeCommandState = [this](const std::function<void(TCommandState&)>& change) {
+    ChangeCommandState(change);
+  };
   connect(ui_->MenuOnline, &QAction::triggered, this, &TMainForm::MenuOnlineClick);
 
   const std::pair<QAction*, void (TMainForm::*)()> monitorCommands[] = {
@@ -213,10 +243,12 @@ void TMainForm::SetWindows(const TWindows& windows) {
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
 
-std::array<QAction*, 11> TMainForm::ToolActions() const {
-  return {ui_->MenuNew,      ui_->MenuOpen,   ui_->MenuSave,   ui_->MenuAdd,
-          ui_->MenuEdit,     ui_->MenuDelete, ui_->MenuLogin,  ui_->MenuUpload,
-          ui_->MenuDownload, ui_->MenuOnline, ui_->MenuMonitor};
+QAction* TMainForm::ToolAction(TCommand button) const {
+  for (const TToolButtonCommand& tool : kToolButtons)
+    if (tool.Button == button)
+      for (const auto& [item, action] : kItemActions)
+        if (item == tool.Item) return ui_.get()->*action;
+  return nullptr;
 }
 
 TGrid* TMainForm::FixedGrid(TFixedGrid which) const {
@@ -314,7 +346,8 @@ void TMainForm::ApplyLanguage() {
   ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
   for (int p = 0; p < kvx::kPageCount; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
   // The tool buttons show the layout's short captions; their hints follow the language.
-  for (QAction* a : ToolActions()) {
+  for (const TToolButtonCommand& tool : kToolButtons) {
+    QAction* a = ToolAction(tool.Button);
     a->setToolTip(QString(a->text()).remove(u'&'));
     a->setIconText(QString(a->text()).remove(u'&').remove(QStringLiteral(" ...")));
   }
@@ -448,31 +481,18 @@ void TMainForm::ChangeCommandState(const std::function<void(TCommandState&)>& ch
 void TMainForm::ApplyCommandStates() {
   const TCommandSet enabled = EnabledCommands(commandState_);
   const auto on = [&enabled](TCommand c) { return enabled[static_cast<int>(c)]; };
-  const std::pair<TCommand, QAction*> items[] = {
-      {TCommand::MenuNew, ui_->MenuNew},
-      {TCommand::MenuOpen, ui_->MenuOpen},
-      {TCommand::MenuSave, ui_->MenuSave},
-      {TCommand::MenuAdd, ui_->MenuAdd},
-      {TCommand::MenuEdit, ui_->MenuEdit},
-      {TCommand::MenuDelete, ui_->MenuDelete},
-      {TCommand::MenuCommSetup, ui_->MenuCommSetup},
-      {TCommand::MenuLogin, ui_->MenuLogin},
-      {TCommand::MenuPassChange, ui_->MenuPassChange},
-      {TCommand::MenuUpload, ui_->MenuUpload},
-      {TCommand::MenuDownload, ui_->MenuDownload},
-      {TCommand::MenuOnline, ui_->MenuOnline},
-      {TCommand::MenuMonitor, ui_->MenuMonitor},
-      {TCommand::MFile, ui_->MFile->menuAction()},
-      {TCommand::MEdit, ui_->MEdit->menuAction()},
-      {TCommand::MCommunication, ui_->MCommunication->menuAction()}};
-  for (const auto& [command, action] : items) action->setEnabled(on(command));
+  for (const auto& [command, action] : kItemActions) (ui_.get()->*action)->setEnabled(on(command));
+  for (const auto& [command, menu] : kMenus) (ui_.get()->*menu)->menuAction()->setEnabled(on(command));
+  ui_->BtnAdd->setEnabled(on(TCommand::BtnAdd));
+  controls_.AddPopupMemory->setEnabled(on(TCommand::AddPopupMemory));
+  controls_.AddPopupUser->setEnabled(on(TCommand::AddPopupUser));
   // After the items: a tool button takes its item's state whenever the item
   // changes, and a hidden item reports itself disabled.
-  const std::array<QAction*, 11> tools = ToolActions();
-  for (size_t t = 0; t < tools.size(); ++t)
-    if (QWidget* button = ui_->ToolBar1->widgetForAction(tools[t]))
-      button->setEnabled(tools[t]->isEnabled() &&
-                         on(static_cast<TCommand>(static_cast<int>(TCommand::ToolButtonNew) + t)));
+  for (const TToolButtonCommand& tool : kToolButtons) {
+    QAction* action = ToolAction(tool.Button);
+    if (QWidget* w = ui_->ToolBar1->widgetForAction(action))
+      w->setEnabled(action->isEnabled() && on(tool.Button));
+  }
 }
 
 void TMainForm::CloseMainWindow() {
@@ -543,7 +563,7 @@ void TMainForm::MenuCommSetupClick() { link_->Commands().MenuCommSetupClick(); }
 void TMainForm::MenuUploadClick() { link_->Commands().MenuUploadClick(); }
 void TMainForm::MenuDownloadClick() { link_->Commands().MenuDownloadClick(); }
 void TMainForm::EnableCommCommands() { link_->EnableCommCommands(); }
-void TMainForm::DisableCommCommands(int mode) { link_->DisableCommCommands(mode); }
+void TMainForm::DisableCommCommands(TLinkHold hold) { link_->DisableCommCommands(hold); }
 void TMainForm::Logout() { link_->Commands().Logout(); }
 void TMainForm::MenuNewClick() { dataCommands_->MenuNewClick(); }
 void TMainForm::MenuOpenClick() { dataCommands_->MenuOpenClick(); }

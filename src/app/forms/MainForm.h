@@ -160,7 +160,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void MenuUploadClick();
   void MenuDownloadClick() override;
   void EnableCommCommands() override;
-  void DisableCommCommands(int mode);
+  void DisableCommCommands(TLinkHold hold);
   void Logout() override;
   TLinkController& Link() { return *link_; }
   // Notes a close of this window that the window system asked for while a
@@ -176,8 +176,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
  private:
   static std::vector<int> ColumnWidths(const TGrid& grid);
   TGrid* FixedGrid(TFixedGrid which) const;
-  // The actions that have a tool button, in the tool bar's order, which is TCommand's too.
-  std::array<QAction*, 11> ToolActions() const;
+  // The menu item whose command a tool button (TCommand::ToolButton...) runs.
+  QAction* ToolAction(TCommand button) const;
   // The normal geometry as the settings keep it (frame corner, client size),
   // kept on a screen.
   void PlaceWindow(const QRect& stored);

@@ -271,8 +271,11 @@ void TMonitorPageController::EditMessages() {
 void TMonitorPageController::AddEventButtonClick(bool activation) {
   const QPoint at = QCursor::pos();
   if (!monitor_->ChooseAddTarget(monitorGrid_->Rows(), monitorGrid_->Row(), activation)) return;
-  controls_.AddPopupMemory->setEnabled(ws_.LoggedIn);
-  controls_.AddPopupUser->setEnabled(ws_.DataFileOpen);
+  if (ChangeCommandState)
+    ChangeCommandState([this](TCommandState& s) {
+      s.LoggedIn = ws_.LoggedIn;
+      s.DataFileOpen = ws_.DataFileOpen;
+    });
   controls_.AddPopupMenu->popup(at);
 }
 
@@ -296,7 +299,7 @@ void TMonitorPageController::ShowPickWindow(kvx::MainPage page) {
   pages_->SetActivePageIndex(page);
   addForm_->show();
   addForm_->raise();
-  ui_.BtnAdd->setEnabled(false);
+  if (ChangeCommandState) ChangeCommandState([](TCommandState& s) { s.ReceptionAddable = false; });
   blinkTimer_->start();
 }
 

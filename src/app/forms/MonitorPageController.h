@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/CommandStates.h"
 #include "app/forms/MainControls.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitoringMode.h"
@@ -61,6 +62,9 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
 
   // The messages panel shown or hidden: the commands that monitoring mode closes follow.
   std::function<void(bool running)> MonitoringModeChanged;
+  // The window's command state: the pick items follow the login and the open data file, and the pick
+  // window takes the online panel's Add back.
+  std::function<void(const std::function<void(TCommandState&)>&)> ChangeCommandState;
 
   // A double click on the message list edits the selected messages.
   void EditMessages();

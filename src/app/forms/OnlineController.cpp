@@ -276,7 +276,7 @@ void TOnlineController::StopOnline() { mode_->StopOnline(); }
 
 void TOnlineController::MenuLoginClick() { ui_.MenuLogin->trigger(); }
 
-void TOnlineController::DisableCommCommands(int) {
+void TOnlineController::DisableCommCommands(TLinkHold) {
   form_.ChangeCommandState([](TCommandState& s) { s.OnlineBusy = true; });
 }
 
@@ -320,7 +320,7 @@ void TOnlineController::ShowReception(const kvx::TReceptionOutcome& o) {
     if (o.MemoryMatch > 0) ui_.MemGrid->SetRow(o.MemoryMatch);
     if (o.FileMatch > 0) ui_.UserGrid->SetRow(o.FileMatch);
   }
-  ui_.BtnAdd->setEnabled(o.AddEnabled);
+  form_.ChangeCommandState([&o](TCommandState& s) { s.ReceptionAddable = o.AddEnabled; });
 }
 
 void TOnlineController::MonitorReception(const QString& code, const QString& button) {

@@ -72,7 +72,7 @@ class TOnlineController : public QObject, public TOnlineWindow {
 
   // TOnlineWindow
   void MenuLoginClick() override;
-  void DisableCommCommands(int mode) override;
+  void DisableCommCommands(TLinkHold hold) override;
   void EnableCommCommands() override;
   void ShowOnlineLook(bool online) override;
   TProgressWindow* ShowRetryWindow(const QString& label) override;

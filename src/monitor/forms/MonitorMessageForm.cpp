@@ -84,3 +84,8 @@ void TMonitorMessageForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FormActivate();
 }
+
+void TMonitorMessageForm::paintEvent(QPaintEvent* event) {
+  FormPaint();
+  QWidget::paintEvent(event);
+}

@@ -36,6 +36,7 @@ class TMonitorMessageForm : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   std::unique_ptr<Ui::TMonitorMessageForm> ui_;

@@ -1,0 +1,3 @@
+#include "platform/Str.h"
+
+int Twice(int n) { return 2 * n; }

@@ -1,0 +1,4 @@
+#pragma once
+
+// A logic unit of the scratch tree.
+int Twice(int n);
