@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ColumnSamples.h"
 #include "app/GridGeometry.h"
 #include "platform/CodePage.h"
 
@@ -83,6 +84,8 @@ TGridRows FileViewRows(const TDevice& device, const TRxFnc& rxFunctions, const T
                        const TUserColumnNames& userColumnNames, const PopisType& languageTable) {
   TGridRows rows;
   rows.Header = FileViewHeader(columnMap, userColumnNames, languageTable);
+  for (int g = 0; g < rows.Header.size(); ++g)
+    rows.Samples << RecordColumnSample(device, rxFunctions, columnMap.Kind(g));
   std::vector<int> buttonColumns;
   for (int g = 0; g < TColumnMap::kPositions; ++g)
     if (columnMap.Kind(g) == kvx::ColumnKind::kButtons) buttonColumns.push_back(g);

@@ -57,6 +57,16 @@ QRect MessageGridGlyphRect(int col, int row, const QRect& cell, int defaultRowHe
 
 int TextRowHeight(int textHeight) { return std::max(kRowHeight, textHeight + kRowRoom); }
 
+int FittedColumnWidth(const QFontMetrics& metrics, const QString& header, const QString& sample) {
+  // A margin either side of the text and one for the grid line; a header
+  // also keeps the strip of the sort glyph clear.
+  const int room = 3 * CellMarginX;
+  const int glyphStrip = kBox + 2 * CellMarginX;
+  const int forHeader = header.isEmpty() ? 0 : metrics.horizontalAdvance(header) + room + glyphStrip;
+  const int forSample = sample.isEmpty() ? 0 : metrics.horizontalAdvance(sample) + room;
+  return std::max(forHeader, forSample);
+}
+
 int RecordRowKind(const QStringList& cells, const std::vector<int>& buttonColumns) {
   for (int col : buttonColumns) {
     if (cells.value(col) == QLatin1String("0")) return kRedRowKind;

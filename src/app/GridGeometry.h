@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QRect>
 #include <QStringList>
 #include <vector>
@@ -31,6 +32,10 @@ QRect MessageGridGlyphRect(int col, int row, const QRect& cell, int defaultRowHe
 // A grid row as high as its text: 20 pixels, or the text's height with the
 // room those 20 pixels leave a small font's text.
 int TextRowHeight(int textHeight);
+
+// The width a column needs, in the cells' font `metrics`, for its header and a
+// typical value of its cells (either may be empty).
+int FittedColumnWidth(const QFontMetrics& metrics, const QString& header, const QString& sample);
 
 // Record views show a transmitter whose buttons value is exactly "0" in red:
 // the row kind of such a row.

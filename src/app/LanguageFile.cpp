@@ -26,23 +26,54 @@ bool Reject() {
   return false;
 }
 
+std::optional<int> ReadSize(kvx::LineReader& reader) {
+  const std::optional<int> size = LeadingNumber(reader.ReadLine());
+  if (!size || *size < 0) return std::nullopt;
+  return size;
+}
+
+// The entry lines after the size line into `table`; false at the first bad
+// one, with the entries read before it in place.
+bool ReadEntries(kvx::LineReader& reader, int size, PopisType& table) {
+  if (table.Size() < size) table.SetSize(size);
+  do {
+    const QString line = reader.ReadLine();
+    const std::optional<int> n = LeadingNumber(line);
+    if (!n || *n < 0 || *n >= size) return false;
+    table.Set(*n, line.mid(4));
+  } while (!reader.Eof());
+  return true;
+}
+
+// The table resized to a file's declared size: entries past it are dropped,
+// but the table keeps room for every number the program reads.
+void Resize(PopisType& table, int size) {
+  table.SetSize(size);
+  table.SetSize(std::max(size, kLanguageTableMinSize));
+}
+
+// The shipped English texts, under which another language's file is read so
+// that whatever it lacks reads in English, not empty nor in the language
+// used before. Nothing when the English file is missing or broken.
+std::optional<PopisType> EnglishTexts(const QString& appDir) {
+  kvx::LineReader reader;
+  if (!reader.Open(FilePath(appDir, QLatin1String(kDefaultLanguage) + QStringLiteral(".lng")))) return {};
+  const std::optional<int> size = ReadSize(reader);
+  if (!size) return {};
+  PopisType english;
+  Resize(english, *size);
+  if (!ReadEntries(reader, *size, english)) return {};
+  return english;
+}
+
 }  // namespace
 
 bool ReadLanguage(kvx::LineReader& reader, PopisType& table) {
   if (table.Size() < kLanguageTableMinSize) table.SetSize(kLanguageTableMinSize);
-  const std::optional<int> size = LeadingNumber(reader.ReadLine());
-  if (!size || *size < 0) return Reject();
-  // Entries past the declared size are dropped, but the table keeps room for
-  // every number the program reads.
-  table.SetSize(*size);
-  table.SetSize(std::max(*size, kLanguageTableMinSize));
-  do {
-    const QString line = reader.ReadLine();
-    const std::optional<int> n = LeadingNumber(line);
-    if (!n || *n < 0 || *n >= *size) return Reject();
-    table.Set(*n, line.mid(4));
-  } while (!reader.Eof());
-  return true;
+  const std::optional<int> size = ReadSize(reader);
+  if (!size) return Reject();
+  Resize(table, *size);
+  return ReadEntries(reader, *size, table) || Reject();
 }
 
 bool LoadLanguage(const QString& appDir, const QString& code, PopisType& table) {
@@ -52,7 +83,17 @@ bool LoadLanguage(const QString& appDir, const QString& code, PopisType& table) 
     kvx::ShowError(code + QStringLiteral(" languge file can not be open!"));
     return false;
   }
-  return ReadLanguage(reader, table);
+  const std::optional<int> size = ReadSize(reader);
+  if (!size) return Reject();
+  std::optional<PopisType> loaded;
+  if (code != QLatin1String(kDefaultLanguage)) loaded = EnglishTexts(appDir);
+  if (!loaded) {
+    loaded = table;
+    Resize(*loaded, *size);
+  }
+  const bool read = ReadEntries(reader, *size, *loaded);
+  table = std::move(*loaded);
+  return read || Reject();
 }
 
 QString RxFncFileName(const QString& appDir, const QString& code) {

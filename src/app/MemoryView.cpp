@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "app/ColumnMap.h"
+#include "app/ColumnSamples.h"
 #include "app/GridGeometry.h"
 #include "platform/Texts.h"
 #include "receiver/DataText.h"
 #include "receiver/RxFunkce.h"
+
+namespace kind = kvx::ColumnKind;
 
 namespace {
 
@@ -47,6 +51,11 @@ TGridRows MemoryViewRows(const TDevice& device, const TRxFnc& rxFunctions, const
                   << languageTable[txt::kColOutputTime] + QString::number(n);
   }
   rows.Header << (userHeader ? user1Caption : QString::fromUtf16(kDataColumnHeader));
+  std::vector<int> kinds{kind::kPosition, kind::kSerial, kind::kButtons};
+  if (single) kinds.insert(kinds.end(), {kind::kFunction, kind::kChannels, kind::kTime});
+  for (int n = 1; n <= outputs; ++n)
+    kinds.insert(kinds.end(), {kind::kOutputFunction + n, kind::kOutputTime + n});
+  for (int k : kinds) rows.Samples << RecordColumnSample(device, rxFunctions, k);
 
   const int last = std::min<int>(device.Positions, static_cast<int>(records.size()) - 1);
   for (int p = 1; p <= last; ++p) {

@@ -4,6 +4,7 @@
 
 #include "app/ColumnMap.h"
 #include "link/Komunikace.h"
+#include "platform/GridRows.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
@@ -28,6 +29,22 @@ constexpr int kMaxComSpeed = 4'000'000;
 constexpr int kMaxExtent = 100'000;
 
 QString ColKey(int column) { return QStringLiteral("Col%1").arg(column + 1); }
+
+// A column's stored width; kvx::kFitColumnWidth when none is stored (or the
+// value is no width), so that the grid fits the column.
+int ReadWidth(const kvx::IniFile& ini, const QString& section, int column) {
+  const int width = ini.ReadInteger(section, ColKey(column), kvx::kFitColumnWidth);
+  return width < 0 ? kvx::kFitColumnWidth : std::min(width, kMaxExtent);
+}
+
+// A width the grid has not fitted yet is no width to keep: the key goes, so
+// that nothing it held before stands for one.
+void WriteWidth(kvx::IniFile& ini, const QString& section, int column, int width) {
+  if (width >= 0)
+    ini.WriteInteger(section, ColKey(column), width);
+  else
+    ini.DeleteKey(section, ColKey(column));
+}
 
 QString UserNameKey(int k) { return k == 0 ? QStringLiteral("UserID") : QStringLiteral("User%1").arg(k); }
 
@@ -136,8 +153,7 @@ void TSettingsFile::LoadSettings() {
     const auto grid = static_cast<TFixedGrid>(g);
     const QString section = FixedGridName(grid);
     std::vector<int> widths = FixedGridDefaultWidths(grid);
-    for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-      widths[c] = ini.ReadInteger(section, ColKey(c), widths[c], 0, kMaxExtent);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) widths[c] = ReadWidth(ini, section, c);
     s.Widths(grid) = std::move(widths);
   }
   // The normal geometry is read whatever the stored state; the window keeps
@@ -204,8 +220,7 @@ void TSettingsFile::SaveSettings() {
     const std::vector<int> defaults = FixedGridDefaultWidths(grid);
     const std::vector<int>& widths = s.Widths(grid);
     for (int c = 0; c < static_cast<int>(defaults.size()); ++c)
-      ini.WriteInteger(FixedGridName(grid), ColKey(c),
-                       c < static_cast<int>(widths.size()) ? widths[c] : defaults[c]);
+      WriteWidth(ini, FixedGridName(grid), c, c < static_cast<int>(widths.size()) ? widths[c] : defaults[c]);
   }
   if (s.WindowState == wsNormal) {
     ini.WriteInteger(kWindow, QStringLiteral("Width"), s.Window.width());
@@ -250,15 +265,14 @@ int TSettingsFile::VisibleUserColumns() const {
 
 std::vector<int> TSettingsFile::LoadWidths(const QString& section, int columns) const {
   const kvx::IniFile ini(QString::fromLatin1(kvx::kSettingsFileName));
-  std::vector<int> widths(columns, kDefaultColumnWidth);
-  for (int c = 0; c < columns; ++c)
-    widths[c] = ini.ReadInteger(section, ColKey(c), kDefaultColumnWidth, 0, kMaxExtent);
+  std::vector<int> widths(columns);
+  for (int c = 0; c < columns; ++c) widths[c] = ReadWidth(ini, section, c);
   return widths;
 }
 
 void TSettingsFile::SaveWidths(const QString& section, const std::vector<int>& widths) {
   kvx::IniFile ini(QString::fromLatin1(kvx::kSettingsFileName));
-  for (int c = 0; c < static_cast<int>(widths.size()); ++c) ini.WriteInteger(section, ColKey(c), widths[c]);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) WriteWidth(ini, section, c, widths[c]);
   Commit(ini);
 }
 

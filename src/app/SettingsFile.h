@@ -19,8 +19,6 @@ inline constexpr char kDefaultUserMulti[] =
     "34,54,"
     "35,55,36,56,37,57,38,58,39,59,";
 
-// The stored width of a record view column that has none.
-inline constexpr int kDefaultColumnWidth = 64;
 // The most columns a record view grid can have.
 inline constexpr int kUserGridMaxColumns = 60;
 inline constexpr int kMemGridMaxColumns = 30;
@@ -58,7 +56,7 @@ class TSettingsFile {
   int VisibleUserColumns() const;
 
   // The record views' stored widths for `layout`, one per possible column
-  // (64 where none is stored).
+  // (kvx::kFitColumnWidth where none is stored).
   std::vector<int> LoadFileViewWidths(TViewLayout layout) const;
   std::vector<int> LoadMemoryViewWidths(TViewLayout layout) const;
   // Every column's width under the layout the grid was built with; nothing

@@ -714,10 +714,13 @@ bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
 }
 
 bool TKomunikace::SendCommandTcp(const QString& line) {
-  if (!tcp_ || !tcp_->Connected() || lost_) {
+  if (!tcp_) {
     kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
   }
+  // A connection that broke is the failure of the command under way, which
+  // its caller reports, as a line that hung up is.
+  if (!tcp_->Connected() || lost_) return false;
   Guard guard(*this);
   Exchange exchange(*this);
   const bool read = kvx::IsReadType(kvx::LineType(line));

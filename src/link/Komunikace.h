@@ -105,7 +105,9 @@ class TKomunikace : public QObject, public TLinkSettings {
   // PosliPrikaz, "send command": one framed command line, echo checked.
   // `following`: the characters that the receiver streams right after the
   // command's own reply (a read's data lines); a serial wait takes them
-  // along in as few pieces as it can.
+  // along in as few pieces as it can. Shows "no link" only when no port or
+  // socket is open; a link that broke fails silently, for the caller's
+  // report.
   bool PosliPrikaz(const QString& line, int following = 0);
   // PrijemDat, "data reception": exactly `count` reply characters, each
   // within the per-character limit; `following` as for PosliPrikaz.

@@ -137,10 +137,12 @@ bool TLinkCommands::CloseOtherModelFile() {
 
 void TLinkCommands::CompleteLogin() {
   rx_.CommitLogin();
-  ws_.RxFunctions.Load(rx_.Device.Model);
+  // A function table that does not load has been reported; the blank memory
+  // and the views need it and would only report it again.
+  const bool table = ws_.RxFunctions.Load(rx_.Device.Model);
   ws_.LoggedIn = true;
   ws_.Capacity = rx_.LoginDevice.Positions;
-  if (!ws_.DataFileOpen) {
+  if (!ws_.DataFileOpen && table) {
     kvx::DataContext ctx = Context();
     CreateBlankMemory(ctx, rx_.Device.Model);
     // A blank memory holds nothing to save or to upload.
@@ -148,7 +150,7 @@ void TLinkCommands::CompleteLogin() {
   }
   shell_.ShowLoginState(true);
   ws_.Changed();
-  shell_.RefreshViews();
+  if (table) shell_.RefreshViews();
   shell_.EnableCommCommands();
 }
 

@@ -63,6 +63,9 @@ TGridRows TBatt::BatteryGridRows(const kvx::TUserColumns& columns) const {
   TGridRows rows;
   rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColBattery]
               << texts_[kvx::txt::kColLastReception] << columns.Captions();
+  rows.Samples << QString::fromUtf16(kTxCodeSample)
+               << kvx::LongerText(texts_[kvx::txt::kBatteryLow], texts_[kvx::txt::kBatteryChanged])
+               << kvx::ListTimeSample();
   for (const TLowBatt& e : Items_) {
     rows.Cells.push_back(QStringList{e.Code,
                                      texts_[e.State == 0 ? kvx::txt::kBatteryLow : kvx::txt::kBatteryChanged],

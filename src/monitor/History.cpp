@@ -176,6 +176,10 @@ TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
   TGridRows rows;
   rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColButtons]
               << texts_[kvx::txt::kColReceptionTime] << texts_[kvx::txt::kColBattery] << columns.Captions();
+  // An input type's state is the widest buttons text.
+  rows.Samples << QString::fromUtf16(kTxCodeSample) << QLatin1String(kInputStates[3].second)
+               << kvx::ListTimeSample()
+               << kvx::LongerText(texts_[kvx::txt::kBatteryLow], texts_[kvx::txt::kBatteryGood]);
   rows.Cells.reserve(Items_.size());
   rows.Kinds.reserve(Items_.size());
   for (int i = 0; i < static_cast<int>(Items_.size()); ++i) {

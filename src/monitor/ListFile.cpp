@@ -49,6 +49,10 @@ QString ListTimeText(const QDateTime& time) {
   return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
+QString ListTimeSample() { return ListTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58))); }
+
+QString LongerText(const QString& a, const QString& b) { return b.size() > a.size() ? b : a; }
+
 QDateTime ParseListTime(QStringView text) {
   const QString s = text.trimmed().toString();
   const qsizetype blank = s.indexOf(u' ');

@@ -18,6 +18,10 @@ namespace kvx {
 QDateTime ListClockNow();
 // The date alone when the time of day is 00:00:00; empty for no time.
 QString ListTimeText(const QDateTime& time);
+// A list time of the widest kind: the typical time that sizes a column.
+QString ListTimeSample();
+// The longer of two texts: the typical value of a column that shows either.
+QString LongerText(const QString& a, const QString& b);
 // The same forms (one-digit parts too) back, as a date and a clock time
 // without a time zone (Qt::UTC, never converted); an invalid time for any
 // other text.

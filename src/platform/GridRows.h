@@ -3,9 +3,18 @@
 #include <QStringList>
 #include <vector>
 
+namespace kvx {
+
+// A column width that is not stored: the grid makes the column as wide as
+// its header and its typical value (TGridRows::Samples) need.
+inline constexpr int kFitColumnWidth = -1;
+
+}  // namespace kvx
+
 // A grid as the system counts it: row 0 the header, data from row 1.
 struct TGridRows {
   QStringList Header;
+  QStringList Samples;             // per column, a typical value; missing or empty: none
   std::vector<QStringList> Cells;  // one blank row when empty
   std::vector<int> Positions;      // the record position of each row (0 for the blank one)
   std::vector<int> Kinds;          // per row, what its drawing needs to know (e.g. a red row); missing: 0

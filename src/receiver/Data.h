@@ -24,5 +24,9 @@ struct TData {
   QString SerialPrefix = QStringLiteral("x0");
 };
 
+// A transmitter code (type prefix and serial, seven characters) of the
+// widest hex digits: the typical code that sizes a column showing codes.
+inline constexpr char16_t kTxCodeSample[] = u"DDDDDDD";
+
 // Indexed by memory position; element 0 holds no record.
 using TRecords = std::vector<TData>;

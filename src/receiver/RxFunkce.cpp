@@ -55,8 +55,16 @@ bool TRxFnc::Load(const QString& model) {
 bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
   Model = model;
   qsizetype next = 0;
+  // Whether some block of the file reads whole: a file without one (empty,
+  // noise, another encoding) is damaged, where a model without a block is not.
+  bool readable = false;
   while (next < lines.size()) {
     if (lines[next++] != model) {
+      if (!readable) {
+        TRxFnc scratch;
+        qsizetype at = next;
+        readable = ParseBlock(lines, &at, &scratch);
+      }
       while (next < lines.size())
         if (IsEndLine(lines[next++])) break;
       continue;
@@ -83,7 +91,9 @@ bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
   }
   // No block for this model: an empty table, never the previous model's.
   Clear();
-  return true;
+  if (readable) return true;
+  kvx::ShowError(Text(kvx::txt::kWrongFormat), FileName);
+  return false;
 }
 
 bool TRxFnc::ParseBlock(const QStringList& lines, qsizetype* next, TRxFnc* table) {

@@ -41,10 +41,10 @@ class TRxFnc {
   QString FileName;
 
   // Reads the block of `model` from AppDir + "/" + FileName. False (after a
-  // message) when the file cannot be opened or the block is malformed. A
-  // block is taken only when it was read whole; when the model has no block,
-  // or on any failure, the table is left empty (HasTable() false) so that no
-  // earlier model's table stays in use.
+  // message) when the file cannot be opened, the block is malformed or no
+  // block of the file reads whole. A block is taken only when it was read
+  // whole; when the model has no block, or on any failure, the table is left
+  // empty (HasTable() false) so that no earlier model's table stays in use.
   bool Load(const QString& model);
   // True when the last Load found and read the block of Model. Callers that
   // need a table (blank memory, views, editor) refuse an empty one.

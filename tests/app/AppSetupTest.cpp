@@ -5,6 +5,7 @@
 #include "ShellWorld.h"
 #include "app/AppSetup.h"
 #include "app/FileView.h"
+#include "app/LanguageFile.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "support/FileBytes.h"
@@ -300,6 +301,36 @@ TEST_F(AppSetupLanguageTest, ANewLanguageReloadsTheTableAndTheDefaultCaptions) {
   // The file holds the code saved before the change until the next save.
   EXPECT_EQ(Setting("Setup", "Language"), "US");
   EXPECT_EQ(run->setup.calls.mid(4), (QStringList{"RefreshViews", "RefreshMonitorGrids"}));
+}
+
+// An older or other translation that lacks texts the program uses: they read in English, after a
+// switch while running as at the next start, never empty or in the language used before.
+TEST_F(AppSetupLanguageTest, TextsALanguageFileLacksReadInEnglish) {
+  ASSERT_TRUE(kvx::WriteTextFile(Path("CZ.lng"), {"299", "154 Uzivatel 1", "093 Nic k nahrani"}));
+  ASSERT_TRUE(kvx::WriteTextFile(Path("SK.lng"), {"299", "154 Pouzivatel 1"}));
+  PopisType us;
+  ASSERT_TRUE(LoadLanguage(dir.path(), "US", us));
+  ASSERT_FALSE(us[kvx::txt::kNothingToUpload].isEmpty());
+  ASSERT_FALSE(us[kvx::txt::kEditCharNotStorable].isEmpty());
+  auto expectTexts = [&](const PopisType& table, const QString& caption) {
+    EXPECT_EQ(table[kvx::txt::kUser1Caption], caption);
+    EXPECT_EQ(table[kvx::txt::kNothingToUpload], us[kvx::txt::kNothingToUpload]);
+    EXPECT_EQ(table[kvx::txt::kEditCharNotStorable], us[kvx::txt::kEditCharNotStorable]);
+    EXPECT_EQ(table[kvx::txt::kMenuFile], us[kvx::txt::kMenuFile]);
+  };
+  for (const char* code : {"CZ", "SK"})
+    run->Setup([code](TAppSetupValues& v) {
+      v.Language = code;
+      return true;
+    });
+  ASSERT_EQ(run->ws.Settings.Language, "SK");
+  expectTexts(run->ws.LanguageTable, "Pouzivatel 1");
+  EXPECT_TRUE(messages.Texts().isEmpty());
+
+  run.reset();
+  run = Start();
+  ASSERT_EQ(run->ws.Settings.Language, "SK");
+  expectTexts(run->ws.LanguageTable, "Pouzivatel 1");
 }
 
 TEST_F(AppSetupLanguageTest, ALanguageThatDoesNotLoadIsNotTaken) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <map>
 
@@ -140,13 +141,66 @@ TEST_F(LanguageFileTest, TableAlwaysHoldsEveryEntryTheProgramReads) {
   EXPECT_EQ(table_[499], "top");
 }
 
-TEST_F(LanguageFileTest, SwitchingLanguageKeepsTextsTheNewFileLacks) {
-  Write("AA.lng", "299\r\n001 one\r\n002 two");
-  Write("BB.lng", "299\r\n001 eins");
-  ASSERT_TRUE(Load("AA"));
-  ASSERT_TRUE(Load("BB"));
-  EXPECT_EQ(table_[1], "eins");
-  EXPECT_EQ(table_[2], "two");
+TEST_F(LanguageFileTest, EntriesAFileLacksTakeTheShippedEnglishText) {
+  const QByteArray english = "299\r\n001 one\r\n002 two\r\n093 ninety-three\r\n294 two-nine-four";
+  struct Case {
+    const char* name;
+    QByteArray us;  // empty: no English file
+    QList<QByteArray> loads;
+    std::map<int, QString> expected;
+    QStringList messages;
+  };
+  const Case cases[] = {
+      {"first load",
+       english,
+       {"299\r\n001 eins"},
+       {{1, "eins"}, {2, "two"}, {93, "ninety-three"}, {294, "two-nine-four"}},
+       {}},
+      {"a switch drops the texts of the language before",
+       english,
+       {"299\r\n001 eins\r\n093 dreiundneunzig\r\n150 nur deutsch", "299\r\n001 un"},
+       {{1, "un"}, {2, "two"}, {93, "ninety-three"}, {150, ""}},
+       {}},
+      {"a short declared size",
+       english,
+       {"10\r\n001 eins"},
+       {{1, "eins"}, {93, "ninety-three"}, {294, "two-nine-four"}},
+       {}},
+      {"a bad entry line keeps what was read over the English",
+       english,
+       {"299\r\n001 eins\r\nbad\r\n002 zwei"},
+       {{1, "eins"}, {2, "two"}, {93, "ninety-three"}},
+       {kFormatError}},
+      {"a bad size line changes nothing",
+       english,
+       {"299\r\n001 eins", "x99\r\n002 zwei"},
+       {{1, "eins"}, {2, "two"}, {93, "ninety-three"}},
+       {kFormatError}},
+      {"without an English file the texts before stay",
+       "",
+       {"299\r\n001 eins\r\n093 dreiundneunzig", "299\r\n001 un"},
+       {{1, "un"}, {93, "dreiundneunzig"}},
+       {}},
+      {"a broken English file counts as none",
+       "299\r\n001 one\r\n\r\n093 ninety-three",
+       {"299\r\n001 eins\r\n093 dreiundneunzig", "299\r\n001 un"},
+       {{1, "un"}, {93, "dreiundneunzig"}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_ = PopisType();
+    QFile::remove(dir_.filePath("US.lng"));
+    if (!c.us.isEmpty()) Write("US.lng", c.us);
+    for (int i = 0; i < c.loads.size(); ++i) {
+      const QString code = QStringLiteral("L%1").arg(i);
+      Write(code + ".lng", c.loads[i]);
+      Load(code);
+    }
+    for (const auto& [n, text] : c.expected) EXPECT_EQ(table_[n], text) << n;
+    EXPECT_EQ(rec_.Texts(), c.messages);
+    rec_.Clear();
+  }
 }
 
 TEST_F(LanguageFileTest, FunctionTableFileFallsBackToUs) {

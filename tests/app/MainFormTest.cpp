@@ -340,7 +340,8 @@ TEST(MainForm, FixedGridWidthsComeBackAsStoredWhetherShownOrNot) {
   EXPECT_EQ(saved[0]["HistoryGrid/Col9"], "250");
   EXPECT_EQ(saved[0]["BatteryGrid/Col8"], "3");
   EXPECT_EQ(saved[0]["MessageGrid/Col1"], "40");
-  EXPECT_EQ(saved[0]["MessageGrid/Col2"], "64");
+  // Neither stored nor ever shown: no width of its own to keep, so that it fits once it is shown.
+  EXPECT_EQ(saved[0]["MessageGrid/Col2"], "<none>");
 }
 
 TEST(MainForm, TheStoredCornerIsTheFramesAndComesBackAsItWas) {

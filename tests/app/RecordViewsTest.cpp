@@ -124,7 +124,8 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
   EXPECT_EQ(w.Setting(MemoryViewSection(TViewLayout::Single), "Col2"), "55");
   EXPECT_EQ(w.ws.MemGridLayout, TViewLayout::Multi);
   EXPECT_EQ(w.window.Of(TRecordView::Memory).rows.Header.size(), 12);
-  EXPECT_EQ(w.window.Of(TRecordView::Memory).widths[1], 64);
+  // None stored for Multi: the grid fits the column.
+  EXPECT_EQ(w.window.Of(TRecordView::Memory).widths[1], kvx::kFitColumnWidth);
 }
 
 TEST(RecordViews, AFunctionTableThatDoesNotLoadLeavesTheViewsAlone) {

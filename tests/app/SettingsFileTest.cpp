@@ -156,8 +156,15 @@ TEST(SettingsFile, EveryNumberIsReadWithinItsRange) {
        59},
       {"BatteryGrid", "Col1", "2147483647",
        [](const ShellWorld& w) { return w.ws.Settings.Widths(TFixedGrid::BatteryGrid)[0]; }, 100000},
+      // No width: the grid fits the column.
       {"MessageGrid", "Col3", "-64",
-       [](const ShellWorld& w) { return w.ws.Settings.Widths(TFixedGrid::MessageGrid)[2]; }, 0},
+       [](const ShellWorld& w) { return w.ws.Settings.Widths(TFixedGrid::MessageGrid)[2]; },
+       kvx::kFitColumnWidth},
+      {"HistoryGrid", "Col3", "wide",
+       [](const ShellWorld& w) { return w.ws.Settings.Widths(TFixedGrid::HistoryGrid)[2]; },
+       kvx::kFitColumnWidth},
+      {"HistoryGrid", "Col3", "0",
+       [](const ShellWorld& w) { return w.ws.Settings.Widths(TFixedGrid::HistoryGrid)[2]; }, 0},
       {"ActiveGrid", "Height", "2147483647",
        [](const ShellWorld& w) { return w.ws.Settings.ActivePanelHeight; }, 100000},
       {"DeactiveGrid", "Height", "-1", [](const ShellWorld& w) { return w.ws.Settings.DeactivePanelHeight; },
@@ -167,7 +174,7 @@ TEST(SettingsFile, EveryNumberIsReadWithinItsRange) {
        100000},
       {"MemGrid_Multi", "Col1", "-2147483648",
        [](const ShellWorld& w) { return w.shell.SettingsFile.LoadMemoryViewWidths(TViewLayout::Multi)[0]; },
-       0},
+       kvx::kFitColumnWidth},
   };
   for (const Case& c : cases) {
     ShellWorld w;
@@ -261,7 +268,28 @@ TEST(SettingsFile, RecordViewWidthsAreSavedOnlyForAGridBuiltAndUnderItsLayout) {
   const std::vector<int> back = file.LoadFileViewWidths(TViewLayout::Single);
   ASSERT_EQ(back.size(), 60u);
   EXPECT_EQ(std::vector<int>(back.begin(), back.begin() + 13), thirteen);
-  EXPECT_EQ(back[13], 64);
+  EXPECT_EQ(back[13], kvx::kFitColumnWidth);
+}
+
+// A column without a width of its own (a stored value that is none, or none at all) saves as no key,
+// so that nothing stale stands for a width at the next start.
+TEST(SettingsFile, AColumnWithoutAWidthKeepsNoKey) {
+  ShellWorld w;
+  w.WriteSettings({"[MemGrid_Single]", "Col1=-5", "Col2=wide", "[HistoryGrid]", "Col3=-1"});
+  w.Start();
+  TSettingsFile& file = w.shell.SettingsFile;
+  const std::vector<int> widths = file.LoadMemoryViewWidths(TViewLayout::Single);
+  EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 3),
+            (std::vector<int>{kvx::kFitColumnWidth, kvx::kFitColumnWidth, kvx::kFitColumnWidth}));
+  w.ws.MemGridLayout = TViewLayout::Single;
+  file.SaveMemoryViewWidths({kvx::kFitColumnWidth, kvx::kFitColumnWidth, 70});
+  EXPECT_EQ(w.Setting("MemGrid_Single", "Col1"), "<none>");
+  EXPECT_EQ(w.Setting("MemGrid_Single", "Col2"), "<none>");
+  EXPECT_EQ(w.Setting("MemGrid_Single", "Col3"), "70");
+  w.ws.Settings.Widths(TFixedGrid::HistoryGrid)[2] = kvx::kFitColumnWidth;
+  file.SaveSettings();
+  EXPECT_EQ(w.Setting("HistoryGrid", "Col3"), "<none>");
+  EXPECT_EQ(w.Setting("HistoryGrid", "Col2"), "<none>");
 }
 
 TEST(SettingsFile, AFailedWriteIsReportedOnce) {

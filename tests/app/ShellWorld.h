@@ -10,6 +10,7 @@
 #include "app/ApplicationShell.h"
 #include "app/MainWindowShell.h"
 #include "link/Komunikace.h"
+#include "platform/GridRows.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "receiver/DataFile.h"
@@ -46,6 +47,14 @@ class FakeWindow : public TMainWindowShell {
   }
   void CollectSettings(TAppSettings& s) override {
     calls << "CollectSettings";
+    // A window's grids have widths, their defaults when nothing fitted them.
+    for (int g = 0; g < kFixedGridCount; ++g) {
+      const auto grid = static_cast<TFixedGrid>(g);
+      const std::vector<int> defaults = FixedGridDefaultWidths(grid);
+      std::vector<int>& widths = s.Widths(grid);
+      for (size_t c = 0; c < widths.size() && c < defaults.size(); ++c)
+        if (widths[c] == kvx::kFitColumnWidth) widths[c] = defaults[c];
+    }
     if (collect) collect(s);
   }
   std::vector<int> MemoryViewWidths() const override { return memWidths; }

@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include "ShellWorld.h"
+#include "app/GridGeometry.h"
+#include "app/forms/GridDrawing.h"
 #include "app/forms/Program.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
+#include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -228,6 +231,95 @@ TEST(WindowLayoutFontChange, TheMonitoringPageFollowsALargerFontWhileShown) {
     kvx::test::SaveScreenshot(program.MainForm, "MainForm-page4-made-larger");
   }
   program.MainForm.close();
+}
+
+// The texts of `grid` that its columns cut, as the drawing lays them out: a header beside the room of
+// the sort glyph, a cell after its margin; the cells only of columns that have a typical value.
+QStringList CutGridTexts(TGrid& grid) {
+  const QFontMetrics metrics(kvx::CellFont(grid.font()));
+  const TGridRows& rows = grid.Rows();
+  QStringList cut;
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    const int width = grid.ColWidth(c);
+    const int headerRoom = width - CellMarginX - (kvx::kGlyphSize + CellMarginX);
+    if (metrics.horizontalAdvance(rows.Header.value(c)) > headerRoom)
+      cut << QStringLiteral("header '%1' in %2").arg(rows.Header.value(c)).arg(width);
+    if (width < TGrid::kDefaultColWidth) cut << QStringLiteral("column %1 only %2 wide").arg(c).arg(width);
+    if (rows.Samples.value(c).isEmpty()) continue;
+    for (const QStringList& cells : rows.Cells)
+      if (metrics.horizontalAdvance(cells.value(c)) > width - 2 * CellMarginX)
+        cut << QStringLiteral("cell '%1' in %2").arg(cells.value(c)).arg(width);
+  }
+  return cut;
+}
+
+// A first start, no width stored yet: every column of the record views and the History and Battery
+// pages shows its header and its values; a width that is stored stands as it is, and the exit keeps
+// the widths that the columns were given.
+TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
+  // The fixture's run ends first: what it wrote is no part of this first start.
+  program_->MainForm.close();
+  program_.reset();
+  kvx::WriteTextFile(folder_.Path("History.dat"), {"0154321#1#13.12.2024 17:45:12#1#12#Door#second 4###",
+                                                   "A112345#A=1,B=0#13.12.2024 17:44:01#0#0#####"});
+  kvx::WriteTextFile(folder_.Path("LowBatt.dat"), {"0154321#1#13.12.2024 17:45:12#12#Door####"});
+  folder_.WriteSettings({"[Setup]", "UserSingle4Visible=0", "UserMulti4Visible=0"});
+  program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
+  TMainForm& main = program_->MainForm;
+  main.resize(1000, 600);
+  main.show();
+  TWorkspace& ws = program_->Workspace;
+  TDevice& device = main.Shell().Receiver.Device;
+  device.Model = QStringLiteral("MK1TRA-S");
+  ASSERT_TRUE(ReadDeviceDef(folder_.dir.path(), device, Texts()));
+  device.Positions = 178;
+  ws.Records = TRecords(179);
+  for (int p = 0; p <= 178; ++p) ws.Records[p].Position = p;
+  for (const auto& [p, serial, function] :
+       {std::tuple{1, "12345", "01"}, std::tuple{17, "0ABCD", "02"}, std::tuple{178, "FEDCB", "00"}}) {
+    TData& r = ws.Records[p];
+    r.Empty = false;
+    r.Serial = serial;
+    r.Buttons = "3";
+    r.Function = function;
+    r.Channels = "03";
+    r.Time = "0005";
+  }
+  ws.LoggedIn = true;
+  ws.DataFileOpen = true;
+  main.RefreshViews();
+  const char* const grids[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
+  for (int page = 0; page < 4; ++page) {
+    main.ShowPage(static_cast<kvx::MainPage>(page));
+    // Pictures only: the status bar's receiver name is no text of these pages.
+    QDir().mkpath(kvx::test::ArtifactDir());
+    EXPECT_TRUE(main.grab().save(
+        kvx::test::ArtifactDir() +
+        QStringLiteral("/FirstStart-%1-%2.png").arg(grids[page]).arg(kvx::test::FontSizeName(GetParam()))));
+    TGrid& grid = *main.findChild<TGrid*>(grids[page]);
+    EXPECT_EQ(CutGridTexts(grid), QStringList()) << grids[page];
+  }
+
+  // The exit writes the widths the columns have, and the next start takes them as they are.
+  TGrid& mem = *main.findChild<TGrid*>("MemGrid");
+  const int serial = mem.ColWidth(1);
+  mem.SetColWidth(0, 40);
+  const int time = program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2);
+  ws.FileSaved = true;
+  ws.MemoryChanged = false;
+  main.close();
+  EXPECT_EQ(folder_.messages.Texts(), QStringList());
+  program_.reset();
+  // MK1TRA-S has the layout of relays.
+  EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col1"), "40");
+  EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col2"), QString::number(serial));
+  EXPECT_EQ(folder_.Setting("HistoryGrid", "Col3"), QString::number(time));
+  // User 4 is hidden: its column was never shown and keeps no width.
+  EXPECT_NE(folder_.Setting("BatteryGrid", "Col7"), "<none>");
+  EXPECT_EQ(folder_.Setting("BatteryGrid", "Col8"), "<none>");
+  program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
+  program_->MainForm.show();
+  EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayout, ::testing::Values(TFontSize::Default, TFontSize::Large),

@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "platform/Texts.h"
+#include "support/FileBytes.h"
 #include "support/ProgramRun.h"
 
 namespace {
@@ -184,6 +186,131 @@ TEST(ProgramRun, AFileOfAnotherModelStaysOpenWhenItsCloseIsCancelled) {
   EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK8TRA-S"));
   EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
   EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+}
+
+// A function table that is there but damaged is reported once by each command that reads it, so
+// that nothing opens quietly with "?" for every function.
+TEST(ProgramRun, ADamagedFunctionTableIsReportedOncePerCommand) {
+  QByteArray utf16;
+  for (char c : QByteArray("MK1TRA-S\r\n2048\r\nSingleRelay=0\r\n")) utf16 += QByteArray(1, c) + '\0';
+  const std::pair<const char*, QByteArray> files[] = {
+      {"empty", ""}, {"noise", "\x13\x8F\xC4\x02\xAA\x55\r\n\x7F\x00\x01"}, {"UTF-16", "\xFF\xFE" + utf16}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    ProgramRun run;
+    run.FillRecords(3);
+    const QString file = run.WriteSiteFile(QStringLiteral("site.kvt"), 3, 1);
+    kvx::test::WriteBytes(run.Path("RxFncUS.def"), bytes);
+    run.Start({file});
+    const QStringList once{run.Text(kvx::txt::kWrongFormat) + QStringLiteral(" - RxFncUS.def")};
+    auto expectOnce = [&](const char* command) {
+      SCOPED_TRACE(command);
+      run.Trigger(command);
+      EXPECT_EQ(run.messages.Texts(), once);
+      run.messages.Clear();
+    };
+    // The file opened at start, a login with it open, its close and a login without it.
+    EXPECT_EQ(run.messages.Texts(), once);
+    run.messages.Clear();
+    expectOnce("MenuLogin");
+    EXPECT_TRUE(run.Ws().LoggedIn);
+    expectOnce("MenuClose");
+    run.Trigger("MenuLogin");
+    ASSERT_FALSE(run.Ws().LoggedIn);
+    run.messages.Clear();
+    expectOnce("MenuLogin");
+    EXPECT_TRUE(run.Ws().LoggedIn);
+  }
+}
+
+// One TCP connection cut under a download or an upload, wherever it falls: one box says what failed,
+// never a second one that the connection is gone.
+TEST(ProgramRun, ACutConnectionGivesOneBox) {
+  enum class Command { Download, StreamedDownload, Upload };
+  struct Case {
+    const char* name;
+    Command command;
+    int frame;  // counted from the first frame of the command
+    int bytes;  // of that frame's answer, before the connection is closed
+    int reason;
+  };
+  const Case cases[] = {
+      {"download, in the login check", Command::Download, 2, 3, kvx::txt::kReasonNoIdentity},
+      {"download, inside a data line", Command::Download, 5, 7, kvx::txt::kReasonNotRead},
+      {"download, after a whole answer", Command::Download, 5, 1000, kvx::txt::kReasonNotRead},
+      {"streamed download, inside the stream", Command::StreamedDownload, 3, 500, kvx::txt::kReasonNotRead},
+      {"streamed download, after the first pass", Command::StreamedDownload, 3, 1 << 20,
+       kvx::txt::kReasonNotRead},
+      {"upload, in the login check", Command::Upload, 1, 3, kvx::txt::kReasonNoIdentity},
+      {"upload, inside a status", Command::Upload, 4, 1, kvx::txt::kReasonNotWritten},
+      {"upload, after a whole status", Command::Upload, 4, 100, kvx::txt::kReasonNotWritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    if (c.command == Command::StreamedDownload)
+      run.WriteSettings({"[Setup]", "Language=US", "ConnectionType=1", "IPAddress=127.0.0.1",
+                         QStringLiteral("IPPort=%1").arg(run.sim.TcpPort()), "Welcome=0", "DumpRead=1"});
+    run.LoadReceiver(40, 3);
+    run.Start();
+    run.Trigger("MenuLogin");
+    ASSERT_TRUE(run.Ws().LoggedIn);
+    if (c.command == Command::Upload) {
+      run.Trigger("MenuDownload");
+      ASSERT_TRUE(run.Ws().MemoryDownloaded);
+      run.messages.Answer(kvx::IdYes);
+    }
+    run.messages.Clear();
+    run.sim.AddFault(
+        {kvx::rxsim::FaultKind::Drop, run.sim.FrameCount() + c.frame, kvx::rxsim::kAllFrames, c.bytes, 0});
+    run.Trigger(c.command == Command::Upload ? "MenuUpload" : "MenuDownload");
+    QStringList errors;
+    for (const kvx::MessageRequest& m : run.messages.Messages())
+      if (m.icon == kvx::MsgIcon::Error) errors << m.text;
+    const QString expected = run.Text(kvx::txt::kCommError);
+    EXPECT_EQ(errors.size(), 1) << errors.join(" | ").toStdString();
+    const QString shown = errors.value(0);
+    EXPECT_TRUE(shown.startsWith(expected) && shown.endsWith(run.Text(c.reason))) << shown.toStdString();
+  }
+}
+
+// The small receiver shipped beside rxsim, as the README's first walk uses it: the first download
+// brings its transmitters.
+TEST(ProgramRun, TheShippedSimulatorDescriptionDownloadsItsTransmitters) {
+  QFile file(kvx::test::ProgramDir() + QStringLiteral("/rxsim-demo.txt"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ProgramRun run;
+  std::string error;
+  ASSERT_TRUE(run.sim.LoadDescriptionText(file.readAll().toStdString(), &error)) << error;
+  run.Start();
+  run.Trigger("MenuLogin");
+  ASSERT_TRUE(run.Ws().LoggedIn);
+  run.Trigger("MenuDownload");
+  ASSERT_TRUE(run.Ws().MemoryDownloaded);
+  EXPECT_TRUE(run.messages.Texts().isEmpty()) << run.messages.Texts().join(" | ").toStdString();
+  const TGrid& mem = *run.Form().findChild<TGrid*>("MemGrid");
+  std::vector<QStringList> rows;
+  for (int r = 1; r < mem.RowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < mem.ColCount(); ++c) cells << mem.Cell(c, r);
+    rows.push_back(cells);
+  }
+  const std::vector<QStringList> expected{{"1", "x012345", "1", "Pulse", "-", "Gate"},
+                                          {"2", "x02ABCD", "2", "Timer", "0:05,0", "Garage door"},
+                                          {"3", "x00F00D", "4", "Toggle", "-", "Hall light"}};
+  EXPECT_EQ(rows, expected);
+
+  // Online, "r 1 0012345 0" is a reception of the first: code and button as typed, the position
+  // counted from 0 and shown from 1.
+  run.Trigger("MenuOnline");
+  ASSERT_TRUE(run.Ws().Online);
+  ASSERT_TRUE(run.sim.Receive(1, "0012345", false, 0));
+  auto edit = [&](const char* name) { return run.Form().findChild<QLineEdit*>(QLatin1String(name))->text(); };
+  EXPECT_TRUE(PumpUntil([&] { return edit("EditLastTx") == "0012345"; }, 10000));
+  EXPECT_EQ(edit("EditLastBtn"), "1");
+  EXPECT_EQ(edit("EditLastMem"), "1");
+  run.Trigger("MenuOnline");
+  EXPECT_FALSE(run.Ws().Online);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class Views : public TRecordViewsWindow {
     view.shown = true;
     view.rows = rows;
     if (!widths.empty()) view.widths = widths;
-    view.widths.resize(rows.Header.size(), kDefaultColumnWidth);
+    view.widths.resize(rows.Header.size(), kvx::kFitColumnWidth);
     view.row = std::min<int>(view.row, static_cast<int>(rows.Cells.size()));
   }
   void HideView(TRecordView v) override { Of(v).shown = false; }

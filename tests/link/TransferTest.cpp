@@ -247,8 +247,8 @@ TEST(TransferTest, DroppedConnectionEndsTheDownloadAtOnce) {
   EXPECT_FALSE(w.Run(TKom::kDownload));
   // No retries into a connection that is gone.
   EXPECT_LT(t.elapsed(), 5000);
-  QStringList texts = w.messages.Texts();
-  EXPECT_TRUE(texts.contains(w.Text(110) + " " + w.Text(118))) << texts.join('|').toStdString();
+  // One box: the download's, not a second one that the connection is gone.
+  EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(110) + " " + w.Text(118)});
   EXPECT_TRUE(w.link->LinkLost());
 }
 

@@ -235,6 +235,45 @@ TEST_F(GridTest, MovedColumnTakesItsTextsAndWidth) {
   EXPECT_EQ(grid.Rows().Header, (QStringList{"H0", "H1", "H2"}));
 }
 
+// A column without a width waits for its header, then takes what the column fit measures for it and
+// its typical value, never less than its minimum; a width set or dragged stands as it is.
+TEST_F(GridTest, FitsAColumnWithoutAWidthOnceItsHeaderIsThere) {
+  QStringList measured;
+  grid.SetColumnFit([&](const QString& header, const QString& sample) {
+    measured << header + u'|' + sample;
+    return 10 * static_cast<int>(std::max(header.size(), sample.size()));
+  });
+  grid.SetRows(TGridRows());
+  grid.SetColCount(5);
+  grid.SetColWidth(0, kvx::kFitColumnWidth);
+  grid.SetColWidth(1, kvx::kFitColumnWidth, 30);
+  grid.SetColWidth(2, kvx::kFitColumnWidth);
+  grid.SetColWidth(3, kvx::kFitColumnWidth);
+  grid.SetColWidth(4, kvx::kFitColumnWidth);
+  grid.horizontalHeader()->resizeSection(4, 5);  // the user's resize before the header came
+  EXPECT_TRUE(measured.isEmpty());
+
+  TGridRows rows = Rows(2, 5);
+  rows.Header = QStringList{"Serial number", "B", "Time", "H3", "H4"};
+  rows.Samples = QStringList{"DDDDDDD", "", "13.12.2024 17:45:12"};
+  grid.SetRows(rows);
+  const int expected[] = {130, 30, 190, 64, 5};
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(grid.ColWidth(c), expected[c]) << c;
+  EXPECT_EQ(measured, (QStringList{"Serial number|DDDDDDD", "B|", "Time|13.12.2024 17:45:12", "H3|"}));
+
+  // Fitted once: a refill or a longer text changes nothing.
+  rows.Header[0] = "A much longer serial number";
+  grid.SetRows(rows);
+  EXPECT_EQ(grid.ColWidth(0), 130);
+  // A grid that has its rows fits at once; a set width is no fit.
+  grid.SetColWidth(2, kvx::kFitColumnWidth);
+  EXPECT_EQ(grid.ColWidth(2), 190);
+  grid.SetColWidth(2, 12);
+  grid.SetRows(rows);
+  EXPECT_EQ(grid.ColWidth(2), 12);
+  EXPECT_EQ(grid.horizontalHeader()->sectionSize(2), 12);
+}
+
 TEST_F(GridTest, KeepsWidthsAndHeights) {
   grid.SetColWidth(1, 100);
   grid.SetColWidth(4, 33);                        // not shown yet

@@ -6,6 +6,7 @@
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/RxFunkce.h"
+#include "support/FileBytes.h"
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
@@ -198,6 +199,43 @@ TEST_F(RxFunkceTest, ModelWithoutBlockGetsAnEmptyTable) {
   EXPECT_EQ(fnc_.Model, "NEW");
   ExpectEmptyTable();
   EXPECT_TRUE(messages_.Texts().isEmpty());
+}
+
+// A file in which no block reads whole is damaged: reported as a bad format, whichever model was
+// asked for. A file with one readable block only lacks the model, and says nothing.
+TEST_F(RxFunkceTest, FileWithoutAReadableBlockIsReported) {
+  const QByteArray good = QStringList(Block("A", Body()) + Block("B", Body())).join("\r\n").toLatin1();
+  QByteArray utf16;
+  for (char c : good) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+  QByteArray noise;
+  for (int i = 0; i < 300; ++i) noise += static_cast<char>((i * 151 + 7) % 256);
+  const QByteArray junkOnly =
+      QStringList(Block("X", {"junk", "Check=9"}) + Block("Y", {"12"})).join("\r\n").toLatin1();
+  struct Case {
+    const char* name;
+    QByteArray file;
+    const char* model;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"empty", "", "A", true},
+      {"blank lines", "\r\n\r\n\r\n", "A", true},
+      {"noise", noise, "A", true},
+      {"UTF-16", "\xFF\xFE" + utf16, "A", true},
+      {"UTF-16 without a mark", utf16, "B", true},
+      {"only malformed blocks", junkOnly, "A", true},
+      {"a readable block of another model", junkOnly + "\r\n" + good, "C", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadEarlierModel();
+    messages_.Clear();
+    kvx::test::WriteBytes(QDir(dir_.path()).filePath("RxFncUS.def"), c.file);
+    EXPECT_EQ(fnc_.Load(c.model), !c.damaged);
+    EXPECT_EQ(messages_.Texts(), c.damaged ? QStringList{"T82 - RxFncUS.def"} : QStringList());
+    EXPECT_EQ(fnc_.Model, c.model);
+    ExpectEmptyTable();
+  }
 }
 
 TEST_F(RxFunkceTest, MissingFileIsReportedAndEmptiesTheTable) {

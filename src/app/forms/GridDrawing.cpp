@@ -116,4 +116,10 @@ TGridDrawCell ListGridDrawCell(const TGrid& grid, std::function<TGridSort()> sor
   };
 }
 
+TGridColumnFit ListGridColumnFit(const TGrid& grid) {
+  return [&grid](const QString& header, const QString& sample) {
+    return FittedColumnWidth(QFontMetrics(CellFont(grid.font())), header, sample);
+  };
+}
+
 }  // namespace kvx

@@ -53,4 +53,7 @@ void PaintDataCell(QPainter& painter, const QRect& cell, const QString& text, co
 // top and bottom rows of the grid's selection.
 TGridDrawCell ListGridDrawCell(const TGrid& grid, std::function<TGridSort()> sort = {});
 
+// The column fit of a list grid drawn as above, in its cells' font.
+TGridColumnFit ListGridColumnFit(const TGrid& grid);
+
 }  // namespace kvx

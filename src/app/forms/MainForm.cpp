@@ -22,6 +22,7 @@
 #include "app/forms/AppSetupWindowShell.h"
 #include "app/forms/DataCommands.h"
 #include "app/forms/FindForm.h"
+#include "app/forms/GridDrawing.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/OutputGrids.h"
@@ -102,6 +103,8 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   ui_->PageControl->SetActivePageIndex(kvx::kMemoryPage);
   ui_->ActiveGrid->SetRangeSelect(false);
   ui_->DeactiveGrid->SetRangeSelect(false);
+  // A column without a stored width fits its header and typical value.
+  for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit(*grid));
 
   controls_.Layout = ui_.get();
   for (const auto& [button, glyph] : kToolGlyphs) {
@@ -374,9 +377,10 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
     const auto which = static_cast<TFixedGrid>(g);
     TGrid* grid = FixedGrid(which);
     const std::vector<int>& widths = s.Widths(which);
-    grid->SetColCount(static_cast<int>(FixedGridDefaultWidths(which).size()));
+    const std::vector<int> defaults = FixedGridDefaultWidths(which);
+    grid->SetColCount(static_cast<int>(defaults.size()));
     for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
-      grid->SetColWidth(c, widths[c]);
+      grid->SetColWidth(c, widths[c], defaults[c]);
   }
   if (windowState() == Qt::WindowNoState) {
     PlaceWindow(s.Window);
@@ -422,8 +426,13 @@ void TMainForm::CollectSettings(TAppSettings& s) {
     const auto which = static_cast<TFixedGrid>(g);
     const TGrid* grid = FixedGrid(which);
     std::vector<int> widths = FixedGridDefaultWidths(which);
-    for (int c = 0; c < grid->ColCount() && c < static_cast<int>(widths.size()); ++c)
-      widths[c] = grid->ColWidth(c);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+      // A column not shown yet keeps no width, so that it fits once it is.
+      if (grid->ColFitPending(c))
+        widths[c] = kvx::kFitColumnWidth;
+      else if (c < grid->ColCount())
+        widths[c] = grid->ColWidth(c);
+    }
     s.Widths(which) = std::move(widths);
   }
   std::tie(s.ActivePanelHeight, s.DeactivePanelHeight) = monitorPage_->PanelHeights();

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 // The header row: reports presses and clean clicks, and paints through the
 // grid's drawing hook.
@@ -132,6 +133,7 @@ void TGrid::Build() {
   setItemDelegate(new TGridDelegate(this));
   connect(header_, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
     if (restoring_ || col < 0) return;
+    fits_.erase(col);
     if (col >= static_cast<int>(widths_.size()))
       widths_.resize(static_cast<size_t>(col) + 1, kDefaultColWidth);
     widths_[static_cast<size_t>(col)] = size;
@@ -159,6 +161,7 @@ void TGrid::SetRows(TGridRows rows) {
   model_->SetRows(std::move(rows));
   restoring_ = false;
   ApplyWidths();
+  FitColumns();
   ApplyHeights();
   const int last = RowCount() - 1;
   if (last >= 1 && ColCount() > 0) {
@@ -187,11 +190,40 @@ int TGrid::ColWidth(int col) const {
                                                             : kDefaultColWidth;
 }
 
-void TGrid::SetColWidth(int col, int width) {
+void TGrid::SetColWidth(int col, int width, int minimum) {
   if (col < 0) return;
+  if (width == kvx::kFitColumnWidth) {
+    fits_[col] = std::max(minimum, 0);
+    ResizeColumn(col, minimum);
+    FitColumns();
+    return;
+  }
+  fits_.erase(col);
+  ResizeColumn(col, width);
+}
+
+void TGrid::ResizeColumn(int col, int width) {
   if (col >= static_cast<int>(widths_.size())) widths_.resize(static_cast<size_t>(col) + 1, kDefaultColWidth);
   widths_[static_cast<size_t>(col)] = std::max(width, 0);
-  if (Built() && col < ColCount()) header_->resizeSection(col, widths_[static_cast<size_t>(col)]);
+  if (!Built() || col >= ColCount()) return;
+  // Not the user's resize, which would end a fit still to come.
+  const bool restoring = std::exchange(restoring_, true);
+  header_->resizeSection(col, widths_[static_cast<size_t>(col)]);
+  restoring_ = restoring;
+}
+
+void TGrid::FitColumns() {
+  const TGridRows& rows = Rows();
+  for (auto it = fits_.begin(); it != fits_.end();) {
+    const auto [col, minimum] = *it;
+    if (col >= rows.Header.size()) {
+      ++it;
+      continue;
+    }
+    it = fits_.erase(it);
+    const int need = fit_ ? fit_(rows.Header[col], rows.Samples.value(col)) : 0;
+    ResizeColumn(col, std::max(need, minimum));
+  }
 }
 
 void TGrid::SetDefaultRowHeight(int height) {

@@ -2,6 +2,7 @@
 
 #include <QTableView>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/GridModel.h"
@@ -17,6 +18,10 @@ struct TGridDrawState {
 // cell to the grid's own drawing.
 using TGridDrawCell =
     std::function<bool(QPainter& painter, const QRect& rect, int col, int row, TGridDrawState state)>;
+
+// The width a column needs for its header and a typical value of its cells,
+// in the grid's drawing.
+using TGridColumnFit = std::function<int(const QString& header, const QString& sample)>;
 
 struct TGridSelection {
   int Top = 1;
@@ -57,7 +62,13 @@ class TGrid : public QTableView {
   void SetColCount(int count);
 
   int ColWidth(int col) const;
-  void SetColWidth(int col, int width);
+  // A width of kvx::kFitColumnWidth fits the column: it is `minimum` wide
+  // until the rows hold its header, then as wide as the column fit measures
+  // its header and typical value, never narrower than `minimum`.
+  void SetColWidth(int col, int width, int minimum = kDefaultColWidth);
+  // The column's fit still waits for its header: it has no width of its own.
+  bool ColFitPending(int col) const { return fits_.count(col) > 0; }
+  void SetColumnFit(TGridColumnFit fit) { fit_ = std::move(fit); }
   int DefaultRowHeight() const { return defaultRowHeight_; }
   // Also returns every row, the header included, to this height.
   void SetDefaultRowHeight(int height);
@@ -118,6 +129,9 @@ class TGrid : public QTableView {
   void HeaderMousePress(int col, int y, Qt::MouseButton button);
   void OnSectionMoved(int logical, int from, int to);
   void ApplyWidths();
+  void ResizeColumn(int col, int width);
+  // Fits the columns waiting for a header that the rows now hold.
+  void FitColumns();
   void ApplyHeights();
   int HeaderHeight() const;
 
@@ -126,7 +140,10 @@ class TGrid : public QTableView {
   QItemSelectionModel* selection_;
   TGridHeader* header_ = nullptr;
   TGridDrawCell draw_;
+  TGridColumnFit fit_;
   std::vector<int> widths_;
+  // Columns still to fit, with their minimum widths.
+  std::map<int, int> fits_;
   int defaultRowHeight_ = kDefaultRowHeight;
   int headerHeight_ = kDefaultRowHeight;
   int lastMouseY_ = 0;
