@@ -117,16 +117,40 @@ class CommentReader {
   bool reported_ = false;
 };
 
-// Where the image carries User1, the comment stands for the name in the
-// image. A comment the image does not hold (a "#" or line break the writer
-// put as a blank, a text edited by hand) gives way to that name: saving it
-// would rewrite the record, and could even leave it empty.
-void KeepNamesOfTheImage(const QString& model, TRecords& records) {
+// The trailing blanks of a name, which the image cannot tell from its end.
+QString WithoutTrailingBlanks(QString text) {
+  qsizetype end = text.size();
+  while (end > 0 && text[end - 1] == u' ') --end;
+  text.truncate(end);
+  return text;
+}
+
+// User1 of a record whose data field carries the name from digit `start`,
+// given the comment line's text. The comment stands, and the next save or
+// upload writes it into the image, unless it is what the writer makes of
+// the name the image holds: its "#" and line breaks put as blanks, 00h read
+// as a blank, trailing blanks aside, or a longer name whose start the field
+// holds. Then the image's name is kept, so that a file this program wrote
+// opens and saves unchanged.
+QString CommentedUser1(const QString& data, const QString& comment, int start) {
+  if (!User1ChangesData(data, comment, start)) return comment;
+  const QString name = User1OfData(data, start);
+  const QString written = DataFileText(name);
+  if (comment.startsWith(written)) {
+    const QString longer = name + comment.mid(name.size());
+    if (!User1ChangesData(data, longer, start)) return longer;
+  }
+  if (WithoutTrailingBlanks(comment) == WithoutTrailingBlanks(written)) return name;
+  return comment;
+}
+
+// After the comment blocks were read into the decoded records of `model`.
+void TakeNamesOfTheComments(const QString& model, TRecords& records) {
   const int start = User1Start(model);
   if (start == 0) return;
   for (std::size_t i = 1; i < records.size(); ++i) {
     TData& r = records[i];
-    if (User1ChangesData(r.Data, r.User[0], start)) r.User[0] = User1OfData(r.Data, start);
+    r.User[0] = CommentedUser1(r.Data, r.User[0], start);
   }
 }
 
@@ -148,7 +172,7 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
     return false;
   }
   CommentReader(ctx).Read(reader, records, fileDevice.Positions);
-  KeepNamesOfTheImage(device.Model, records);
+  TakeNamesOfTheComments(device.Model, records);
   ctx.Device = device;
   ctx.Image = image;
   ctx.Records = std::move(records);

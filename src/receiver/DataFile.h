@@ -25,7 +25,11 @@ bool SaveDataFile(kvx::DataContext& ctx, const QString& path);
 // Otevri, "open": makes the file the current content: model (unless a receiver is logged
 // in), image and records with their comments. Every check runs on a copy;
 // a rejected file changes nothing. True when the file was taken; the caller
-// then sets its flags and refreshes.
+// then sets its flags and refreshes. On the models whose image carries
+// User1, the comment line's User1 stands (the next save or upload writes it
+// into the image) unless it is the image's name as the writer puts it on
+// the line; then the image's name is kept, so that a file this program
+// wrote opens and saves unchanged.
 bool Otevri(kvx::DataContext& ctx, const QString& path);
 
 // Loads the file as Otevri does, then merges into it the comments of the

@@ -353,13 +353,11 @@ bool Model::Read(const QString& file) {
   }
   const int positions = loggedIn ? Capacity() : data->n;
   Memory read = Decode(data->model, positions, loggedIn && memory.packs, data->cells);
+  // The comment's name stands: the sequences' names hold no "#", line
+  // break or trailing blank and fit the image, so a comment that is not the
+  // image's name was edited by hand.
   for (int i = 1; i <= data->n; ++i)
-    if (Slot& s = read.at[std::size_t(i)]) {
-      const QString name = s->user[0];
-      TakeComments(*s, data->comments[std::size_t(i)]);
-      // The image's name wins over the comment.
-      s->user[0] = name;
-    }
+    if (Slot& s = read.at[std::size_t(i)]) TakeComments(*s, data->comments[std::size_t(i)]);
   memory = std::move(read);
   return true;
 }
