@@ -36,11 +36,15 @@ bool Otevri(kvx::DataContext& ctx, const QString& path);
 // current data file `currentDataFile` when that is not empty.
 bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& currentDataFile);
 
-// Merges the file's comments into the current records: a record takes, field
-// by field, what it lacks from the first file record whose raw digits 3 to 8
-// equal its own. The file's model and size may differ from the current ones.
-// True when the file was read and merged; `changed`, when given, tells
-// whether a record took anything.
+// Merges the file's comments, read as Otevri reads them, into the current
+// records: a record that holds a transmitter takes, field by field, what it
+// lacks from the file record whose raw digits 3 to 8 equal its own. Records
+// that share those digits pair in position order (the second current one
+// with the second of the file); current ones beyond the file's take from
+// the first that has each field. Empty positions take no part. The file's
+// model and size may differ from the current ones. True when the file was
+// read and merged; `changed`, when given, tells whether a record took
+// anything.
 bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed = nullptr);
 
 // Merges the comments of `records` (of `device`: the records before a

@@ -380,15 +380,26 @@ bool Model::Merge(const std::vector<Tx>& from) {
     field = value;
     any = true;
   };
+  const auto takeAll = [&take](Tx& tx, const Tx& f) {
+    take(tx.userId, f.userId, 0);
+    for (std::size_t u = 0; u < tx.user.size(); ++u) take(tx.user[u], f.user[u], QString());
+    take(tx.txType, f.txType, QStringLiteral("-"));
+    take(tx.prefix, f.prefix, QStringLiteral("x0"));
+  };
+  // Records of one serial and button pair in order; current ones beyond
+  // them take from the first that has each field.
+  std::map<QString, int> paired;
   for (int i = 1; i <= memory.Last(); ++i) {
     Slot& s = memory.at[std::size_t(i)];
     if (!s) continue;
-    for (const Tx& f : from) {
-      if (f.Key() != s->Key()) continue;
-      take(s->userId, f.userId, 0);
-      for (std::size_t u = 0; u < s->user.size(); ++u) take(s->user[u], f.user[u], QString());
-      take(s->txType, f.txType, QStringLiteral("-"));
-      take(s->prefix, f.prefix, QStringLiteral("x0"));
+    std::vector<const Tx*> same;
+    for (const Tx& f : from)
+      if (f.Key() == s->Key()) same.push_back(&f);
+    const int k = paired[s->Key()]++;
+    if (k < static_cast<int>(same.size())) {
+      takeAll(*s, *same[std::size_t(k)]);
+    } else {
+      for (const Tx* f : same) takeAll(*s, *f);
     }
   }
   return any;
@@ -396,16 +407,14 @@ bool Model::Merge(const std::vector<Tx>& from) {
 
 namespace {
 
-// A file's records with their comments, as the merge reads them.
+// A file's records with their comments, as the merge reads them: empty
+// positions take no part.
 std::vector<Tx> MergeSource(const FileData& file) {
   std::vector<Tx> from;
   for (int i = 1; i <= file.n; ++i) {
     const Cell& c = file.cells[std::size_t(i)];
+    if (c.kind != Cell::Record) continue;
     Tx tx = c.tx;
-    if (c.kind == Cell::Erased) {
-      tx.serial = QStringLiteral("FFFFF");
-      tx.buttons = QStringLiteral("F");
-    }
     TakeComments(tx, file.comments[std::size_t(i)]);
     from.push_back(tx);
   }

@@ -407,32 +407,39 @@ TEST(Otevri, CommentBlocks) {
 
 TEST(ImportComments, MergesByRawDigitsThreeToEight) {
   CodecWorld w;
-  Fill(w, 4, {"11111", "22222", "11111"});
+  Fill(w, 5, {"11111", "22222", "11111", "11111"});
   w.records[3].User[0] = "mine";
   w.records[3].TxType = "Mine";
   ASSERT_TRUE(EncodeMemory(w.ctx));
-  // the file's record 1 and 3 both match current records 1 and 3; the first
-  // wins field by field, a filled current field is never overwritten
+  // The file's records 1 and 3 have the digits of current records 1, 3 and
+  // 4: the first two pair in order, the third takes from the first that has
+  // each field. A filled current field is never overwritten.
   w.Write("c.kvt", T8File({"FF111111", "01999991", "00111111", kEmpty8},
                           {"1   4#one##three##", "A1 -", "2   9#nine####", "x0 Nine", "3   5#x#two#y#four#",
                            "B2 Three", "4   8#####", "x0 -"}));
   ASSERT_TRUE(ImportComments(w.ctx, w.Path("c.kvt")));
   EXPECT_TRUE(w.messages.Texts().isEmpty());
-  for (int i : {1, 3}) {
+  struct Expected {
+    int userId;
+    std::array<QString, 4> user;
+    QString type, prefix;
+  };
+  const Expected expected[] = {
+      {},
+      {4, {"one", "", "three", ""}, "-", "A1"},
+      {0, {}, "-", "x0"},
+      {5, {"mine", "two", "y", "four"}, "Mine", "B2"},
+      {4, {"one", "two", "three", "four"}, "Three", "A1"},
+      // an empty position takes nothing from the file's empty one
+      {0, {}, "-", "x0"},
+  };
+  for (int i = 1; i <= 5; ++i) {
     const TData& r = w.records[i];
-    EXPECT_EQ(r.UserID, 4) << i;
-    EXPECT_EQ(r.User[1], "two") << i;
-    EXPECT_EQ(r.User[2], "three") << i;
-    EXPECT_EQ(r.User[3], "four") << i;
-    EXPECT_EQ(r.SerialPrefix, "A1") << i;
+    EXPECT_EQ(r.UserID, expected[i].userId) << i;
+    EXPECT_EQ(r.User, expected[i].user) << i;
+    EXPECT_EQ(r.TxType, expected[i].type) << i;
+    EXPECT_EQ(r.SerialPrefix, expected[i].prefix) << i;
   }
-  EXPECT_EQ(w.records[1].User[0], "one");
-  EXPECT_EQ(w.records[3].User[0], "mine");
-  EXPECT_EQ(w.records[1].TxType, "Three");
-  EXPECT_EQ(w.records[3].TxType, "Mine");
-  EXPECT_EQ(w.records[2].UserID, 0);
-  // empty positions take part like any other
-  EXPECT_EQ(w.records[4].UserID, 8);
 }
 
 TEST(ImportComments, TellsWhetherARecordTookAnything) {
