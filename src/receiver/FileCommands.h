@@ -46,6 +46,13 @@ struct TFileFlags {
   QString& DataFilePath;
 };
 
+// Makes the file at `path` the open data file, as every way of opening one
+// ends (Open, the start panel's last file, the command line and the
+// start-up file): its records and comments, its path, saved, open, and
+// differing from the receiver. False, with nothing changed, when the file
+// was not taken; its reader said why.
+bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path);
+
 // New, Open, Open backup, Close, Save all, Save as, Import comments and the
 // main window's close query, with the save prompts. A save prompt's Yes
 // goes on only when the data file was saved; a failed or cancelled save
