@@ -165,6 +165,11 @@ bool TFileCommands::MemoryDropQuery() {
   return flags_.FileSaved;
 }
 
+bool TFileCommands::RecordsDropQuery() {
+  if (!flags_.DataFileOpen) return MemoryDropQuery();
+  return flags_.FileSaved || SavePrompt(txt::kAskSaveChanges, shell_.MainCaption());
+}
+
 bool TFileCommands::FormCloseQuery() {
   bool canClose = true;
   const QString caption = shell_.MainCaption();

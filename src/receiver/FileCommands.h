@@ -78,6 +78,10 @@ class TFileCommands {
   // neither saved nor uploaded, the save question; Yes saves them as a new
   // data file. False when they must stay (Cancel, or no file was written).
   bool MemoryDropQuery();
+  // Before the records are replaced (a download): with a data file open
+  // and changed, Close's save question; with none open, the Memory view's.
+  // False when the records must stay (Cancel, or no file was written).
+  bool RecordsDropQuery();
 
   // The save dialog, then the save; `path` takes the chosen path even when
   // the writing fails.

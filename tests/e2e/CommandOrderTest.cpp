@@ -244,8 +244,12 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
     }
     run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
     ASSERT_FALSE(run.Ws().FileSaved);
+    // Not saved: the records the receiver replaces go, their comments stay.
+    run.messages.Clear();
+    run.messages.Answer(IdNo);
 
     run.Trigger("MenuDownload");
+    EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
     ASSERT_TRUE(run.Ws().MemoryDownloaded);
     const TRecords& records = run.Ws().Records;
     EXPECT_EQ(records[2].User[1], QStringLiteral("typed"));
@@ -258,6 +262,61 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
     EXPECT_EQ(ReadBytes(file), bytes);
   }
 }
+
+// A record added and a name edited in an open file, not saved: a download
+// asks as Close does. Yes saves them first, No drops them, Cancel keeps
+// everything and reads nothing from the receiver.
+class ADownloadOverUnsavedChanges : public testing::TestWithParam<int> {};
+
+TEST_P(ADownloadOverUnsavedChanges, AsksFirst) {
+  const int answer = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(4, 5);
+  const QString receiver = run.ReceiverImage();
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+  const QByteArray bytes = ReadBytes(file);
+  run.Start({file});
+  run.Ws().Settings.Backup = false;
+  run.Trigger("MenuLogin");
+  run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[0] = QStringLiteral("Edited"); });
+  run.Form().findChild<TGrid*>("UserGrid")->SetRow(1);
+  run.editor.script.push_back({IdOk, [](TData& r) { r.Serial = QStringLiteral("ABCDE"); }});
+  run.Trigger("MenuAdd");
+  ASSERT_EQ(run.Ws().Records[5].Serial, QStringLiteral("ABCDE"));
+  ASSERT_FALSE(run.Ws().FileSaved);
+  const int frames = static_cast<int>(run.sim.Frames().size());
+  run.messages.Clear();
+  run.messages.Answer(answer);
+
+  run.Trigger("MenuDownload");
+  EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
+  ASSERT_FALSE(run.messages.Messages().isEmpty());
+  EXPECT_EQ(run.messages.Messages()[0].caption, run.Form().windowTitle());
+  EXPECT_EQ(run.Ws().MemoryDownloaded, answer != IdCancel);
+  const TRecords& records = run.Ws().Records;
+  if (answer == IdCancel) {
+    EXPECT_EQ(static_cast<int>(run.sim.Frames().size()), frames);
+    EXPECT_EQ(records[2].User[0], QStringLiteral("Edited"));
+    EXPECT_FALSE(records[5].Empty);
+    EXPECT_FALSE(run.Ws().FileSaved);
+  } else {
+    EXPECT_NE(records[2].User[0], QStringLiteral("Edited"));
+    EXPECT_TRUE(records[5].Empty);
+    EXPECT_EQ(run.EncodedNow(), receiver);
+  }
+  // Yes wrote the changes into the file first; No and Cancel left it alone.
+  EXPECT_EQ(ReadBytes(file) == bytes, answer != IdYes);
+  if (answer == IdYes) {
+    EXPECT_EQ(run.Transmitters(FileImage(file)).size(), 5);
+    EXPECT_TRUE(FileComments(file).value(2).contains(QStringLiteral("#Edited#")));
+  }
+  EXPECT_EQ(run.ReceiverImage(), receiver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ADownloadOverUnsavedChanges, testing::Values(IdYes, IdNo, IdCancel), [](const auto& info) {
+      return std::string(info.param == IdYes ? "Yes" : info.param == IdNo ? "No" : "Cancel");
+    });
 
 TEST(CommandOrder, ADataFileLargerThanTheReceiverStaysWholeThroughLoginSaveAndUpload) {
   ProgramRun run;

@@ -485,15 +485,19 @@ bool Model::Login() {
   return true;
 }
 
-bool Model::Logout() {
-  if (!fileOpen && !saved && changed) {
-    const int a = Ask(txt::kAskSaveChanges);
-    if (a == IdCancel) return false;
-    if (a == IdYes) {
-      SaveAs();
-      if (!saved) return false;
-    }
+bool Model::MemoryDropQuery() {
+  if (fileOpen || saved || !changed) return true;
+  const int a = Ask(txt::kAskSaveChanges);
+  if (a == IdCancel) return false;
+  if (a == IdYes) {
+    SaveAs();
+    if (!saved) return false;
   }
+  return true;
+}
+
+bool Model::Logout() {
+  if (!MemoryDropQuery()) return false;
   loggedIn = false;
   changed = false;
   return true;
@@ -508,6 +512,8 @@ void Model::LoginCommand() {
 
 void Model::Download(bool backup) {
   if (!loggedIn && !Login()) return;
+  // The receiver's records replace the shown ones: unsaved changes are asked about first.
+  if (fileOpen ? !saved && !Prompt(txt::kAskSaveChanges) : !MemoryDropQuery()) return;
   const bool merge = fileOpen;
   Memory before = memory;
   // The transfer reads up to the first erased record: it ends the records.
