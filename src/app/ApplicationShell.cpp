@@ -6,6 +6,7 @@
 #include "app/LanguageFile.h"
 #include "app/MainWindowShell.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "receiver/FileCommands.h"
 
@@ -107,6 +108,11 @@ void TApplicationShell::FormShow() {
 
 void TApplicationShell::OpenStartupDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
+  // The settings keep the name as the last file: a name they cannot hold is refused as Open refuses it.
+  if (!kvx::AcceptFileName(ws.LanguageTable, path)) {
+    ws.DataFilePath.clear();
+    return;
+  }
   ws.DataFilePath = path;
   if (!OpenDataFile(path)) ws.DataFilePath.clear();
   ws.Changed();

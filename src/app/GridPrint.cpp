@@ -148,11 +148,16 @@ void PaintPrintPage(QPainter& painter, const TPrintLayout& layout, const TGridRo
   }
 }
 
-void PrintGrid(QPagedPaintDevice& device, const TGridRows& rows, const std::vector<TPrintColumnRule>& rules) {
+bool PrintGrid(QPagedPaintDevice& device, const TGridRows& rows, const std::vector<TPrintColumnRule>& rules) {
   const TPrintLayout layout = MeasurePrintLayout(device, rows, rules);
-  QPainter painter(&device);
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
   for (std::size_t page = 0; page < layout.Pages.size(); ++page) {
-    if (page > 0) device.newPage();
+    if (page > 0 && !device.newPage()) {
+      painter.end();
+      return false;
+    }
     PaintPrintPage(painter, layout, rows, static_cast<int>(page));
   }
+  return painter.end();
 }

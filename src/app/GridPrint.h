@@ -61,5 +61,6 @@ TPrintLayout MeasurePrintLayout(const QPaintDevice& device, const TGridRows& row
                                 const std::vector<TPrintColumnRule>& rules);
 void PaintPrintPage(QPainter& painter, const TPrintLayout& layout, const TGridRows& rows, int page);
 
-// The print command once the printer is chosen: the whole document, an empty one for no columns.
-void PrintGrid(QPagedPaintDevice& device, const TGridRows& rows, const std::vector<TPrintColumnRule>& rules);
+// The print command once the printer is chosen: the whole document, an empty one for no columns. False
+// when the device would not begin, turn a page or end the document.
+bool PrintGrid(QPagedPaintDevice& device, const TGridRows& rows, const std::vector<TPrintColumnRule>& rules);

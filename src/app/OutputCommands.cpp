@@ -1,12 +1,13 @@
 #include "app/OutputCommands.h"
 
-#include <QPagedPaintDevice>
+#include <QDir>
+#include <QFileInfo>
 
 #include "monitor/Batt.h"
 #include "monitor/History.h"
-#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 
 int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns) {
@@ -40,22 +41,26 @@ std::vector<TExportCell> PageExportCells(const TOutputPage& page) {
   return {};
 }
 
-void TOutputCommands::MenuPrintClick() {
-  const std::unique_ptr<QPagedPaintDevice> printer =
-      window_.PrintRunner().ChoosePrinter(QString::fromLatin1(kPrintJobTitle), kPrintResolution);
-  if (!printer) return;
+QString ProposedPrintFile(const QString& dataFilePath) {
+  const QString name = QFileInfo(dataFilePath).completeBaseName();
+  return QDir::current().absoluteFilePath((name.isEmpty() ? QStringLiteral("Korvenix") : name) +
+                                          QStringLiteral(".pdf"));
+}
+
+bool TOutputCommands::MenuPrintClick() {
+  const std::unique_ptr<kvx::TPrintJob> job = window_.PrintRunner().ChoosePrinter(
+      QString::fromLatin1(kPrintJobTitle), kPrintResolution, ProposedPrintFile(window_.OpenDataFilePath()));
+  if (!job) return false;
   const TOutputPage page = window_.ActiveOutputPage();
-  PrintGrid(*printer, page.Rows, PagePrintRules(page));
+  if (PrintGrid(job->Device(), page.Rows, PagePrintRules(page)) && job->Finish()) return true;
+  kvx::ShowError(texts_[kvx::txt::kCannotOpen], job->Target());
+  return false;
 }
 
 bool TOutputCommands::MenuExportClick() {
   QString path;
   if (!window_.ExportChooser().ChooseExportFile(path)) return false;
-  // The file names the program keeps and shows stay within the code page.
-  if (!kvx::CodePage::CanEncode(path)) {
-    kvx::ShowError(texts_[kvx::txt::kEditCharNotStorable], path);
-    return false;
-  }
+  if (!kvx::AcceptFileName(texts_, path)) return false;
   const TOutputPage page = window_.ActiveOutputPage();
   return ExportGrid(path, page.Rows, PageExportCells(page), page.Times);
 }

@@ -28,6 +28,9 @@ struct TOutputPage {
 int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns);
 
 std::vector<TPrintColumnRule> PagePrintRules(const TOutputPage& page);
+// What the print dialog offers for a print to a file: the data file's name, or the program's, with
+// ".pdf" in the current folder.
+QString ProposedPrintFile(const QString& dataFilePath);
 std::vector<TExportCell> PageExportCells(const TOutputPage& page);
 
 // The export's save dialog.
@@ -43,6 +46,8 @@ class TOutputWindow {
  public:
   virtual ~TOutputWindow() = default;
   virtual TOutputPage ActiveOutputPage() const = 0;
+  // The open data file's path, empty when none is open or it has no name yet.
+  virtual QString OpenDataFilePath() const = 0;
   virtual kvx::TPrintRunner& PrintRunner() = 0;
   virtual TExportChooser& ExportChooser() = 0;
 };
@@ -52,7 +57,9 @@ class TOutputCommands {
  public:
   TOutputCommands(TOutputWindow& window, const PopisType& texts) : window_(window), texts_(texts) {}
 
-  void MenuPrintClick();
+  // False when cancelled or failed (the user was told); a failed print to a file leaves an old file
+  // whole.
+  bool MenuPrintClick();
   // False when cancelled, refused or failed (the user was told).
   bool MenuExportClick();
 

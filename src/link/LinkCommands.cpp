@@ -104,17 +104,12 @@ void TLinkCommands::Login() {
   Scope scope(*this);
   shell_.DisableCommCommands(0);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
-  const QString fileModel = ws_.DataFileOpen ? rx_.Device.Model : QString();
   if (!rx_.Init()) return;
   QString password = rx_.LoginDevice.Password;
   shell_.CloseInfo();
-  if (ws_.DataFileOpen && fileModel != rx_.LoginDevice.Model) {
-    if (AskYes(txt::kAskCloseOtherModelFile, ws_.LanguageTable)) shell_.MenuCloseClick();
-    // Declined, or the file stayed open because its save was cancelled.
-    if (ws_.DataFileOpen) {
-      rx_.DeInit();
-      return;
-    }
+  if (!CloseOtherModelFile()) {
+    rx_.DeInit();
+    return;
   }
   if (password.isEmpty()) {
     CompleteLogin();
@@ -130,6 +125,14 @@ void TLinkCommands::Login() {
       break;
     default: rx_.DeInit();
   }
+}
+
+bool TLinkCommands::CloseOtherModelFile() {
+  // Until a login completes, the current model is the open file's.
+  if (!ws_.DataFileOpen || rx_.Device.Model == rx_.LoginDevice.Model) return true;
+  if (AskYes(txt::kAskCloseOtherModelFile, ws_.LanguageTable)) shell_.MenuCloseClick();
+  // Declined, or the file stayed open because its save was cancelled.
+  return !ws_.DataFileOpen;
 }
 
 void TLinkCommands::CompleteLogin() {
@@ -183,6 +186,11 @@ bool TLinkCommands::PassChange() {
   }
   QString password = rx_.LoginDevice.Password;
   shell_.CloseInfo();
+  // The change logs in: it takes the login's way past a file of another model.
+  if (!loggedIn && !CloseOtherModelFile()) {
+    rx_.DeInit();
+    return wasOnline;
+  }
   if (shell_.RunChangePassForm(rx_.LoginDevice.Description, password) == kPasswordAccepted) {
     if (!rx_.PisPass(password)) {
       // The login ends, unless the user keeps it for unsaved records.

@@ -93,6 +93,11 @@ class TLinkCommands : public QObject {
   bool Blocked() const;
   kvx::DataContext Context();
   void Login();
+  // After the receiver's identity was read, before a login or a password
+  // change goes on: with a data file of another model open, asks whether to
+  // close it (text 77). False when the file stays open, so that its model
+  // stays the current one and nothing logs in.
+  bool CloseOtherModelFile();
   // Logs out after the Memory view's save question; false when the user
   // keeps the login (Cancel).
   bool LogoutAsking();

@@ -22,6 +22,13 @@ struct TPasswordCheck {
 
 inline constexpr int kPasswordMaxLength = 16;
 
+// The language text that refuses a new password the receiver would not read
+// back as typed, 0 when it reads back: the receiver keeps one code-page byte
+// per character (anything else is written as "?"), reads a 00h byte as a
+// blank and drops the blanks at the end, so that a password of blanks alone
+// reads back as none.
+int PasswordNotStorable(const QString& password);
+
 // `typed` against the receiver's `password` (empty: none).
 TPasswordCheck CheckLoginPassword(const QString& typed, const QString& password);
 // The old and the new text against the receiver's `password`.

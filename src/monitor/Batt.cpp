@@ -86,13 +86,19 @@ bool TBatt::Save() {
 
 void TBatt::Load() {
   Items_.clear();
-  for (const QStringList& f : kvx::ReadListFile(FileName(), 8)) {
+  const kvx::TListFileContent content = kvx::ReadListFile(FileName(), 8);
+  bool damaged = false;
+  for (const kvx::TListLine& line : content.Lines) {
+    const QStringList& f = line.Fields;
+    damaged = damaged || !line.Whole || !kvx::ListNumberReadable(f[1]) || !kvx::ListTimeReadable(f[2]) ||
+              !kvx::ListNumberReadable(f[3]);
     Items_.push_back(TLowBatt{f[0],
                               kvx::StrToIntDef(f[1], 0),
                               kvx::ParseListTime(f[2]),
                               kvx::StrToIntDef(f[3], 0),
                               {f[4], f[5], f[6], f[7]}});
   }
+  file_.Loaded(content, damaged);
 }
 
 void TBatt::RemoveChanged() {

@@ -80,18 +80,36 @@ bool THistory::AddReception(const QString& Code, const QString& Button, bool Low
   const QString buttons = ButtonsText(Code, Button);
   if (manualRefresh && !Items_.empty() && Items_.front().Code == Code && Items_.front().Buttons == buttons)
     return false;
-  if (static_cast<int>(Items_.size()) >= std::max(historyLength, 1)) {
+  int removed = -1;
+  if (Items_.size() >= static_cast<std::size_t>(std::max(historyLength, 1))) {
     // The entry with the oldest time goes (the last of equals); in a list
     // sorted by another column that need not be the last one.
-    auto oldest = Items_.begin();
-    for (auto it = Items_.begin(); it != Items_.end(); ++it)
-      if (!(kvx::TimeKey(oldest->Time) < kvx::TimeKey(it->Time))) oldest = it;
-    Items_.erase(oldest);
+    std::size_t oldest = 0;
+    kvx::ListSortKey oldestKey = kvx::TimeKey(Items_[0].Time);
+    for (std::size_t i = 1; i < Items_.size(); ++i) {
+      kvx::ListSortKey key = kvx::TimeKey(Items_[i].Time);
+      if (!(oldestKey < key)) {
+        oldest = i;
+        oldestKey = std::move(key);
+      }
+    }
+    Items_.erase(Items_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    if (oldest < unordered_) --unordered_;
+    removed = static_cast<int>(oldest);
   }
-  THistoryRec entry{Code, buttons, Low, now_(), 0, {}};
+  THistoryRec entry{Code, buttons, Low, now_(), 0, {}, {}};
   FillUserInfo(entry, Button, records);
-  Items_.insert(Items_.begin(), std::move(entry));
-  Save();
+  Items_.push_front(std::move(entry));
+  if (order_.Field >= 0) ++unordered_;
+  if (gridEdit_.Rebuild || gridEdit_.Added >= 0 || gridEdit_.Removed >= 0)
+    gridEdit_.Rebuild = true;
+  else
+    gridEdit_ = {false, removed, 0};
+  // A dropped entry is a line out of the middle of the file.
+  if (removed >= 0)
+    Save();
+  else
+    file_.Append(FileLine(Items_.front()), [this] { return FileBytes(); });
   return true;
 }
 
@@ -99,67 +117,145 @@ int THistory::Sort(int sortCol, bool sortUp, const kvx::TUserColumns& columns, i
   const int user = columns.FieldAt(sortCol - kFixedColumns);
   const int field = sortCol < kFixedColumns ? sortCol : (user < 0 ? -1 : kFixedColumns + user);
   if (field < 0) return selected;
-  return kvx::StableSortBy(
-      Items_, sortUp,
-      [field](const THistoryRec& e) {
-        switch (field) {
-          case kSerialColumn: return kvx::TextKey(e.Code);
-          case kButtonsColumn: return kvx::TextKey(e.Buttons);
-          case kTimeColumn: return kvx::TimeKey(e.Time);
-          case kBatteryColumn: return kvx::NumberKey(e.LowBattery ? 1 : 0);
-          case kFixedColumns: return kvx::NumberKey(e.UserID);
-          default: return kvx::TextKey(e.User[field - kFixedColumns - 1]);
-        }
-      },
-      selected);
+  const auto key = [field](const THistoryRec& e) {
+    switch (field) {
+      case kSerialColumn: return kvx::TextKey(e.Code);
+      case kButtonsColumn: return kvx::TextKey(e.Buttons);
+      case kTimeColumn: return kvx::TimeKey(e.Time);
+      case kBatteryColumn: return kvx::NumberKey(e.LowBattery ? 1 : 0);
+      case kFixedColumns: return kvx::NumberKey(e.UserID);
+      default: return kvx::TextKey(e.User[field - kFixedColumns - 1]);
+    }
+  };
+  const TOrder order{field, sortUp};
+  if (order_ == order) {
+    // Only the receptions put in front since are out of place: each goes
+    // before its equals, as a stable sort leaves an entry that came first.
+    const bool onlyOne = unordered_ == 1;
+    for (std::size_t i = unordered_; i-- > 0;) {
+      const kvx::ListSortKey k = key(Items_[i]);
+      const auto after =
+          std::partition_point(Items_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Items_.end(),
+                               [&](const THistoryRec& e) { return sortUp ? key(e) < k : k < key(e); });
+      const int to = static_cast<int>(after - Items_.begin()) - 1;
+      if (to == static_cast<int>(i)) continue;
+      std::rotate(Items_.begin() + static_cast<std::ptrdiff_t>(i),
+                  Items_.begin() + static_cast<std::ptrdiff_t>(i) + 1, after);
+      if (selected == static_cast<int>(i))
+        selected = to;
+      else if (selected > static_cast<int>(i) && selected <= to)
+        --selected;
+      if (onlyOne && gridEdit_.Added == 0 && !gridEdit_.Rebuild)
+        gridEdit_.Added = to;
+      else
+        gridEdit_.Rebuild = true;
+    }
+    unordered_ = 0;
+    return selected;
+  }
+  bool moved = false;
+  selected = kvx::StableSortBy(Items_, sortUp, key, selected, &moved);
+  if (moved) gridEdit_.Rebuild = true;
+  order_ = order;
+  unordered_ = 0;
+  return selected;
+}
+
+QStringList THistory::GridRow(int entry, const kvx::TUserColumns& columns) const {
+  const THistoryRec& e = Items_[static_cast<std::size_t>(entry)];
+  return QStringList{e.Code, e.Buttons, kvx::ListTimeText(e.Time),
+                     texts_[e.LowBattery ? kvx::txt::kBatteryLow : kvx::txt::kBatteryGood]} +
+         columns.Cells(e.UserID, e.User);
+}
+
+int THistory::RowKind(int entry) const {
+  return Items_[static_cast<std::size_t>(entry)].LowBattery ? kLowRow : 0;
 }
 
 TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
   TGridRows rows;
   rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColButtons]
               << texts_[kvx::txt::kColReceptionTime] << texts_[kvx::txt::kColBattery] << columns.Captions();
-  for (const THistoryRec& e : Items_) {
-    rows.Cells.push_back(QStringList{e.Code, e.Buttons, kvx::ListTimeText(e.Time),
-                                     texts_[e.LowBattery ? kvx::txt::kBatteryLow : kvx::txt::kBatteryGood]} +
-                         columns.Cells(e.UserID, e.User));
-    rows.Kinds.push_back(e.LowBattery ? kLowRow : 0);
+  rows.Cells.reserve(Items_.size());
+  rows.Kinds.reserve(Items_.size());
+  for (int i = 0; i < static_cast<int>(Items_.size()); ++i) {
+    rows.Cells.push_back(GridRow(i, columns));
+    rows.Kinds.push_back(RowKind(i));
   }
   rows.BlankRowWhenEmpty();
   return rows;
 }
 
-bool THistory::Save() {
-  QStringList lines;
-  for (const THistoryRec& e : Items_) {
-    const QString line = kvx::ListField(e.Code) + u'#' + kvx::ListField(e.Buttons) + u'#' +
-                         kvx::ListTimeText(e.Time) + u'#' + (e.LowBattery ? u'1' : u'0') + u'#' +
-                         QString::number(e.UserID) + u'#';
-    lines << line + kvx::ListUserFields(e.User);
-  }
-  return file_.Write(lines);
+const QByteArray& THistory::FileLine(THistoryRec& e) {
+  if (e.FileLine.isEmpty())
+    e.FileLine = kvx::ListFileWriter::FileLine(
+        kvx::ListField(e.Code) + u'#' + kvx::ListField(e.Buttons) + u'#' + kvx::ListTimeText(e.Time) + u'#' +
+        (e.LowBattery ? u'1' : u'0') + u'#' + QString::number(e.UserID) + u'#' + kvx::ListUserFields(e.User));
+  return e.FileLine;
 }
+
+// Oldest first: the reverse of the list.
+QByteArray THistory::FileBytes() {
+  qsizetype size = 0;
+  for (THistoryRec& e : Items_) size += FileLine(e).size();
+  QByteArray bytes;
+  bytes.reserve(size);
+  for (auto it = Items_.rbegin(); it != Items_.rend(); ++it) bytes += it->FileLine;
+  return bytes;
+}
+
+bool THistory::Save() { return file_.WriteBytes(FileBytes()); }
 
 void THistory::Load() {
   Items_.clear();
-  for (const QStringList& f : kvx::ReadListFile(FileName(), 9)) {
+  Changed();
+  const kvx::TListFileContent content = kvx::ReadListFile(FileName(), 9);
+  bool damaged = false;
+  for (auto line = content.Lines.rbegin(); line != content.Lines.rend(); ++line) {
+    const QStringList& f = line->Fields;
+    damaged = damaged || !line->Whole || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
+              !kvx::ListNumberReadable(f[4]);
     Items_.push_back(THistoryRec{f[0],
                                  f[1],
                                  f[3] == u"1",
                                  kvx::ParseListTime(f[2]),
                                  kvx::StrToIntDef(f[4], 0),
-                                 {f[5], f[6], f[7], f[8]}});
+                                 {f[5], f[6], f[7], f[8]},
+                                 {}});
   }
+  file_.Loaded(content, damaged);
 }
 
 void THistory::Truncate(int historyLength) {
-  const size_t length = static_cast<size_t>(std::max(historyLength, 1));
+  const std::size_t length = static_cast<std::size_t>(std::max(historyLength, 1));
   if (Items_.size() <= length) return;
-  Items_.resize(length);
+  DropOldest(Items_.size() - length);
+  Changed();
   Save();
 }
 
+void THistory::DropOldest(std::size_t count) {
+  std::vector<std::pair<kvx::ListSortKey, std::size_t>> byAge;
+  byAge.reserve(Items_.size());
+  for (std::size_t i = 0; i < Items_.size(); ++i) byAge.emplace_back(kvx::TimeKey(Items_[i].Time), i);
+  // Oldest first; of equal times the later entry first.
+  std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (!(b.first < a.first) && a.second > b.second);
+  });
+  std::vector<bool> drop(Items_.size(), false);
+  for (std::size_t i = 0; i < count; ++i) drop[byAge[i].second] = true;
+  std::size_t i = 0;
+  std::erase_if(Items_, [&](const THistoryRec&) { return drop[i++]; });
+}
+
+void THistory::Changed() {
+  gridEdit_.Rebuild = true;
+  order_ = {};
+  unordered_ = 0;
+}
+
 bool THistory::ClearFile() {
-  if (!file_.Write({})) return false;
+  if (!file_.WriteBytes({})) return false;
   Load();
   return true;
 }
@@ -174,9 +270,12 @@ void THistory::RefreshUserInfo(const TRecords& records) {
     if (e.UserID == info.UserID && e.User == info.User) continue;
     e.UserID = info.UserID;
     e.User = info.User;
+    e.FileLine.clear();
     changed = true;
   }
-  if (changed) Save();
+  if (!changed) return;
+  Changed();
+  Save();
 }
 
 void THistory::FillUserInfo(THistoryRec& entry, const QString& button, const TRecords& records) {

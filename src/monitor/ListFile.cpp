@@ -1,7 +1,14 @@
 #include "monitor/ListFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/CodePage.h"
+#include "platform/FileWriter.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
+#include "platform/StrUtils.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 
@@ -14,9 +21,32 @@ QDateTime ListClockNow() {
 
 QString ListTimeText(const QDateTime& time) {
   if (!time.isValid()) return {};
+  const QDate d = time.date();
   const QTime t = time.time();
-  if (t.hour() == 0 && t.minute() == 0 && t.second() == 0) return time.toString(QStringLiteral("dd.MM.yyyy"));
-  return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  const bool midnight = t.hour() == 0 && t.minute() == 0 && t.second() == 0;
+  if (d.year() < 1000 || d.year() > 9999)
+    return time.toString(midnight ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  // By hand: a list of many entries writes and shows as many times, and
+  // the formatter of QDateTime is slow.
+  char16_t text[19];
+  const auto two = [&text](int at, int value) {
+    text[at] = static_cast<char16_t>(u'0' + value / 10);
+    text[at + 1] = static_cast<char16_t>(u'0' + value % 10);
+  };
+  two(0, d.day());
+  text[2] = u'.';
+  two(3, d.month());
+  text[5] = u'.';
+  two(6, d.year() / 100);
+  two(8, d.year() % 100);
+  if (midnight) return QString(reinterpret_cast<const QChar*>(text), 10);
+  text[10] = u' ';
+  two(11, t.hour());
+  text[13] = u':';
+  two(14, t.minute());
+  text[16] = u':';
+  two(17, t.second());
+  return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 QDateTime ParseListTime(QStringView text) {
@@ -38,9 +68,12 @@ QDateTime ParseListTime(QStringView text) {
 }
 
 QString ListField(const QString& text) {
+  const auto splits = [](QChar c) { return c == u'#' || c == u'\r' || c == u'\n'; };
+  // Most texts have none: they are shared, not copied.
+  if (std::none_of(text.begin(), text.end(), splits)) return text;
   QString out = text;
   for (QChar& c : out)
-    if (c == u'#' || c == u'\r' || c == u'\n') c = u' ';
+    if (splits(c)) c = u' ';
   return out;
 }
 
@@ -56,21 +89,89 @@ QString ListUserFields(const std::array<QString, 4>& user) {
   return fields;
 }
 
-std::vector<QStringList> ReadListFile(const QString& path, qsizetype fields) {
-  std::vector<QStringList> entries;
-  LineReader reader;
-  if (!reader.Open(path)) return entries;
-  for (const QString& line : reader.Lines()) {
+TListFileContent ReadListFile(const QString& path, qsizetype fields) {
+  TListFileContent content;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return content;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return content;
+  content.Size = bytes.size();
+  content.Ended = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
+  for (const QString& line : LineReader::SplitLines(CodePage::ToUnicode(bytes))) {
     if (line.isEmpty()) continue;
-    QStringList f = SplitListLine(line);
-    while (f.size() < fields) f << QString();
-    entries.push_back(std::move(f));
+    TListLine entry{SplitListLine(line), false};
+    entry.Whole = entry.Fields.size() == fields && line.endsWith(u'#');
+    while (entry.Fields.size() < fields) entry.Fields << QString();
+    content.Lines.push_back(std::move(entry));
   }
-  return entries;
+  return content;
 }
 
+bool ListNumberReadable(const QString& field) { return ParseInt(field).has_value(); }
+
+bool ListTimeReadable(const QString& field) {
+  return field.trimmed().isEmpty() || ParseListTime(field).isValid();
+}
+
+void ListFileWriter::Loaded(const TListFileContent& content, bool damaged) {
+  damaged_ = damaged;
+  size_ = !damaged && content.Ended ? content.Size : -1;
+}
+
+QByteArray ListFileWriter::FileLine(const QString& line) { return CodePage::FromUnicode(line) + "\r\n"; }
+
 bool ListFileWriter::Write(const QStringList& lines) {
-  if (WriteTextFile(path_, lines)) return true;
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += FileLine(line);
+  return WriteBytes(bytes);
+}
+
+bool ListFileWriter::WriteBytes(const QByteArray& bytes) {
+  if (damaged_ && !KeepDamaged()) return Failed();
+  bool opened = false;
+  QString error;
+  if (!WriteFileBytes(path_, bytes, opened, error)) return Failed();
+  size_ = bytes.size();
+  return true;
+}
+
+bool ListFileWriter::Append(const QByteArray& line, const std::function<QByteArray()>& all) {
+  if (!damaged_ && size_ >= 0) {
+    QString error;
+    switch (AppendFileBytes(path_, size_, line, error)) {
+      case AppendResult::Appended: size_ += line.size(); return true;
+      case AppendResult::Failed: return Failed();
+      case AppendResult::NotAsExpected: break;
+    }
+  }
+  return WriteBytes(all());
+}
+
+// The file as it was, under the first free name of path.bad, path.bad2, ...
+bool ListFileWriter::KeepDamaged() {
+  QFile file(path_);
+  if (!file.exists()) {
+    damaged_ = false;
+    return true;
+  }
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return false;
+  QString kept = path_ + QStringLiteral(".bad");
+  for (int n = 2; QFileInfo::exists(kept); ++n) kept = path_ + QStringLiteral(".bad%1").arg(n);
+  bool opened = false;
+  QString error;
+  if (!WriteFileBytes(kept, bytes, opened, error)) return false;
+  damaged_ = false;
+  ShowMessage(QStringLiteral("Varnel"),
+              texts_[txt::kListFileKept] + QStringLiteral(" - ") + path_ + QStringLiteral(" - ") + kept,
+              MsgIcon::Warning);
+  return true;
+}
+
+// The list and the file now differ: the next change writes the whole file.
+bool ListFileWriter::Failed() {
+  size_ = -1;
   if (!reported_) {
     reported_ = true;
     ShowError(texts_[txt::kCannotOpen] + QStringLiteral(" - ") + path_);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <array>
+#include <functional>
 #include <vector>
 
 class PopisType;
@@ -28,22 +29,59 @@ QString ListField(const QString& text);
 QStringList SplitListLine(const QString& line);
 // The user fields that end a line.
 QString ListUserFields(const std::array<QString, 4>& user);
-// The fields of every non-empty line of a list file, padded with blanks to
-// `fields`; none when the file cannot be read.
-std::vector<QStringList> ReadListFile(const QString& path, qsizetype fields);
 
-// Writes a list file atomically; the first failure of a run is shown (the
-// file name appended to language text 80), later ones only return false.
+// One non-empty line of a list file: its fields, padded with blanks to the
+// format's count. Whole when it had exactly that many fields and nothing
+// after the last "#".
+struct TListLine {
+  QStringList Fields;
+  bool Whole = false;
+};
+
+struct TListFileContent {
+  std::vector<TListLine> Lines;
+  // The file's length in bytes; -1 when it cannot be read.
+  qint64 Size = -1;
+  // Empty, or its last line ended: a line added at the end stays a line.
+  bool Ended = false;
+};
+
+TListFileContent ReadListFile(const QString& path, qsizetype fields);
+// A number field as the lists read it, and a time field (empty: no time).
+bool ListNumberReadable(const QString& field);
+bool ListTimeReadable(const QString& field);
+
+// Writes a list file: whole and atomically, or one line added at its end.
+// The first failure of a run is shown (the file name appended to language
+// text 80), later ones only return false. A file found with lines that
+// could not be read is kept as it was beside it before it is first written
+// again, and the user is told once.
 class ListFileWriter {
  public:
   ListFileWriter(const PopisType& texts, QString path) : texts_(texts), path_(std::move(path)) {}
+  // What a load read: the file then holds exactly the list's entries.
+  void Loaded(const TListFileContent& content, bool damaged);
   bool Write(const QStringList& lines);
+  // The same with the lines in the code page, each ended by CR LF.
+  bool WriteBytes(const QByteArray& bytes);
+  // Adds `line` (in the code page, ended) at the end when the file still
+  // holds what was last read or written here; otherwise, or when it is
+  // still to be kept, writes `all`.
+  bool Append(const QByteArray& line, const std::function<QByteArray()>& all);
+  // A line of text as it stands in the file.
+  static QByteArray FileLine(const QString& line);
   const QString& Path() const { return path_; }
 
  private:
+  bool KeepDamaged();
+  bool Failed();
+
   const PopisType& texts_;
   QString path_;
   bool reported_ = false;
+  bool damaged_ = false;
+  // The file's length after the last read or write here; -1 when unknown.
+  qint64 size_ = -1;
 };
 
 }  // namespace kvx

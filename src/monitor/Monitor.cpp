@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "monitor/MonitorFile.h"
+#include "monitor/UserColumns.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 
@@ -426,20 +428,19 @@ void TMonitor::RemoveDeactive(int messageIndex, int eventIndex) {
 
 void TMonitor::CommentRefresh() {
   if (const TRecords* records = page_.OpenRecords()) {
+    // The records grouped by serial once, not scanned for every event.
+    kvx::TUserInfoIndex index(*records);
     for (TMonitorData& m : Messages) {
       for (std::vector<TEvent>* list : {&m.Activation, &m.Deactivation}) {
         for (TEvent& e : *list) {
           e.UserID = 0;
           e.User = {};
-          const QString serial = SerialOf(e.Code);
-          if (serial.isEmpty()) continue;
-          for (const TData& r : *records) {
-            if (r.Empty || r.Serial != serial || !TlacitkaSouhlasi(e.Buttons, r.Buttons)) continue;
-            if (e.UserID == 0) e.UserID = r.UserID;
-            for (std::size_t u = 0; u < e.User.size(); ++u) {
-              if (e.User[u].isEmpty()) e.User[u] = r.User[u];
-            }
-          }
+          if (SerialOf(e.Code).isEmpty()) continue;
+          const kvx::TUserInfo& info = index.Find(e.Code, e.Buttons, [&e](const TData& r) {
+            return !r.Empty && TlacitkaSouhlasi(e.Buttons, r.Buttons);
+          });
+          e.UserID = info.UserID;
+          e.User = info.User;
         }
       }
     }
@@ -530,7 +531,8 @@ bool TMonitor::Uloz() {
 
 bool TMonitor::UlozJako() {
   const std::optional<QString> chosen = dialogs_.ChooseSaveFile(FileName);
-  if (!chosen) return false;
+  // The settings keep the name as the last monitoring file.
+  if (!chosen || !kvx::AcceptFileName(languageTable_, *chosen)) return false;
   FileName = *chosen;
   return Uloz();
 }

@@ -111,6 +111,8 @@ class TMonitor {
   // Reads `fileName` into a new set-up and takes it, with the name, only when
   // the whole file was read; otherwise the set-up, name and flags stay.
   bool Nacti(const QString& fileName);
+  // The save dialog, then Uloz; false, with the name unchanged, when the
+  // dialog is cancelled or its name refused (AcceptFileName).
   bool UlozJako();
 
  private:

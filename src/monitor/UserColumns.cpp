@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace kvx {
 
@@ -81,27 +82,28 @@ void FillUserInfo(const TRecords& records, const QString& code,
 
 TUserInfoIndex::TUserInfoIndex(const TRecords& records) : records_(records), next_(records.size(), -1) {
   std::size_t size = 16;
-  while (size < 2 * records.size()) size *= 2;
-  groups_.resize(size);
+  while (size < records.size() + records.size() / 3) size *= 2;
+  groups_.reset(new Group[size]);
+  std::memset(groups_.get(), 0, size * sizeof(Group));
   mask_ = size - 1;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const QString& serial = records[i].Serial;
     if (serial.isEmpty()) continue;
-    const auto at = static_cast<qsizetype>(i);
-    const std::size_t hash = SerialHash(serial);
+    const auto at = static_cast<std::int32_t>(i);
+    const auto hash = static_cast<std::uint32_t>(SerialHash(serial));
     Group& group = Slot(serial, hash);
-    if (group.First < 0)
-      group = Group{hash, at, at};
+    if (group.First == 0)
+      group = Group{hash, at + 1, at};
     else
       next_[static_cast<std::size_t>(std::exchange(group.Last, at))] = at;
   }
 }
 
-TUserInfoIndex::Group& TUserInfoIndex::Slot(QStringView serial, std::size_t hash) {
+TUserInfoIndex::Group& TUserInfoIndex::Slot(QStringView serial, std::uint32_t hash) {
   for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
     Group& group = groups_[i];
-    if (group.First < 0 ||
-        (group.Hash == hash && records_[static_cast<std::size_t>(group.First)].Serial == serial))
+    if (group.First == 0 ||
+        (group.Hash == hash && records_[static_cast<std::size_t>(group.First - 1)].Serial == serial))
       return group;
   }
 }
@@ -109,21 +111,22 @@ TUserInfoIndex::Group& TUserInfoIndex::Slot(QStringView serial, std::size_t hash
 const TUserInfo& TUserInfoIndex::Find(const QString& code, const QString& filter, const Accept& accept) {
   const QStringView serial = SerialView(code);
   if (serial.isEmpty()) return none_;
-  const Group& group = Slot(serial, SerialHash(serial));
-  if (group.First < 0) return none_;
+  const Group& group = Slot(serial, static_cast<std::uint32_t>(SerialHash(serial)));
+  if (group.First == 0) return none_;
+  const qsizetype first = group.First - 1;
   const auto fill = [&](TUserInfo& info) {
-    for (qsizetype i = group.First; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
+    for (qsizetype i = first; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
       const TData& r = records_[static_cast<std::size_t>(i)];
       if (accept(r) && TakeUserInfo(r, info.UserID, info.User)) break;
     }
     return &info;
   };
   // One record is answered as fast as an answer is looked up.
-  if (group.First == group.Last) {
+  if (first == group.Last) {
     single_ = {};
     return *fill(single_);
   }
-  const TUserInfo*& known = known_[std::make_pair(group.First, filter)];
+  const TUserInfo*& known = known_[std::make_pair(first, filter)];
   if (!known) known = fill(answers_.emplace_back());
   return *known;
 }

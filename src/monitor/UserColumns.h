@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -64,21 +66,23 @@ class TUserInfoIndex {
 
  private:
   // The records of one serial: the first and the last, and the hash of the
-  // serial. First is -1 in a free slot.
+  // serial. Zero in a free slot, so that a new table is zero-filled memory:
+  // First counts from 1.
   struct Group {
-    std::size_t Hash = 0;
-    qsizetype First = -1;
-    qsizetype Last = -1;
+    std::uint32_t Hash;
+    std::int32_t First;
+    std::int32_t Last;
   };
 
   // The slot of `serial`: its group, or the free slot where it would go.
-  Group& Slot(QStringView serial, std::size_t hash);
+  Group& Slot(QStringView serial, std::uint32_t hash);
 
   const TRecords& records_;
   // The next record with the same serial; -1 after the last.
   std::vector<qsizetype> next_;
-  // An open-addressing table: one allocation, however many records.
-  std::vector<Group> groups_;
+  // An open-addressing table, at most three quarters full: one allocation
+  // of zeroed memory, however many records.
+  std::unique_ptr<Group[]> groups_;
   std::size_t mask_ = 0;
   QHash<std::pair<qsizetype, QString>, const TUserInfo*> known_;
   // The answers for serials of several records.

@@ -21,6 +21,32 @@ void TGridModel::SetRows(TGridRows rows) {
   endResetModel();
 }
 
+void TGridModel::InsertRow(int i, QStringList cells, int kind) {
+  i = std::clamp(i, 0, rowCount());
+  const auto at = static_cast<std::ptrdiff_t>(i);
+  beginInsertRows(QModelIndex(), i, i);
+  rows_.Cells.insert(rows_.Cells.begin() + at, std::move(cells));
+  if (static_cast<std::size_t>(i) <= rows_.Positions.size())
+    rows_.Positions.insert(rows_.Positions.begin() + at, 0);
+  if (static_cast<std::size_t>(i) <= rows_.Kinds.size()) rows_.Kinds.insert(rows_.Kinds.begin() + at, 0);
+  if (kind != 0) {
+    rows_.Kinds.resize(std::max(rows_.Kinds.size(), static_cast<std::size_t>(i) + 1), 0);
+    rows_.Kinds[static_cast<std::size_t>(i)] = kind;
+  }
+  endInsertRows();
+}
+
+void TGridModel::RemoveRow(int i) {
+  if (i < 0 || i >= rowCount()) return;
+  const auto at = static_cast<std::ptrdiff_t>(i);
+  beginRemoveRows(QModelIndex(), i, i);
+  rows_.Cells.erase(rows_.Cells.begin() + at);
+  if (static_cast<std::size_t>(i) < rows_.Positions.size())
+    rows_.Positions.erase(rows_.Positions.begin() + at);
+  if (static_cast<std::size_t>(i) < rows_.Kinds.size()) rows_.Kinds.erase(rows_.Kinds.begin() + at);
+  endRemoveRows();
+}
+
 void TGridModel::SetColCount(int count) {
   count = std::max(count, 0);
   if (count > cols_) {

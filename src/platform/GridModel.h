@@ -17,6 +17,10 @@ class TGridModel : public QAbstractTableModel {
   // Replaces every row; the column count becomes the header's length.
   void SetRows(TGridRows rows);
   const TGridRows& Rows() const { return rows_; }
+  // One data row put in at `i` (from 0) or taken out; the other rows keep
+  // their texts, and the views keep their selection on them.
+  void InsertRow(int i, QStringList cells, int kind);
+  void RemoveRow(int i);
 
   void SetColCount(int count);
   // The text of (column, row) in grid numbering, row 0 the header; empty outside.

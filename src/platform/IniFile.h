@@ -28,7 +28,7 @@ QString SettingsFilePath();
 // character outside the code page (the file would keep "?" in its place, and
 // a path would come back as another path). WriteString then returns false and
 // changes nothing, so the caller keeps its old value and reports it. Where a
-// path is chosen to be kept here, check it with CodePage::CanEncode first.
+// path is chosen to be kept here, check it with AcceptFileName first.
 //
 // The file is read once when the object is made; writes are kept and saved
 // (in the code page, CR LF, replacing the file atomically, creating it and

@@ -3,16 +3,17 @@
 #include <QString>
 #include <memory>
 
-class QPagedPaintDevice;
+#include "platform/PrintJob.h"
 
 namespace kvx {
 
-// The print dialog: the chosen printer, set up for one job at `resolution` dots per inch, or nothing
-// when the user cancelled. The job is printed when the device is painted and released.
+// The print dialog: the chosen printer or file, set up for one job at `resolution` dots per inch, or
+// nothing when the user cancelled. `proposedFile` is what the dialog offers for a print to a file.
 class TPrintRunner {
  public:
   virtual ~TPrintRunner() = default;
-  virtual std::unique_ptr<QPagedPaintDevice> ChoosePrinter(const QString& jobTitle, int resolution) = 0;
+  virtual std::unique_ptr<TPrintJob> ChoosePrinter(const QString& jobTitle, int resolution,
+                                                   const QString& proposedFile) = 0;
 };
 
 }  // namespace kvx

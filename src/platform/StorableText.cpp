@@ -1,6 +1,9 @@
 #include "platform/StorableText.h"
 
 #include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/PopisType.h"
+#include "platform/Texts.h"
 
 namespace kvx {
 
@@ -9,5 +12,11 @@ bool LineStorable(QStringView text) {
 }
 
 bool FieldStorable(QStringView text) { return LineStorable(text) && !text.contains(u'#'); }
+
+bool AcceptFileName(const PopisType& texts, const QString& path) {
+  if (LineStorable(path)) return true;
+  ShowError(texts[txt::kEditCharNotStorable], path);
+  return false;
+}
 
 }  // namespace kvx

@@ -133,6 +133,7 @@ constexpr int kReadAddressTooHigh = 122;
 constexpr int kReadTypeNotValid = 123;
 constexpr int kLoginPasswordTooLong = 133;
 constexpr int kWrongPassword = 134;
+constexpr int kPasswordEndsWithBlank = 299;  // the receiver drops trailing blanks
 
 // Connection settings
 constexpr int kCommSetupCaption = 40;
@@ -156,6 +157,7 @@ constexpr int kFileModelUnknown = 85;
 constexpr int kFileOtherModel = 86;
 constexpr int kFileMorePositions = 87;
 constexpr int kStatusSaved = 88;
+constexpr int kListFileKept = 89;  // the list file's name and its kept copy's follow
 constexpr int kNoFreePosition = 94;
 constexpr int kAskImportComments = 96;
 constexpr int kAskSaveBeforeOpen = 97;

@@ -84,7 +84,7 @@ class TFileCommands {
   bool RecordsDropQuery();
 
   // The save dialog, then the save; `path` takes the chosen path even when
-  // the writing fails.
+  // the writing fails, but not a name the settings could not keep.
   bool SaveDataFileAs(QString& path);
 
  private:

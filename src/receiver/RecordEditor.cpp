@@ -58,6 +58,7 @@ int TRecordEditor::TimeUnits() const {
 void TRecordEditor::FormShow(const TData& record) {
   stored_ = record;
   shownTime_.reset();
+  keptFunction_.reset();
   State = TEditState{};
   State.Projector.ParityItems = QStringList{QStringLiteral("-"), languageTable_[txt::kProjParityEven],
                                             languageTable_[txt::kProjParityOdd]};
@@ -80,10 +81,13 @@ void TRecordEditor::FormShow(const TData& record) {
     State.RelayIndex = 0;
     Relay = TRele{1, record.Function, record.Time};
   }
+  // An empty record shows a new record's first function.
+  if (!record.Empty) keptFunction_ = TKeptFunction{State.FunctionName, std::nullopt};
   if (!LoadTxTypes(AppDir, TxFileName, languageTable_, TxTypes)) State.TxType = QStringLiteral("-");
   FillTypeCombo();
   UpdateFunctionList();
   UpdateTimeControls();
+  if (keptFunction_) keptFunction_->Items = State.FunctionItems;
   State.Page = 0;
   LoadCommands(State.Projector, Model(), record.Data, record.Function, record.Buttons);
   shownProjector_ = State.Projector;
@@ -177,7 +181,7 @@ void TRecordEditor::UpdateFunctionList() {
 
 void TRecordEditor::UpdateTimeControls() {
   int index = int(State.FunctionItems.indexOf(State.FunctionName));
-  if (index < 0 && !State.FunctionItems.isEmpty()) {
+  if (index < 0 && !FunctionKept() && !State.FunctionItems.isEmpty()) {
     index = 0;
     State.FunctionName = State.FunctionItems[0];
   }
@@ -261,8 +265,30 @@ void TRecordEditor::InputRadioClick() {
 
 void TRecordEditor::FunkceComboChange() { UpdateTimeControls(); }
 
+bool TRecordEditor::FunctionKept() const {
+  return keptFunction_ && State.FunctionName == keptFunction_->Name &&
+         (!keptFunction_->Items || *keptFunction_->Items == State.FunctionItems);
+}
+
+bool TRecordEditor::FunctionAsStored() const {
+  return State.Multi ? State.FunctionName == RxFnc->GetRelayFunctionText(Relay.Number, Relay.Functions)
+                     : State.FunctionName == RxFnc->GetFunctionText(stored_.Function);
+}
+
+QString TRecordEditor::ShownFunctionCode() const {
+  QString code = State.Multi ? Relay.Functions : stored_.Function;
+  if (FunctionAsStored()) return code;
+  code.clear();
+  if (State.Multi)
+    RxFnc->RelayFunctionCode(Relay.Number, State.FunctionName, code);
+  else
+    RxFnc->FunctionCode(State.FunctionName, code);
+  return code;
+}
+
 bool TRecordEditor::StoreShownRelay() {
-  const bool coded = RxFnc->RelayFunctionCode(Relay.Number, State.FunctionName, Relay.Functions);
+  const bool coded =
+      FunctionAsStored() || RxFnc->RelayFunctionCode(Relay.Number, State.FunctionName, Relay.Functions);
   // A relay whose function carries no time, or whose time was not changed,
   // keeps its stored time.
   if (State.TimeEnabled && !TimeAsShown()) RxFnc->SetRelayTimeCode(Relay.Number, TimeUnits(), Relay.Times);
@@ -279,14 +305,8 @@ void TRecordEditor::ReleComboChange() {
 
 void TRecordEditor::PageControl1Change() {
   if (State.Page != 0 || !HasCommandBlocks(Model())) return;
-  QString code;
-  if (State.Multi) {
-    ReleComboChange();
-    code = Relay.Functions;
-  } else {
-    RxFnc->FunctionCode(State.FunctionName, code);
-  }
-  LayOutCommands(State.Projector, Model(), code, State.Buttons);
+  if (State.Multi) ReleComboChange();
+  LayOutCommands(State.Projector, Model(), ShownFunctionCode(), State.Buttons);
 }
 
 void TRecordEditor::Timer1Timer() { PackCommands(State.Projector, Model()); }
@@ -340,7 +360,9 @@ std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
   copy.TxType = State.TxType;
   copy.Buttons = State.Buttons.toUpper();
   if (!State.Multi) {
-    if (!RxFnc->FunctionCode(State.FunctionName, copy.Function))
+    if (FunctionAsStored())
+      copy.Function = stored_.Function;
+    else if (!RxFnc->FunctionCode(State.FunctionName, copy.Function))
       return TRefusal{QStringLiteral("FunkceCombo"), txt::kEditFunctionWithoutCode};
     // A function without a time keeps the stored one, not the boxes of an
     // earlier record.

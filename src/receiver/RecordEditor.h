@@ -133,6 +133,15 @@ class TRecordEditor {
   std::array<int, 3> TimeBoxes() const;
   // The time boxes hold what ShowTime put there, for a record with content.
   bool TimeAsShown() const;
+  // The box shows the name of the record's own function code: OK keeps that
+  // code, whether the name has a code of its own or not.
+  bool FunctionAsStored() const;
+  // The function code that the box stands for; empty when its name has none.
+  QString ShownFunctionCode() const;
+  // The record's function stays in the box, also when its list does not hold
+  // it (a code without a name, or a name of the other list), until the user
+  // picks another or the list changes.
+  bool FunctionKept() const;
   std::optional<TRefusal> CheckTexts() const;
   void FitFields(TData& record) const;
 
@@ -140,6 +149,13 @@ class TRecordEditor {
   TData stored_;
   TCommandPage shownProjector_;
   std::optional<std::array<int, 3>> shownTime_;
+  // The name of a record's function as loaded, and the list it came with
+  // (none while the dialog is being loaded).
+  struct TKeptFunction {
+    QString Name;
+    std::optional<QStringList> Items;
+  };
+  std::optional<TKeptFunction> keptFunction_;
 };
 
 }  // namespace kvx

@@ -91,6 +91,9 @@ TSerial::TSerial(int port, int baudRate) {
   }
   // Keeps out openers that do not lock; root still gets past it.
   exclusive_ = ::ioctl(handle_, TIOCEXCL) == 0;
+  // 8N1: ten bit times a byte.
+  byteTime_ = std::chrono::nanoseconds(10'000'000'000LL / baudRate_);
+  pace_ = byteTime_;
   SetDTR(false);
   SetRTS(false);
 }
@@ -161,24 +164,26 @@ bool TSerial::Write(const std::uint8_t* bytes, std::size_t count) {
 
 bool TSerial::WaitForInput(int timeoutMs, int wanted) {
   if (Buffered() > 0) return true;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::milliseconds(std::max(timeoutMs, 0));
   wanted = std::min(wanted, kBatch);
   const bool batch = wanted > 1 && baudRate_ > 0 && !hungUp_;
-  // 8N1: ten bit times a byte.
-  const auto sleepFor = [&](int bytes) {
-    const auto time = std::chrono::microseconds(10'000'000LL * bytes / baudRate_);
-    std::this_thread::sleep_until(std::min(Clock::now() + time, deadline));
+  const auto sleepUntil = [&](Clock::time_point wake) {
+    std::this_thread::sleep_until(std::min(wake, deadline));
   };
   int queued = 0;
   if (batch && ::ioctl(handle_, FIONREAD, &queued) == 0) {
-    // The line cannot carry the bytes still to come any sooner; one byte
-    // time more for a reply, which starts only once the receiver has a byte
-    // of the command.
-    if (queued < wanted) sleepFor(wanted - queued + 1);
-    if (Fill()) return true;
+    // The bytes still to come cannot arrive sooner than the line brings
+    // them, at the pace the last replies came; one byte time more for a
+    // reply, which starts only once the receiver has a byte of the command.
+    if (queued < wanted) sleepUntil(start + (wanted - queued) * pace_ + byteTime_);
+    if (Fill()) {
+      LearnPace(start, queued, wanted);
+      return true;
+    }
   }
   if (!hungUp_ && PollUntil(POLLIN, deadline)) {
-    if (batch) sleepFor(wanted - 1);
+    if (batch) sleepUntil(Clock::now() + (wanted - 1) * pace_);
     if (Fill()) return true;
   }
   // A hung-up or failed line is waited out rather than reported at once, so
@@ -187,8 +192,27 @@ bool TSerial::WaitForInput(int timeoutMs, int wanted) {
   return false;
 }
 
+void TSerial::LearnPace(Clock::time_point start, int queued, int wanted) {
+  const auto came = static_cast<int>(inEnd_) - queued;
+  if (static_cast<int>(inEnd_) >= wanted) {
+    // All there: the line may have sped up, which only a shorter wait shows.
+    pace_ -= (pace_ - byteTime_) / kPaceEase;
+  } else if (came > 0 && (wanted - static_cast<int>(inEnd_)) * kNearMiss <= wanted) {
+    // Woken a little too soon: what came meanwhile gives the line's pace,
+    // one small step at a time. A reply far from complete is a receiver
+    // that paused, which says nothing of the line.
+    const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+    pace_ =
+        std::clamp(std::min(waited / came, pace_ + pace_ / kPaceStep), byteTime_, kSlowestPace * byteTime_);
+  }
+}
+
 std::uint32_t TSerial::GetInQueueCount() {
-  if (Buffered() == 0) Fill();
+  // Asked mostly before a wait, when nothing can have come yet: the count
+  // first, so that no read comes back empty. A line that hung up fails the
+  // count, and the read then says so.
+  int queued = 0;
+  if (Buffered() == 0 && (::ioctl(handle_, FIONREAD, &queued) != 0 || queued > 0)) Fill();
   return static_cast<std::uint32_t>(Buffered());
 }
 

@@ -66,14 +66,17 @@ class TSerial : public TSerialPort {
   // due one after another and none has come, it first sleeps the time the
   // line needs to carry them (kBatch at most, never past the time-out), so
   // that one wake-up and one read take them all; when still none came, the
-  // first one's arrival is followed by such a sleep for the rest.
+  // first one's arrival is followed by such a sleep for the rest. The time
+  // a byte takes is the line's own as the earlier replies showed it: a line
+  // slower than its rate is not woken before its reply is complete.
   bool WaitForInput(int timeoutMs, int wanted = 1) override;
   // Half the terminal's 4 KiB input buffer: the driver never has to hold
   // more than it can while the reader sleeps.
   static constexpr int kBatch = 2048;
 
   // Bytes that can be read at once: those taken from the line already, or
-  // when there are none, what the line holds now.
+  // when there are none, what the line holds now (read only when there is
+  // something to read).
   std::uint32_t GetInQueueCount() override;
   void PurgeInput() override;
   void PurgeOutput() override;
@@ -91,9 +94,21 @@ class TSerial : public TSerialPort {
   // Waits for `events` until the deadline; true when the line reports them.
   bool PollUntil(short events, std::chrono::steady_clock::time_point deadline);
   std::size_t Buffered() const { return inEnd_ - inNext_; }
+  // After a wait for `wanted` bytes that began at `start` with `queued`
+  // there: a reply short by an eighth at most slows the pace towards what
+  // came (by a 32nd at most); a complete one eases it back by a 128th
+  // towards the rate's own. At most four times slower than the rate.
+  void LearnPace(std::chrono::steady_clock::time_point start, int queued, int wanted);
+  static constexpr int kPaceStep = 32;
+  static constexpr int kPaceEase = 128;
+  static constexpr int kNearMiss = 8;
+  static constexpr int kSlowestPace = 4;
 
   int handle_ = -1;
   unsigned baudRate_ = 0;
+  // One byte's time at the rate, and the time one took of late.
+  std::chrono::nanoseconds byteTime_{};
+  std::chrono::nanoseconds pace_{};
   bool exclusive_ = false;
   bool hungUp_ = false;
   std::array<std::uint8_t, 4096> in_{};

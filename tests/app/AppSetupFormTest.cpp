@@ -354,7 +354,7 @@ TEST_F(AppSetupFormTest, TheStartUpFilesAreChosenThroughTheChoosers) {
   files.answer = QString::fromUtf8("/data/\u0416.kvt");
   Click("OpenDataButton");
   EXPECT_EQ(Get<QLineEdit>("DataEdit")->text(), "/data/other.kvt");
-  EXPECT_EQ(messages.Texts(), QStringList{"T294"});
+  EXPECT_EQ(messages.Texts(), QStringList{QString::fromUtf8("T294 - /data/\u0416.kvt")});
   files.answer = "/data/other.mon";
   form.OpenMonitorButtonClick();
   EXPECT_EQ(files.asked, (QStringList{"data /data/start.kvt", "data /data/other.kvt", "data /data/other.kvt",

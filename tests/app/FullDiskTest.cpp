@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QPagedPaintDevice>
 #include <deque>
 #include <functional>
 
@@ -23,6 +22,7 @@
 #include "support/DataScripts.h"
 #include "support/FileBytes.h"
 #include "support/FullDisk.h"
+#include "support/PrintScripts.h"
 
 namespace {
 
@@ -34,11 +34,6 @@ constexpr rlim_t kRoom = 16;
 // Room for all but the end of a file like `path`: a data file's long image line gets through, and its
 // comment lines fail.
 rlim_t RoomForMostOf(const QString& path) { return static_cast<rlim_t>(QFileInfo(path).size() - 100); }
-
-class NoPrinter : public kvx::TPrintRunner {
- public:
-  std::unique_ptr<QPagedPaintDevice> ChoosePrinter(const QString&, int) override { return nullptr; }
-};
 
 class FixedExportFile : public TExportChooser {
  public:
@@ -60,7 +55,7 @@ class FullDiskWorld : public kvx::test::ProgramFolder {
     WriteSettings({"[Setup]", "Welcome=0"});
     program = std::make_unique<TProgram>(dir.path(), QStringList());
     Form().DataCommands().SetRunners(files, editor);
-    Form().Output().SetRunners(std::make_unique<NoPrinter>(),
+    Form().Output().SetRunners(std::make_unique<kvx::test::ScriptedPrinter>(Path(QStringLiteral("grid.pdf"))),
                                std::make_unique<FixedExportFile>(Path(QStringLiteral("grid.xls"))));
     Form().show();
     QCoreApplication::processEvents();
@@ -108,6 +103,7 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
   const QString dataFile = w.Path(QStringLiteral("door.kvt"));
   const QString monitorFile = w.Path(QStringLiteral("alarms.mon"));
   const QString exportFile = w.Path(QStringLiteral("grid.xls"));
+  const QString printFile = w.Path(QStringLiteral("grid.pdf"));
   const QString simFile = w.Path(QStringLiteral("sim.kvt"));
   const Row rows[] = {
       {"data file, Save all",
@@ -173,6 +169,14 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
          return QStringLiteral("Soubor \"%1\" nelze uzavřít - chyba:\r\n%2")
              .arg(exportFile, QString::fromLocal8Bit(std::strerror(EFBIG)));
        }},
+      {"print to a PDF file",
+       [&] {
+         EXPECT_TRUE(w.Form().Output().Commands.MenuPrintClick());
+         EXPECT_TRUE(ReadBytes(printFile).startsWith("%PDF"));
+         return kRoom;
+       },
+       [&] { return w.Form().Output().Commands.MenuPrintClick(); },
+       [&] { return w.Text(kvx::txt::kCannotOpen) + " - " + printFile; }},
       {"battery list",
        [&] {
          w.Form().Online().BatteryList()->RecordReception(QStringLiteral("x012345"), true, w.Ws().Records, 0,
@@ -195,6 +199,17 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
          w.Form().Online().HistoryList()->AddReception(QStringLiteral("x054321"), QStringLiteral("2"), false,
                                                        w.Ws().Records, 100);
          return w.Form().Online().HistoryList()->Save();
+       },
+       [&] { return w.Text(kvx::txt::kCannotOpen) + " - " + w.Path(QLatin1String(THistory::kFileName)); }},
+      {"reception history, a line added with room for part of it",
+       [&] {
+         const QString path = w.Path(QLatin1String(THistory::kFileName));
+         return static_cast<rlim_t>(QFileInfo(path).size() + 10);
+       },
+       [&] {
+         THistory& history = *w.Form().Online().HistoryList();
+         history.AddReception(QStringLiteral("x011111"), QStringLiteral("3"), false, w.Ws().Records, 100);
+         return history.Save();
        },
        [&] { return w.Text(kvx::txt::kCannotOpen) + " - " + w.Path(QLatin1String(THistory::kFileName)); }},
       {"rxsim's data file",

@@ -178,7 +178,7 @@ class PrintPdfTest : public ::testing::Test {
     writer.setResolution(kPrintResolution);
     writer.setPageSize(QPageSize(QPageSize::A6));
     writer.setTitle(kPrintJobTitle);
-    PrintGrid(writer, rows, rules);
+    EXPECT_TRUE(PrintGrid(writer, rows, rules));
   }
   QString PageText(const QString& path, int page) {
     return RunTool(pdftotext_,
@@ -255,6 +255,16 @@ TEST_F(PrintPdfTest, SixtyRowsOverPages) {
   QDir().mkpath(kvx::test::ArtifactDir());
   EXPECT_TRUE(image.save(kvx::test::ArtifactDir() + "/print-page1.png"));
   QFile::copy(path, kvx::test::ArtifactDir() + "/print-rows.pdf");
+}
+
+// A device that cannot take the document is reported, on every page.
+TEST(PrintGrid, ADeviceThatCannotBeginFails) {
+  QPdfWriter nowhere(QStringLiteral("/no/such/folder/print.pdf"));
+  TGridRows rows;
+  rows.Header = {"Position"};
+  rows.Cells = {{"1"}};
+  EXPECT_FALSE(PrintGrid(nowhere, rows, MemoryPrintRules(1)));
+  EXPECT_FALSE(PrintGrid(nowhere, TGridRows{}, {}));
 }
 
 TEST_F(PrintPdfTest, MonitoringPageGivesAnEmptyDocument) {

@@ -100,10 +100,10 @@ TEST_F(LanguageFileTest, BadSizeLineLeavesTheTableAndBadEntryKeepsWhatWasRead) {
   EXPECT_EQ(table_.Size(), 400);
   EXPECT_EQ(table_[350], "high");
 
-  Write("CC.lng", "299\r\n002 two\r\n999 bad\r\n003 three");
+  Write("CC.lng", "300\r\n002 two\r\n999 bad\r\n003 three");
   EXPECT_FALSE(Load("CC"));
   ExpectOneMessage(kFormatError);
-  EXPECT_EQ(table_.Size(), 299);
+  EXPECT_EQ(table_.Size(), 300);
   EXPECT_EQ(table_[1], "one");
   EXPECT_EQ(table_[2], "two");
   EXPECT_EQ(table_[3], "");
@@ -111,20 +111,20 @@ TEST_F(LanguageFileTest, BadSizeLineLeavesTheTableAndBadEntryKeepsWhatWasRead) {
 }
 
 TEST_F(LanguageFileTest, MissingFileNamesTheCodeAndKeepsTheTable) {
-  Write("AA.lng", "299\r\n001 one");
+  Write("AA.lng", "300\r\n001 one");
   ASSERT_TRUE(Load("AA"));
   EXPECT_FALSE(Load("ZZ"));
   ExpectOneMessage("ZZ languge file can not be open!");
   EXPECT_EQ(table_[1], "one");
-  EXPECT_EQ(table_.Size(), 299);
+  EXPECT_EQ(table_.Size(), 300);
 }
 
 TEST_F(LanguageFileTest, TableAlwaysHoldsEveryEntryTheProgramReads) {
   EXPECT_FALSE(Load("ZZ"));
   EXPECT_GE(table_.Size(), kLanguageTableMinSize);
 
-  // A short declared size drops the entries above it but keeps room for 298.
-  Write("AA.lng", "299\r\n003 three\r\n250 mid\r\n298 last");
+  // A short declared size drops the entries above it but keeps room for 299.
+  Write("AA.lng", "300\r\n003 three\r\n250 mid\r\n299 last");
   ASSERT_TRUE(Load("AA"));
   Write("SS.lng", "10\r\n004 four");
   ASSERT_TRUE(Load("SS"));
@@ -132,7 +132,7 @@ TEST_F(LanguageFileTest, TableAlwaysHoldsEveryEntryTheProgramReads) {
   EXPECT_EQ(table_[3], "three");
   EXPECT_EQ(table_[4], "four");
   EXPECT_EQ(table_[250], "");
-  EXPECT_EQ(table_[298], "");
+  EXPECT_EQ(table_[299], "");
 
   Write("BB.lng", "500\r\n499 top");
   ASSERT_TRUE(Load("BB"));

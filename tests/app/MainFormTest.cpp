@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
+#include <map>
 
 #include "ShellWorld.h"
 #include "app/CommandStates.h"
@@ -275,6 +277,80 @@ TEST(MainForm, SettingsReachTheWindowAndComeBack) {
   EXPECT_EQ(w.Setting("ActiveGrid", "Height"), "140");
   EXPECT_EQ(w.Setting("HistoryGrid", "Col9"), "77");
   EXPECT_EQ(w.Setting("Window", "Width"), "760");
+}
+
+// Start-up builds only what it shows: a grid's view is made when its page first shows.
+TEST(MainForm, GridsOfPagesNotShownAreMadeWhenTheirPageShows) {
+  WindowWorld w;
+  w.Start();
+  TMainForm& f = w.Form();
+  const auto made = [&f](const char* name) {
+    TGrid* grid = Child<TGrid>(f, name);
+    return grid->model() == &grid->Model();
+  };
+  // The record views show no grid while there are no records.
+  for (const char* name : {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid", "MonitorGrid", "ActiveGrid",
+                           "DeactiveGrid", "MessageGrid"})
+    EXPECT_FALSE(made(name)) << name;
+  const struct {
+    kvx::MainPage page;
+    std::vector<const char*> grids;
+  } pages[] = {{kvx::kHistoryPage, {"HistoryGrid"}},
+               {kvx::kBatteryPage, {"BatteryGrid"}},
+               {kvx::kMonitorPage, {"MonitorGrid", "ActiveGrid", "DeactiveGrid"}}};
+  for (const auto& p : pages) {
+    f.ShowPage(p.page);
+    QCoreApplication::processEvents();
+    for (const char* name : p.grids) {
+      TGrid* grid = Child<TGrid>(f, name);
+      EXPECT_TRUE(made(name)) << name;
+      EXPECT_TRUE(grid->horizontalHeader()->isVisible()) << name;
+      EXPECT_EQ(grid->horizontalHeader()->height(), grid->RowHeight(0)) << name;
+      EXPECT_EQ(grid->horizontalHeader()->count(), grid->ColCount()) << name;
+      for (int c = 0; c < grid->ColCount(); ++c)
+        EXPECT_EQ(grid->horizontalHeader()->sectionSize(c), grid->ColWidth(c)) << name << c;
+    }
+  }
+  EXPECT_FALSE(made("MessageGrid"));
+  EXPECT_FALSE(made("MemGrid"));
+}
+
+// The widths kept for the fixed grids come back the same whether their pages
+// were shown in the run or not.
+TEST(MainForm, FixedGridWidthsComeBackAsStoredWhetherShownOrNot) {
+  const QStringList stored{"[HistoryGrid]", "Col1=0",   "Col2=1",         "Col3=100000",   "Col9=250",
+                           "[BatteryGrid]", "Col1=17",  "Col8=3",         "[MonitorGrid]", "Col4=999",
+                           "[ActiveGrid]",  "Col2=99",  "[DeactiveGrid]", "Col1=5",        "[MessageGrid]",
+                           "Col1=40",       "Col3=150", "Col9=12"};
+  const char* sections[] = {"HistoryGrid", "BatteryGrid",  "MonitorGrid",
+                            "ActiveGrid",  "DeactiveGrid", "MessageGrid"};
+  std::map<QString, QString> saved[2];
+  for (int shown = 0; shown < 2; ++shown) {
+    WindowWorld w;
+    w.WriteSettings(stored);
+    w.Start();
+    if (shown) {
+      for (int page = kvx::kUserPage; page <= kvx::kMonitorPage; ++page) {
+        w.Form().ShowPage(static_cast<kvx::MainPage>(page));
+        QCoreApplication::processEvents();
+      }
+      w.Form().ShowPage(kvx::kMemoryPage);
+    }
+    w.Form().close();
+    for (const char* section : sections)
+      for (int c = 1; c <= 9; ++c) {
+        const QString key = QStringLiteral("Col%1").arg(c);
+        saved[shown][QString::fromLatin1(section) + u'/' + key] =
+            w.Setting(QString::fromLatin1(section), key);
+      }
+  }
+  EXPECT_EQ(saved[0], saved[1]);
+  EXPECT_EQ(saved[0]["HistoryGrid/Col1"], "0");
+  EXPECT_EQ(saved[0]["HistoryGrid/Col3"], "100000");
+  EXPECT_EQ(saved[0]["HistoryGrid/Col9"], "250");
+  EXPECT_EQ(saved[0]["BatteryGrid/Col8"], "3");
+  EXPECT_EQ(saved[0]["MessageGrid/Col1"], "40");
+  EXPECT_EQ(saved[0]["MessageGrid/Col2"], "64");
 }
 
 TEST(MainForm, TheStoredCornerIsTheFramesAndComesBackAsItWas) {

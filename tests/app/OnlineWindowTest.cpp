@@ -311,3 +311,58 @@ TEST(OnlineWindow, TheSettingsCutAndClearTheHistory) {
 }
 
 }  // namespace
+
+// A reception changes the History page's grid by its rows alone: the new
+// one put in where the list has it, the dropped one taken out; the grid
+// then shows what a grid built anew would, and the selected entry stays
+// selected.
+TEST(OnlineWindow, AReceptionChangesOnlyItsRowsOfTheHistoryGrid) {
+  struct Case {
+    const char* name;
+    bool pageShown;
+    int sortColumn;  // a header clicked; -1 none
+    int length;
+  } cases[] = {
+      {"page shown, newest first", true, -1, 100}, {"page shown, sorted by button", true, 1, 100},
+      {"page shown, full list", true, -1, 6},      {"page shown by code, full list", true, 0, 6},
+      {"page not shown", false, -1, 100},          {"page not shown, full list", false, -1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnlineWindow w;
+    QStringList lines;
+    for (int i = 0; i < 6; ++i)
+      lines << QStringLiteral("010000%1#%2#01.02.2026 10:0%1:00#0#0#####").arg(i).arg(i % 3);
+    kvx::WriteTextFile(w.Path("History.dat"), lines);
+    w.Start();
+    TGrid& grid = w.Grid("HistoryGrid");
+    if (c.pageShown) {
+      w.Form().ShowPage(kvx::kHistoryPage);
+      QCoreApplication::processEvents();
+      if (c.sortColumn >= 0) w.HeaderClick(grid, c.sortColumn);
+      grid.SetRow(3);
+    }
+    THistory& history = *w.Form().Online().HistoryList();
+    int resets = 0;
+    QObject::connect(&grid.Model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const auto entryAt = [&](int row) {
+      const THistoryRec& e = history.Items()[static_cast<std::size_t>(row - 1)];
+      return e.Code + e.Buttons + kvx::ListTimeText(e.Time);
+    };
+    const QString selected = entryAt(grid.Row());
+    const char* codes[] = {"0200001", "0200002", "0100003"};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(history.AddReception(codes[i], QString::number(i), i == 1, w.Ws().Records, c.length));
+      w.Form().Online().ListsChanged();
+      const TGridRows want = history.HistoryGridRows(
+          kvx::TUserColumns::FromSettings(w.Ws().Settings, w.Ws().RxFunctions.SingleRelay > 0));
+      EXPECT_EQ(grid.Rows().Cells, want.Cells) << i;
+      for (int r = 0; r < static_cast<int>(want.Cells.size()); ++r)
+        EXPECT_EQ(grid.Rows().Kind(r), want.Kind(r));
+      if (c.pageShown && c.length > 6) {
+        EXPECT_EQ(entryAt(grid.Row()), selected) << i;
+      }
+    }
+    EXPECT_EQ(resets, 0);
+  }
+}

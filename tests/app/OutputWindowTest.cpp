@@ -6,7 +6,9 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "ShellWorld.h"
 #include "ViewsWorld.h"
@@ -21,31 +23,13 @@
 #include "platform/forms/Grid.h"
 #include "support/FileBytes.h"
 #include "support/FormTest.h"
+#include "support/FullDisk.h"
+#include "support/PrintScripts.h"
 
 namespace {
 
 using kvx::test::ReadBytes;
 using kvx::test::WhenModal;
-
-// Prints to a PDF file in place of the print dialog, or cancels.
-class PdfPrinter : public kvx::TPrintRunner {
- public:
-  explicit PdfPrinter(QString path) : path_(std::move(path)) {}
-  std::unique_ptr<QPagedPaintDevice> ChoosePrinter(const QString& jobTitle, int resolution) override {
-    ++Calls;
-    if (Cancel) return nullptr;
-    auto writer = std::make_unique<QPdfWriter>(path_);
-    writer->setTitle(jobTitle);
-    writer->setResolution(resolution);
-    writer->setPageSize(QPageSize(QPageSize::A6));
-    return writer;
-  }
-  bool Cancel = false;
-  int Calls = 0;
-
- private:
-  QString path_;
-};
 
 // Answers the export's save dialog with a path, or cancels.
 class ScriptedChooser : public TExportChooser {
@@ -76,7 +60,7 @@ class OutputWindow : public kvx::test::ProgramFolder {
     Form().resize(900, 420);
     Form().show();
     QCoreApplication::processEvents();
-    auto printer = std::make_unique<PdfPrinter>(Path("print.pdf"));
+    auto printer = std::make_unique<kvx::test::ScriptedPrinter>(Path("print.pdf"));
     auto chooser = std::make_unique<ScriptedChooser>();
     Printer = printer.get();
     Chooser = chooser.get();
@@ -101,7 +85,7 @@ class OutputWindow : public kvx::test::ProgramFolder {
   }
 
   std::unique_ptr<TProgram> program;
-  PdfPrinter* Printer = nullptr;
+  kvx::test::ScriptedPrinter* Printer = nullptr;
   ScriptedChooser* Chooser = nullptr;
 };
 
@@ -127,7 +111,7 @@ TEST_F(OutputPrintTest, FileViewFromTheMenu) {
   const TGridRows rows = w.Form().findChild<TGrid*>("UserGrid")->Rows();
   ASSERT_EQ(rows.Cells.size(), 60u);
   w.Trigger("MenuPrint");
-  EXPECT_EQ(w.Printer->Calls, 1);
+  EXPECT_EQ(w.Printer->Proposed.size(), 1);
 
   const QString pdf = w.Path("print.pdf");
   QPdfWriter probe(w.Path("probe.pdf"));
@@ -153,9 +137,9 @@ TEST_F(OutputPrintTest, FileViewFromTheMenu) {
 TEST_F(OutputPrintTest, CancelledDialogPrintsNothing) {
   OutputWindow w;
   w.FileView(3);
-  w.Printer->Cancel = true;
+  w.Printer->Path.clear();
   w.Trigger("MenuPrint");
-  EXPECT_EQ(w.Printer->Calls, 1);
+  EXPECT_EQ(w.Printer->Proposed.size(), 1);
   EXPECT_FALSE(QFile::exists(w.Path("print.pdf")));
   EXPECT_TRUE(w.messages.Texts().isEmpty());
 }
@@ -167,6 +151,83 @@ TEST_F(OutputPrintTest, MonitoringPageGivesAnEmptyDocument) {
   w.Trigger("MenuPrint");
   ASSERT_TRUE(QFile::exists(w.Path("print.pdf")));
   EXPECT_EQ(Text(w.Path("print.pdf")).trimmed(), QString());
+}
+
+// The dialog is offered a file, never a folder: the open data file's name or the program's, as a PDF
+// in the current folder.
+TEST(OutputPrint, ProposesAPdfFileInTheCurrentFolder) {
+  const QDir here = QDir::current();
+  const struct {
+    const char* dataFile;
+    const char* proposed;
+  } cases[] = {
+      {"", "Korvenix.pdf"},
+      {"/data/door.kvt", "door.pdf"},
+      {"/data/hall.2.kvt", "hall.2.pdf"},
+      {"relative/gate", "gate.pdf"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProposedPrintFile(c.dataFile), here.absoluteFilePath(c.proposed)) << c.dataFile;
+
+  OutputWindow w;
+  w.FileView(3);
+  w.Trigger("MenuPrint");
+  w.Ws().DataFilePath = w.Path("door.kvt");
+  w.Trigger("MenuPrint");
+  w.Ws().DataFileOpen = false;
+  w.Trigger("MenuPrint");
+  EXPECT_EQ(w.Printer->Proposed,
+            (QStringList{here.absoluteFilePath("Korvenix.pdf"), here.absoluteFilePath("door.pdf"),
+                         here.absoluteFilePath("Korvenix.pdf")}));
+}
+
+// A print to a file that cannot be written says so and leaves whatever was there as it was, with
+// nothing beside it; root is bound by the permissions here too.
+TEST(OutputPrint, AFileThatCannotBeWrittenIsKeptAndNamed) {
+  OutputWindow w;
+  w.FileView(3);
+  QTemporaryDir top;
+  // Open to all, so that only the case itself stands in the way.
+  ASSERT_TRUE(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+  const auto readOnly = QFile::ReadOwner | QFile::ReadOther;
+  const auto readOnlyFolder = readOnly | QFile::ExeOwner | QFile::ExeOther;
+  const struct {
+    const char* name;
+    const char* target;  // below `top`
+    std::function<void(const QString& target)> prepare;
+  } cases[] = {
+      {"read-only file", "ro.pdf",
+       [&](const QString& t) {
+         kvx::test::WriteBytes(t, "%PDF-1.4 old\n%%EOF\n");
+         QFile::setPermissions(t, readOnly);
+       }},
+      {"read-only folder", "folder/old.pdf",
+       [&](const QString& t) {
+         QDir().mkpath(QFileInfo(t).path());
+         kvx::test::WriteBytes(t, "%PDF-1.4 old\n%%EOF\n");
+         QFile::setPermissions(QFileInfo(t).path(), readOnlyFolder);
+       }},
+      {"a folder named as the file", "named.pdf", [&](const QString& t) { QDir().mkpath(t + "/inside"); }},
+      {"no such folder", "missing/new.pdf", [](const QString&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = top.filePath(c.target);
+    c.prepare(target);
+    w.Printer->Path = target;
+    const auto before = kvx::test::Tree(top.path());
+    w.messages.Clear();
+    const std::optional<QByteArray> out = kvx::test::RunWithoutRoot([&] {
+      const bool printed = w.Form().Output().Commands.MenuPrintClick();
+      return QByteArray(printed ? "printed" : "not printed") + '\n' + w.messages.Texts().join(u'\n').toUtf8();
+    });
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->toStdString(),
+              ("not printed\n" + w.Ws().LanguageTable[kvx::txt::kCannotOpen] + " - " + target).toStdString());
+    EXPECT_EQ(kvx::test::Tree(top.path()), before);
+  }
+  QFile::setPermissions(top.filePath("folder"), readOnlyFolder | QFile::WriteOwner);
 }
 
 // File, Export: the file holds what the export of the same rows and typed cells writes.

@@ -34,7 +34,7 @@ class WelcomeWindow : public kvx::test::ProgramFolder {
     program->MainForm.close();
     program.reset();
   }
-  TWelcomeForm& Panel() { return program->WelcomeForm; }
+  TWelcomeForm& Panel() { return *program->WelcomeForm; }
   QAction* Action(const char* name) { return program->MainForm.findChild<QAction*>(QLatin1String(name)); }
 
   std::unique_ptr<TProgram> program;
@@ -224,6 +224,12 @@ TEST(WelcomeWindow, TickedBoxTurnsThePanelOffForTheNextStart) {
   w.Stop();
   EXPECT_EQ(w.Setting("Setup", "Welcome"), "0");
   w.Start();
+  // Not shown, so not even made: it costs the start nothing; the main
+  // window's activation still finds no panel to raise.
+  EXPECT_TRUE(w.program->MainForm.findChildren<TWelcomeForm*>().isEmpty());
+  w.program->MainForm.activateWindow();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.program->MainForm.findChildren<TWelcomeForm*>().isEmpty());
   EXPECT_FALSE(w.Panel().isVisible());
 }
 

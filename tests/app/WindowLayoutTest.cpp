@@ -84,8 +84,8 @@ TEST_P(WindowLayout, MainWindowPagesAndStartPanel) {
     pages->SetActivePageIndex(page);
     Look(program_->MainForm, QStringLiteral("MainForm-page%1").arg(page));
   }
-  ASSERT_TRUE(program_->WelcomeForm.isVisible());
-  Look(program_->WelcomeForm, "WelcomeForm");
+  ASSERT_TRUE(program_->WelcomeForm->isVisible());
+  Look(*program_->WelcomeForm, "WelcomeForm");
 }
 
 TEST_P(WindowLayout, MonitoringModePanel) {

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 // At the first paint of the watched window: writes the monotonic clock in ns
-// to standard output and ends the run.
+// to standard output and ends the process at once, so that an instruction
+// count (valgrind) stops there too.
 class ShownExit : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -17,7 +18,7 @@ class ShownExit : public QObject {
       clock_gettime(CLOCK_MONOTONIC, &now);
       std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
       std::fflush(stdout);
-      QCoreApplication::exit(0);
+      std::_Exit(0);
     }
     return QObject::eventFilter(watched, event);
   }

@@ -4,7 +4,8 @@
 // bytes at 19200 and at 115200 baud, in both download modes. Reports the
 // bytes that crossed the line each way as the program wrote and read them,
 // the time against the least the line allows for the bytes the receiver
-// sent, and the process CPU time used meanwhile as a share of the time.
+// sent, and the process CPU time used meanwhile as a share of the time and
+// of that least time (aim at 115200: 1.2 % of the line's time at most).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -196,6 +197,7 @@ void Download(benchmark::State& state, bool tcp, int baud, bool dump) {
     state.counters["bytes_to_rx"] = written;
     state.counters["line_least_s"] = least;
     state.counters["ratio_to_least"] = least > 0 ? seconds / least : 0;
+    state.counters["cpu_percent_of_line"] = least > 0 ? 100 * cpu / least : 0;
   }
   link.Zavri();
 }

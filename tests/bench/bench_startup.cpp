@@ -3,8 +3,11 @@
 // one after the other so that both see the same load; the counters give
 // both times and their ratio. Each child writes the monotonic clock at its
 // first paint; the time of its exit is not counted. Offscreen unless
-// QT_QPA_PLATFORM names another platform (xcb under Xvfb). Aim: the program
-// within 1.3 times the minimal one.
+// QT_QPA_PLATFORM names another platform (xcb under Xvfb). Two starts: with
+// the start panel (the settings' default) and without it (Welcome=0). Aim:
+// the program within 1.2 times the minimal one. For instruction counts, run
+// the two children under valgrind --tool=callgrind: they end at their first
+// paint.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -64,10 +67,17 @@ std::vector<std::string> Args(const char* program) {
 }
 
 // The iteration time is the program's; each iteration also starts the
-// minimal program.
-void BM_KorvenixAgainstMinimal(benchmark::State& state) {
+// minimal program. `welcome`: the start panel shown.
+void KorvenixAgainstMinimal(benchmark::State& state, bool welcome) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  if (!welcome) {
+    QFile settings(config.filePath(QStringLiteral("VarnelProj.ini")));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("[Setup]\r\nWelcome=0\r\n") < 0) {
+      state.SkipWithError("settings not written");
+      return;
+    }
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const std::vector<std::string> korvenix = Args("startup_shown_korvenix");
   const std::vector<std::string> minimal = Args("startup_shown_minimal");
@@ -90,7 +100,16 @@ void BM_KorvenixAgainstMinimal(benchmark::State& state) {
   state.counters["ratio"] = korvenixSeconds / minimalSeconds;
 }
 
+void BM_KorvenixAgainstMinimal(benchmark::State& state) { KorvenixAgainstMinimal(state, true); }
+void BM_KorvenixWithoutStartPanelAgainstMinimal(benchmark::State& state) {
+  KorvenixAgainstMinimal(state, false);
+}
+
 BENCHMARK(BM_KorvenixAgainstMinimal)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_KorvenixWithoutStartPanelAgainstMinimal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// Any file text as LowBatt.dat and History.dat: loading never fails, and
-// what one load and save leaves reads and writes back unchanged.
+// Any file text as LowBatt.dat and History.dat: loading never fails, what
+// one load and save leaves reads and writes back unchanged, and a file that
+// was not read whole is kept as it was before it is written.
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -25,13 +26,20 @@ void Write(const QString& path, const std::uint8_t* data, std::size_t size) {
 
 // Load and save twice: the second save must give the first one's bytes.
 template <typename List>
-void CheckSettles(List& list) {
+void CheckSettles(List& list, const QByteArray& input) {
   list.Load();
   if (!list.Save()) std::abort();
+  const QString kept = list.FileName() + QStringLiteral(".bad");
+  if (QFile::exists(kept)) {
+    if (ReadAll(kept) != input) std::abort();
+    QFile::remove(kept);
+  }
   const QByteArray once = ReadAll(list.FileName());
   list.Load();
   if (!list.Save()) std::abort();
   if (ReadAll(list.FileName()) != once) std::abort();
+  // What it wrote it reads whole.
+  if (QFile::exists(kept)) std::abort();
 }
 
 }  // namespace
@@ -43,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   THistory history(texts, dir.path());
   Write(batt.FileName(), data, size);
   Write(history.FileName(), data, size);
-  CheckSettles(batt);
-  CheckSettles(history);
+  const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  CheckSettles(batt, input);
+  CheckSettles(history, input);
   history.AddReception("A012345", "C", true, {}, 3);
   batt.Sort(2, false, {});
   history.Sort(5, true, {});

@@ -5,6 +5,7 @@
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
 #include "support/FileBytes.h"
 
 using namespace kvx::test;
@@ -50,6 +51,14 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"Secret", "secret", kPasswordStay, txt::kWrongPassword},
       {"12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong},
       {"1234567890123456", "1234567890123456", kPasswordAccepted, 0},
+      // A first password must read back as typed.
+      {"ab ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
+      {" ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
+      {" ab", "", kPasswordFirst, 0},
+      {"\xe4\xb8\xad", "", kPasswordStay, txt::kEditCharNotStorable},
+      {"P\xc5\x99\xc3\xad", "", kPasswordFirst, 0},  // in the code page
+      // A typed password is only compared.
+      {"secret ", "secret", kPasswordStay, txt::kWrongPassword},
   };
   for (const Case& c : login) {
     const TPasswordCheck r = CheckLoginPassword(QString::fromUtf8(c.typed), QString::fromUtf8(c.password));
@@ -68,6 +77,14 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"wrong", "abcd", "secret", kPasswordStay, txt::kWrongPassword, "EditOldPass"},
       {"secret", "12345678901234567", "secret", kPasswordStay, txt::kLoginPasswordTooLong, "EditNewPass"},
       {"secret", "secret", "secret", kPasswordStay, 0, nullptr},  // the same: stays without a word
+      {"secret", "ab  ", "secret", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
+      {"", "    ", "", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
+      {"secret", "a b", "secret", kPasswordAccepted, 0, nullptr},
+      {"secret",
+       "\xe4\xb8\xad"
+       "1",
+       "secret", kPasswordStay, txt::kEditCharNotStorable, "EditNewPass"},
+      {"secret", "secret ", "secret", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
   };
   for (const ChangeCase& c : change) {
     const TPasswordCheck r = CheckNewPassword(QString::fromUtf8(c.oldText), QString::fromUtf8(c.newText),
@@ -347,22 +364,125 @@ TEST(PassChangeCommand, TheNextLoginAsksForTheNewPassword) {
   ExpectEnded(w);
 }
 
-TEST(PassChangeCommand, KeepsThePasswordTheReceiverReadsBack) {
-  CommandWorld w;
-  w.SetPassword("secret");
-  w.shell.loginScript = {kSecret};
-  w.commands.MenuLoginClick();
-  // A letter outside the receiver's code page is stored as '?'.
-  w.shell.changeScript = {{QStringLiteral("secret"), QStringLiteral("ab\u0436d")}};
-  w.commands.MenuPassChangeClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
-  EXPECT_EQ(w.PasswordArea(), PasswordBytes("ab?d"));
-  EXPECT_EQ(w.rx->Device.Password, QStringLiteral("ab?d"));
-  // And the next exchange still finds the same receiver.
-  w.ws.Settings.Backup = false;
-  w.commands.MenuDownloadClick();
-  EXPECT_TRUE(w.ws.MemoryDownloaded);
-  EXPECT_TRUE(w.messages.Texts().isEmpty());
+// A new password that the receiver would not read back as typed (it drops
+// trailing blanks and keeps one code-page byte per character) is refused by
+// the change, also as a first password; the receiver keeps its password,
+// and after a logout the login takes that one and no other.
+TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
+  struct Case {
+    QString typed;
+    int text;
+  } cases[] = {
+      {QStringLiteral("ab  "), txt::kPasswordEndsWithBlank},
+      {QStringLiteral("    "), txt::kPasswordEndsWithBlank},
+      {QString::fromUtf8("中1"), txt::kEditCharNotStorable},
+      {QString::fromUtf8("abжd"), txt::kEditCharNotStorable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    {
+      SCOPED_TRACE("with a password");
+      CommandWorld w;
+      w.SetPassword("secret");
+      w.shell.loginScript = {kSecret};
+      w.commands.MenuLoginClick();
+      ASSERT_TRUE(w.ws.LoggedIn);
+      w.shell.changeScript = {{QStringLiteral("secret"), c.typed}, kCancel};
+      w.commands.MenuPassChangeClick();
+      EXPECT_EQ(w.messages.Texts(), Texts({c.text}));
+      EXPECT_TRUE(w.shell.changeScript.empty());
+      EXPECT_EQ(w.PasswordArea(), PasswordBytes("secret"));
+      EXPECT_EQ(w.rx->Device.Password, QStringLiteral("secret"));
+      w.commands.MenuLoginClick();  // logs out
+      ASSERT_FALSE(w.ws.LoggedIn);
+      w.messages.Clear();
+      w.shell.loginScript = {{c.typed}, kSecret};
+      w.commands.MenuLoginClick();
+      EXPECT_TRUE(w.ws.LoggedIn);
+      EXPECT_EQ(w.messages.Texts(), Texts({txt::kWrongPassword}));
+      ExpectEnded(w);
+    }
+    {
+      SCOPED_TRACE("first password");
+      CommandWorld w;
+      w.shell.changeScript = {{c.typed}, kCancel};
+      w.commands.MenuPassChangeClick();
+      EXPECT_EQ(w.messages.Texts(), Texts({c.text}));
+      EXPECT_FALSE(w.ws.LoggedIn);
+      EXPECT_EQ(w.PasswordArea(), PasswordBytes(""));
+      ExpectEnded(w);
+    }
+  }
+}
+
+// A password change without a login takes the login's way past an open
+// data file of another model: question 77. No, or Yes with the file's save
+// question cancelled, leave the file open, its model current and nothing
+// logged in; Yes that closes the file goes on to the change, which logs in.
+// The file saves as it was whatever the answer, also after a login, a
+// logout and a further login.
+TEST(PassChangeCommand, AsksLikeTheLoginWithAFileOfAnotherModelOpen) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool closeCloses;
+  } cases[] = {
+      {"No", kvx::IdNo, true}, {"YesSaveCancelled", kvx::IdYes, false}, {"YesClosed", kvx::IdYes, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandWorld w(Via::Tcp);
+    w.SetPassword("secret");
+    kvx::DataContext ctx = w.ws.Context(w.rx->Device, w.rx->Image, w.rx->EncodedImage);
+    ASSERT_TRUE(CreateBlankMemory(ctx, QStringLiteral("MK8TRA-S")));
+    TData& record = w.ws.Records[2];
+    record.Empty = false;
+    record.Serial = QStringLiteral("12345");
+    record.Function = QStringLiteral("02");
+    record.User[1] = QStringLiteral("Hall");
+    const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
+    ASSERT_TRUE(SaveDataFile(ctx, file));
+    ASSERT_TRUE(Otevri(ctx, file));
+    w.ws.DataFileOpen = true;
+    w.ws.DataFilePath = file;
+    const QByteArray bytes = kvx::test::ReadBytes(file);
+    const bool closes = c.answer == kvx::IdYes && c.closeCloses;
+    auto expectFileSaves = [&] {
+      if (!w.ws.DataFileOpen) return;
+      EXPECT_EQ(w.rx->Device.Model, QStringLiteral("MK8TRA-S"));
+      EXPECT_TRUE(SaveDataFile(ctx, file));
+      EXPECT_TRUE(kvx::test::ReadBytes(file) == bytes) << FileHead(file);
+    };
+
+    w.messages.Answer(c.answer);
+    w.shell.closeCloses = c.closeCloses;
+    if (closes) w.shell.changeScript = {{QStringLiteral("secret"), QStringLiteral("abcd")}};
+    w.commands.MenuPassChangeClick();
+    EXPECT_EQ(w.messages.Texts(), Texts({txt::kAskCloseOtherModelFile}));
+    EXPECT_EQ(w.shell.changeShown, closes ? 1 : 0);
+    EXPECT_EQ(w.ws.LoggedIn, closes);
+    EXPECT_EQ(w.ws.DataFileOpen, !closes);
+    EXPECT_EQ(w.PasswordArea(), PasswordBytes(closes ? "abcd" : "secret"));
+    ExpectEnded(w);
+    expectFileSaves();
+
+    // Log in (past the same question, answered alike), out, and in again.
+    const QString password = QString::fromLatin1(closes ? "abcd" : "secret");
+    for (int login = 0; login < 2; ++login) {
+      if (!w.ws.LoggedIn) {
+        w.messages.Clear();
+        if (w.ws.DataFileOpen) w.messages.Answer(kvx::IdNo);
+        w.shell.loginScript = {{password}};
+        w.commands.MenuLoginClick();
+        EXPECT_EQ(w.ws.LoggedIn, !w.ws.DataFileOpen);
+        if (w.ws.DataFileOpen) w.shell.loginScript.clear();
+      }
+      expectFileSaves();
+      if (w.ws.LoggedIn) w.commands.MenuLoginClick();
+      EXPECT_FALSE(w.ws.LoggedIn);
+      expectFileSaves();
+      ExpectEnded(w);
+    }
+  }
 }
 
 TEST(CommSetupCommand, StopsOnlineAndRestartsItAfterCancel) {

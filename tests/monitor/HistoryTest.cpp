@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "ListWorld.h"
 #include "monitor/History.h"
+#include "monitor/ListSort.h"
+#include "support/FullDisk.h"
 #include "support/MessageRecorder.h"
 
 using kvx::test::ListWorld;
@@ -174,9 +179,11 @@ TEST(History, ARefreshGivesEveryEntryWhatTheFirstMatchingRecordsHave) {
       {"x099999", "1", 0, {}},
       {"x0", "1", 0, {}},
   };
+  // The file holds the oldest entry first.
   QByteArray file;
   for (const Case& c : cases)
-    file += QByteArray(c.code) + '#' + c.buttons + "#05.03.2024 14:07:09#0#44#Stale#Stale#Stale#Stale#\r\n";
+    file.prepend(QByteArray(c.code) + '#' + c.buttons +
+                 "#05.03.2024 14:07:09#0#44#Stale#Stale#Stale#Stale#\r\n");
   w.WriteFile(THistory::kFileName, file);
   THistory h(w.texts, w.AppDir(), w.Clock());
   h.Load();
@@ -275,11 +282,11 @@ TEST(History, SaveAndLoadRoundTripAndBadFiles) {
               "x2#3#01.02.2024 10:11:12#1#5#a#b#c#d#e#\r\n");
   loaded.Load();
   ASSERT_EQ(loaded.Items().size(), 2u);
-  EXPECT_FALSE(loaded.Items()[0].Time.isValid());
-  EXPECT_FALSE(loaded.Items()[0].LowBattery);
-  EXPECT_EQ(loaded.Items()[0].UserID, 0);
-  EXPECT_EQ(loaded.Items()[1].UserID, 5);
-  EXPECT_EQ(loaded.Items()[1].User[3], "d");
+  EXPECT_FALSE(loaded.Items()[1].Time.isValid());
+  EXPECT_FALSE(loaded.Items()[1].LowBattery);
+  EXPECT_EQ(loaded.Items()[1].UserID, 0);
+  EXPECT_EQ(loaded.Items()[0].UserID, 5);
+  EXPECT_EQ(loaded.Items()[0].User[3], "d");
   // An entry without a time is the oldest and goes first when the list is full.
   loaded.AddReception("x3", "1", false, w.records, 2);
   EXPECT_EQ(Receptions(loaded), (QStringList{"x3/1", "x2/3"}));
@@ -301,4 +308,144 @@ TEST(History, ClearFileEmptiesFileAndListUnlessItCannotWrite) {
   EXPECT_EQ(lost.Items().size(), 3u);
   ASSERT_EQ(messages.Texts().size(), 1);
   EXPECT_TRUE(messages.Texts()[0].endsWith("History.dat"));
+}
+
+namespace {
+
+ino_t Inode(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QByteArray Line(const char* code, const char* time) {
+  return QByteArray(code) + "#1#" + time + "#0#0#####\r\n";
+}
+
+}  // namespace
+
+TEST(History, AReceptionThatDropsNothingAddsItsLineAtTheEnd) {
+  ListWorld w;
+  const QByteArray old = Line("x000001", "05.03.2024 14:00:00") + Line("x000002", "05.03.2024 14:05:00");
+  w.WriteFile(THistory::kFileName, old);
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  h.Load();
+  EXPECT_EQ(Receptions(h), (QStringList{"x000002/1", "x000001/1"}));
+  const ino_t inode = Inode(h.FileName());
+  ASSERT_TRUE(h.AddReception("x000003", "1", false, w.records, 100));
+  w.Tick();
+  ASSERT_TRUE(h.AddReception("x000004", "1", false, w.records, 100));
+  EXPECT_EQ(w.File(THistory::kFileName),
+            old + Line("x000003", "05.03.2024 14:07:09") + Line("x000004", "05.03.2024 14:07:10"));
+  EXPECT_EQ(Inode(h.FileName()), inode) << "written anew, not added to";
+  // Read back, the newest is first again.
+  THistory loaded(w.texts, w.AppDir(), w.Clock());
+  loaded.Load();
+  EXPECT_EQ(Receptions(loaded), (QStringList{"x000004/1", "x000003/1", "x000002/1", "x000001/1"}));
+  // Sorting the list changes no line of the file: the next one is added too.
+  h.Sort(THistory::kSerialColumn, true, {});
+  ASSERT_TRUE(h.AddReception("x000000", "1", false, w.records, 100));
+  EXPECT_TRUE(w.File(THistory::kFileName).endsWith(Line("x000000", "05.03.2024 14:07:10")));
+  EXPECT_EQ(Inode(h.FileName()), inode);
+}
+
+// Whenever the file does not hold the list but for the new entry, it is
+// written whole, oldest entry first.
+TEST(History, AReceptionWritesTheWholeFileWhenMoreThanItsLineChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(THistory&, ListWorld&)> before;
+    int length;
+  } cases[] = {
+      {"the list is full", [](THistory&, ListWorld&) {}, 2},
+      {"another program changed the file",
+       [](THistory&, ListWorld& w) { w.WriteFile(THistory::kFileName, Line("x000009", "01.01.2024")); }, 100},
+      {"the file's last line has no end",
+       [](THistory& h, ListWorld& w) {
+         w.WriteFile(THistory::kFileName, w.File(THistory::kFileName).chopped(2));
+         h.Load();
+       },
+       100},
+      {"the file is gone", [](THistory& h, ListWorld&) { QFile::remove(h.FileName()); }, 100},
+      {"the file was read-only",
+       [](THistory& h, ListWorld&) {
+         QFile::setPermissions(h.FileName(), QFile::ReadOwner);
+         h.AddReception("x000005", "1", false, {}, 100);
+         QFile::setPermissions(h.FileName(), QFile::ReadOwner | QFile::WriteOwner);
+       },
+       100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListWorld w;
+    kvx::test::MessageRecorder messages;
+    w.WriteFile(THistory::kFileName,
+                Line("x000001", "05.03.2024 14:00:00") + Line("x000002", "05.03.2024 14:05:00"));
+    THistory h(w.texts, w.AppDir(), w.Clock());
+    h.Load();
+    c.before(h, w);
+    ASSERT_TRUE(h.AddReception("x000003", "1", false, w.records, c.length));
+    QByteArray whole;
+    for (auto it = h.Items().rbegin(); it != h.Items().rend(); ++it)
+      whole += Line(qPrintable(it->Code), qPrintable(kvx::ListTimeText(it->Time)));
+    EXPECT_EQ(w.File(THistory::kFileName), whole);
+  }
+}
+
+TEST(History, AFailedLineLeavesTheFileAsItWasAndIsSaid) {
+  ListWorld w;
+  kvx::test::MessageRecorder messages;
+  w.WriteFile(THistory::kFileName, Line("x000001", "05.03.2024 14:00:00"));
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  h.Load();
+  const QByteArray before = w.File(THistory::kFileName);
+  // Room for part of the line only.
+  const std::optional<QByteArray> out =
+      kvx::test::RunOnFullDisk(static_cast<rlim_t>(before.size() + 10), [&] {
+        h.AddReception("x000002", "1", false, w.records, 100);
+        return messages.Texts().join(u'\n').toUtf8();
+      });
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->toStdString(), (w.texts[kvx::txt::kCannotOpen] + " - " + h.FileName()).toStdString());
+  EXPECT_EQ(w.File(THistory::kFileName), before);
+}
+
+TEST(History, AReceptionInASortedListGoesWhereASortWouldPutIt) {
+  const kvx::TUserColumns columns = ListWorld::Columns({true, true, false, false, false});
+  for (const int column : {0, 1, 2, 3, 4, 5}) {
+    for (const bool up : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "column " << column << (up ? " up" : " down"));
+      const auto key = [column](const THistoryRec& e) {
+        switch (column) {
+          case 0: return kvx::TextKey(e.Code);
+          case 1: return kvx::TextKey(e.Buttons);
+          case 2: return kvx::TimeKey(e.Time);
+          case 3: return kvx::NumberKey(e.LowBattery ? 1 : 0);
+          case 4: return kvx::NumberKey(e.UserID);
+          default: return kvx::TextKey(e.User[0]);
+        }
+      };
+      ListWorld w;
+      w.AddRecord("00002", "1", 3, {"B", "", "", ""});
+      w.AddRecord("00003", "2", 1, {"A", "", "", ""});
+      THistory h(w.texts, w.AppDir(), w.Clock());
+      const char* codes[] = {"x000002", "x000001", "x000003", "x000002",
+                             "x000003", "x000001", "x000002", "x000003"};
+      int selected = 0;
+      for (int i = 0; i < 8; ++i) {
+        // Equal times and codes, and a clock put back once.
+        w.Tick(i == 5 ? -30 : i % 2);
+        h.AddReception(codes[i], QString::number(1 + i % 3), i % 2 == 0, w.records, 6);
+        std::vector<THistoryRec> expected(h.Items().begin(), h.Items().end());
+        const int expectedSelected = kvx::StableSortBy(expected, up, key, selected);
+        selected = h.Sort(column, up, columns, selected);
+        EXPECT_EQ(selected, expectedSelected) << i;
+        ASSERT_EQ(h.Items().size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+          EXPECT_EQ(h.Items()[k].Code, expected[k].Code) << i << " " << k;
+          EXPECT_EQ(h.Items()[k].Time, expected[k].Time) << i << " " << k;
+          EXPECT_EQ(h.Items()[k].Buttons, expected[k].Buttons) << i << " " << k;
+        }
+      }
+    }
+  }
 }

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <ctime>
+#include <functional>
+#include <map>
 
 #include "ListWorld.h"
 #include "monitor/Batt.h"
 #include "monitor/History.h"
 #include "monitor/ListFile.h"
+#include "monitor/ListSort.h"
 #include "monitor/UserColumns.h"
 #include "receiver/Data.h"
+#include "support/FullDisk.h"
+#include "support/MessageRecorder.h"
 
 using namespace kvx;
 
@@ -124,4 +130,171 @@ TEST(ListFile, TimesInTheSpringGapAndTheAutumnHourComeBackAsStored) {
     EXPECT_EQ(w.File(TBatt::kFileName).toStdString(), battLine.toStdString());
     EXPECT_EQ(w.File(THistory::kFileName).toStdString(), historyLine.toStdString());
   }
+}
+
+namespace {
+
+// The files of the program folder by name, with their bytes.
+std::map<QString, QByteArray> FolderFiles(const test::ListWorld& w) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : QDir(w.AppDir()).entryList(QDir::Files)) files[name] = w.File(qPrintable(name));
+  return files;
+}
+
+QByteArray Utf16(const QString& text) {
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  return bytes;
+}
+
+const QByteArray kGoodBatt = "x012345#0#05.03.2024 14:07:09#0#####\r\n";
+const QByteArray kGoodHistory = "x012345#1#05.03.2024 14:07:09#0#0#####\r\n";
+
+}  // namespace
+
+TEST(ListFile, LinesThatCannotBeReadAreFoundAndTheRestIsNot) {
+  struct Case {
+    const char* name;
+    QByteArray batt, history;
+    bool damaged;
+  } cases[] = {
+      {"as written", kGoodBatt + "x054321#1#05.03.2024#7#a#b#c#d#\r\n",
+       kGoodHistory + "A054321#A=1,B=0#05.03.2024#1#7#a#b#c#d#\r\n", false},
+      {"no time, one-digit parts, a line end missing, empty lines",
+       "\r\nx1#0##0#####\nx2#1#5.3.2024 4:07:09#-3#####",
+       "x1#1##0#0#####\r\n\r\nx2#1#5.3.2024 4:07#1#+3#####", false},
+      {"UTF-16", Utf16(QString::fromLatin1(kGoodBatt)), Utf16(QString::fromLatin1(kGoodHistory)), true},
+      {"a time of 100,000 characters", "x1#0#" + QByteArray(100000, '7') + "#0#####\r\n",
+       "x1#1#" + QByteArray(100000, '7') + "#0#0#####\r\n", true},
+      {"a field short", "x1#0#05.03.2024#0####\r\n", "x1#1#05.03.2024#0#0####\r\n", true},
+      {"a field more", "x1#0#05.03.2024#0#a#b#c#d#e#\r\n", "x1#1#05.03.2024#0#0#a#b#c#d#e#\r\n", true},
+      {"text after the last field", "x1#0#05.03.2024#0#####tail\r\n", "x1#1#05.03.2024#0#0#####tail\r\n",
+       true},
+      {"a number that is none", "x1#low#05.03.2024#0#####\r\n", "x1#1#05.03.2024#0#id#####\r\n", true},
+      {"a user number that is none, a battery flag of neither", "x1#0#05.03.2024#12a#####\r\n",
+       "x1#1#05.03.2024#yes#0#####\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ListWorld w;
+    test::MessageRecorder messages;
+    w.WriteFile(TBatt::kFileName, c.batt);
+    w.WriteFile(THistory::kFileName, c.history);
+    TBatt batt(w.texts, w.AppDir(), w.Clock());
+    THistory history(w.texts, w.AppDir(), w.Clock());
+    batt.Load();
+    history.Load();
+    // Loading alone writes nothing and says nothing.
+    EXPECT_EQ(messages.Texts(), QStringList());
+    ASSERT_TRUE(batt.Save());
+    ASSERT_TRUE(history.Save());
+    EXPECT_EQ(QFileInfo::exists(batt.FileName() + ".bad"), c.damaged);
+    EXPECT_EQ(QFileInfo::exists(history.FileName() + ".bad"), c.damaged);
+    EXPECT_EQ(messages.Texts().size(), c.damaged ? 2 : 0);
+    if (c.damaged) {
+      EXPECT_EQ(w.File("LowBatt.dat.bad"), c.batt);
+      EXPECT_EQ(w.File("History.dat.bad"), c.history);
+    }
+  }
+}
+
+// Every way the lists write their files keeps a damaged file first, says so
+// once, and never overwrites a copy kept before.
+TEST(ListFile, EveryWriteOfADamagedListKeepsTheOriginalFirst) {
+  struct Writer {
+    const char* name;
+    const char* file;
+    std::function<void(TBatt&, THistory&, test::ListWorld&)> write;
+  } writers[] = {
+      {"battery reception", TBatt::kFileName,
+       [](TBatt& b, THistory&, test::ListWorld& w) {
+         b.RecordReception("x099999", true, w.records, 0, true, {});
+       }},
+      {"battery sort", TBatt::kFileName, [](TBatt& b, THistory&, test::ListWorld&) { b.Sort(0, false, {}); }},
+      {"battery Clear Selected", TBatt::kFileName,
+       [](TBatt& b, THistory&, test::ListWorld&) { b.RemoveRows(1, 1); }},
+      {"battery Clear Changed", TBatt::kFileName,
+       [](TBatt& b, THistory&, test::ListWorld&) { b.RemoveChanged(); }},
+      {"battery Clear All", TBatt::kFileName, [](TBatt& b, THistory&, test::ListWorld&) { b.Clear(); }},
+      {"battery user information", TBatt::kFileName,
+       [](TBatt& b, THistory&, test::ListWorld& w) {
+         w.AddRecord("12345", "1", 4, {"Gate", "", "", ""});
+         b.RefreshUserInfo(w.records);
+       }},
+      {"history reception", THistory::kFileName,
+       [](TBatt&, THistory& h, test::ListWorld& w) {
+         h.AddReception("x099999", "1", false, w.records, 100);
+       }},
+      {"history reception into a full list", THistory::kFileName,
+       [](TBatt&, THistory& h, test::ListWorld& w) { h.AddReception("x099999", "1", false, w.records, 1); }},
+      {"history length", THistory::kFileName, [](TBatt&, THistory& h, test::ListWorld&) { h.Truncate(1); }},
+      {"history cleared", THistory::kFileName, [](TBatt&, THistory& h, test::ListWorld&) { h.ClearFile(); }},
+      {"history user information", THistory::kFileName,
+       [](TBatt&, THistory& h, test::ListWorld& w) {
+         w.AddRecord("12345", "1", 4, {"Gate", "", "", ""});
+         h.RefreshUserInfo(w.records);
+       }},
+  };
+  // A good line, then one whose time cannot be read.
+  const QByteArray batt = kGoodBatt + "x054321#1#32.13.2024#0#####\r\n";
+  const QByteArray history = kGoodHistory + "x054321#1#32.13.2024#0#0#####\r\n";
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    test::ListWorld w;
+    test::MessageRecorder messages;
+    const QString path = w.dir.filePath(QLatin1String(writer.file));
+    w.WriteFile(TBatt::kFileName, batt);
+    w.WriteFile(THistory::kFileName, history);
+    // A copy kept by an earlier run stays as it is.
+    w.WriteFile((QByteArray(writer.file) + ".bad").constData(), "earlier");
+    TBatt b(w.texts, w.AppDir(), w.Clock());
+    THistory h(w.texts, w.AppDir(), w.Clock());
+    b.Load();
+    h.Load();
+    const QByteArray original = w.File(writer.file);
+    writer.write(b, h, w);
+    EXPECT_EQ(w.File((QByteArray(writer.file) + ".bad").constData()), "earlier");
+    EXPECT_EQ(w.File((QByteArray(writer.file) + ".bad2").constData()), original);
+    EXPECT_NE(w.File(writer.file), original);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_EQ(messages.Texts()[0], w.texts[txt::kListFileKept] + " - " + path + " - " + path + ".bad2");
+    // Said once: the next write finds the file as it wrote it.
+    writer.write(b, h, w);
+    EXPECT_EQ(messages.Texts().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bad3"));
+  }
+}
+
+TEST(ListFile, ADamagedListThatCannotBeKeptIsNotWritten) {
+  test::ListWorld w;
+  test::MessageRecorder messages;
+  const QByteArray damaged = "x1#0#never#0#####\r\n";
+  w.WriteFile(TBatt::kFileName, damaged);
+  TBatt b(w.texts, w.AppDir(), w.Clock());
+  b.Load();
+  // On a full disk the copy cannot be made.
+  const auto before = FolderFiles(w);
+  const std::optional<QByteArray> out = test::RunOnFullDisk(8, [&] {
+    const bool saved = b.Save();
+    return QByteArray(saved ? "saved" : "not saved") + '\n' + messages.Texts().join(u'\n').toUtf8();
+  });
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->toStdString(),
+            ("not saved\n" + w.texts[txt::kCannotOpen] + " - " + b.FileName()).toStdString());
+  EXPECT_TRUE(FolderFiles(w) == before);
+  // With room again, the copy is made before the file is written.
+  ASSERT_TRUE(b.Save());
+  EXPECT_EQ(w.File("LowBatt.dat.bad"), damaged);
+}
+
+TEST(ListFile, TimeKeysOfClockTimesInUtcAndLocalAgree) {
+  const QDateTime times[] = {QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+                             QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+                             QDateTime(QDate(2024, 7, 31), QTime(14, 30), Qt::UTC),
+                             QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)};
+  for (const QDateTime& t : times) {
+    const QDateTime local(t.date(), t.time(), Qt::LocalTime);
+    EXPECT_EQ(TimeKey(t).Number, TimeKey(local).Number) << t.toString().toStdString();
+  }
+  EXPECT_LT(TimeKey(QDateTime()).Number, TimeKey(times[0]).Number);
 }

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "platform/forms/Grid.h"
 
@@ -287,4 +288,64 @@ TEST_F(GridTest, DrawingHookPaintsHeaderAndDataCellsOrLeavesThem) {
   EXPECT_EQ(image.pixelColor(inHeader), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(inCell), QColor(Qt::red));
   EXPECT_NE(image.pixelColor(grid.viewport()->mapTo(&grid, CellPoint(1, 3))), QColor(Qt::red));
+}
+
+// A grid keeps its texts, widths, heights and selection before it is first
+// shown exactly as a shown one does, and shows them when it is.
+TEST(GridBeforeShow, KeepsEverythingAShownGridKeeps) {
+  TGrid shown;
+  TGrid later;
+  for (TGrid* g : {&shown, &later}) g->resize(400, 300);
+  shown.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  QSignalSpy shownChanged(&shown, &TGrid::SelectionChanged);
+  QSignalSpy laterChanged(&later, &TGrid::SelectionChanged);
+  const std::function<void(TGrid&)> steps[] = {
+      [](TGrid& g) { g.SetColWidth(1, 100); },     [](TGrid& g) { g.SetColWidth(4, 33); },  // not shown yet
+      [](TGrid& g) { g.SetRows(Rows(5)); },        [](TGrid& g) { g.SetRow(4); },
+      [](TGrid& g) { g.SetRows(Rows(3)); },        [](TGrid& g) { g.SetSelection(3, 2); },
+      [](TGrid& g) { g.SetColCount(5); },          [](TGrid& g) { g.SetColWidth(0, 0); },
+      [](TGrid& g) { g.MoveColumn(0, 2); },        [](TGrid& g) { g.SetDefaultRowHeight(24); },
+      [](TGrid& g) { g.SetRowHeight(0, 30); },     [](TGrid& g) { g.SetRangeSelect(false); },
+      [](TGrid& g) { g.SetColumnsMovable(true); }, [](TGrid& g) { g.SetRows(TGridRows{}); },
+      [](TGrid& g) { g.SetRows(Rows(40)); },       [](TGrid& g) { g.SetRow(35); },
+  };
+  for (size_t s = 0; s < std::size(steps); ++s) {
+    steps[s](shown);
+    steps[s](later);
+    EXPECT_EQ(later.Row(), shown.Row()) << s;
+    EXPECT_EQ(later.Selection().Top, shown.Selection().Top) << s;
+    EXPECT_EQ(later.Selection().Bottom, shown.Selection().Bottom) << s;
+    EXPECT_EQ(later.Rows().Header, shown.Rows().Header) << s;
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(later.ColWidth(c), shown.ColWidth(c)) << s << " col " << c;
+    for (int r = 0; r < shown.RowCount(); ++r)
+      EXPECT_EQ(later.RowHeight(r), shown.RowHeight(r)) << s << " row " << r;
+    EXPECT_EQ(laterChanged.count(), shownChanged.count()) << s;
+  }
+  EXPECT_EQ(later.model(), nullptr) << "the view waits for the first show";
+
+  later.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+  QHeaderView* header = later.horizontalHeader();
+  EXPECT_TRUE(header->isVisible());
+  EXPECT_TRUE(header->sectionsMovable());
+  EXPECT_EQ(header->height(), 30);
+  ASSERT_EQ(header->count(), shown.ColCount());
+  for (int c = 0; c < shown.ColCount(); ++c) EXPECT_EQ(header->sectionSize(c), shown.ColWidth(c)) << c;
+  const auto rows = [](const TGrid& g) {
+    std::vector<int> selected;
+    for (const QModelIndex& i : g.selectionModel()->selectedRows()) selected.push_back(i.row());
+    return selected;
+  };
+  EXPECT_EQ(rows(later), rows(shown));
+  EXPECT_EQ(rows(later), std::vector<int>{34});
+  EXPECT_EQ(later.currentIndex().row(), 34);
+  EXPECT_EQ(later.verticalScrollBar()->value(), shown.verticalScrollBar()->value());
+  EXPECT_EQ(laterChanged.count(), shownChanged.count());
+  // Its own row heights make the view at once.
+  TGrid hidden;
+  hidden.SetRows(Rows(3));
+  hidden.SetRowHeight(2, 41);
+  EXPECT_EQ(hidden.RowHeight(2), 41);
+  EXPECT_EQ(hidden.RowHeight(1), TGrid::kDefaultRowHeight);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "platform/forms/ListKeyFilter.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RxDef.h"
 #include "receiver/forms/EditForm.h"
@@ -67,6 +69,8 @@ class EditFormTest : public ::testing::Test {
   TEditForm form_{texts_};
   TData record_;
   kvx::test::MessageRecorder messages_;
+  // The keys of open lists as the program's main window rules them.
+  kvx::ListKeyFilter listKeys_;
 };
 
 TEST_F(EditFormTest, TheTextTableReachesEveryControl) {
@@ -103,12 +107,16 @@ TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
     const char* function;
     const char* time;
     QString data;
+    const char* shown;  // in the function box
   } cases[] = {
-      {"MK1TRA-S", "03", "0000", QString("410D0A2342").leftJustified(32, u'0')},
-      {"MK1ZENT", "01", "0000", QString("000420102F0084142").leftJustified(100, u'0')},
-      {"MK1LOGA", "01", "0000", QString("ABC3F0012345972242400").leftJustified(99, u'0') + "7"},
-      {"MK1LOGA3", "03", "0000", QString("000C5FF02F0080F4F4B").leftJustified(100, u'0')},
-      {"MK1LOGA2", "01", "0019", QString("000000002F008").leftJustified(127, u'0') + "020102F0084142"},
+      {"MK1TRA-S", "03", "0000", QString("410D0A2342").leftJustified(32, u'0'), "Timer"},
+      {"MK1TRA-S", "31", "4553", "54414142434445464748494A4B4C4D4E", "?"},  // a code without a name
+      {"MK1ZENT", "01", "0000", QString("000420102F0084142").leftJustified(100, u'0'), "Pulse"},
+      {"MK1LOGA", "01", "0000", QString("ABC3F0012345972242400").leftJustified(99, u'0') + "7", "Pulse"},
+      {"MK1LOGA3", "03", "0000", QString("000C5FF02F0080F4F4B").leftJustified(100, u'0'), "Timer"},
+      {"MK1LOGA2", "01", "0019", QString("000000002F008").leftJustified(127, u'0') + "020102F0084142",
+       "Pulse"},
+      {"MK8TRA-S", "11", "0000", QString(33, u'0'), "Direct"},  // a name of the input list
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -120,6 +128,7 @@ TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
     r.Data = c.data.leftJustified(int(BlankRecord(device_, 0).Data.size()), u'0');
     r.User[0] = User1OfData(r.Data, User1Start(c.model));
     Open(c.model, r);
+    EXPECT_EQ(Child<QComboBox>(form_, "FunkceCombo")->currentText(), c.shown);
     Child<QPushButton>(form_, "OKButton")->click();
     EXPECT_EQ(form_.result(), kvx::IdOk);
     EXPECT_EQ(record_.Data, r.Data);
@@ -155,6 +164,85 @@ TEST_F(EditFormTest, EnterRunsOk) {
   QTest::keyClick(Child<QLineEdit>(form_, "Edit2"), Qt::Key_Return);
   EXPECT_EQ(form_.result(), kvx::IdOk);
   EXPECT_EQ(record_.User[1], "by Enter");
+}
+
+// Enter in an open list picks its item and closes the list only, Escape
+// closes it only: the dialog stays open until Enter on the closed box.
+TEST_F(EditFormTest, EnterAndEscapeInAnOpenListStayWithTheList) {
+  struct Case {
+    const char* model;
+    const char* box;
+    int page;
+    int downs;
+    QString picked;
+    QString function, buttons;  // stored by the Enter on the closed box
+  } cases[] = {
+      {"MK1TRA-S", "FunkceCombo", 1, 1, "Toggle", "02", "8"},  // editable
+      {"MK1ZENT", "BtnCombo", 1, 2, "A", "01", "A"},           // editable
+      {"MK1TRA-S", "TypCombo", 1, 1, "", "01", "8"},           // editable
+      {"MK1TRA-S", "ReleCombo", 1, 0, "RE 1", "01", "8"},      // not editable
+      {"MK1TALPO", "GroupCombo", 0, 1, "", "01", "8"},         // not editable
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    OpenRecord(c.model, "01");
+    ShowPage(c.page);
+    auto* box = Child<QComboBox>(form_, c.box);
+    box->setFocus();
+    const int index = box->currentIndex();
+    box->showPopup();
+    ASSERT_TRUE(box->view()->isVisible());
+    // The keys come to the dialog's window, as the window system sends them
+    // while the list holds the keyboard.
+    for (int i = 0; i < c.downs; ++i) QTest::keyClick(form_.windowHandle(), Qt::Key_Down);
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_TRUE(form_.isVisible());
+    EXPECT_EQ(box->currentIndex(), index + c.downs);
+    if (!c.picked.isEmpty()) EXPECT_EQ(box->currentText(), c.picked);
+    EXPECT_EQ(record_.Function, "01");
+    EXPECT_EQ(record_.Buttons, "8");
+
+    box->showPopup();
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_TRUE(form_.isVisible());
+
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_EQ(form_.result(), kvx::IdOk);
+    EXPECT_EQ(record_.Function, c.function);
+    EXPECT_EQ(record_.Buttons, c.buttons);
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
+}
+
+// Every text box opens at the start of its text, also on a later showing,
+// and a key typed after a click into it goes in at the front.
+TEST_F(EditFormTest, TextBoxesOpenAtTheStartOfTheirText) {
+  OpenRecord("MK1TRA-S", "31");
+  TData r = Record("31");
+  r.Data = "54414142434445464748494A4B4C4D4E";
+  r.User = {"TAABCDEFGHIJKLMN", QString(60, u'b'), QString(60, u'c'), QString(60, u'd')};
+  r.TxType = "Remote control 4 buttons with a long name";
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing);
+    form_.hide();
+    record_ = r;
+    form_.show();
+    ShowPage(1);
+    for (QLineEdit* edit : form_.findChildren<QLineEdit*>()) {
+      // The box that took the focus on entry has its whole text selected.
+      if (edit->hasSelectedText() && edit->selectedText() == edit->text()) continue;
+      EXPECT_EQ(edit->cursorPosition(), 0)
+          << edit->objectName().toStdString() << " " << edit->parent()->objectName().toStdString();
+    }
+    auto* user1 = Child<QLineEdit>(form_, "Edit1");
+    user1->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(form_.windowHandle(), Qt::Key_Z);
+    EXPECT_EQ(user1->text(), "zTAABCDEFGHIJKLMN");
+    kvx::test::SaveScreenshot(form_, "EditForm-LongTexts");
+  }
 }
 
 TEST_F(EditFormTest, ARefusalShowsItsTextAndFocusesItsControl) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "platform/StrUtils.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "receiver/DataText.h"
@@ -452,9 +453,7 @@ QString DataField(const QStringList& parts, int length) {
 }
 
 // Records as a receiver or a data file may hold them, one or more per model
-// layout, opened and confirmed without a change: each is stored as it was,
-// but for an unknown function code, which the dialog replaces by its first
-// function.
+// layout, opened and confirmed without a change: each is stored as it was.
 TEST_F(RecordEditorTest, OpeningAndConfirmingChangesNothing) {
   struct Case {
     const char* name;
@@ -486,7 +485,7 @@ TEST_F(RecordEditorTest, OpeningAndConfirmingChangesNothing) {
        DataField({"000", "000002F008", QString(114, u'0'), "020102F008", "4142"}, 500), "01"},
       {"longest time", "MK4STD", "03", "9", "FFFF", "0F", QString(), "03"},
       {"four relays", "MK4RELE", "04", "8", "0001000200030004", "00", QString(), "04"},
-      {"unknown function code", "MK4STD", "7E", "8", "0123", "01", QString(), "01"},
+      {"unknown function code", "MK4STD", "7E", "8", "0123", "01", QString(), "7E"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -524,6 +523,92 @@ TEST_F(RecordEditorTest, OpeningAndConfirmingChangesNothing) {
   editor_.State.Code = "12345";
   ASSERT_EQ(Ok(), std::nullopt);
   EXPECT_EQ(record_.Data, DataField({"000", "000002F008"}, 100));
+}
+
+// The fields of a record that the editor writes, as one text to compare.
+QString Fields(const TData& r) {
+  return QStringList{r.SerialPrefix,
+                     r.Serial,
+                     r.TxType,
+                     r.Buttons,
+                     r.Function,
+                     r.Channels,
+                     r.Time,
+                     r.Data,
+                     r.User[0],
+                     r.User[1],
+                     r.User[2],
+                     r.User[3],
+                     QString::number(r.UserID),
+                     QString::number(r.Position),
+                     r.Empty ? "empty" : "used"}
+      .join(u'|');
+}
+
+// Every code the function field of every shipped model can hold, named, named
+// outside the list or not named at all: a record with content, opened and
+// confirmed without a change, is stored as it was.
+TEST_F(RecordEditorTest, OkWithoutAChangeKeepsEveryFunctionCode) {
+  kvx::LineReader reader;
+  ASSERT_TRUE(reader.Open(kvx::test::DataDir() + "/Rx.def"));
+  for (const TRxArray& m : DeviceListOfLines(reader.Lines())) {
+    SCOPED_TRACE(m.Model.toStdString());
+    UseModel(m.Model);
+    const int digits = editor_.FieldLengths.Function;
+    ASSERT_GT(digits, 0);
+    for (std::uint32_t v = 0; v < (1u << (4 * digits)); ++v) {
+      const QString code = kvx::IntToHex(v, digits);
+      SCOPED_TRACE(code.toStdString());
+      TData r = Record(code, "");
+      r.Time = QString("0123").repeated(r.Time.size() / 4);
+      r.Channels = "01";
+      // The buttons that the model's check rules ask of the code, if any.
+      for (const TKontrola& rule : fnc_.Checks)
+        if (const auto k = rule.Keys.indexOf(code); k >= 0) r.Buttons = rule.Values[k];
+      r.User = {User1OfData(r.Data, User1Start(m.Model)), "Hall", "", "x"};
+      Show(r);
+      const auto refusal = Ok();
+      ASSERT_EQ(refusal, std::nullopt);
+      ASSERT_EQ(Fields(record_), Fields(r));
+    }
+  }
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
+}
+
+// The box shows what the views show for a code without a name, and keeps it
+// until the user picks a function or a type of the other function list.
+TEST_F(RecordEditorTest, AFunctionWithoutANameStaysUntilTheUserPicksAnother) {
+  auto& s = editor_.State;
+  for (const char* model : {"MK4STD", "MK1TRA-S", "MK4RELE"}) {
+    SCOPED_TRACE(model);
+    UseModel(model);
+    Show(Record("31", ""));
+    EXPECT_EQ(s.FunctionName, "?");
+    EXPECT_EQ(s.FunctionIndex, -1);
+    EXPECT_FALSE(s.TimeEnabled);
+    ASSERT_EQ(editor_.KodEditExit(), std::nullopt);
+    if (s.Multi) {
+      s.RelayIndex = int(s.RelayItems.size()) - 1;
+      editor_.ReleComboChange();
+    }
+    EXPECT_EQ(s.FunctionName, "?");
+    ASSERT_EQ(Ok(), std::nullopt);
+    EXPECT_EQ(record_.Function, "31");
+
+    s.FunctionName = "Toggle";
+    editor_.FunkceComboChange();
+    ASSERT_EQ(Ok(), std::nullopt);
+    EXPECT_EQ(record_.Function, "02");
+  }
+  // Another list: its first function, as for any name the list lacks.
+  UseModel("MK4STD");
+  Show(Record("31", ""));
+  s.TxType = "Wireless input A/B";
+  editor_.TypComboChange();
+  EXPECT_EQ(s.FunctionName, "-");
+  ASSERT_EQ(Ok(), std::nullopt);
+  EXPECT_EQ(record_.Function, "00");
+  EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
 }
 
 TEST_F(RecordEditorTest, TheFirstLengthByteCountsItsBitsZeroToFiveForEveryModel) {

@@ -11,23 +11,17 @@
 
 namespace kvx::test {
 
-// Runs `body` in a child process on a disk that is as good as full: no file
-// can grow past `limit` bytes, and a write beyond that fails with EFBIG
-// (SIGXFSZ is ignored) as it would with ENOSPC. The child shares the files
-// of this process and hands back what `body` returns; nothing when it did not
-// end normally.
-inline std::optional<QByteArray> RunOnFullDisk(rlim_t limit, const std::function<QByteArray()>& body) {
+// Runs `body` in a child process once `setup` has set it up, and hands back what `body` returns; nothing
+// when the set-up failed or the child did not end normally. The child shares the files of this process.
+inline std::optional<QByteArray> RunInChild(const std::function<bool()>& setup,
+                                            const std::function<QByteArray()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) return std::nullopt;
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
     ::close(fds[0]);
-    rlimit rl{};
-    ::getrlimit(RLIMIT_FSIZE, &rl);
-    rl.rlim_cur = limit;
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(2);
+    if (!setup()) ::_exit(2);
     const QByteArray out = body();
     qsizetype done = 0;
     while (done < out.size()) {
@@ -50,6 +44,32 @@ inline std::optional<QByteArray> RunOnFullDisk(rlim_t limit, const std::function
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return out;
+}
+
+// Runs `body` in a child process on a disk that is as good as full: no file
+// can grow past `limit` bytes, and a write beyond that fails with EFBIG
+// (SIGXFSZ is ignored) as it would with ENOSPC.
+inline std::optional<QByteArray> RunOnFullDisk(rlim_t limit, const std::function<QByteArray()>& body) {
+  return RunInChild(
+      [limit] {
+        rlimit rl{};
+        ::getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = limit;
+        std::signal(SIGXFSZ, SIG_IGN);
+        return ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
+      },
+      body);
+}
+
+// Runs `body` in a child process as a user whom file permissions bind: root becomes "nobody", so that
+// a read-only folder is read-only for it too.
+inline std::optional<QByteArray> RunWithoutRoot(const std::function<QByteArray()>& body) {
+  return RunInChild(
+      [] {
+        constexpr uid_t kNobody = 65534;
+        return ::geteuid() != 0 || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+      },
+      body);
 }
 
 }  // namespace kvx::test

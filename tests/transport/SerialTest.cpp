@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "support/TempConfig.h"
@@ -193,6 +195,47 @@ TEST_F(SerialTest, AWaitForSeveralBytesTakesThemInOneReadWithinItsTimeOut) {
   pty_.Send("yz");
   port.PurgeInput();
   EXPECT_EQ(port.GetInQueueCount(), 0u);
+}
+
+// A line slower than its rate (a receiver that answers at 10 ms a byte on
+// a 1200-baud line, 8.3 ms a byte): the waits learn its pace from the replies
+// that came short, so that later replies are each taken after one wait,
+// where a wait by the rate's time wakes before each reply is complete.
+TEST_F(SerialTest, ALineSlowerThanItsRateIsWaitedForInOneGoOnceItsPaceIsKnown) {
+  TSerial port(kPort, 1200);
+  constexpr int kReplies = 14;
+  constexpr int kReply = 8;
+  std::thread receiver([this] {
+    for (int r = 0; r < kReplies; ++r) {
+      if (pty_.Receive(1, 3000).isEmpty()) return;
+      const auto asked = std::chrono::steady_clock::now();
+      for (int i = 1; i <= kReply; ++i) {
+        std::this_thread::sleep_until(asked + std::chrono::milliseconds(10 * i));
+        pty_.Send(QByteArray(1, static_cast<char>('a' + i - 1)));
+      }
+    }
+  });
+  std::vector<int> waits;
+  for (int r = 0; r < kReplies; ++r) {
+    const std::uint8_t ask = '?';
+    ASSERT_TRUE(port.Write(&ask, 1));
+    QByteArray got;
+    int n = 0;
+    while (got.size() < kReply && n < 20) {
+      ++n;
+      if (!port.WaitForInput(3000, kReply - static_cast<int>(got.size()))) break;
+      std::uint8_t b = 0;
+      while (got.size() < kReply && port.GetInQueueCount() > 0 && port.ReadByte(b))
+        got.append(static_cast<char>(b));
+    }
+    ASSERT_EQ(got, "abcdefgh") << r;
+    waits.push_back(n);
+  }
+  receiver.join();
+  // The first replies teach the pace; a late wake of the test's own receiver
+  // on a loaded machine may still cost one of the last ones a second wait.
+  const int single = static_cast<int>(std::count(waits.end() - 4, waits.end(), 1));
+  EXPECT_GE(single, 3) << ::testing::PrintToString(waits);
 }
 
 TEST_F(SerialTest, AHungUpLineFailsWithoutHangingAndSaysSo) {

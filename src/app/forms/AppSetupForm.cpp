@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "platform/forms/NamedControl.h"
 #include "ui_AppSetupForm.h"
@@ -270,9 +271,8 @@ void TAppSetupForm::ChooseFile(bool data) {
   TAppSetupFiles& files = Files ? *Files : fileDialogs_;
   QString path = edit->text();
   if (!(data ? files.ChooseDataFile(path) : files.ChooseMonitorFile(path))) return;
-  // The settings file keeps the path in its code page: a path it cannot hold is refused here.
-  if (const auto refusal = CheckStorable(path, data ? "DataEdit" : "MonitorEdit")) return Refuse(*refusal);
-  edit->setText(path);
+  // The settings file keeps the path: a name it cannot hold is refused as Open refuses it.
+  if (kvx::AcceptFileName(languageTable_, path)) edit->setText(path);
 }
 
 void TAppSetupForm::OpenDataButtonClick() { ChooseFile(true); }

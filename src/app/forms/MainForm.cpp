@@ -33,6 +33,7 @@
 #include "platform/forms/BlockedCloseFilter.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/LazyWindow.h"
+#include "platform/forms/ListKeyFilter.h"
 #include "platform/forms/PageControl.h"
 #include "ui_MainForm.h"
 
@@ -140,6 +141,8 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
     if (link_->Busy()) link_->CloseWhenIdle();
   });
+  // Enter or Escape in an open drop-down list stays with the list, in every dialog of the program.
+  listKeys_ = std::make_unique<kvx::ListKeyFilter>();
   connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
   connect(ui_->MenuPassChange, &QAction::triggered, this, &TMainForm::MenuPassChangeClick);
   connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);
@@ -469,13 +472,14 @@ void TMainForm::CloseMainWindow() {
 }
 
 void TMainForm::ShowWelcome() {
-  if (windows_.WelcomeForm) windows_.WelcomeForm->show();
+  if (windows_.WelcomeForm) (*windows_.WelcomeForm)->show();
 }
 
 void TMainForm::FocusStartWindows() {
   // The working notice last: it keeps the focus when both are shown.
   for (QWidget* window :
-       {static_cast<QWidget*>(windows_.WelcomeForm), static_cast<QWidget*>(windows_.InfoForm)})
+       {static_cast<QWidget*>(windows_.WelcomeForm ? windows_.WelcomeForm->Made() : nullptr),
+        static_cast<QWidget*>(windows_.InfoForm)})
     if (window && window->isVisible()) {
       window->raise();
       window->activateWindow();

@@ -43,7 +43,8 @@ template <class T>
 class TLazyWindow;
 namespace kvx {
 class BlockedCloseFilter;
-}
+class ListKeyFilter;
+}  // namespace kvx
 
 // The main window: menus, tool bar, the five pages, the online panel, the
 // messages panel and the status bar. Its handlers forward to the
@@ -62,7 +63,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TInfoForm* InfoForm = nullptr;
     TLoginForm* LoginForm = nullptr;
     TChangePassForm* ChangePassForm = nullptr;
-    TWelcomeForm* WelcomeForm = nullptr;
+    TLazyWindow<TWelcomeForm>* WelcomeForm = nullptr;
     TLazyWindow<TNewForm>* NewForm = nullptr;
     TLazyWindow<TEditForm>* EditForm = nullptr;
     TLazyWindow<TAppSetupForm>* AppSetupForm = nullptr;
@@ -202,6 +203,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool closed_ = false;
   std::unique_ptr<TLinkController> link_;
   std::unique_ptr<kvx::BlockedCloseFilter> blockedClose_;
+  std::unique_ptr<kvx::ListKeyFilter> listKeys_;
   std::unique_ptr<TRecordViewGrids> views_;
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOnlineController> online_;

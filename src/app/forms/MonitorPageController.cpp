@@ -26,6 +26,7 @@
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -349,7 +350,7 @@ void TMonitorPageController::MenuOpenMonitoringClick() {
     if (answer == kvx::IdYes) ui_.MenuSave->trigger();
   }
   const std::optional<QString> path = dialogs_.ChooseOpenFile(monitor_->FileName);
-  if (path) monitor_->Nacti(*path);
+  if (path && kvx::AcceptFileName(ws_.LanguageTable, *path)) monitor_->Nacti(*path);
 }
 
 void TMonitorPageController::MenuSaveMonitoringAsClick() {

@@ -145,8 +145,29 @@ void TOnlineController::RefreshHistoryGrid() {
   if (form_.PageControl()->ActivePageIndex() == kvx::kHistoryPage)
     selected = history_->Sort(HistorySortCol, HistorySortUp, UserColumns(), grid->Row() - 1);
   grid->SetRows(history_->HistoryGridRows(UserColumns()));
+  history_->TakeGridEdit();
   if (selected >= 0) grid->SetRow(selected + 1);
   grid->show();
+}
+
+void TOnlineController::UpdateHistoryGrid() {
+  if (!history_) return;
+  TGrid* grid = ui_.HistoryGrid;
+  const kvx::TUserColumns columns = UserColumns();
+  if (form_.PageControl()->ActivePageIndex() == kvx::kHistoryPage)
+    history_->Sort(HistorySortCol, HistorySortUp, columns, grid->Row() - 1);
+  const THistory::TGridEdit edit = history_->TakeGridEdit();
+  const int entries = static_cast<int>(history_->Items().size());
+  const int shown = entries - (edit.Added >= 0 ? 1 : 0) + (edit.Removed >= 0 ? 1 : 0);
+  // The grid shows the list as it was (not the blank row of an empty one).
+  if (edit.Rebuild || shown < 1 || grid->RowCount() - 1 != shown) {
+    grid->SetRows(history_->HistoryGridRows(columns));
+    grid->show();
+    return;
+  }
+  if (edit.Removed >= 0) grid->RemoveRow(edit.Removed + 1);
+  if (edit.Added >= 0)
+    grid->InsertRow(edit.Added + 1, history_->GridRow(edit.Added, columns), history_->RowKind(edit.Added));
 }
 
 void TOnlineController::RefreshBatteryUserInfo() {
@@ -306,7 +327,10 @@ void TOnlineController::MonitorReception(const QString& code, const QString& but
   if (MonitorReceived) MonitorReceived(code, button);
 }
 
-void TOnlineController::ListsChanged() { RefreshLists(); }
+void TOnlineController::ListsChanged() {
+  RefreshBatteryGrid();
+  UpdateHistoryGrid();
+}
 
 int TOnlineController::BatterySelection() const {
   if (!battery_ || battery_->Items().empty()) return -1;

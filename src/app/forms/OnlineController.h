@@ -91,6 +91,8 @@ class TOnlineController : public QObject, public TOnlineWindow {
   kvx::TUserColumns UserColumns() const;
   void RefreshBatteryGrid();
   void RefreshHistoryGrid();
+  // After a reception: the rows that changed, or the grid anew when more did.
+  void UpdateHistoryGrid();
   TMainForm& form_;
   const Ui::TMainForm& ui_;
   TWorkspace& ws_;

@@ -13,10 +13,10 @@
 namespace {
 
 // The list entry r - 1 is the page's row r.
-template <class Entry>
-std::vector<QDateTime> Times(const std::vector<Entry>& items) {
+template <class Items>
+std::vector<QDateTime> Times(const Items& items) {
   std::vector<QDateTime> times;
-  for (const Entry& e : items) times.push_back(e.Time);
+  for (const auto& e : items) times.push_back(e.Time);
   return times;
 }
 
@@ -34,6 +34,11 @@ void TOutputGrids::SetRunners(std::unique_ptr<kvx::TPrintRunner> printer,
                               std::unique_ptr<TExportChooser> chooser) {
   printer_ = std::move(printer);
   chooser_ = std::move(chooser);
+}
+
+QString TOutputGrids::OpenDataFilePath() const {
+  const TWorkspace& ws = form_.Workspace();
+  return ws.DataFileOpen ? ws.DataFilePath : QString();
 }
 
 TOutputPage TOutputGrids::ActiveOutputPage() const {

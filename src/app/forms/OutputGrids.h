@@ -20,6 +20,7 @@ class TOutputGrids : public TOutputWindow {
 
   // TOutputWindow
   TOutputPage ActiveOutputPage() const override;
+  QString OpenDataFilePath() const override;
   kvx::TPrintRunner& PrintRunner() override { return *printer_; }
   TExportChooser& ExportChooser() override { return *chooser_; }
 

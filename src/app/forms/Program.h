@@ -37,7 +37,9 @@ class TProgram {
   TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
   TWelcomeActions WelcomeActions{MainForm};
-  TWelcomeForm WelcomeForm{Workspace, WelcomeActions, &MainForm};
+  // Made only when a start shows it.
+  TLazyWindow<TWelcomeForm> WelcomeForm{
+      [this] { return std::make_unique<TWelcomeForm>(Workspace, WelcomeActions, &MainForm); }};
   TLazyWindow<TNewForm> NewForm{Dialog<TNewForm>()};
   TLazyWindow<TEditForm> EditForm{Dialog<TEditForm>()};
   TLazyWindow<TAppSetupForm> AppSetupForm{Dialog<TAppSetupForm>()};

@@ -96,16 +96,7 @@ class TGridDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TGrid::TGrid(QWidget* parent)
-    : QTableView(parent), model_(new TGridModel(this)), header_(new TGridHeader(this)) {
-  setHorizontalHeader(header_);
-  setModel(model_);
-  setItemDelegate(new TGridDelegate(this));
-  header_->setSectionResizeMode(QHeaderView::Interactive);
-  header_->setMinimumSectionSize(0);
-  header_->setDefaultSectionSize(kDefaultColWidth);
-  header_->setHighlightSections(false);
-  header_->setSectionsClickable(false);
-  header_->setSectionsMovable(false);
+    : QTableView(parent), model_(new TGridModel(this)), selection_(new QItemSelectionModel(model_, this)) {
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setMinimumSectionSize(0);
@@ -117,7 +108,28 @@ TGrid::TGrid(QWidget* parent)
   setWordWrap(false);
   setCornerButtonEnabled(false);
   setTabKeyNavigation(false);
+  connect(selection_, &QItemSelectionModel::currentChanged, this, &TGrid::SelectionChanged);
+  connect(selection_, &QItemSelectionModel::selectionChanged, this, &TGrid::SelectionChanged);
+}
 
+void TGrid::Build() {
+  if (Built()) return;
+  header_ = new TGridHeader(this);
+  header_->setSectionResizeMode(QHeaderView::Interactive);
+  header_->setMinimumSectionSize(0);
+  header_->setDefaultSectionSize(kDefaultColWidth);
+  header_->setHighlightSections(false);
+  header_->setSectionsClickable(false);
+  header_->setSectionsMovable(movable_);
+  // The sections the model brings are sized from the kept widths below.
+  restoring_ = true;
+  setHorizontalHeader(header_);
+  setModel(model_);
+  QItemSelectionModel* made = selectionModel();
+  setSelectionModel(selection_);
+  if (made != selection_) delete made;
+  restoring_ = false;
+  setItemDelegate(new TGridDelegate(this));
   connect(header_, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
     if (restoring_ || col < 0) return;
     if (col >= static_cast<int>(widths_.size()))
@@ -125,14 +137,22 @@ TGrid::TGrid(QWidget* parent)
     widths_[static_cast<size_t>(col)] = size;
   });
   connect(header_, &QHeaderView::sectionMoved, this, &TGrid::OnSectionMoved);
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TGrid::SelectionChanged);
-  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TGrid::SelectionChanged);
+  ApplyWidths();
+  // A header made under a shown grid is not shown with it.
+  if (isVisible()) header_->show();
+  updateGeometries();
+  if (currentIndex().isValid()) scrollTo(currentIndex());
+}
+
+void TGrid::showEvent(QShowEvent* event) {
+  Build();
+  QTableView::showEvent(event);
 }
 
 void TGrid::SetRows(TGridRows rows) {
   const TGridSelection sel = Selection();
   const int current = Row();
-  const int col = std::max(currentIndex().column(), 0);
+  const int col = std::max(selection_->currentIndex().column(), 0);
   const int vScroll = verticalScrollBar()->value();
   const int hScroll = horizontalScrollBar()->value();
   restoring_ = true;  // the reset sets every width back
@@ -146,10 +166,11 @@ void TGrid::SetRows(TGridRows rows) {
     const int bottom = std::min(sel.Bottom, last);
     const QModelIndex cur =
         model_->index(std::clamp(current, top, bottom) - 1, std::min(col, ColCount() - 1));
-    selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-    selectionModel()->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection_->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+    selection_->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
+                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
+  if (!Built()) return;
   verticalScrollBar()->setValue(vScroll);
   horizontalScrollBar()->setValue(hScroll);
 }
@@ -170,7 +191,7 @@ void TGrid::SetColWidth(int col, int width) {
   if (col < 0) return;
   if (col >= static_cast<int>(widths_.size())) widths_.resize(static_cast<size_t>(col) + 1, kDefaultColWidth);
   widths_[static_cast<size_t>(col)] = std::max(width, 0);
-  if (col < ColCount()) header_->resizeSection(col, widths_[static_cast<size_t>(col)]);
+  if (Built() && col < ColCount()) header_->resizeSection(col, widths_[static_cast<size_t>(col)]);
 }
 
 void TGrid::SetDefaultRowHeight(int height) {
@@ -181,7 +202,8 @@ void TGrid::SetDefaultRowHeight(int height) {
 
 int TGrid::RowHeight(int row) const {
   if (row == 0) return headerHeight_;
-  if (row < 1 || row >= RowCount()) return defaultRowHeight_;
+  // Until the view is made every data row has the default height; SetRowHeight makes it.
+  if (row < 1 || row >= RowCount() || !Built()) return defaultRowHeight_;
   return verticalHeader()->sectionSize(row - 1);
 }
 
@@ -189,32 +211,35 @@ void TGrid::SetRowHeight(int row, int height) {
   height = std::max(height, 0);
   if (row == 0) {
     headerHeight_ = height;
+    if (!Built()) return;
     header_->updateGeometry();
     updateGeometries();
   } else if (row >= 1 && row < RowCount()) {
+    Build();
     verticalHeader()->resizeSection(row - 1, height);
   }
 }
 
 void TGrid::UpdateRow(int row) {
-  if (row < 1 || row >= RowCount()) return;
+  if (row < 1 || row >= RowCount() || !Built()) return;
   viewport()->update(QRect(0, rowViewportPosition(row - 1), viewport()->width(), rowHeight(row - 1)));
 }
 
 int TGrid::Row() const {
-  const QModelIndex cur = currentIndex();
+  const QModelIndex cur = selection_->currentIndex();
   return cur.isValid() ? cur.row() + 1 : 1;
 }
 
 void TGrid::SetRow(int row) {
   if (row < 1 || row >= RowCount() || ColCount() == 0) return;
-  const QModelIndex index = model_->index(row - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
-  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  scrollTo(index);
+  const QModelIndex index =
+      model_->index(row - 1, std::clamp(selection_->currentIndex().column(), 0, ColCount() - 1));
+  selection_->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (Built()) scrollTo(index);
 }
 
 TGridSelection TGrid::Selection() const {
-  const QItemSelection ranges = selectionModel()->selection();
+  const QItemSelection ranges = selection_->selection();
   if (ranges.isEmpty()) return {Row(), Row()};
   TGridSelection sel{RowCount(), 0};
   for (const QItemSelectionRange& r : ranges) {
@@ -230,11 +255,12 @@ void TGrid::SetSelection(int top, int bottom) {
   if (top > bottom) std::swap(top, bottom);
   top = std::clamp(top, 1, last);
   bottom = selectionMode() == SingleSelection ? top : std::clamp(bottom, 1, last);
-  const QModelIndex cur = model_->index(top - 1, std::clamp(currentIndex().column(), 0, ColCount() - 1));
-  selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-  selectionModel()->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
-                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  scrollTo(cur);
+  const QModelIndex cur =
+      model_->index(top - 1, std::clamp(selection_->currentIndex().column(), 0, ColCount() - 1));
+  selection_->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+  selection_->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
+                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (Built()) scrollTo(cur);
 }
 
 void TGrid::SetRangeSelect(bool on) {
@@ -242,7 +268,10 @@ void TGrid::SetRangeSelect(bool on) {
   if (!on) SetRow(Row());
 }
 
-void TGrid::SetColumnsMovable(bool movable) { header_->setSectionsMovable(movable); }
+void TGrid::SetColumnsMovable(bool movable) {
+  movable_ = movable;
+  if (Built()) header_->setSectionsMovable(movable);
+}
 
 void TGrid::MoveColumn(int from, int to) {
   const int count = ColCount();
@@ -259,7 +288,7 @@ void TGrid::MoveColumn(int from, int to) {
 void TGrid::SetDrawCell(TGridDrawCell draw) {
   draw_ = std::move(draw);
   viewport()->update();
-  header_->viewport()->update();
+  if (Built()) header_->viewport()->update();
 }
 
 void TGrid::mousePressEvent(QMouseEvent* event) {
@@ -301,6 +330,7 @@ void TGrid::OnSectionMoved(int, int from, int to) {
 }
 
 void TGrid::ApplyWidths() {
+  if (!Built()) return;
   restoring_ = true;
   for (int col = 0; col < ColCount(); ++col) header_->resizeSection(col, ColWidth(col));
   restoring_ = false;
@@ -309,6 +339,7 @@ void TGrid::ApplyWidths() {
 void TGrid::ApplyHeights() {
   QHeaderView* rows = verticalHeader();
   rows->setDefaultSectionSize(defaultRowHeight_);
+  if (!Built()) return;
   for (int row = 0; row < model_->rowCount(); ++row) {
     if (rows->sectionSize(row) != defaultRowHeight_) rows->resizeSection(row, defaultRowHeight_);
   }

@@ -29,7 +29,10 @@ class TGridHeader;
 // program does: row 0 is the header row, data rows are 1 .. RowCount() - 1.
 // Whole rows are selected as one contiguous range with a current row; the
 // view never sorts. Column numbers are the columns as shown: a column moved by
-// the user takes its texts and width to its new place.
+// the user takes its texts and width to its new place. The texts, widths and
+// selection are kept from the start; the view's own parts (the header row,
+// the model's binding) are made when the grid is first shown, so that grids
+// on pages not shown cost nothing at start-up.
 class TGrid : public QTableView {
   Q_OBJECT
  public:
@@ -42,6 +45,10 @@ class TGrid : public QTableView {
   // were, clamped to the new rows; widths stay; row heights return to default.
   void SetRows(TGridRows rows);
   const TGridRows& Rows() const { return model_->Rows(); }
+  // One data row put in before grid row `row`, or taken out; the current
+  // row and the selection stay on the rows they were on.
+  void InsertRow(int row, QStringList cells, int kind) { model_->InsertRow(row - 1, std::move(cells), kind); }
+  void RemoveRow(int row) { model_->RemoveRow(row - 1); }
   TGridModel& Model() { return *model_; }
   QString Cell(int col, int row) const { return model_->Cell(col, row); }
 
@@ -98,12 +105,16 @@ class TGrid : public QTableView {
   void SelectionChanged();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   friend class TGridHeader;
 
+  // Makes the header row and binds the model and the selection to the view.
+  void Build();
+  bool Built() const { return header_ != nullptr; }
   void HeaderMousePress(int col, int y, Qt::MouseButton button);
   void OnSectionMoved(int logical, int from, int to);
   void ApplyWidths();
@@ -111,11 +122,14 @@ class TGrid : public QTableView {
   int HeaderHeight() const;
 
   TGridModel* model_;
-  TGridHeader* header_;
+  // The current row and the selection, also while the view is not made.
+  QItemSelectionModel* selection_;
+  TGridHeader* header_ = nullptr;
   TGridDrawCell draw_;
   std::vector<int> widths_;
   int defaultRowHeight_ = kDefaultRowHeight;
   int headerHeight_ = kDefaultRowHeight;
   int lastMouseY_ = 0;
+  bool movable_ = false;
   bool restoring_ = false;
 };

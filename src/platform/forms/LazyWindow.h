@@ -22,6 +22,8 @@ class TLazyWindow {
     return *window_;
   }
   T* operator->() { return &**this; }
+  // The window when it is made already; null otherwise.
+  T* Made() const { return window_.get(); }
 
   // Runs `ready` on the window once it is made, at once when it already is.
   void WhenMade(std::function<void(T&)> ready) {

@@ -6,12 +6,13 @@ class QWidget;
 
 namespace kvx {
 
-// The system's print dialog (`PrintDialog1`) over a printer.
+// The system's print dialog (`PrintDialog1`) over a printer; a print to a file is a TPdfFileJob.
 class TPrintDialogRunner : public TPrintRunner {
  public:
   explicit TPrintDialogRunner(QWidget* parent) : parent_(parent) {}
 
-  std::unique_ptr<QPagedPaintDevice> ChoosePrinter(const QString& jobTitle, int resolution) override;
+  std::unique_ptr<TPrintJob> ChoosePrinter(const QString& jobTitle, int resolution,
+                                           const QString& proposedFile) override;
 
  private:
   QWidget* parent_;

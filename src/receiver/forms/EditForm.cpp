@@ -176,6 +176,8 @@ void TEditForm::FormShow() {
   timer1_->stop();
   editor_.FormShow(*record_);
   Push();
+  // A text longer than its box opens at its start, not scrolled to its end.
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
 }
 
 void TEditForm::Refuse(const kvx::TRefusal& refusal) {
