@@ -583,7 +583,7 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
       run.files.answers = {site};
       run.Trigger("MenuOpen");
       break;
-    case Way::LastFile: run.program->WelcomeForm.findChild<QPushButton*>("BtnOpen2")->click(); break;
+    case Way::LastFile: run.program->WelcomeForm->findChild<QPushButton*>("BtnOpen2")->click(); break;
     case Way::Backup:
       run.files.answers = {backup};
       run.Trigger("MenuOpenBackup");
