@@ -144,13 +144,21 @@ QString CommentedUser1(const QString& data, const QString& comment, int start) {
   return comment;
 }
 
-// After the comment blocks were read into the decoded records of `model`.
-void TakeNamesOfTheComments(const QString& model, TRecords& records) {
-  const int start = User1Start(model);
+// After the comment blocks were read into the decoded records. A name whose
+// writing would leave a record as the empty or the erased pattern gives way
+// to the image's: a save would drop the record.
+void TakeNamesOfTheComments(const TDevice& device, TRecords& records) {
+  const int start = User1Start(device.Model);
   if (start == 0) return;
   for (std::size_t i = 1; i < records.size(); ++i) {
     TData& r = records[i];
-    r.User[0] = CommentedUser1(r.Data, r.User[0], start);
+    const QString user1 = CommentedUser1(r.Data, r.User[0], start);
+    const auto dropped = [&] {
+      const QString raw = RawWithUser1(device, r, user1);
+      return raw == device.EmptyPattern || raw == device.ErasedPattern;
+    };
+    r.User[0] =
+        !r.Empty && User1ChangesData(r.Data, user1, start) && dropped() ? User1OfData(r.Data, start) : user1;
   }
 }
 
@@ -172,7 +180,7 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
     return false;
   }
   CommentReader(ctx).Read(reader, records, fileDevice.Positions);
-  TakeNamesOfTheComments(device.Model, records);
+  TakeNamesOfTheComments(device, records);
   ctx.Device = device;
   ctx.Image = image;
   ctx.Records = std::move(records);
@@ -321,7 +329,7 @@ bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed) {
   }
   const int n = fileDevice.Positions;
   CommentReader(ctx).Read(reader, fileRecords, n);
-  TakeNamesOfTheComments(fileDevice.Model, fileRecords);
+  TakeNamesOfTheComments(fileDevice, fileRecords);
   const bool merged = Merge(ctx, fileRecords, n);
   if (changed) *changed = merged;
   return true;

@@ -150,6 +150,11 @@ TEST(SaveDataFile, TheCommentOfANameInTheImageStandsUnlessTheWriterMadeIt) {
       {"0188888141424344", "Other", "Other", "018888814F746865", "Other"},
       {"0177777100001618", "", "", "0177777100000000", ""},
       {"01BBBBB100000000", "Door", "Door", "01BBBBB1446F6F72", "Door"},  // no name in the image
+      // unless the record would be left empty or erased: a save would drop it
+      {"0000000000001618", "", QString::fromLatin1("  \x16\x18"), "0000000000001618",
+       QString::fromLatin1("  \x16\x18")},
+      {"FFFFFFFFFFFF4142", QStringLiteral("\u02D9\u02D9\u02D9\u02D9"), QStringLiteral("\u02D9\u02D9AB"),
+       "FFFFFFFFFFFF4142", QStringLiteral("\u02D9\u02D9AB")},
   };
   const int n = static_cast<int>(std::size(cases));
   QStringList raws, savedRaws, blocks, saved;
