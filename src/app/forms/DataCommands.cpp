@@ -87,6 +87,12 @@ bool TDataCommands::MemoryDropQuery() {
   return mayDrop;
 }
 
+bool TDataCommands::RecordsDropQuery() {
+  bool mayDrop = true;
+  OnFiles([&mayDrop](kvx::TFileCommands& f) { mayDrop = f.RecordsDropQuery(); });
+  return mayDrop;
+}
+
 TGrid* TDataCommands::RecordGrid() const {
   switch (form_.PageControl()->ActivePageIndex()) {
     case kvx::kMemoryPage: return ui_.MemGrid;

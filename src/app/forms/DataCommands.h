@@ -51,6 +51,7 @@ class TDataCommands : public kvx::TFileShell {
   void BtnAddClick();
   bool FormCloseQuery();
   bool MemoryDropQuery();
+  bool RecordsDropQuery();
 
   // kvx::TFileShell
   void RefreshViews() override;

@@ -115,6 +115,7 @@ void TLinkController::MenuCloseClick() {
 }
 
 bool TLinkController::MemoryDropQuery() { return form_.DataCommands().MemoryDropQuery(); }
+bool TLinkController::RecordsDropQuery() { return form_.DataCommands().RecordsDropQuery(); }
 
 void TLinkController::StopOnline() { form_.StopOnline(); }
 

@@ -49,6 +49,7 @@ class TLinkController : public TLinkShell {
   void ShowPage(kvx::MainPage page) override;
   void MenuCloseClick() override;
   bool MemoryDropQuery() override;
+  bool RecordsDropQuery() override;
   void StopOnline() override;
   void MenuOnlineClick() override;
   void ProcessEvents() override;

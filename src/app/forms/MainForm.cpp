@@ -566,6 +566,8 @@ void TMainForm::MenuOnlineClick() { online_->MenuOnlineClick(); }
 void TMainForm::StopOnline() { online_->StopOnline(); }
 void TMainForm::RefreshBatteryUserInfo() { online_->RefreshBatteryUserInfo(); }
 void TMainForm::RefreshHistoryUserInfo() { online_->RefreshHistoryUserInfo(); }
+void TMainForm::RefreshUserInfo() { dataCommands_->RefreshUserInfo(); }
+void TMainForm::LoadFileViewWidths() { dataCommands_->LoadFileViewWidths(); }
 void TMainForm::MenuPrintClick() { output_->Commands.MenuPrintClick(); }
 void TMainForm::MenuExportClick() { output_->Commands.MenuExportClick(); }
 
