@@ -299,6 +299,7 @@ void TOnlineController::ShowOnlineLook(bool online) {
 TProgressWindow* TOnlineController::ShowRetryWindow(const QString& label) {
   if (!commForm_) return nullptr;
   commForm_->SetLabelText(label);
+  // Not modal: the main window's Online stays within reach to stop the wait.
   commForm_->show();
   return commForm_;
 }
