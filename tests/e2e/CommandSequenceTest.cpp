@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -641,7 +642,7 @@ class Sequence {
     seq::Reception reception;
     bool holdNotice = false;
     bool downloadFails = false;
-    kvx::MainPage listPage = kvx::kHistoryPage;
+    ListsLook lists;
     if (records) {
       const kvx::MainPage page = Pick(rng_, pages);
       // A click on the page's tab, as the user comes from any page.
@@ -713,8 +714,8 @@ class Sequence {
       said << (ok ? QStringLiteral("OK") : QStringLiteral("Cancel"));
       model_->AddReceived(ok, change);
     } else if (command == Command::Lists) {
-      listPage = Chance(rng_, 0.5) ? kvx::kHistoryPage : kvx::kBatteryPage;
-      what += listPage == kvx::kHistoryPage ? QStringLiteral(" History") : QStringLiteral(" Battery");
+      lists = LookAtLists();
+      what += lists.what;
     } else {
       switch (command) {
         case Command::New: model_->New(); break;
@@ -781,7 +782,7 @@ class Sequence {
       add->click();
     } else {
       enabled_ = true;
-      run_.Form().ShowPage(listPage);
+      LookAtLists(lists);
     }
     QCoreApplication::processEvents();
     waitDifferences_.clear();
@@ -796,6 +797,64 @@ class Sequence {
     run_.editor.script.clear();
     model_->EndStep(ListClock());
     if (model_->written.count(QString())) lastBackup_.start();
+  }
+
+  // The Battery or the History page shown, the History page sorted by a
+  // header click or two, or entries of the battery list cleared.
+  struct ListsLook {
+    kvx::MainPage page = kvx::kHistoryPage;
+    std::vector<int> headers;
+    int clearBox = -1;  // the Clear box ticked, -1 none
+    int top = 1, bottom = 1;
+    QString what;
+  };
+
+  ListsLook LookAtLists() {
+    ListsLook l;
+    seq::Model& m = *model_;
+    if (Chance(rng_, 0.5)) {
+      l.what = QStringLiteral(" History");
+      // Shown anew, the page reads its file and shows the newest first.
+      if (ActivePage() != kvx::kHistoryPage) m.HistoryPageShown();
+      const int clicks = Chance(rng_, 0.6) ? std::uniform_int_distribution(1, 2)(rng_) : 0;
+      for (int c = 0; c < clicks; ++c) {
+        // -1: right of the last column.
+        const int column = std::uniform_int_distribution(-1, Grid("HistoryGrid")->ColCount() - 1)(rng_);
+        l.headers.push_back(column);
+        m.HistoryHeaderClick(column);
+        l.what += QStringLiteral(" sorted by %1").arg(column);
+      }
+      return l;
+    }
+    l.page = kvx::kBatteryPage;
+    l.what = QStringLiteral(" Battery");
+    if (Chance(rng_, 0.5)) {
+      l.clearBox = std::uniform_int_distribution(0, 2)(rng_);
+      const int rows = std::max<int>(1, int(m.battery.size()));
+      l.top = std::uniform_int_distribution(1, rows)(rng_);
+      l.bottom = Chance(rng_, 0.3) ? std::min(l.top + 1, rows) : l.top;
+      m.ClearBattery(l.clearBox, l.top, l.bottom);
+      l.what += QStringLiteral(" cleared by box %1, rows %2-%3").arg(l.clearBox).arg(l.top).arg(l.bottom);
+    }
+    return l;
+  }
+
+  void LookAtLists(const ListsLook& l) {
+    run_.Form().ShowPage(l.page);
+    QCoreApplication::processEvents();
+    for (int column : l.headers) {
+      emit Grid("HistoryGrid")->HeaderClicked(column, Qt::LeftButton);
+      QCoreApplication::processEvents();
+    }
+    if (l.clearBox < 0) return;
+    Grid("BatteryGrid")->SetSelection(l.top, l.bottom);
+    run_.Form().findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(l.clearBox))->click();
+    run_.Form().findChild<QPushButton*>(QStringLiteral("ClearButton"))->click();
+    QCoreApplication::processEvents();
+  }
+
+  int ActivePage() {
+    return run_.Form().findChild<TPageControl*>(QStringLiteral("PageControl"))->ActivePageIndex();
   }
 
   // Runs the handler of a reception whose notice has come, as its timer would.
@@ -1144,7 +1203,34 @@ class Sequence {
       historyRows.push_back({m.history[i].code, m.history[i].buttons, historyTimes.value(int(i)),
                              run_.Text(m.history[i].low ? txt::kBatteryLow : txt::kBatteryGood)});
     page("BatteryGrid", batteryRows);
-    page("HistoryGrid", historyRows);
+    // Sorted by another column than the newest first, the History page shows
+    // the same rows, in that column's order while it is up.
+    if (m.historySortCol == THistory::kTimeColumn && !m.historySortUp) {
+      page("HistoryGrid", historyRows);
+      return;
+    }
+    TGrid* grid = Grid("HistoryGrid");
+    std::vector<QStringList> shown;
+    for (int r = 1; r < grid->RowCount(); ++r)
+      shown.push_back({grid->Cell(0, r), grid->Cell(1, r), grid->Cell(2, r), grid->Cell(3, r)});
+    std::vector<QStringList> expected =
+        historyRows.empty() ? std::vector<QStringList>{{"", "", "", ""}} : historyRows;
+    std::vector<QStringList> sortedShown = shown;
+    std::sort(sortedShown.begin(), sortedShown.end());
+    std::sort(expected.begin(), expected.end());
+    expect(sortedShown == expected, QStringLiteral("HistoryGrid shows other rows"));
+    const int column = m.historySortCol;
+    if (ActivePage() != kvx::kHistoryPage || column < 0 || column > 3 || historyRows.empty()) return;
+    const auto key = [&](const QStringList& row) -> QVariant {
+      if (column == 2) return QDateTime::fromString(row[2], QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+      if (column == 3) return row[3] == run_.Text(txt::kBatteryLow) ? 1 : 0;
+      return row[column];
+    };
+    for (std::size_t r = 1; r < shown.size(); ++r) {
+      const QVariant a = key(shown[r - 1]), b = key(shown[r]);
+      const bool inOrder = m.historySortUp ? QVariant::compare(a, b) <= 0 : QVariant::compare(a, b) >= 0;
+      expect(inOrder, QStringLiteral("HistoryGrid rows %1 and %2 out of order").arg(r).arg(r + 1));
+    }
   }
 
   // The records of a data file as the program opens it without a receiver.

@@ -900,6 +900,29 @@ void Model::AddReceived(bool ok, const Change& change) {
   panel.addable = false;
 }
 
+void Model::ClearBattery(int box, int top, int bottom) {
+  if (box == 0) {
+    const int first = std::max(top - 1, 0);
+    const int last = std::min(bottom - 1, static_cast<int>(battery.size()) - 1);
+    if (first <= last) battery.erase(battery.begin() + first, battery.begin() + last + 1);
+  } else if (box == 1) {
+    std::erase_if(battery, [](const BatteryEntry& e) { return e.state > 0; });
+  } else {
+    battery.clear();
+  }
+  batteryWritten = true;
+}
+
+void Model::HistoryPageShown() {
+  historySortCol = 2;
+  historySortUp = false;
+}
+
+void Model::HistoryHeaderClick(int column) {
+  historySortUp = historySortCol == column ? !historySortUp : true;
+  historySortCol = column;
+}
+
 void Model::EndStep(const QDateTime& end) {
   for (BatteryEntry& e : battery)
     if (!e.time.to.isValid()) e.time.to = end;

@@ -203,6 +203,11 @@ class Model {
   void AddReceived(bool ok, const Change& change);
   // The list entries that the step set end with it.
   void EndStep(const QDateTime& end);
+  // The Battery page's Clear with box 0 (the grid rows top to bottom), 1 or 2 ticked.
+  void ClearBattery(int box, int top, int bottom);
+  // The History page shown anew: newest first again. A click on a header sorts by its column.
+  void HistoryPageShown();
+  void HistoryHeaderClick(int column);
 
   Answers* answers = nullptr;
   QStringList messages;     // texts shown during the command
@@ -238,6 +243,9 @@ class Model {
   std::deque<HistoryEntry> history;
   bool batteryWritten = false;
   bool historyWritten = false;
+  // The History page's order: its column and direction.
+  int historySortCol = 2;
+  bool historySortUp = false;
   // The clock at the start of the step.
   QDateTime stepStart;
 
