@@ -828,6 +828,13 @@ class Sequence {
     }
     l.page = kvx::kBatteryPage;
     l.what = QStringLiteral(" Battery");
+    if (Chance(rng_, 0.3)) {
+      // -1: right of the last column; the user columns are left out.
+      const int column = std::uniform_int_distribution(-1, 2)(rng_);
+      l.headers.push_back(column);
+      m.BatteryHeaderClick(column);
+      l.what += QStringLiteral(" sorted by %1").arg(column);
+    }
     if (Chance(rng_, 0.5)) {
       l.clearBox = std::uniform_int_distribution(0, 2)(rng_);
       const int rows = std::max<int>(1, int(m.battery.size()));
@@ -843,7 +850,8 @@ class Sequence {
     run_.Form().ShowPage(l.page);
     QCoreApplication::processEvents();
     for (int column : l.headers) {
-      emit Grid("HistoryGrid")->HeaderClicked(column, Qt::LeftButton);
+      emit Grid(l.page == kvx::kHistoryPage ? "HistoryGrid" : "BatteryGrid")
+          ->HeaderClicked(column, Qt::LeftButton);
       QCoreApplication::processEvents();
     }
     if (l.clearBox < 0) return;

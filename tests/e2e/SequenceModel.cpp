@@ -1,6 +1,7 @@
 #include "SequenceModel.h"
 
 #include <QFile>
+#include <QVariant>
 #include <algorithm>
 
 #include "platform/MessageBox.h"
@@ -782,18 +783,17 @@ void Model::BatteryReception(const QString& code, bool low) {
     if (it->code == code) entry = &*it;
   if (entry) {
     entry->time = {stepStart, {}};
+    entry->touched = ++touches_;
     if (entry->state == 0 && !low) entry->state = 1;
     if (entry->state == 1 && low) entry->state = 0;
   } else if (low) {
-    battery.push_back({code, 0, 0, {}, {stepStart, {}}});
+    battery.push_back({code, 0, 0, {}, {stepStart, {}}, ++touches_});
     entry = &battery.back();
   }
   if (entry)
     FillUserInfo(
         code.mid(2, 5), [](const Tx&) { return true; }, entry->userId, entry->user);
-  std::stable_sort(battery.begin(), battery.end(),
-                   [](const BatteryEntry& a, const BatteryEntry& b) { return a.code < b.code; });
-  batteryWritten = true;
+  SortBattery();
 }
 
 void Model::HistoryReception(const QString& code, const QString& digit, bool low) {
@@ -911,6 +911,29 @@ void Model::ClearBattery(int box, int top, int bottom) {
     battery.clear();
   }
   batteryWritten = true;
+}
+
+void Model::SortBattery() {
+  const auto key = [this](const BatteryEntry& e) -> QVariant {
+    switch (batterySortCol) {
+      case 0: return e.code;
+      case 1: return e.state;
+      default: return e.touched;
+    }
+  };
+  // Stable: equal keys keep their order in both directions.
+  if (batterySortCol >= 0 && batterySortCol <= 2)
+    std::stable_sort(battery.begin(), battery.end(), [&](const BatteryEntry& a, const BatteryEntry& b) {
+      const QPartialOrdering order = QVariant::compare(key(a), key(b));
+      return batterySortUp ? order < 0 : order > 0;
+    });
+  batteryWritten = true;
+}
+
+void Model::BatteryHeaderClick(int column) {
+  batterySortUp = batterySortCol == column ? !batterySortUp : true;
+  batterySortCol = column;
+  SortBattery();
 }
 
 void Model::HistoryPageShown() {

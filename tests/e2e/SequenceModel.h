@@ -140,6 +140,8 @@ struct BatteryEntry {
   int userId = 0;
   std::array<QString, 4> user;
   Stamp time;
+  // The order of the times: later receptions count higher.
+  int touched = 0;
 };
 
 struct HistoryEntry {
@@ -208,6 +210,9 @@ class Model {
   // The History page shown anew: newest first again. A click on a header sorts by its column.
   void HistoryPageShown();
   void HistoryHeaderClick(int column);
+  // A click on the Battery page's header: its column (-1 none of the first
+  // three) sorts the list and the file.
+  void BatteryHeaderClick(int column);
 
   Answers* answers = nullptr;
   QStringList messages;     // texts shown during the command
@@ -243,7 +248,9 @@ class Model {
   std::deque<HistoryEntry> history;
   bool batteryWritten = false;
   bool historyWritten = false;
-  // The History page's order: its column and direction.
+  // The Battery page's order (kept in the settings) and the History page's: the column and direction.
+  int batterySortCol = 0;
+  bool batterySortUp = true;
   int historySortCol = 2;
   bool historySortUp = false;
   // The clock at the start of the step.
@@ -279,6 +286,7 @@ class Model {
   void RefreshBattery();
   void RefreshHistory();
   void RefreshLists();
+  void SortBattery();
   // The first empty position of the views, 0 when none (text 94 shown);
   // the used count grows to hold it.
   int TakeFreePosition();
@@ -286,6 +294,7 @@ class Model {
   int Capacity() const { return static_cast<int>(receiver.size()) - 1; }
 
   QString appDir_;
+  int touches_ = 0;
 };
 
 }  // namespace kvx::test::seq
