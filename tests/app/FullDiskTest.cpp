@@ -109,14 +109,14 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
       {"data file, Save all",
        [&] {
          w.files.answers = {QStringLiteral("MK1TRA-S"), dataFile};
-         w.Form().MenuNewClick();
-         w.Form().MenuSaveAsClick();
+         w.Form().DataCommands().MenuNewClick();
+         w.Form().DataCommands().MenuSaveAsClick();
          EXPECT_TRUE(w.Ws().FileSaved);
          w.Ws().FileSaved = false;
          return RoomForMostOf(dataFile);
        },
        [&] {
-         w.Form().MenuSaveClick();
+         w.Form().DataCommands().MenuSaveClick();
          return w.Ws().FileSaved;
        },
        [&] { return w.Text(kvx::txt::kCannotOpen); }},
@@ -131,7 +131,7 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
       {"monitoring file, Save all",
        [&] {
          w.messages.Answer(kvx::IdNo);
-         w.Form().MenuCloseClick();
+         w.Form().DataCommands().MenuCloseClick();
          EXPECT_FALSE(w.Ws().DataFileOpen);
          TMonitorData message;
          message.Number = 1;
@@ -144,7 +144,7 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
          return kRoom;
        },
        [&] {
-         w.Form().MenuSaveClick();
+         w.Form().DataCommands().MenuSaveClick();
          return w.Monitor().Saved;
        },
        [&] { return w.Text(kvx::txt::kCannotOpen); }},

@@ -25,6 +25,7 @@
 #include "CommandNames.h"
 #include "ShellWorld.h"
 #include "app/CommandStates.h"
+#include "app/forms/LinkController.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/Program.h"
@@ -197,9 +198,9 @@ TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
   };
   // Memory page, nobody logged in: the status refresh disables the edit commands.
   expect("start", {});
-  f.DisableCommCommands(TLinkHold::All);
+  f.Link().DisableCommCommands(TLinkHold::All);
   expect("a link command runs", {.LinkCommand = TLinkHold::All});
-  f.EnableCommCommands();
+  f.Link().EnableCommCommands();
   f.Online().DisableCommCommands(TLinkHold::All);
   expect("online mode starts", {.OnlineStarting = true});
   f.Online().EnableCommCommands();

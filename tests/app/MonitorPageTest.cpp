@@ -493,7 +493,7 @@ TEST(MonitoringMode, TheStartUpSettingEntersTheModeAndStatusSeesTheSetUp) {
   w.Start();
   QCoreApplication::processEvents();
   w.Form().activateWindow();
-  w.Form().FormActivate();
+  w.Form().Shell().FormActivate();
   EXPECT_TRUE(w.Page().Mode().Running());
   EXPECT_TRUE(w.Form().StatusInput().MessagesPanelVisible);
   w.Monitor().HasContent = true;

@@ -345,7 +345,7 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
     dialog.findChild<QPushButton*>("OKButton")->click();
   });
   w.Form().findChild<QAction*>("MenuFind")->trigger();
-  EXPECT_FALSE(w.Form().FindNext());
+  EXPECT_FALSE(w.Form().RecordViews().Find.FindNext());
   EXPECT_EQ(w.messages.Texts().size(), 1);
 }
 
