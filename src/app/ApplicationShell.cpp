@@ -8,7 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StorableText.h"
 #include "platform/Texts.h"
-#include "receiver/DataFile.h"
+#include "receiver/FileCommands.h"
 
 TApplicationShell::TApplicationShell(TWorkspace& workspace, TMainWindowShell& window)
     : Workspace(workspace),
@@ -114,22 +114,22 @@ void TApplicationShell::OpenStartupDataFile(const QString& path) {
     return;
   }
   ws.DataFilePath = path;
-  if (RestoreDataFile(path)) {
-    ws.FileSaved = true;
-  } else {
-    ws.DataFilePath.clear();
-  }
+  if (!OpenDataFile(path)) ws.DataFilePath.clear();
   ws.Changed();
 }
 
-bool TApplicationShell::RestoreDataFile(const QString& path) {
+bool TApplicationShell::OpenDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
   kvx::DataContext ctx = ws.Context(Receiver.Device, Receiver.Image, Receiver.EncodedImage);
-  if (!::RestoreDataFile(ctx, path, ws.DataFilePath)) return false;
-  ws.DataFileOpen = true;
-  ws.FileSaved = false;
+  if (!kvx::TakeDataFile(ctx,
+                         {ws.LoggedIn, ws.MemoryDownloaded, ws.DataFileOpen, ws.FileSaved, ws.MemoryChanged,
+                          ws.DataFilePath},
+                         path))
+    return false;
   ws.Changed();
+  window_.RefreshUserInfo();
   window_.RefreshViews();
+  window_.LoadFileViewWidths();
   window_.ShowPage(kvx::kUserPage);
   return true;
 }

@@ -43,15 +43,17 @@ class TApplicationShell {
   // captions and the window's texts. False (after a message) when the file
   // could not be loaded.
   bool LoadLanguage(const QString& code);
-  // Loads `path` as changed data with the comments of the current data file
-  // merged, then shows it on the File page.
-  bool RestoreDataFile(const QString& path);
+  // Opens `path` as the data file, as File > Open does, and shows it on the
+  // File page. False when it was not taken.
+  bool OpenDataFile(const QString& path);
   void RequestRefresh();
 
  private:
   bool CheckDefinitionFiles();
-  // A start-up data file: DataFilePath is `path` while it is read and stays
-  // so only when the read succeeded.
+  // A start-up data file (the command line's or the settings'): opened as
+  // File > Open opens one, so that it shows and saves the same way and
+  // counts as differing from the receiver. DataFilePath is `path` while it
+  // is read and stays so only when the read succeeded.
   void OpenStartupDataFile(const QString& path);
 
   TMainWindowShell& window_;

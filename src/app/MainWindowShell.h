@@ -52,4 +52,8 @@ class TMainWindowShell : public TStatusTarget {
   // The user data that the battery list and the history show, after the records changed.
   virtual void RefreshBatteryUserInfo() {}
   virtual void RefreshHistoryUserInfo() {}
+  // Those two and the monitor's events.
+  virtual void RefreshUserInfo() {}
+  // The File view's column widths from the settings file.
+  virtual void LoadFileViewWidths() {}
 };

@@ -218,6 +218,8 @@ bool TLinkCommands::Download() {
     Login();
     if (!ws_.LoggedIn) return false;
   }
+  // The receiver's records replace the shown ones; only comments are merged back.
+  if (!shell_.RecordsDropQuery()) return false;
   const bool wasOnline = ws_.Online;
   if (wasOnline) shell_.StopOnline();
   Scope scope(*this);

@@ -46,6 +46,10 @@ class TLinkShell {
   // Before a logout drops the Memory view's records: asks to save changes
   // that no file and no receiver holds; false when the login must stay.
   virtual bool MemoryDropQuery() = 0;
+  // Before a download replaces the records: asks to save changes that no
+  // file holds (of the open data file, or of the Memory view without one);
+  // false when the records must stay.
+  virtual bool RecordsDropQuery() = 0;
   virtual void StopOnline() = 0;
   virtual void MenuOnlineClick() = 0;
   // Lets the message loop run once, without user input.

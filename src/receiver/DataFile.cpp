@@ -117,16 +117,48 @@ class CommentReader {
   bool reported_ = false;
 };
 
-// Where the image carries User1, the comment stands for the name in the
-// image. A comment the image does not hold (a "#" or line break the writer
-// put as a blank, a text edited by hand) gives way to that name: saving it
-// would rewrite the record, and could even leave it empty.
-void KeepNamesOfTheImage(const QString& model, TRecords& records) {
-  const int start = User1Start(model);
+// The trailing blanks of a name, which the image cannot tell from its end.
+QString WithoutTrailingBlanks(QString text) {
+  qsizetype end = text.size();
+  while (end > 0 && text[end - 1] == u' ') --end;
+  text.truncate(end);
+  return text;
+}
+
+// User1 of a record whose data field carries the name from digit `start`,
+// given the comment line's text. The comment stands, and the next save or
+// upload writes it into the image, unless it is what the writer makes of
+// the name the image holds: its "#" and line breaks put as blanks, 00h read
+// as a blank, trailing blanks aside, or a longer name whose start the field
+// holds. Then the image's name is kept, so that a file this program wrote
+// opens and saves unchanged.
+QString CommentedUser1(const QString& data, const QString& comment, int start) {
+  if (!User1ChangesData(data, comment, start)) return comment;
+  const QString name = User1OfData(data, start);
+  const QString written = DataFileText(name);
+  if (comment.startsWith(written)) {
+    const QString longer = name + comment.mid(name.size());
+    if (!User1ChangesData(data, longer, start)) return longer;
+  }
+  if (WithoutTrailingBlanks(comment) == WithoutTrailingBlanks(written)) return name;
+  return comment;
+}
+
+// After the comment blocks were read into the decoded records. A name whose
+// writing would leave a record as the empty or the erased pattern gives way
+// to the image's: a save would drop the record.
+void TakeNamesOfTheComments(const TDevice& device, TRecords& records) {
+  const int start = User1Start(device.Model);
   if (start == 0) return;
   for (std::size_t i = 1; i < records.size(); ++i) {
     TData& r = records[i];
-    if (User1ChangesData(r.Data, r.User[0], start)) r.User[0] = User1OfData(r.Data, start);
+    const QString user1 = CommentedUser1(r.Data, r.User[0], start);
+    const auto dropped = [&] {
+      const QString raw = RawWithUser1(device, r, user1);
+      return raw == device.EmptyPattern || raw == device.ErasedPattern;
+    };
+    r.User[0] =
+        !r.Empty && User1ChangesData(r.Data, user1, start) && dropped() ? User1OfData(r.Data, start) : user1;
   }
 }
 
@@ -148,7 +180,7 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
     return false;
   }
   CommentReader(ctx).Read(reader, records, fileDevice.Positions);
-  KeepNamesOfTheImage(device.Model, records);
+  TakeNamesOfTheComments(device, records);
   ctx.Device = device;
   ctx.Image = image;
   ctx.Records = std::move(records);
@@ -179,34 +211,58 @@ std::vector<QString> CurrentKeys(const kvx::DataContext& ctx, int positions) {
   return keys;
 }
 
-// Each current record takes, field by field, what it lacks from the first of
-// `from`'s records 1 to n whose raw digits 3 to 8 equal its own. True when a
+// Takes into `r`, field by field, what it lacks and `from` has. True when a
 // field changed.
-bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
-  QHash<QString, std::vector<int>> byKey;
-  for (int k = 1; k <= n; ++k) {
-    const QString key = RawKey(from[static_cast<std::size_t>(k)].Raw);
-    if (!key.isEmpty()) byKey[key].push_back(k);
-  }
+bool TakeComments(TData& r, const TData& from) {
   bool changed = false;
   const auto take = [&changed](auto& field, const auto& value, const auto& unset) {
     if (field != unset || value == unset) return;
     field = value;
     changed = true;
   };
+  take(r.UserID, from.UserID, 0);
+  for (std::size_t u = 0; u < r.User.size(); ++u) take(r.User[u], from.User[u], QString());
+  take(r.TxType, from.TxType, QStringLiteral("-"));
+  take(r.SerialPrefix, from.SerialPrefix, QStringLiteral("x0"));
+  return changed;
+}
+
+// The records of one serial and button among those merged from.
+struct KeyGroup {
+  std::vector<std::size_t> records;  // in position order
+  TData first;                       // field by field, the first of them that has it
+  std::size_t paired = 0;            // how many current records took one of them
+};
+
+// Each current record that holds a transmitter takes, field by field, what
+// it lacks from the records 1 to n of `from` with its raw digits 3 to 8.
+// Where several records share them, the k-th current one pairs with the
+// k-th of `from`, so that each keeps its own comments; current records
+// beyond those take from the first that has each field. Empty positions
+// take no part: they all share one key. True when a field changed.
+bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
+  QHash<QString, KeyGroup> groups;
+  for (int k = 1; k <= n; ++k) {
+    const TData& f = from[static_cast<std::size_t>(k)];
+    const QString key = RawKey(f.Raw);
+    if (f.Empty || key.isEmpty()) continue;
+    KeyGroup& group = groups[key];
+    group.records.push_back(static_cast<std::size_t>(k));
+    TakeComments(group.first, f);
+  }
+  bool changed = false;
   const int positions = std::max(0, std::min(ctx.Device.Positions, static_cast<int>(ctx.Records.size()) - 1));
   const std::vector<QString> keys = CurrentKeys(ctx, positions);
   for (int i = 1; i <= positions; ++i) {
     TData& r = ctx.Records[static_cast<std::size_t>(i)];
-    const auto found = byKey.constFind(keys[static_cast<std::size_t>(i)]);
-    if (found == byKey.cend()) continue;
-    for (int k : *found) {
-      const TData& f = from[static_cast<std::size_t>(k)];
-      take(r.UserID, f.UserID, 0);
-      for (std::size_t u = 0; u < r.User.size(); ++u) take(r.User[u], f.User[u], QString());
-      take(r.TxType, f.TxType, QStringLiteral("-"));
-      take(r.SerialPrefix, f.SerialPrefix, QStringLiteral("x0"));
-    }
+    if (r.Empty) continue;
+    const auto found = groups.find(keys[static_cast<std::size_t>(i)]);
+    if (found == groups.end()) continue;
+    KeyGroup& group = *found;
+    const TData& source =
+        group.paired < group.records.size() ? from[group.records[group.paired]] : group.first;
+    ++group.paired;
+    if (TakeComments(r, source)) changed = true;
   }
   return changed;
 }
@@ -265,15 +321,15 @@ bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed) {
   TDevice fileDevice;
   QString image;
   if (!ReadHead(reader, path, ctx, false, fileDevice, image)) return false;
-  const int n = fileDevice.Positions;
-  const qsizetype length = fileDevice.EmptyPattern.size();
-  TRecords fileRecords(static_cast<std::size_t>(n) + 1);
-  for (int k = 1; k <= n; ++k) {
-    TData& r = fileRecords[static_cast<std::size_t>(k)];
-    r.Raw = image.mid(static_cast<qsizetype>(k - 1) * length, length);
-    r.Position = k;
+  // The file's records as opening it would show them, names included.
+  TRecords fileRecords;
+  if (!DecodeMemory(fileDevice, image, fileRecords)) {
+    Fail(ctx, kvx::txt::kWrongFormat);
+    return false;
   }
+  const int n = fileDevice.Positions;
   CommentReader(ctx).Read(reader, fileRecords, n);
+  TakeNamesOfTheComments(fileDevice, fileRecords);
   const bool merged = Merge(ctx, fileRecords, n);
   if (changed) *changed = merged;
   return true;

@@ -25,18 +25,26 @@ bool SaveDataFile(kvx::DataContext& ctx, const QString& path);
 // Otevri, "open": makes the file the current content: model (unless a receiver is logged
 // in), image and records with their comments. Every check runs on a copy;
 // a rejected file changes nothing. True when the file was taken; the caller
-// then sets its flags and refreshes.
+// then sets its flags and refreshes. On the models whose image carries
+// User1, the comment line's User1 stands (the next save or upload writes it
+// into the image) unless it is the image's name as the writer puts it on
+// the line; then the image's name is kept, so that a file this program
+// wrote opens and saves unchanged.
 bool Otevri(kvx::DataContext& ctx, const QString& path);
 
 // Loads the file as Otevri does, then merges into it the comments of the
 // current data file `currentDataFile` when that is not empty.
 bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& currentDataFile);
 
-// Merges the file's comments into the current records: a record takes, field
-// by field, what it lacks from the first file record whose raw digits 3 to 8
-// equal its own. The file's model and size may differ from the current ones.
-// True when the file was read and merged; `changed`, when given, tells
-// whether a record took anything.
+// Merges the file's comments, read as Otevri reads them, into the current
+// records: a record that holds a transmitter takes, field by field, what it
+// lacks from the file record whose raw digits 3 to 8 equal its own. Records
+// that share those digits pair in position order (the second current one
+// with the second of the file); current ones beyond the file's take from
+// the first that has each field. Empty positions take no part. The file's
+// model and size may differ from the current ones. True when the file was
+// read and merged; `changed`, when given, tells whether a record took
+// anything.
 bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed = nullptr);
 
 // Merges the comments of `records` (of `device`: the records before a

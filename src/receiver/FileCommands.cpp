@@ -11,6 +11,17 @@
 
 namespace kvx {
 
+bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path) {
+  // The path changes only with a file that was read: a later Save must not
+  // write these records over a file that failed to open.
+  if (!Otevri(ctx, path)) return false;
+  flags.DataFilePath = path;
+  flags.FileSaved = true;
+  flags.DataFileOpen = true;
+  flags.MemoryChanged = true;
+  return true;
+}
+
 bool TFileCommands::SavePrompt(int text, const QString& caption) {
   const int answer =
       ShowMessage(caption, ctx_.LanguageTable[text], MsgIcon::Question, MsgButtons::YesNoCancel);
@@ -86,13 +97,7 @@ bool TFileCommands::BeforeOpen() {
 }
 
 void TFileCommands::ReadOpened(const QString& path) {
-  // The path changes only with a file that was read: a later Save must not
-  // write these records over a file that failed to open.
-  if (!Otevri(ctx_, path)) return;
-  flags_.DataFilePath = path;
-  flags_.FileSaved = true;
-  flags_.DataFileOpen = true;
-  flags_.MemoryChanged = true;
+  if (!TakeDataFile(ctx_, flags_, path)) return;
   shell_.RefreshUserInfo();
   shell_.RefreshViews();
   shell_.LoadFileViewWidths();
@@ -159,6 +164,11 @@ bool TFileCommands::MemoryDropQuery() {
   if (answer != IdYes) return true;
   MenuSaveAsClick();
   return flags_.FileSaved;
+}
+
+bool TFileCommands::RecordsDropQuery() {
+  if (!flags_.DataFileOpen) return MemoryDropQuery();
+  return flags_.FileSaved || SavePrompt(txt::kAskSaveChanges, shell_.MainCaption());
 }
 
 bool TFileCommands::FormCloseQuery() {

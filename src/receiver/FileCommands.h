@@ -46,6 +46,13 @@ struct TFileFlags {
   QString& DataFilePath;
 };
 
+// Makes the file at `path` the open data file, as every way of opening one
+// ends (Open, the start panel's last file, the command line and the
+// start-up file): its records and comments, its path, saved, open, and
+// differing from the receiver. False, with nothing changed, when the file
+// was not taken; its reader said why.
+bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path);
+
 // New, Open, Open backup, Close, Save all, Save as, Import comments and the
 // main window's close query, with the save prompts. A save prompt's Yes
 // goes on only when the data file was saved; a failed or cancelled save
@@ -71,6 +78,10 @@ class TFileCommands {
   // neither saved nor uploaded, the save question; Yes saves them as a new
   // data file. False when they must stay (Cancel, or no file was written).
   bool MemoryDropQuery();
+  // Before the records are replaced (a download): with a data file open
+  // and changed, Close's save question; with none open, the Memory view's.
+  // False when the records must stay (Cancel, or no file was written).
+  bool RecordsDropQuery();
 
   // The save dialog, then the save; `path` takes the chosen path even when
   // the writing fails, but not a name the settings could not keep.

@@ -108,6 +108,43 @@ std::vector<qsizetype> PlaceHolders(const std::vector<Item>& items) {
   return holder;
 }
 
+// The encode template with what it needs of the decode template.
+struct EncodeTemplates {
+  explicit EncodeTemplates(const TDevice& device)
+      : items(ParseTemplate(device.EncodeTemplate, device.EmptyPattern.size())),
+        decodeItems(ParseTemplate(device.DecodeTemplate, device.EmptyPattern.size())),
+        holders(PlaceHolders(decodeItems)) {}
+  std::vector<Item> items;
+  std::vector<Item> decodeItems;
+  std::vector<qsizetype> holders;
+};
+
+// The record's digits rebuilt from its fields into `text`; false when the
+// encode template cannot rebuild it.
+bool RebuildRaw(const EncodeTemplates& t, const TData& r, QString& text) {
+  const bool rawFits = r.Raw.size() == static_cast<qsizetype>(t.items.size());
+  text.clear();
+  text.reserve(r.Raw.size());
+  for (qsizetype j = 0; j < static_cast<qsizetype>(t.items.size()); ++j) {
+    const Item& item = t.items[static_cast<std::size_t>(j)];
+    if (item.pos < 0) return false;
+    if (item.field < 0) continue;
+    const QString& field = r.*kFields[static_cast<std::size_t>(item.field)];
+    if (item.pos < 1 || item.pos > field.size()) return false;
+    const QChar value = field[item.pos - 1];
+    // A digit whose field place a later digit took when decoding keeps its
+    // own value while that place is unchanged.
+    const Item& decoded = t.decodeItems[static_cast<std::size_t>(j)];
+    const qsizetype holder = t.holders[static_cast<std::size_t>(j)];
+    if (rawFits && holder != j && decoded.field == item.field && decoded.pos == item.pos &&
+        r.Raw[holder] == value)
+      text += r.Raw[j];
+    else
+      text += value;
+  }
+  return text.size() == r.Raw.size();
+}
+
 }  // namespace
 
 int User1Start(const QString& model) {
@@ -127,6 +164,13 @@ bool User1ChangesData(const QString& data, const QString& user1, int start) {
   QString written = data;
   WriteUser1(written, user1, start);
   return written != data;
+}
+
+QString RawWithUser1(const TDevice& device, TData record, const QString& user1) {
+  const int start = User1Start(device.Model);
+  if (start > 0 && user1 != User1OfData(record.Data, start)) WriteUser1(record.Data, user1, start);
+  QString raw;
+  return RebuildRaw(EncodeTemplates(device), record, raw) ? raw : QString();
 }
 
 TData BlankRecord(const TDevice& device, int position) {
@@ -196,9 +240,7 @@ bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage) {
   for (int i = k; i <= n; ++i) ClearRecord(device, records, i);
 
   const qsizetype L = device.EmptyPattern.size();
-  const std::vector<Item> items = ParseTemplate(device.EncodeTemplate, L);
-  const std::vector<Item> decodeItems = ParseTemplate(device.DecodeTemplate, L);
-  const std::vector<qsizetype> holders = PlaceHolders(decodeItems);
+  const EncodeTemplates templates(device);
   const int user1 = User1Start(device.Model);
   encodedImage.clear();
   encodedImage.reserve(static_cast<qsizetype>(n) * L);
@@ -212,33 +254,8 @@ bool EncodeMemory(TDevice& device, TRecords& records, QString& encodedImage) {
     // the text was changed: a rendering drops trailing blanks and shows 00h
     // as a blank, so writing it back would change the record.
     if (user1 > 0 && r.User[0] != User1OfData(r.Data, user1)) WriteUser1(r.Data, r.User[0], user1);
-    const bool rawFits = r.Raw.size() == L;
     QString text;
-    text.reserve(L);
-    for (qsizetype j = 0; j < static_cast<qsizetype>(items.size()); ++j) {
-      const Item& item = items[static_cast<std::size_t>(j)];
-      if (item.pos < 0) {
-        ShowCodingError();
-        return false;
-      }
-      if (item.field < 0) continue;
-      const QString& field = r.*kFields[static_cast<std::size_t>(item.field)];
-      if (item.pos < 1 || item.pos > field.size()) {
-        ShowCodingError();
-        return false;
-      }
-      const QChar value = field[item.pos - 1];
-      // A digit whose field place a later digit took when decoding keeps its
-      // own value while that place is unchanged.
-      const Item& decoded = decodeItems[static_cast<std::size_t>(j)];
-      const qsizetype holder = holders[static_cast<std::size_t>(j)];
-      if (rawFits && holder != j && decoded.field == item.field && decoded.pos == item.pos &&
-          r.Raw[holder] == value)
-        text += r.Raw[j];
-      else
-        text += value;
-    }
-    if (text.size() != r.Raw.size()) {
+    if (!RebuildRaw(templates, r, text)) {
       ShowCodingError();
       return false;
     }

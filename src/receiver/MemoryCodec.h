@@ -62,3 +62,6 @@ QString User1OfData(const QString& data, int start);
 // text that differs from the field's rendering is written, and only one the
 // field's bytes do not already hold changes it.
 bool User1ChangesData(const QString& data, const QString& user1, int start);
+// The record's digits as the encoder rebuilds them once `user1` is its
+// User1; empty, without a message, when the encode template cannot.
+QString RawWithUser1(const TDevice& device, TData record, const QString& user1);

@@ -469,7 +469,7 @@ TEST_F(AppSetupWindowTest, OkWritesTheSettingsFile) {
 TEST_F(AppSetupWindowTest, CaptionsAndVisibilityReachTheFileView) {
   const QString file = WriteDataFile("a.kvt");
   Start();
-  ASSERT_TRUE(program->MainForm.Shell().RestoreDataFile(file));
+  ASSERT_TRUE(program->MainForm.Shell().OpenDataFile(file));
   const PopisType& t = program->Workspace.LanguageTable;
   TGrid* user = program->MainForm.findChild<TGrid*>("UserGrid");
   const int columns = user->ColCount();

@@ -64,6 +64,8 @@ class FakeWindow : public TMainWindowShell {
   void FocusStartWindows() override {}
   void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   void RefreshViews() override { calls << "RefreshViews"; }
+  void RefreshUserInfo() override { calls << "RefreshUserInfo"; }
+  void LoadFileViewWidths() override { calls << "LoadFileViewWidths"; }
   bool OpenMonitorFile(const QString& path) override {
     calls << "OpenMonitorFile " + QFileInfo(path).fileName();
     return true;

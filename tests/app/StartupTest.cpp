@@ -189,7 +189,10 @@ TEST(Startup, CasesFromStartToExit) {
     EXPECT_EQ(w.ws.DataFilePath, expectedPath);
     EXPECT_EQ(w.ws.DataFileOpen, c.open);
     if (c.open) {
+      // As File > Open leaves it: saved, and not what a receiver holds.
       EXPECT_TRUE(w.ws.FileSaved);
+      EXPECT_TRUE(w.ws.MemoryChanged);
+      EXPECT_TRUE(w.window.calls.contains("RefreshUserInfo"));
       EXPECT_TRUE(w.window.calls.contains("ShowPage 1"));
     }
     // The command-line file skips every start-up action.

@@ -3,14 +3,17 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractEventDispatcher>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
+#include "app/forms/WelcomeForm.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "platform/forms/BlockedCloseFilter.h"
+#include "receiver/HexText.h"
 #include "support/FileBytes.h"
 #include "support/ProgramRun.h"
 
@@ -246,8 +249,12 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
     }
     run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
     ASSERT_FALSE(run.Ws().FileSaved);
+    // Not saved: the records the receiver replaces go, their comments stay.
+    run.messages.Clear();
+    run.messages.Answer(IdNo);
 
     run.Trigger("MenuDownload");
+    EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
     ASSERT_TRUE(run.Ws().MemoryDownloaded);
     const TRecords& records = run.Ws().Records;
     EXPECT_EQ(records[2].User[1], QStringLiteral("typed"));
@@ -260,6 +267,61 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
     EXPECT_EQ(ReadBytes(file), bytes);
   }
 }
+
+// A record added and a name edited in an open file, not saved: a download
+// asks as Close does. Yes saves them first, No drops them, Cancel keeps
+// everything and reads nothing from the receiver.
+class ADownloadOverUnsavedChanges : public testing::TestWithParam<int> {};
+
+TEST_P(ADownloadOverUnsavedChanges, AsksFirst) {
+  const int answer = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(4, 5);
+  const QString receiver = run.ReceiverImage();
+  const QString file = run.WriteSiteFile("site.kvt", 4, 5);
+  const QByteArray bytes = ReadBytes(file);
+  run.Start({file});
+  run.Ws().Settings.Backup = false;
+  run.Trigger("MenuLogin");
+  run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[0] = QStringLiteral("Edited"); });
+  run.Form().findChild<TGrid*>("UserGrid")->SetRow(1);
+  run.editor.script.push_back({IdOk, [](TData& r) { r.Serial = QStringLiteral("ABCDE"); }});
+  run.Trigger("MenuAdd");
+  ASSERT_EQ(run.Ws().Records[5].Serial, QStringLiteral("ABCDE"));
+  ASSERT_FALSE(run.Ws().FileSaved);
+  const int frames = static_cast<int>(run.sim.Frames().size());
+  run.messages.Clear();
+  run.messages.Answer(answer);
+
+  run.Trigger("MenuDownload");
+  EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
+  ASSERT_FALSE(run.messages.Messages().isEmpty());
+  EXPECT_EQ(run.messages.Messages()[0].caption, run.Form().windowTitle());
+  EXPECT_EQ(run.Ws().MemoryDownloaded, answer != IdCancel);
+  const TRecords& records = run.Ws().Records;
+  if (answer == IdCancel) {
+    EXPECT_EQ(static_cast<int>(run.sim.Frames().size()), frames);
+    EXPECT_EQ(records[2].User[0], QStringLiteral("Edited"));
+    EXPECT_FALSE(records[5].Empty);
+    EXPECT_FALSE(run.Ws().FileSaved);
+  } else {
+    EXPECT_NE(records[2].User[0], QStringLiteral("Edited"));
+    EXPECT_TRUE(records[5].Empty);
+    EXPECT_EQ(run.EncodedNow(), receiver);
+  }
+  // Yes wrote the changes into the file first; No and Cancel left it alone.
+  EXPECT_EQ(ReadBytes(file) == bytes, answer != IdYes);
+  if (answer == IdYes) {
+    EXPECT_EQ(run.Transmitters(FileImage(file)).size(), 5);
+    EXPECT_TRUE(FileComments(file).value(2).contains(QStringLiteral("#Edited#")));
+  }
+  EXPECT_EQ(run.ReceiverImage(), receiver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ADownloadOverUnsavedChanges, testing::Values(IdYes, IdNo, IdCancel), [](const auto& info) {
+      return std::string(info.param == IdYes ? "Yes" : info.param == IdNo ? "No" : "Cancel");
+    });
 
 TEST(CommandOrder, ADataFileLargerThanTheReceiverStaysWholeThroughLoginSaveAndUpload) {
   ProgramRun run;
@@ -374,6 +436,253 @@ INSTANTIATE_TEST_SUITE_P(Orders, MemoryEditsWithoutAFile,
                                          DropCase{"CloseWindowNo", DropBy::CloseWindow, IdNo},
                                          DropCase{"CloseWindowCancel", DropBy::CloseWindow, IdCancel}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every way of reading a data file, against one file that this program
+// wrote and that was then edited by hand, of MK1TRA-S, which keeps each
+// transmitter's name (User1) in its record as well as in the comment.
+namespace opening {
+
+// Name bytes in the image: the text's code-page bytes, "00" after them.
+QString NameDigits(const QString& text) {
+  QString hex;
+  for (QChar c : text) hex += c == QChar(0) ? QStringLiteral("00") : CharToHex(c);
+  return hex.leftJustified(32, u'0', true);
+}
+
+// Function, serial, button, channels, time and the name bytes.
+QString Record(const char* function, const char* serial, const QString& name) {
+  return QLatin1String(function) + QLatin1String(serial) + QStringLiteral("1010010") + NameDigits(name);
+}
+
+struct Shown {
+  QString user1;
+  int userId;
+  QString user2;
+  bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+  *os << '"' << s.user1.toStdString() << "\" " << s.userId << " \"" << s.user2.toStdString() << '"';
+}
+
+// The records, what the program writes for them (User1 as the program
+// keeps it, the comment line it writes) and the hand edits after that.
+struct Fixture {
+  QStringList written;  // records as the program wrote them
+  QStringList edited;   // and after the hand edits
+  QStringList comments;
+};
+
+// Positions 1 to 8: names with "#" and line breaks, with 00h, with trailing
+// blanks typed, longer than the field; then three comments edited by hand
+// (a name, and a name where the image holds none); position 8 has the
+// serial and button of position 7 and no comments at all.
+Fixture Make(ProgramRun& run, const QString& path) {
+  const QString names[] = {"A#B\r\nC", "A B", "AB  ", "ABCDEFGHIJKLMNOPQRST", "Gate", "", "Gate7", ""};
+  const QString images[] = {
+      Record("01", "11111", names[0]), Record("01", "22222", QStringLiteral("A") + QChar(0) + "B"),
+      Record("01", "33333", names[2]), Record("01", "44444", names[3]),
+      Record("01", "55555", names[4]), Record("01", "66666", names[5]),
+      Record("01", "77777", names[6]), Record("02", "77777", names[7]),
+  };
+  TDevice d = run.Device();
+  QString image;
+  for (const QString& r : images) image += r;
+  for (int i = 9; i <= d.Positions; ++i) image += d.ErasedPattern;
+  TWorkspace site;
+  site.LanguageTable.Resize(300);
+  site.AppDir = run.dir.path();
+  QString encoded;
+  kvx::DataContext ctx = site.Context(d, image, encoded);
+  EXPECT_TRUE(DecodeMemory(ctx));
+  for (int i = 1; i <= 8; ++i) {
+    TData& r = site.Records[std::size_t(i)];
+    r.User[0] = names[i - 1];
+    if (i == 2) r.User[0] = QStringLiteral("A B");  // as the image shows it
+    if (i == 8) continue;
+    r.UserID = i;
+    r.User[1] = i == 7 ? QStringLiteral("left") : QStringLiteral("tx %1").arg(i);
+    r.TxType = QStringLiteral("Remote 4");
+  }
+  EXPECT_TRUE(SaveDataFile(ctx, path));
+  Fixture f;
+  f.comments = FileComments(path);
+  const QStringList comments = f.comments;
+  EXPECT_EQ(comments.value(0), "1   1#A B  C#tx 1###");
+  EXPECT_EQ(comments.value(2), "2   2#A B#tx 2###");
+  for (const QString& r : images) f.written << r;
+  EXPECT_EQ(FileImage(path).left(8 * 46), f.written.join(QString()));
+  // By hand: three comments, and nothing else.
+  f.comments[8] = "5   5#Door#tx 5###";
+  f.comments[10] = "6   6#Porch#tx 6###";
+  f.comments[12] = "7   7#Door7#left###";
+  kvx::LineReader reader;
+  EXPECT_TRUE(reader.Open(path));
+  kvx::WriteTextFile(path, reader.Lines().mid(0, 3) + f.comments);
+  f.edited = f.written;
+  f.edited[4] = Record("01", "55555", "Door");
+  f.edited[5] = Record("01", "66666", "Porch");
+  f.edited[6] = Record("01", "77777", "Door7");
+  return f;
+}
+
+enum class Way { Open, CommandLine, StartupFile, LastFile, Backup, BackupOverTheFile, Import, Download };
+
+struct Case {
+  const char* name;
+  Way way;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The first eight records of an image, and whether the rest is erased.
+std::pair<QStringList, bool> EightRecords(const QString& image, const QString& erased) {
+  QStringList records;
+  for (int i = 0; i < 8; ++i) records << image.mid(i * 46, 46);
+  return {records, image.mid(8 * 46) == erased};
+}
+
+class EveryWayOfOpening : public testing::TestWithParam<Case> {};
+
+// After each: what the File view shows, the flags (a file read is not what
+// the receiver holds: the Memory view is marked once logged in), what Save
+// as writes and what an upload sends.
+TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
+  const Way way = GetParam().way;
+  ProgramRun run;
+  const QString site = run.Path("site.kvt");
+  const Fixture f = Make(run, site);
+  const QString backup = run.Path("Backup/backup.kvt");
+  QDir().mkpath(run.Path("Backup"));
+  ASSERT_TRUE(QFile::copy(site, backup));
+  QStringList settings{"[Setup]",
+                       "Language=US",
+                       "ConnectionType=1",
+                       "IPAddress=127.0.0.1",
+                       QStringLiteral("IPPort=%1").arg(run.sim.TcpPort()),
+                       "Backup=0"};
+  settings << (way == Way::LastFile ? "Welcome=1" : "Welcome=0");
+  if (way == Way::LastFile) settings << "LastFile=" + site;
+  if (way == Way::StartupFile)
+    settings << "OpenDataFile=1"
+             << "OpenDataPath=" + site;
+  run.WriteSettings(settings);
+  const TDevice d = run.Device();
+  QString erased;
+  for (int i = 9; i <= d.Positions; ++i) erased += d.ErasedPattern;
+  if (way == Way::Download) {
+    // The receiver holds the file as the program wrote it, before the edits.
+    const QString image = f.written.join(QString()) + erased;
+    std::vector<std::uint8_t> bytes;
+    for (qsizetype i = 0; i + 1 < image.size(); i += 2)
+      bytes.push_back(static_cast<std::uint8_t>(image.mid(i, 2).toUInt(nullptr, 16)));
+    run.sim.WriteMemory(run.sim.GetLayout().memoryStart, bytes);
+  }
+
+  run.Start(way == Way::CommandLine ? QStringList{site} : QStringList{});
+  switch (way) {
+    case Way::Open:
+    case Way::Download:
+      run.files.answers = {site};
+      run.Trigger("MenuOpen");
+      break;
+    case Way::LastFile: run.program->WelcomeForm->findChild<QPushButton*>("BtnOpen2")->click(); break;
+    case Way::Backup:
+      run.files.answers = {backup};
+      run.Trigger("MenuOpenBackup");
+      break;
+    case Way::BackupOverTheFile:
+      run.files.answers = {site, backup};
+      run.Trigger("MenuOpen");
+      run.Trigger("MenuOpenBackup");
+      break;
+    case Way::Import: {
+      // The same records without a comment: each takes its own.
+      QStringList bare = f.comments;
+      for (int i = 0; i < bare.size(); i += 2)
+        bare[i] = QString::number(i / 2 + 1).leftJustified(4, u' ') + "0#####";
+      for (int i = 1; i < bare.size(); i += 2) bare[i] = "x0 -";
+      kvx::LineReader reader;
+      ASSERT_TRUE(reader.Open(site));
+      kvx::WriteTextFile(run.Path("bare.kvt"), reader.Lines().mid(0, 3) + bare);
+      run.files.answers = {run.Path("bare.kvt"), site};
+      run.Trigger("MenuOpen");
+      run.messages.Answer(IdYes);
+      run.Trigger("MenuImport");
+      break;
+    }
+    default: break;
+  }
+  run.Trigger("MenuLogin");
+  if (way == Way::Download) run.Trigger("MenuDownload");
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(run.Ws().LoggedIn);
+  ASSERT_TRUE(run.Ws().DataFileOpen);
+
+  // A download shows the receiver's names where it holds one.
+  const bool downloaded = way == Way::Download;
+  const std::vector<Shown> expected = {
+      {"A#B\r\nC", 1, "tx 1"},
+      {"A B", 2, "tx 2"},
+      {downloaded ? "AB" : "AB  ", 3, "tx 3"},
+      {downloaded ? "ABCDEFGHIJKLMNOP" : "ABCDEFGHIJKLMNOPQRST", 4, "tx 4"},
+      {downloaded ? "Gate" : "Door", 5, "tx 5"},
+      {"Porch", 6, "tx 6"},
+      {downloaded ? "Gate7" : "Door7", 7, "left"},
+      {"", 0, ""},
+  };
+  const TGridRows& rows = run.Form().findChild<TGrid*>("UserGrid")->Rows();
+  const TUserColumnNames& columns = run.Ws().Settings.UserColumnNames;
+  const auto column = [&rows](const QString& header) { return int(rows.Header.indexOf(header)); };
+  const int position = column(run.Text(txt::kColPosition));
+  // By position: the view may be sorted.
+  std::vector<Shown> shown(expected.size());
+  ASSERT_EQ(rows.Cells.size(), expected.size());
+  for (const QStringList& cells : rows.Cells) {
+    const int p = cells.value(position).toInt();
+    ASSERT_TRUE(p >= 1 && p <= int(expected.size())) << p;
+    shown[std::size_t(p - 1)] = {cells.value(column(columns[1])), cells.value(column(columns[0])).toInt(),
+                                 cells.value(column(columns[2]))};
+  }
+  for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(shown[r], expected[r]) << "position " << r + 1;
+  const bool backedUp = way == Way::Backup || way == Way::BackupOverTheFile;
+  EXPECT_EQ(run.Ws().FileSaved, !backedUp && !downloaded && way != Way::Import);
+  EXPECT_EQ(run.Ws().MemoryChanged, !downloaded);
+  EXPECT_EQ(run.Form().PageControl()->PageMarked(kvx::kMemoryPage), !downloaded);
+
+  QStringList image = f.edited;
+  QStringList comments = f.comments;
+  if (downloaded) {
+    image = f.written;
+    image[5] = f.edited[5];
+    comments[4] = "3   3#AB#tx 3###";
+    comments[6] = "4   4#ABCDEFGHIJKLMNOP#tx 4###";
+    comments[8] = "5   5#Gate#tx 5###";
+    comments[12] = "7   7#Gate7#left###";
+  }
+  const QString saved = run.Path("saved.kvt");
+  run.files.answers = {saved};
+  run.Trigger("MenuSaveAs");
+  EXPECT_EQ(EightRecords(FileImage(saved), erased), std::make_pair(image, true));
+  EXPECT_EQ(FileComments(saved), comments);
+
+  run.messages.Clear();
+  run.messages.Answer(IdYes);
+  run.Trigger("MenuUpload");
+  EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskUpload)});
+  EXPECT_EQ(EightRecords(run.ReceiverImage(), erased), std::make_pair(image, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EveryWayOfOpening,
+                         testing::Values(Case{"MenuOpen", Way::Open}, Case{"CommandLine", Way::CommandLine},
+                                         Case{"StartupFile", Way::StartupFile},
+                                         Case{"LastFile", Way::LastFile}, Case{"OpenBackup", Way::Backup},
+                                         Case{"OpenBackupOverTheFile", Way::BackupOverTheFile},
+                                         Case{"ImportComments", Way::Import},
+                                         Case{"DownloadOverTheFile", Way::Download}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace opening
 
 // What a window manager sends when the close box of `window` is clicked,
 // as the X11 platform hands it to the application's native filters (the

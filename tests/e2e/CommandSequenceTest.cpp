@@ -150,8 +150,7 @@ std::vector<Slot> SlotsOf(const FileData& file) {
     Tx tx = c.tx;
     const Tx& k = file.comments[std::size_t(i)];
     tx.userId = k.userId;
-    // The name in the image wins over the comment.
-    tx.user = {c.tx.user[0], k.user[1], k.user[2], k.user[3]};
+    tx.user = k.user;
     tx.txType = k.txType;
     tx.prefix = k.prefix;
     onFile[std::size_t(i)] = tx;
@@ -223,7 +222,8 @@ class Sequence {
         f.cells[std::size_t(i++)].kind = Chance(rng_, 0.7) ? Cell::Zero : Cell::Erased;
       Tx image = t;
       Tx comments = WithComments(t);
-      // Now and then a comment that is not the name in the image: the image wins.
+      // Now and then a comment that is not the name in the image: edited by
+      // hand, it stands and a save or an upload writes it into the image.
       if (Chance(rng_, 0.1)) comments.user[0] = QStringLiteral("OTHER");
       image.userId = 0;
       image.user = {t.user[0], {}, {}, {}};

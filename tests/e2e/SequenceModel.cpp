@@ -353,13 +353,11 @@ bool Model::Read(const QString& file) {
   }
   const int positions = loggedIn ? Capacity() : data->n;
   Memory read = Decode(data->model, positions, loggedIn && memory.packs, data->cells);
+  // The comment's name stands: the sequences' names hold no "#", line
+  // break or trailing blank and fit the image, so a comment that is not the
+  // image's name was edited by hand.
   for (int i = 1; i <= data->n; ++i)
-    if (Slot& s = read.at[std::size_t(i)]) {
-      const QString name = s->user[0];
-      TakeComments(*s, data->comments[std::size_t(i)]);
-      // The image's name wins over the comment.
-      s->user[0] = name;
-    }
+    if (Slot& s = read.at[std::size_t(i)]) TakeComments(*s, data->comments[std::size_t(i)]);
   memory = std::move(read);
   return true;
 }
@@ -382,15 +380,26 @@ bool Model::Merge(const std::vector<Tx>& from) {
     field = value;
     any = true;
   };
+  const auto takeAll = [&take](Tx& tx, const Tx& f) {
+    take(tx.userId, f.userId, 0);
+    for (std::size_t u = 0; u < tx.user.size(); ++u) take(tx.user[u], f.user[u], QString());
+    take(tx.txType, f.txType, QStringLiteral("-"));
+    take(tx.prefix, f.prefix, QStringLiteral("x0"));
+  };
+  // Records of one serial and button pair in order; current ones beyond
+  // them take from the first that has each field.
+  std::map<QString, int> paired;
   for (int i = 1; i <= memory.Last(); ++i) {
     Slot& s = memory.at[std::size_t(i)];
     if (!s) continue;
-    for (const Tx& f : from) {
-      if (f.Key() != s->Key()) continue;
-      take(s->userId, f.userId, 0);
-      for (std::size_t u = 0; u < s->user.size(); ++u) take(s->user[u], f.user[u], QString());
-      take(s->txType, f.txType, QStringLiteral("-"));
-      take(s->prefix, f.prefix, QStringLiteral("x0"));
+    std::vector<const Tx*> same;
+    for (const Tx& f : from)
+      if (f.Key() == s->Key()) same.push_back(&f);
+    const int k = paired[s->Key()]++;
+    if (k < static_cast<int>(same.size())) {
+      takeAll(*s, *same[std::size_t(k)]);
+    } else {
+      for (const Tx* f : same) takeAll(*s, *f);
     }
   }
   return any;
@@ -398,16 +407,14 @@ bool Model::Merge(const std::vector<Tx>& from) {
 
 namespace {
 
-// A file's records with their comments, as the merge reads them.
+// A file's records with their comments, as the merge reads them: empty
+// positions take no part.
 std::vector<Tx> MergeSource(const FileData& file) {
   std::vector<Tx> from;
   for (int i = 1; i <= file.n; ++i) {
     const Cell& c = file.cells[std::size_t(i)];
+    if (c.kind != Cell::Record) continue;
     Tx tx = c.tx;
-    if (c.kind == Cell::Erased) {
-      tx.serial = QStringLiteral("FFFFF");
-      tx.buttons = QStringLiteral("F");
-    }
     TakeComments(tx, file.comments[std::size_t(i)]);
     from.push_back(tx);
   }
@@ -478,15 +485,19 @@ bool Model::Login() {
   return true;
 }
 
-bool Model::Logout() {
-  if (!fileOpen && !saved && changed) {
-    const int a = Ask(txt::kAskSaveChanges);
-    if (a == IdCancel) return false;
-    if (a == IdYes) {
-      SaveAs();
-      if (!saved) return false;
-    }
+bool Model::MemoryDropQuery() {
+  if (fileOpen || saved || !changed) return true;
+  const int a = Ask(txt::kAskSaveChanges);
+  if (a == IdCancel) return false;
+  if (a == IdYes) {
+    SaveAs();
+    if (!saved) return false;
   }
+  return true;
+}
+
+bool Model::Logout() {
+  if (!MemoryDropQuery()) return false;
   loggedIn = false;
   changed = false;
   return true;
@@ -501,6 +512,8 @@ void Model::LoginCommand() {
 
 void Model::Download(bool backup) {
   if (!loggedIn && !Login()) return;
+  // The receiver's records replace the shown ones: unsaved changes are asked about first.
+  if (fileOpen ? !saved && !Prompt(txt::kAskSaveChanges) : !MemoryDropQuery()) return;
   const bool merge = fileOpen;
   Memory before = memory;
   // The transfer reads up to the first erased record: it ends the records.

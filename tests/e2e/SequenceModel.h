@@ -159,6 +159,8 @@ class Model {
   bool Merge(const std::vector<Tx>& from);
   void CompleteLogin();
   bool Login();
+  // The Memory view's save question when no file holds its changes; false when they stay.
+  bool MemoryDropQuery();
   bool Logout();
   void Error(int textNumber);
   // The receiver's positions.

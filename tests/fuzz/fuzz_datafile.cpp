@@ -1,7 +1,8 @@
 // Data files of any content: opening never crashes and changes nothing when
-// it fails; what was opened saves with every record in use unchanged, and
-// the saved file (with the file's own comments merged in) opens again and
-// saves the same way, names kept in the image included.
+// it fails; what was opened saves with every record in use unchanged but for
+// a name that its comment changes, and the saved file (with the file's own
+// comments merged in) opens again and saves the same way, names kept in the
+// image included.
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
 #include "receiver/DataFile.h"
+#include "receiver/MemoryCodec.h"
 #include "receiver/Workspace.h"
 
 namespace {
@@ -77,15 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (records.size() != static_cast<std::size_t>(device.Positions) + 1) std::abort();
-  // The records in use, as a save must keep them: in order, holes closed.
+  // The records in use, as a save must keep them: in order, holes closed;
+  // those whose comment names them anew are left out (null).
   QStringList inUse;
-  for (int i = 1; i <= device.UsedCount; ++i)
-    if (!records[static_cast<std::size_t>(i)].Empty) inUse << records[static_cast<std::size_t>(i)].Raw;
+  const int nameStart = User1Start(device.Model);
+  for (int i = 1; i <= device.UsedCount; ++i) {
+    const TData& r = records[static_cast<std::size_t>(i)];
+    if (!r.Empty) inUse << (User1ChangesData(r.Data, r.User[0], nameStart) ? QString() : r.Raw);
+  }
 
   const QString first = w.dir.filePath("first.kvt"), second = w.dir.filePath("second.kvt");
   if (!SaveDataFile(ctx, first)) std::abort();
   for (qsizetype k = 0; k < inUse.size(); ++k)
-    if (records[static_cast<std::size_t>(k + 1)].Raw != inUse[k]) std::abort();
+    if (!inUse[k].isNull() && records[static_cast<std::size_t>(k + 1)].Raw != inUse[k]) std::abort();
   ImportComments(ctx, input);
   if (!SaveDataFile(ctx, first)) std::abort();
   const int positions = device.Positions;

@@ -682,6 +682,36 @@ TEST(DownloadCommand, KeepsTheCommentsShownWithADataFileOpen) {
   }
 }
 
+// The question comes once a receiver is logged in (a login may close the
+// data file) and before anything is sent; a No to it keeps every record
+// and online mode as they were.
+TEST(DownloadCommand, AsksBeforeTheShownRecordsAreReplaced) {
+  for (const bool loggedIn : {true, false}) {
+    SCOPED_TRACE(loggedIn ? "logged in" : "logging in first");
+    CommandWorld w;
+    w.FillRecords(4);
+    if (loggedIn) w.commands.MenuLoginClick();
+    w.ws.Online = loggedIn;
+    const QStringList before = w.RecordTexts();
+    w.shell.dropRecords = false;
+    w.shell.calls.clear();
+    w.commands.MenuDownloadClick();
+    EXPECT_EQ(w.shell.recordQueries, 1);
+    EXPECT_TRUE(w.ws.LoggedIn);
+    EXPECT_FALSE(w.ws.MemoryDownloaded);
+    EXPECT_EQ(w.RecordTexts(), before);
+    EXPECT_TRUE(w.shell.calls.filter("CommForm").isEmpty());
+    EXPECT_TRUE(w.shell.calls.filter("StopOnline").isEmpty());
+    ExpectEnded(w);
+
+    w.shell.dropRecords = true;
+    w.commands.MenuDownloadClick();
+    EXPECT_EQ(w.shell.recordQueries, 2);
+    EXPECT_TRUE(w.ws.MemoryDownloaded);
+    EXPECT_FALSE(w.RecordTexts().isEmpty());
+  }
+}
+
 TEST(LogoutCommand, AsksAboutTheMemoryFirstAndCancelKeepsTheLogin) {
   CommandWorld w;
   w.commands.MenuLoginClick();

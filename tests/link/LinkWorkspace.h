@@ -73,6 +73,10 @@ class ScriptShell : public TLinkShell {
   // lets the records go, false keeps the login.
   bool dropMemory = true;
   int memoryQueries = 0;
+  // The answer to the save question before a download replaces the
+  // records: true lets them go, false keeps them and stops the download.
+  bool dropRecords = true;
+  int recordQueries = 0;
   // Presses Cancel in the progress window once the bar reaches it.
   int cancelAt = -1;
   TCommForm progress;
@@ -133,6 +137,10 @@ class ScriptShell : public TLinkShell {
   bool MemoryDropQuery() override {
     ++memoryQueries;
     return dropMemory;
+  }
+  bool RecordsDropQuery() override {
+    ++recordQueries;
+    return dropRecords;
   }
   void StopOnline() override {
     calls << "StopOnline";

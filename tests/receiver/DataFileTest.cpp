@@ -125,31 +125,43 @@ TEST(SaveDataFile, WhatIsSavedOpensAgain) {
   EXPECT_EQ(back.records[3].TxType, "-");
 }
 
-// MK1TRA-S keeps User1 in the image and in the comment: open and save,
-// twice, give back the image, and no record is lost. A comment that the
-// image does not hold gives way to the name in the image.
-TEST(SaveDataFile, NamesInTheImageSurviveOpenAndSave) {
+// MK1TRA-S keeps User1 in the image and in the comment. The comment stands
+// and a save writes it into the image, unless it is what the writer makes
+// of the image's name; then the image is kept. What a save wrote opens and
+// saves again byte for byte.
+TEST(SaveDataFile, TheCommentOfANameInTheImageStandsUnlessTheWriterMadeIt) {
   struct Case {
-    const char* raw;  // channels, serial, button, then four name bytes
-    QString comment;  // User1 as the file gives it
-    QString name;     // User1 once opened
-    QString saved;    // User1 as a save writes it
+    const char* raw;       // channels, serial, button, then four name bytes
+    QString comment;       // User1 as the file gives it
+    QString name;          // User1 once opened
+    const char* savedRaw;  // the record as a save writes it
+    QString saved;         // User1 as a save writes it
   } cases[] = {
-      {"0111111141004200", "A B", "A B", "A B"},
-      {"0122222100000020", "", "", ""},
-      {"01333331230D0A41", "   A", "#\r\nA", "   A"},
-      {"0144444141424344", "ABCD", "ABCD", "ABCD"},
-      {"0155555141424344", "ABCDEFG", "ABCDEFG", "ABCDEFG"},
-      {"0166666141422020", "AB  ", "AB  ", "AB  "},
-      {"0177777100001618", "", QString::fromLatin1("  \x16\x18"), QString::fromLatin1("  \x16\x18")},
-      {"0188888141424344", "Other", "ABCD", "ABCD"},
-      {"0199999141420000", "AB  ", "AB", "AB"},
+      // as this program writes names
+      {"0111111141004200", "A B", "A B", "0111111141004200", "A B"},  // 00h reads as a blank
+      {"0122222100000020", "", "", "0122222100000020", ""},
+      {"01333331230D0A41", "   A", "#\r\nA", "01333331230D0A41", "   A"},  // "#" and line breaks as blanks
+      {"0144444141424344", "ABCD", "ABCD", "0144444141424344", "ABCD"},
+      {"0155555141424344", "ABCDEFG", "ABCDEFG", "0155555141424344", "ABCDEFG"},  // longer than the field
+      {"01AAAAA123414243", " ABCXYZ", "#ABCXYZ", "01AAAAA123414243", " ABCXYZ"},
+      {"0166666141422020", "AB  ", "AB  ", "0166666141422020", "AB  "},  // trailing blanks typed
+      {"0199999141420000", "AB  ", "AB", "0199999141420000", "AB"},      // blanks the image ends with
+      // edited by hand
+      {"0188888141424344", "Other", "Other", "018888814F746865", "Other"},
+      {"0177777100001618", "", "", "0177777100000000", ""},
+      {"01BBBBB100000000", "Door", "Door", "01BBBBB1446F6F72", "Door"},  // no name in the image
+      // unless the record would be left empty or erased: a save would drop it
+      {"0000000000001618", "", QString::fromLatin1("  \x16\x18"), "0000000000001618",
+       QString::fromLatin1("  \x16\x18")},
+      {"FFFFFFFFFFFF4142", QStringLiteral("\u02D9\u02D9\u02D9\u02D9"), QStringLiteral("\u02D9\u02D9AB"),
+       "FFFFFFFFFFFF4142", QStringLiteral("\u02D9\u02D9AB")},
   };
   const int n = static_cast<int>(std::size(cases));
-  QStringList raws, blocks, saved;
+  QStringList raws, savedRaws, blocks, saved;
   for (int i = 0; i < n; ++i) {
     const QString number = QString::number(i + 1).leftJustified(4, u' ');
     raws << cases[i].raw;
+    savedRaws << cases[i].savedRaw;
     blocks << number + "0#" + cases[i].comment + "####"
            << "x0 -";
     saved << number + "0#" + cases[i].saved + "####"
@@ -168,11 +180,31 @@ TEST(SaveDataFile, NamesInTheImageSurviveOpenAndSave) {
     ASSERT_TRUE(SaveDataFile(w.ctx, w.Path(to)));
     const QStringList lines = w.ReadLines(to);
     ASSERT_EQ(lines.size(), 3 + 2 * n);
-    EXPECT_EQ(lines[2], raws.join(QString()));
+    EXPECT_EQ(lines[2], savedRaws.join(QString()));
     EXPECT_EQ(lines.mid(3), saved);
     from = to;
   }
+  EXPECT_EQ(ReadBytes(w.Path("a.kvt")), ReadBytes(w.Path("b.kvt")));
   EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+// MK8TRA-S keeps the name from the data field's second digit on; its first
+// digit stays whatever the comment says.
+TEST(SaveDataFile, TheSameRuleWhereTheNameStartsAtTheSecondDigit) {
+  CodecWorld w;
+  w.Write("f.kvt", QStringList{"MK8TRA-S", "2",
+                               "11111"
+                               "3230D4142"
+                               "22222"
+                               "341424344",
+                               "1   0#  AB####", "x0 -", "2   0#Door####", "x0 -"});
+  ASSERT_TRUE(Otevri(w.ctx, w.Path("f.kvt")));
+  EXPECT_EQ(w.records[1].User[0], "#\rAB");
+  EXPECT_EQ(w.records[2].User[0], "Door");
+  ASSERT_TRUE(SaveDataFile(w.ctx, w.Path("a.kvt")));
+  EXPECT_EQ(w.ReadLines("a.kvt").value(2),
+            "111113230D4142"
+            "222223446F6F72");
 }
 
 TEST(SaveDataFile, AFailedSaveLeavesTheTargetAndPackedRecords) {
@@ -380,32 +412,39 @@ TEST(Otevri, CommentBlocks) {
 
 TEST(ImportComments, MergesByRawDigitsThreeToEight) {
   CodecWorld w;
-  Fill(w, 4, {"11111", "22222", "11111"});
+  Fill(w, 5, {"11111", "22222", "11111", "11111"});
   w.records[3].User[0] = "mine";
   w.records[3].TxType = "Mine";
   ASSERT_TRUE(EncodeMemory(w.ctx));
-  // the file's record 1 and 3 both match current records 1 and 3; the first
-  // wins field by field, a filled current field is never overwritten
+  // The file's records 1 and 3 have the digits of current records 1, 3 and
+  // 4: the first two pair in order, the third takes from the first that has
+  // each field. A filled current field is never overwritten.
   w.Write("c.kvt", T8File({"FF111111", "01999991", "00111111", kEmpty8},
                           {"1   4#one##three##", "A1 -", "2   9#nine####", "x0 Nine", "3   5#x#two#y#four#",
                            "B2 Three", "4   8#####", "x0 -"}));
   ASSERT_TRUE(ImportComments(w.ctx, w.Path("c.kvt")));
   EXPECT_TRUE(w.messages.Texts().isEmpty());
-  for (int i : {1, 3}) {
+  struct Expected {
+    int userId;
+    std::array<QString, 4> user;
+    QString type, prefix;
+  };
+  const Expected expected[] = {
+      {},
+      {4, {"one", "", "three", ""}, "-", "A1"},
+      {0, {}, "-", "x0"},
+      {5, {"mine", "two", "y", "four"}, "Mine", "B2"},
+      {4, {"one", "two", "three", "four"}, "Three", "A1"},
+      // an empty position takes nothing from the file's empty one
+      {0, {}, "-", "x0"},
+  };
+  for (int i = 1; i <= 5; ++i) {
     const TData& r = w.records[i];
-    EXPECT_EQ(r.UserID, 4) << i;
-    EXPECT_EQ(r.User[1], "two") << i;
-    EXPECT_EQ(r.User[2], "three") << i;
-    EXPECT_EQ(r.User[3], "four") << i;
-    EXPECT_EQ(r.SerialPrefix, "A1") << i;
+    EXPECT_EQ(r.UserID, expected[i].userId) << i;
+    EXPECT_EQ(r.User, expected[i].user) << i;
+    EXPECT_EQ(r.TxType, expected[i].type) << i;
+    EXPECT_EQ(r.SerialPrefix, expected[i].prefix) << i;
   }
-  EXPECT_EQ(w.records[1].User[0], "one");
-  EXPECT_EQ(w.records[3].User[0], "mine");
-  EXPECT_EQ(w.records[1].TxType, "Three");
-  EXPECT_EQ(w.records[3].TxType, "Mine");
-  EXPECT_EQ(w.records[2].UserID, 0);
-  // empty positions take part like any other
-  EXPECT_EQ(w.records[4].UserID, 8);
 }
 
 TEST(ImportComments, TellsWhetherARecordTookAnything) {

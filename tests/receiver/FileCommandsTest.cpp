@@ -331,4 +331,59 @@ TEST_F(FileCommandsTest, ImportAsksFirstAndSaveAllSavesTheMonitoring) {
   EXPECT_EQ(shell_.calls, (QStringList{"RefreshViews", "SaveMonitor", "RequestStatusRefresh"}));
 }
 
+// Before a download replaces the records: an open file's changes get
+// Close's question, the Memory view's without a file the logout's; nothing
+// unsaved asks nothing.
+TEST_F(FileCommandsTest, BeforeTheRecordsAreReplacedUnsavedChangesAreAsked) {
+  struct Case {
+    const char* name;
+    bool open, saved, changed;
+    int answer;        // 0: no question
+    bool readOnly;     // the open file cannot be written
+    bool mayReplace;   // the download goes on
+    bool fileWritten;  // mine.kvt was saved
+  };
+  const Case cases[] = {
+      {"open, saved", true, true, true, 0, false, true, false},
+      {"open, changed, Yes", true, false, true, IdYes, false, true, true},
+      {"open, changed, Yes, the save fails", true, false, true, IdYes, true, false, false},
+      {"open, changed, No", true, false, true, IdNo, false, true, false},
+      {"open, changed, Cancel", true, false, true, IdCancel, false, false, false},
+      {"no file, Memory view changed, Cancel", false, false, true, IdCancel, false, false, false},
+      {"no file, Memory view changed, No", false, false, true, IdNo, false, true, false},
+      {"no file, downloaded", false, false, false, 0, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(Path("mine.kvt"));
+    dataFileOpen_ = false;
+    fileSaved_ = true;
+    dataFilePath_.clear();
+    OpenChangedFile("mine.kvt");
+    const QByteArray before = Bytes(Path("mine.kvt"));
+    if (c.readOnly) QFile::setPermissions(Path("mine.kvt"), QFile::ReadOwner);
+    loggedIn_ = true;
+    dataFileOpen_ = c.open;
+    fileSaved_ = c.saved;
+    memoryChanged_ = c.changed;
+    if (!c.open) dataFilePath_.clear();
+    messages_.Clear();
+    if (c.answer) messages_.Answer(c.answer);
+    dialogs_.answers.clear();
+
+    EXPECT_EQ(commands_.RecordsDropQuery(), c.mayReplace);
+    EXPECT_EQ(messages_.Texts().value(0), c.answer ? "T84" : "");
+    if (c.answer) {
+      EXPECT_EQ(messages_.Messages()[0].caption, "Korvenix");
+      EXPECT_EQ(messages_.Messages()[0].buttons, kvx::MsgButtons::YesNoCancel);
+    }
+    EXPECT_EQ(Bytes(Path("mine.kvt")) != before, c.fileWritten);
+    if (c.open) {
+      EXPECT_EQ(fileSaved_, c.saved || c.fileWritten);
+    }
+    QFile::setPermissions(Path("mine.kvt"), QFile::ReadOwner | QFile::WriteOwner);
+    loggedIn_ = false;
+  }
+}
+
 }  // namespace

@@ -86,6 +86,12 @@ bool TDataCommands::MemoryDropQuery() {
   return mayDrop;
 }
 
+bool TDataCommands::RecordsDropQuery() {
+  bool mayDrop = true;
+  OnFiles([&mayDrop](kvx::TFileCommands& f) { mayDrop = f.RecordsDropQuery(); });
+  return mayDrop;
+}
+
 const TGrid* TDataCommands::RecordGrid() const {
   switch (widgets_.Pages->ActivePageIndex()) {
     case kvx::kMemoryPage: return widgets_.MemGrid;

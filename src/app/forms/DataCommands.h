@@ -78,6 +78,7 @@ class TDataCommands : public kvx::TFileShell {
   void BtnAddClick();
   bool FormCloseQuery();
   bool MemoryDropQuery();
+  bool RecordsDropQuery();
 
   // kvx::TFileShell
   void RefreshViews() override;

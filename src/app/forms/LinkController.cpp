@@ -110,6 +110,7 @@ void TLinkController::MenuCloseClick() {
 }
 
 bool TLinkController::MemoryDropQuery() { return calls_.MemoryDropQuery(); }
+bool TLinkController::RecordsDropQuery() { return calls_.RecordsDropQuery(); }
 
 void TLinkController::StopOnline() { calls_.StopOnline(); }
 

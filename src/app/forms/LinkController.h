@@ -39,6 +39,7 @@ class TLinkController : public TLinkShell {
     std::function<void()> HideMemoryView;
     // The file commands'.
     std::function<bool()> MemoryDropQuery;
+    std::function<bool()> RecordsDropQuery;
     // Online mode's.
     std::function<void()> StopOnline;
     std::function<void()> MenuOnlineClick;
@@ -74,6 +75,7 @@ class TLinkController : public TLinkShell {
   void ShowPage(kvx::MainPage page) override;
   void MenuCloseClick() override;
   bool MemoryDropQuery() override;
+  bool RecordsDropQuery() override;
   void StopOnline() override;
   void MenuOnlineClick() override;
   void ProcessEvents() override;

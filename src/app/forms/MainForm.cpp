@@ -242,6 +242,7 @@ void TMainForm::MakeParts() {
                               .RefreshViews = refreshViews,
                               .HideMemoryView = [this] { views_->HideMemoryView(); },
                               .MemoryDropQuery = [this] { return dataCommands_->MemoryDropQuery(); },
+                              .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
                               .StopOnline = [this] { online_->StopOnline(); },
                               .MenuOnlineClick = [this] { online_->MenuOnlineClick(); }});
 
@@ -678,6 +679,8 @@ void TMainForm::MenuOnlineClick() { online_->MenuOnlineClick(); }
 void TMainForm::StopOnline() { online_->StopOnline(); }
 void TMainForm::RefreshBatteryUserInfo() { online_->RefreshBatteryUserInfo(); }
 void TMainForm::RefreshHistoryUserInfo() { online_->RefreshHistoryUserInfo(); }
+void TMainForm::RefreshUserInfo() { dataCommands_->RefreshUserInfo(); }
+void TMainForm::LoadFileViewWidths() { views_->LoadFileViewWidths(); }
 void TMainForm::MenuDownloadClick() { link_->Commands().MenuDownloadClick(); }
 void TMainForm::EnableCommCommands() { link_->EnableCommCommands(); }
 void TMainForm::Logout() { link_->Commands().Logout(); }

@@ -127,6 +127,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void StopOnline() override;
   void RefreshBatteryUserInfo() override;
   void RefreshHistoryUserInfo() override;
+  void RefreshUserInfo() override;
+  void LoadFileViewWidths() override;
   void InitMonitor() override;
   bool OpenMonitorFile(const QString& path) override;
   void MenuMonitorClick() override;

@@ -1,0 +1,1 @@
+kvx_add_benchmark(merge kvx_receiver)
