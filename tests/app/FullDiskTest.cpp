@@ -111,13 +111,13 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
          w.files.answers = {QStringLiteral("MK1TRA-S"), dataFile};
          w.Form().DataCommands().MenuNewClick();
          w.Form().DataCommands().MenuSaveAsClick();
-         EXPECT_TRUE(w.Ws().FileSaved);
-         w.Ws().FileSaved = false;
+         EXPECT_TRUE(w.Ws().DataFile.FileSaved);
+         w.Ws().DataFile.FileSaved = false;
          return RoomForMostOf(dataFile);
        },
        [&] {
          w.Form().DataCommands().MenuSaveClick();
-         return w.Ws().FileSaved;
+         return w.Ws().DataFile.FileSaved;
        },
        [&] { return w.Text(kvx::txt::kCannotOpen); }},
       {"backup", [&] { return RoomForMostOf(dataFile); },
@@ -132,7 +132,7 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
        [&] {
          w.messages.Answer(kvx::IdNo);
          w.Form().DataCommands().MenuCloseClick();
-         EXPECT_FALSE(w.Ws().DataFileOpen);
+         EXPECT_FALSE(w.Ws().DataFile.DataFileOpen);
          TMonitorData message;
          message.Number = 1;
          message.Text = QStringLiteral("Door open");

@@ -154,7 +154,7 @@ TEST(MainForm, TheStatusFollowsTheState) {
   EXPECT_FALSE(w.Panel(1).isEmpty());
   EXPECT_TRUE(f.findChild<QAction*>("MenuAdd")->isEnabled());
 
-  w.Ws().FileSaved = false;
+  w.Ws().DataFile.FileSaved = false;
   w.Ws().Changed();
   QCoreApplication::processEvents();
   EXPECT_EQ(pages->TabBar()->tabText(1), pages->PageCaption(1) + "*");
@@ -240,11 +240,11 @@ TEST(MainForm, ACaptionEndingInAStarSurvivesTheMarker) {
   QCoreApplication::processEvents();
   TPageControl* pages = w.Form().PageControl();
   EXPECT_EQ(pages->TabBar()->tabText(1), "Files*");
-  w.Ws().FileSaved = false;
+  w.Ws().DataFile.FileSaved = false;
   w.Ws().Changed();
   QCoreApplication::processEvents();
   EXPECT_EQ(pages->TabBar()->tabText(1), "Files**");
-  w.Ws().FileSaved = true;
+  w.Ws().DataFile.FileSaved = true;
   w.Ws().Changed();
   QCoreApplication::processEvents();
   EXPECT_EQ(pages->TabBar()->tabText(1), "Files*");
@@ -447,7 +447,7 @@ TEST(MainForm, Screenshot) {
                           QStringLiteral("x0%1").arg(0x1A2B0 + r, 5, 16, QChar(u'0')).toUpper(), "A",
                           "Monostable", "01", "0:01,000"});
   f.findChild<TGrid*>("UserGrid")->SetRows(rows);
-  w.Ws().FileSaved = false;
+  w.Ws().DataFile.FileSaved = false;
   w.Ws().Changed();
   f.resize(710, 550);
   QCoreApplication::processEvents();

@@ -186,7 +186,7 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
   FileNameWorld w;
   w.files.answers = {QStringLiteral("MK1TRA-S")};
   w.Form().DataCommands().MenuNewClick();
-  ASSERT_TRUE(w.Ws().DataFileOpen);
+  ASSERT_TRUE(w.Ws().DataFile.DataFileOpen);
   const QString model = w.WriteDataFile(QStringLiteral("model.kvt"));
   const QString setUp = w.Path(QStringLiteral("setup.mon"));
   ASSERT_TRUE(kvx::WriteTextFile(setUp, {QStringLiteral("Varnel monitor setup file")}));
@@ -200,22 +200,22 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
        [&](const QString& path) {
          w.files.answers = {path};
          w.Form().DataCommands().MenuSaveAsClick();
-         return w.Ws().DataFilePath == path && QFile::exists(path);
+         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
        }},
       {"Save all of an unnamed file",
        [&](const QString& path) {
-         w.Ws().DataFilePath.clear();
+         w.Ws().DataFile.DataFilePath.clear();
          w.files.answers = {path};
          w.Form().DataCommands().MenuSaveClick();
-         return w.Ws().DataFilePath == path && QFile::exists(path);
+         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
        }},
       {"Open",
        [&](const QString& path) {
          QFile::copy(model, path);
-         w.Ws().FileSaved = true;
+         w.Ws().DataFile.FileSaved = true;
          w.files.answers = {path};
          w.Form().DataCommands().MenuOpenClick();
-         return w.Ws().DataFilePath == path;
+         return w.Ws().DataFile.DataFilePath == path;
        }},
       {"Export",
        [&](const QString& path) {
@@ -255,7 +255,7 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
          TProgram started(w.dir.path(), {path});
          started.MainForm.show();
          QCoreApplication::processEvents();
-         return started.Workspace.DataFileOpen && started.Workspace.DataFilePath == path;
+         return started.Workspace.DataFile.DataFileOpen && started.Workspace.DataFile.DataFilePath == path;
        }},
   };
   const struct {
@@ -282,7 +282,7 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
       } else {
         EXPECT_EQ(w.messages.Texts(),
                   QStringList{w.Ws().LanguageTable[kvx::txt::kEditCharNotStorable] + " - " + path});
-        EXPECT_NE(w.Ws().DataFilePath, path);
+        EXPECT_NE(w.Ws().DataFile.DataFilePath, path);
       }
     }
   }

@@ -288,8 +288,8 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
     r.Channels = "03";
     r.Time = "0005";
   }
-  ws.LoggedIn = true;
-  ws.DataFileOpen = true;
+  ws.Link.LoggedIn = true;
+  ws.DataFile.DataFileOpen = true;
   main.RefreshViews();
   const char* const grids[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
   for (int page = 0; page < 4; ++page) {
@@ -308,8 +308,8 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   const int serial = mem.ColWidth(1);
   mem.SetColWidth(0, 40);
   const int time = program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2);
-  ws.FileSaved = true;
-  ws.MemoryChanged = false;
+  ws.DataFile.FileSaved = true;
+  ws.Memory.MemoryChanged = false;
   main.close();
   EXPECT_EQ(folder_.messages.Texts(), QStringList());
   program_.reset();

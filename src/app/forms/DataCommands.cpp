@@ -34,8 +34,8 @@ template <class Command>
 void TDataCommands::OnFiles(Command command) {
   Q_ASSERT(dialogs_);
   kvx::TFileCommands files(ctx_,
-                           {ws_.LoggedIn, ws_.MemoryDownloaded, ws_.DataFileOpen, ws_.FileSaved,
-                            ws_.MemoryChanged, ws_.DataFilePath},
+                           {ws_.Link.LoggedIn, ws_.Memory.MemoryDownloaded, ws_.DataFile.DataFileOpen,
+                            ws_.DataFile.FileSaved, ws_.Memory.MemoryChanged, ws_.DataFile.DataFilePath},
                            *this, *dialogs_);
   command(files);
   ws_.Changed();
@@ -44,7 +44,7 @@ void TDataCommands::OnFiles(Command command) {
 template <class Command>
 void TDataCommands::OnRecords(Command command) {
   Q_ASSERT(editor_);
-  kvx::TRecordCommands records(ctx_, {ws_.FileSaved, ws_.MemoryChanged}, *this, *editor_);
+  kvx::TRecordCommands records(ctx_, {ws_.DataFile.FileSaved, ws_.Memory.MemoryChanged}, *this, *editor_);
   records.UserColumnNames = ws_.Settings.UserColumnNames;
   command(records);
   ws_.Changed();

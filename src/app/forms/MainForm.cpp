@@ -490,8 +490,8 @@ void TMainForm::ApplyLanguage() {
     else if (auto* l = qobject_cast<QLabel*>(o))
       l->setText(text);
   }
-  ui_->MenuLogin->setText(t[ws_.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
-  ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
+  ui_->MenuLogin->setText(t[ws_.Link.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
+  ui_->MenuOnline->setText(t[ws_.Link.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
   for (int p = 0; p < kvx::kPageCount; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
   // The tool buttons show the layout's short captions; their hints follow the language.
   for (const TToolButtonCommand& tool : kToolButtons) {
@@ -588,16 +588,16 @@ std::vector<int> TMainForm::FileViewWidths() const { return views_->ViewWidths(T
 
 TStatusInput TMainForm::StatusInput() const {
   TStatusInput in;
-  in.LoggedIn = ws_.LoggedIn;
-  in.Online = ws_.Online;
-  in.DataFileOpen = ws_.DataFileOpen;
-  in.FileSaved = ws_.FileSaved;
-  in.MemoryChanged = ws_.MemoryChanged;
+  in.LoggedIn = ws_.Link.LoggedIn;
+  in.Online = ws_.Link.Online;
+  in.DataFileOpen = ws_.DataFile.DataFileOpen;
+  in.FileSaved = ws_.DataFile.FileSaved;
+  in.MemoryChanged = ws_.Memory.MemoryChanged;
   in.MessagesPanelVisible = !ui_->MessagesPanel->isHidden();
   in.ActivePage = ui_->PageControl->ActivePageIndex();
   in.DeviceDescription = shell_.Receiver.Device.Description;
   in.ConnectionText = shell_.Connection.ConnectionText;
-  in.DataFilePath = ws_.DataFilePath;
+  in.DataFilePath = ws_.DataFile.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
   in.MonitorHasContent = monitorPage_->Monitor().HasContent;
   in.MonitorSaved = monitorPage_->Monitor().Saved;

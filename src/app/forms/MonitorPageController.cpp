@@ -279,8 +279,8 @@ void TMonitorPageController::AddEventButtonClick(bool activation) {
   if (!monitor_->ChooseAddTarget(widgets_.MonitorGrid->Rows(), widgets_.MonitorGrid->Row(), activation))
     return;
   calls_.ChangeCommandState([this](TCommandState& s) {
-    s.LoggedIn = ws_.LoggedIn;
-    s.DataFileOpen = ws_.DataFileOpen;
+    s.LoggedIn = ws_.Link.LoggedIn;
+    s.DataFileOpen = ws_.DataFile.DataFileOpen;
   });
   widgets_.AddPopupMenu->popup(at);
 }
@@ -467,23 +467,23 @@ void TMonitorPageController::MonitorEndButtonClick() {
 void TMonitorPageController::RequestStatusRefresh() { ws_.Changed(); }
 
 const TRecords* TMonitorPageController::OpenRecords() const {
-  return ws_.DataFileOpen ? &ws_.Records : nullptr;
+  return ws_.DataFile.DataFileOpen ? &ws_.Records : nullptr;
 }
 
-bool TMonitorPageController::LoggedIn() const { return ws_.LoggedIn; }
+bool TMonitorPageController::LoggedIn() const { return ws_.Link.LoggedIn; }
 
 void TMonitorPageController::Login() {
   if (Commands.Login) Commands.Login();
 }
 
-bool TMonitorPageController::Online() const { return ws_.Online; }
+bool TMonitorPageController::Online() const { return ws_.Link.Online; }
 
 void TMonitorPageController::StartOnline() {
-  if (!ws_.Online && Commands.Online) Commands.Online();
+  if (!ws_.Link.Online && Commands.Online) Commands.Online();
 }
 
 void TMonitorPageController::StopOnline() {
-  if (ws_.Online && Commands.StopOnline) Commands.StopOnline();
+  if (ws_.Link.Online && Commands.StopOnline) Commands.StopOnline();
 }
 
 void TMonitorPageController::ShowMessagesPanel(bool shown) {

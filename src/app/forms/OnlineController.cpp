@@ -203,9 +203,9 @@ void TOnlineController::BatteryGridDblClick() {
   if (!battery_) return;
   const QString serial = battery_->SerialAtRow(widgets_.BatteryGrid->Row());
   if (serial.isEmpty()) return;
-  if (ws_.DataFileOpen)
+  if (ws_.DataFile.DataFileOpen)
     calls_.ShowPage(kvx::kUserPage);
-  else if (ws_.LoggedIn)
+  else if (ws_.Link.LoggedIn)
     calls_.ShowPage(kvx::kMemoryPage);
   else
     return;
@@ -299,8 +299,8 @@ void TOnlineController::CloseRetryWindow() {
 
 TOnlineWindow::TViews TOnlineController::Views() const {
   TViews v;
-  if (!ws_.MemoryViewEmpty) v.MemoryRows = widgets_.MemGrid->Rows().Positions;
-  if (!ws_.FileViewEmpty) v.FileRows = widgets_.UserGrid->Rows().Positions;
+  if (!ws_.Views.MemoryViewEmpty) v.MemoryRows = widgets_.MemGrid->Rows().Positions;
+  if (!ws_.Views.FileViewEmpty) v.FileRows = widgets_.UserGrid->Rows().Positions;
   v.MonitoringMode = !widgets_.MessagesPanel->isHidden();
   v.PickWindowVisible = calls_.PickWindowShown && calls_.PickWindowShown();
   return v;

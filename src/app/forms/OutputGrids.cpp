@@ -36,7 +36,9 @@ void TOutputGrids::SetRunners(std::unique_ptr<kvx::TPrintRunner> printer,
   chooser_ = std::move(chooser);
 }
 
-QString TOutputGrids::OpenDataFilePath() const { return ws_.DataFileOpen ? ws_.DataFilePath : QString(); }
+QString TOutputGrids::OpenDataFilePath() const {
+  return ws_.DataFile.DataFileOpen ? ws_.DataFile.DataFilePath : QString();
+}
 
 TOutputPage TOutputGrids::ActiveOutputPage() const {
   TOutputPage page;
