@@ -89,7 +89,7 @@ TEST(WelcomeWindow, ButtonsTriggerTheMainWindowsActions) {
   }
   // A command that opens a file closes the panel.
   QObject::connect(w.Action("MenuNew"), &QAction::triggered,
-                   [&] { w.program->Workspace.DataFileOpen = true; });
+                   [&] { w.program->Workspace.DataFile.DataFileOpen = true; });
   Child<QPushButton>(w.Panel(), "BtnNew")->click();
   EXPECT_FALSE(w.Panel().isVisible());
 }
@@ -103,19 +103,19 @@ TEST(WelcomeWindow, OpenLastRunsOpenOfTheNamedFile) {
   TWorkspace& ws = w.program->Workspace;
   EXPECT_EQ(Child<QLabel>(w.Panel(), "LabelRecent")->text(), "site.kvt");
 
-  ws.FileSaved = false;
+  ws.DataFile.FileSaved = false;
   w.messages.Answer(kvx::IdCancel);
   Child<QPushButton>(w.Panel(), "BtnOpen2")->click();
   EXPECT_FALSE(w.Panel().isVisible());
   EXPECT_EQ(w.messages.Texts(), QStringList{ws.LanguageTable[kvx::txt::kAskSaveBeforeOpen]});
-  EXPECT_FALSE(ws.DataFileOpen);
-  EXPECT_EQ(ws.DataFilePath, QString());
+  EXPECT_FALSE(ws.DataFile.DataFileOpen);
+  EXPECT_EQ(ws.DataFile.DataFilePath, QString());
 
-  ws.FileSaved = true;
+  ws.DataFile.FileSaved = true;
   w.Panel().show();
   Child<QPushButton>(w.Panel(), "BtnOpen2")->click();
-  EXPECT_TRUE(ws.DataFileOpen);
-  EXPECT_EQ(ws.DataFilePath, path);
+  EXPECT_TRUE(ws.DataFile.DataFileOpen);
+  EXPECT_EQ(ws.DataFile.DataFilePath, path);
   EXPECT_EQ(w.messages.Texts().size(), 1);
 }
 

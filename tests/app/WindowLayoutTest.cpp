@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QAction>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,7 +12,9 @@
 
 #include "ShellWorld.h"
 #include "app/GridGeometry.h"
+#include "app/forms/DataCommands.h"
 #include "app/forms/GridDrawing.h"
+#include "app/forms/LinkController.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
 #include "monitor/Monitor.h"
@@ -154,13 +157,13 @@ TEST_P(WindowLayout, DialogsOfTheMainWindowsCommands) {
   WhenModal([&](QWidget& d) { Look(d, "AboutForm"); });
   main.MenuAboutClick();
   WhenModal([&](QWidget& d) { Look(d, "NewForm"); });
-  main.MenuNewClick();
+  main.DataCommands().MenuNewClick();
   WhenModal([&](QWidget& d) {
     Look(d, "CommSetupForm-serial");
     d.findChild<QAbstractButton*>("ConnTypeRadioTcp")->click();
     Look(d, "CommSetupForm-tcp");
   });
-  main.MenuCommSetupClick();
+  main.Link().Commands().MenuCommSetupClick();
   WhenModal([&](QWidget& d) {
     auto* pages = d.findChild<QTabWidget*>("PageControl1");
     for (int page = 0; page < pages->count(); ++page) {
@@ -169,7 +172,7 @@ TEST_P(WindowLayout, DialogsOfTheMainWindowsCommands) {
       Look(d, "AppSetupForm-" + pages->widget(page)->objectName());
     }
   });
-  main.MenuAppSetupClick();
+  main.findChild<QAction*>("MenuAppSetup")->trigger();
   TFindState find;
   WhenModal([&](QWidget& d) { Look(d, "FindForm"); });
   program_->FindForm->Execute({Texts()[kvx::txt::kColSerial], Texts()[kvx::txt::kUser1Caption]}, find);
@@ -288,8 +291,8 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
     r.Channels = "03";
     r.Time = "0005";
   }
-  ws.LoggedIn = true;
-  ws.DataFileOpen = true;
+  ws.Link.LoggedIn = true;
+  ws.DataFile.DataFileOpen = true;
   main.RefreshViews();
   const char* const grids[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
   for (int page = 0; page < 4; ++page) {
@@ -308,8 +311,8 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   const int serial = mem.ColWidth(1);
   mem.SetColWidth(0, 40);
   const int time = program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2);
-  ws.FileSaved = true;
-  ws.MemoryChanged = false;
+  ws.DataFile.FileSaved = true;
+  ws.Memory.MemoryChanged = false;
   main.close();
   EXPECT_EQ(folder_.messages.Texts(), QStringList());
   program_.reset();

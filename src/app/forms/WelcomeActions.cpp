@@ -2,18 +2,14 @@
 
 #include <QAction>
 
-#include "app/forms/DataCommands.h"
-#include "app/forms/MainForm.h"
-#include "ui_MainForm.h"
+#include "link/Komunikace.h"
 
-const Ui::TMainForm& TWelcomeActions::Layout() const { return *form_.Controls().Layout; }
+void TWelcomeActions::MenuNewClick() { widgets_.MenuNew->trigger(); }
+void TWelcomeActions::MenuOpenClick() { widgets_.MenuOpen->trigger(); }
 
-void TWelcomeActions::MenuNewClick() { Layout().MenuNew->trigger(); }
-void TWelcomeActions::MenuOpenClick() { Layout().MenuOpen->trigger(); }
+void TWelcomeActions::OpenDataFile(const QString& path) { openDataFile_(path); }
 
-void TWelcomeActions::OpenDataFile(const QString& path) { form_.DataCommands().OpenDataFile(path); }
+void TWelcomeActions::MenuLoginClick() { widgets_.MenuLogin->trigger(); }
+void TWelcomeActions::CommSetup() { widgets_.MenuCommSetup->trigger(); }
 
-void TWelcomeActions::MenuLoginClick() { Layout().MenuLogin->trigger(); }
-void TWelcomeActions::CommSetup() { Layout().MenuCommSetup->trigger(); }
-
-QString TWelcomeActions::ConnectionText() const { return form_.Shell().Connection.ConnectionText; }
+QString TWelcomeActions::ConnectionText() const { return connection_.ConnectionText; }
