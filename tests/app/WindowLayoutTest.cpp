@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QPushButton>
@@ -14,7 +15,9 @@
 #include "app/forms/DataCommands.h"
 #include "app/forms/GridDrawing.h"
 #include "app/forms/LinkController.h"
+#include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
+#include "monitor/Monitor.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/TextFile.h"
@@ -323,6 +326,27 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
   program_->MainForm.show();
   EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);
+}
+
+// Monitoring mode's list of active messages at a first start: a message of the default size shows
+// its activation time whole, as the History page shows its reception times.
+TEST_P(WindowLayout, MonitoringListShowsTheActivationTimeAtAFirstStart) {
+  TMainForm& main = program_->MainForm;
+  TMonitor& monitor = main.MonitorPage().Monitor();
+  TMonitorData message;
+  message.Number = 1;
+  message.Text = QStringLiteral("Gate open");
+  message.ActiveOrder = 1;
+  message.ActivationTime = QDateTime(QDate(2026, 12, 28), QTime(20, 58, 48));
+  monitor.Messages = {message};
+  monitor.MessageGridRefresh();
+  const TGrid& grid = *main.findChild<TGrid*>("MessageGrid");
+  const int time = 3;
+  ASSERT_EQ(grid.Cell(time, 1), QStringLiteral("28.12.2026 20:58:48"));
+  // The rows are drawn in the monitor font at the message's size.
+  QFont font(program_->Workspace.Settings.MonitorFont);
+  font.setPointSize(message.FontSize);
+  EXPECT_LE(QFontMetrics(font).horizontalAdvance(grid.Cell(time, 1)) + 2 * CellMarginX, grid.ColWidth(time));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayout, ::testing::Values(TFontSize::Default, TFontSize::Large),
