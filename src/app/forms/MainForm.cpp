@@ -234,13 +234,13 @@ void TMainForm::MakeParts() {
       TLinkController::TWidgets{
           .Window = this,
           .MenuLogin = ui.MenuLogin,
-          .MenuClose = ui.MenuClose,
           .TransferButtons = {qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuDownload)),
                               qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuUpload))}},
       TLinkController::TCalls{.ChangeCommandState = changeState,
                               .ShowPage = showPage,
                               .RefreshViews = refreshViews,
                               .HideMemoryView = [this] { views_->HideMemoryView(); },
+                              .MenuCloseClick = [this] { dataCommands_->MenuCloseClick(); },
                               .MemoryDropQuery = [this] { return dataCommands_->MemoryDropQuery(); },
                               .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
                               .StopOnline = [this] { online_->StopOnline(); },
@@ -308,11 +308,13 @@ void TMainForm::MakeParts() {
                   .ClearHistoryFile = [this] { online_->ClearHistoryFile(); }});
 
   welcome_ = std::make_unique<TWelcomeActions>(
-      TWelcomeActions::TWidgets{.MenuNew = ui.MenuNew,
-                                .MenuOpen = ui.MenuOpen,
-                                .MenuLogin = ui.MenuLogin,
-                                .MenuCommSetup = ui.MenuCommSetup},
-      [this](const QString& path) { dataCommands_->OpenDataFile(path); }, shell_.Connection);
+      TWelcomeActions::TCalls{
+          .MenuNewClick = [this] { dataCommands_->MenuNewClick(); },
+          .MenuOpenClick = [this] { dataCommands_->MenuOpenClick(); },
+          .OpenDataFile = [this](const QString& path) { dataCommands_->OpenDataFile(path); },
+          .MenuLoginClick = [this] { link_->Commands().MenuLoginClick(); },
+          .MenuCommSetupClick = [this] { link_->Commands().MenuCommSetupClick(); }},
+      shell_.Connection);
 }
 
 void TMainForm::ConnectCommands() {
