@@ -131,7 +131,7 @@ void TAppSetupCommand::MenuAppSetupClick() {
     const int from = map.FirstPosition(column);
     const int to = visible[k] ? map.Count() - 1 : map.Count();
     const bool moved = visible[k] ? map.HideColumn(column, sortCol) : map.ShowColumn(column, sortCol);
-    if (moved && ws.DataFileOpen && from != to && to < TColumnMap::kPositions)
+    if (moved && ws.DataFile.DataFileOpen && from != to && to < TColumnMap::kPositions)
       window_.FileViewColumnMoved(from, to);
   }
   visible = v.UserColumnVisible;
@@ -143,7 +143,7 @@ void TAppSetupCommand::MenuAppSetupClick() {
   window_.TruncateHistory(s.HistoryLength);
   if (v.HistoryClear) window_.ClearHistoryFile();
 
-  if (ws.DataFileOpen || visibilityChanged) shell_.SettingsFile.StoreColumnMap(map);
+  if (ws.DataFile.DataFileOpen || visibilityChanged) shell_.SettingsFile.StoreColumnMap(map);
   window_.CollectSettings(s);
   // Still under the old language, so that a caption equal to its old default follows the new language.
   shell_.SettingsFile.SaveSettings();

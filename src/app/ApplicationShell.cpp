@@ -21,22 +21,22 @@ TApplicationShell::~TApplicationShell() = default;
 
 void TApplicationShell::FormCreate(const QString& appDir, const QStringList& arguments) {
   TWorkspace& ws = Workspace;
-  ws.FirstActivation = true;
-  ws.StartupDone = false;
-  ws.LoggedIn = false;
-  ws.MemoryDownloaded = false;
-  ws.DataFileOpen = false;
-  ws.FileSaved = true;
-  ws.MemoryViewEmpty = true;
-  ws.FileViewEmpty = true;
+  ws.Startup.FirstActivation = true;
+  ws.Startup.StartupDone = false;
+  ws.Link.LoggedIn = false;
+  ws.Memory.MemoryDownloaded = false;
+  ws.DataFile.DataFileOpen = false;
+  ws.DataFile.FileSaved = true;
+  ws.Views.MemoryViewEmpty = true;
+  ws.Views.FileViewEmpty = true;
   ws.AppDir = QDir::cleanPath(appDir);
   Receiver.AppDir = ws.AppDir;
 
-  ws.CommandLineFileGiven = false;
-  ws.DataFilePath.clear();
+  ws.Startup.CommandLineFileGiven = false;
+  ws.DataFile.DataFilePath.clear();
   if (!arguments.isEmpty() && QFileInfo(arguments.first()).isFile()) {
-    ws.DataFilePath = arguments.first();
-    ws.CommandLineFileGiven = true;
+    ws.DataFile.DataFilePath = arguments.first();
+    ws.Startup.CommandLineFileGiven = true;
   }
 
   // Without its backup folder the program still runs; only the backups fail.
@@ -92,17 +92,17 @@ void TApplicationShell::FormShow() {
   window_.ShareLanguageTable();
   window_.InitMonitor();
   window_.EnableCommCommands();
-  ws.StartupDone = true;
+  ws.Startup.StartupDone = true;
 
-  if (s.Welcome && !ws.CommandLineFileGiven) window_.ShowWelcome();
-  if (s.OpenDataFile && !ws.CommandLineFileGiven) {
+  if (s.Welcome && !ws.Startup.CommandLineFileGiven) window_.ShowWelcome();
+  if (s.OpenDataFile && !ws.Startup.CommandLineFileGiven) {
     // A configured file that does not exist keeps its path, so that it is
     // offered as the last file again.
-    ws.DataFilePath = s.OpenDataPath;
+    ws.DataFile.DataFilePath = s.OpenDataPath;
     if (!s.OpenDataPath.isEmpty() && QFileInfo(s.OpenDataPath).isFile()) OpenStartupDataFile(s.OpenDataPath);
   }
   if (s.OpenMonitorFile) window_.OpenMonitorFile(s.OpenMonitorPath);
-  if (ws.CommandLineFileGiven) OpenStartupDataFile(ws.DataFilePath);
+  if (ws.Startup.CommandLineFileGiven) OpenStartupDataFile(ws.DataFile.DataFilePath);
   RequestRefresh();
 }
 
@@ -110,11 +110,11 @@ void TApplicationShell::OpenStartupDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
   // The settings keep the name as the last file: a name they cannot hold is refused as Open refuses it.
   if (!kvx::AcceptFileName(ws.LanguageTable, path)) {
-    ws.DataFilePath.clear();
+    ws.DataFile.DataFilePath.clear();
     return;
   }
-  ws.DataFilePath = path;
-  if (!OpenDataFile(path)) ws.DataFilePath.clear();
+  ws.DataFile.DataFilePath = path;
+  if (!OpenDataFile(path)) ws.DataFile.DataFilePath.clear();
   ws.Changed();
 }
 
@@ -122,8 +122,8 @@ bool TApplicationShell::OpenDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
   kvx::DataContext ctx = ws.Context(Receiver.Device, Receiver.Image, Receiver.EncodedImage);
   if (!kvx::TakeDataFile(ctx,
-                         {ws.LoggedIn, ws.MemoryDownloaded, ws.DataFileOpen, ws.FileSaved, ws.MemoryChanged,
-                          ws.DataFilePath},
+                         {ws.Link.LoggedIn, ws.Memory.MemoryDownloaded, ws.DataFile.DataFileOpen,
+                          ws.DataFile.FileSaved, ws.Memory.MemoryChanged, ws.DataFile.DataFilePath},
                          path))
     return false;
   ws.Changed();
@@ -137,21 +137,21 @@ bool TApplicationShell::OpenDataFile(const QString& path) {
 void TApplicationShell::FormActivate() {
   window_.FocusStartWindows();
   TWorkspace& ws = Workspace;
-  if (!ws.FirstActivation) return;
-  ws.FirstActivation = false;
+  if (!ws.Startup.FirstActivation) return;
+  ws.Startup.FirstActivation = false;
   const TAppSettings& s = ws.Settings;
-  if (s.StartDownload && !ws.CommandLineFileGiven) window_.MenuDownloadClick();
-  if (s.StartOnline && !ws.CommandLineFileGiven) window_.MenuOnlineClick();
-  if (s.StartMonitor && !ws.CommandLineFileGiven) window_.MenuMonitorClick();
+  if (s.StartDownload && !ws.Startup.CommandLineFileGiven) window_.MenuDownloadClick();
+  if (s.StartOnline && !ws.Startup.CommandLineFileGiven) window_.MenuOnlineClick();
+  if (s.StartMonitor && !ws.Startup.CommandLineFileGiven) window_.MenuMonitorClick();
 }
 
 void TApplicationShell::FormClose() {
   TWorkspace& ws = Workspace;
-  if (!ws.StartupDone) return;
+  if (!ws.Startup.StartupDone) return;
   window_.CollectSettings(ws.Settings);
   SettingsFile.SaveSettings();
-  if (ws.LoggedIn) SettingsFile.SaveMemoryViewWidths(window_.MemoryViewWidths());
-  if (ws.DataFileOpen) SettingsFile.SaveFileViewWidths(window_.FileViewWidths());
+  if (ws.Link.LoggedIn) SettingsFile.SaveMemoryViewWidths(window_.MemoryViewWidths());
+  if (ws.DataFile.DataFileOpen) SettingsFile.SaveFileViewWidths(window_.FileViewWidths());
   window_.Logout();
   if (StatusThread) {
     StatusThread->StopRequested = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "link/LinkHold.h"
 
@@ -82,6 +83,9 @@ struct TCommandState {
   bool LoggedIn = false;
   bool DataFileOpen = false;
 };
+
+// Changes the window's command state; the commands show the change at once.
+using TCommandStateChange = std::function<void(const std::function<void(TCommandState&)>&)>;
 
 using TCommandSet = std::array<bool, kCommandCount>;
 

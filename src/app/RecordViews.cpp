@@ -39,14 +39,14 @@ void TRecordViews::SetSortPair(TSortPair pair) {
 bool TRecordViews::RefreshViews() {
   if (!ws_.RxFunctions.Load(device_.Model)) return false;
   window_.BeginRebuild();
-  if (ws_.DataFileOpen) {
+  if (ws_.DataFile.DataFileOpen) {
     window_.ShowWorking(ws_.LanguageTable[kvx::txt::kInfoBuildingViews]);
     BuildFileView();
     window_.HideWorking();
   } else {
     HideView(TRecordView::File);
   }
-  if (ws_.LoggedIn)
+  if (ws_.Link.LoggedIn)
     BuildMemoryView();
   else
     HideView(TRecordView::Memory);
@@ -58,7 +58,7 @@ bool TRecordViews::RefreshViews() {
 
 std::vector<int> TRecordViews::WidthsToLoad(TRecordView view, TViewLayout layout) {
   const bool file = view == TRecordView::File;
-  std::optional<TViewLayout>& built = file ? ws_.UserGridLayout : ws_.MemGridLayout;
+  std::optional<TViewLayout>& built = file ? ws_.Views.UserGridLayout : ws_.Views.MemGridLayout;
   // A shown grid keeps its widths; one that showed the other layout first stores them under that one.
   if (window_.ViewShown(view)) {
     if (built == layout) return {};
@@ -84,20 +84,21 @@ void TRecordViews::BuildFileView() {
   const TGridRows rows = FileViewRows(device_, ws_.RxFunctions, ws_.Records, columnMap_, sort.Column, sort.Up,
                                       s.UserColumnNames, ws_.LanguageTable);
   window_.ShowView(TRecordView::File, rows, WidthsToLoad(TRecordView::File, layout));
-  ws_.FileViewEmpty = Empty(rows);
-  if (!ws_.FileViewEmpty) window_.SetCurrentRow(TRecordView::File, ReselectRow(oldRow, oldPosition, rows));
+  ws_.Views.FileViewEmpty = Empty(rows);
+  if (!ws_.Views.FileViewEmpty)
+    window_.SetCurrentRow(TRecordView::File, ReselectRow(oldRow, oldPosition, rows));
 }
 
 void TRecordViews::BuildMemoryView() {
   const TGridRows rows = MemoryViewRows(device_, ws_.RxFunctions, ws_.Records,
                                         ws_.Settings.UserColumnNames[1], ws_.LanguageTable);
   window_.ShowView(TRecordView::Memory, rows, WidthsToLoad(TRecordView::Memory, ws_.Layout()));
-  ws_.MemoryViewEmpty = Empty(rows);
+  ws_.Views.MemoryViewEmpty = Empty(rows);
 }
 
 void TRecordViews::HideView(TRecordView view) {
   const bool file = view == TRecordView::File;
-  (file ? ws_.FileViewEmpty : ws_.MemoryViewEmpty) = true;
+  (file ? ws_.Views.FileViewEmpty : ws_.Views.MemoryViewEmpty) = true;
   if (!window_.ViewShown(view)) return;
   if (file)
     settings_.SaveFileViewWidths(window_.ViewWidths(view));

@@ -146,7 +146,7 @@ void TSettingsFile::LoadSettings() {
   s.MonitorSortUp = readBool("MonitorSortUp", true);
   s.PageControl = readInt("PageControl", 0, 0, kvx::kPageCount - 1);
   s.LastFile = readString("LastFile");
-  ws_.LastFilePath = s.LastFile;
+  ws_.DataFile.LastFilePath = s.LastFile;
   s.LastMonitorFile = readString("LastMonitorFile");
 
   for (int g = 0; g < kFixedGridCount; ++g) {
@@ -213,7 +213,7 @@ void TSettingsFile::SaveSettings() {
     else
       written = ini.WriteString(kSetup, UserNameKey(k), s.UserColumnNames[k]) && written;
   }
-  if (!ws_.DataFilePath.isEmpty()) writeString("LastFile", ws_.DataFilePath);
+  if (!ws_.DataFile.DataFilePath.isEmpty()) writeString("LastFile", ws_.DataFile.DataFilePath);
   writeString("LastMonitorFile", s.LastMonitorFile);
   for (int g = 0; g < kFixedGridCount; ++g) {
     const auto grid = static_cast<TFixedGrid>(g);
@@ -285,11 +285,11 @@ std::vector<int> TSettingsFile::LoadMemoryViewWidths(TViewLayout layout) const {
 }
 
 void TSettingsFile::SaveFileViewWidths(const std::vector<int>& widths) {
-  if (ws_.UserGridLayout) SaveWidths(FileViewSection(*ws_.UserGridLayout), widths);
+  if (ws_.Views.UserGridLayout) SaveWidths(FileViewSection(*ws_.Views.UserGridLayout), widths);
 }
 
 void TSettingsFile::SaveMemoryViewWidths(const std::vector<int>& widths) {
-  if (ws_.MemGridLayout) SaveWidths(MemoryViewSection(*ws_.MemGridLayout), widths);
+  if (ws_.Views.MemGridLayout) SaveWidths(MemoryViewSection(*ws_.Views.MemGridLayout), widths);
 }
 
 void TSettingsFile::Commit(kvx::IniFile& ini, bool allWritten) {

@@ -85,7 +85,7 @@ void TLinkCommands::MenuUploadClick() {
 
 void TLinkCommands::MenuCommSetupClick() {
   if (Blocked()) return;
-  const bool wasOnline = ws_.Online;
+  const bool wasOnline = ws_.Link.Online;
   if (wasOnline) shell_.StopOnline();
   {
     Scope scope(*this);
@@ -96,11 +96,11 @@ void TLinkCommands::MenuCommSetupClick() {
 }
 
 void TLinkCommands::Login() {
-  if (ws_.LoggedIn) {
+  if (ws_.Link.LoggedIn) {
     LogoutAsking();
     return;
   }
-  if (ws_.Online) shell_.StopOnline();
+  if (ws_.Link.Online) shell_.StopOnline();
   Scope scope(*this);
   shell_.DisableCommCommands(TLinkHold::All);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
@@ -129,10 +129,10 @@ void TLinkCommands::Login() {
 
 bool TLinkCommands::CloseOtherModelFile() {
   // Until a login completes, the current model is the open file's.
-  if (!ws_.DataFileOpen || rx_.Device.Model == rx_.LoginDevice.Model) return true;
+  if (!ws_.DataFile.DataFileOpen || rx_.Device.Model == rx_.LoginDevice.Model) return true;
   if (AskYes(txt::kAskCloseOtherModelFile, ws_.LanguageTable)) shell_.MenuCloseClick();
   // Declined, or the file stayed open because its save was cancelled.
-  return !ws_.DataFileOpen;
+  return !ws_.DataFile.DataFileOpen;
 }
 
 void TLinkCommands::CompleteLogin() {
@@ -140,13 +140,13 @@ void TLinkCommands::CompleteLogin() {
   // A function table that does not load has been reported; the blank memory
   // and the views need it and would only report it again.
   const bool table = ws_.RxFunctions.Load(rx_.Device.Model);
-  ws_.LoggedIn = true;
-  ws_.Capacity = rx_.LoginDevice.Positions;
-  if (!ws_.DataFileOpen && table) {
+  ws_.Link.LoggedIn = true;
+  ws_.Link.Capacity = rx_.LoginDevice.Positions;
+  if (!ws_.DataFile.DataFileOpen && table) {
     kvx::DataContext ctx = Context();
     CreateBlankMemory(ctx, rx_.Device.Model);
     // A blank memory holds nothing to save or to upload.
-    ws_.MemoryChanged = false;
+    ws_.Memory.MemoryChanged = false;
   }
   shell_.ShowLoginState(true);
   ws_.Changed();
@@ -161,25 +161,25 @@ bool TLinkCommands::LogoutAsking() {
 }
 
 void TLinkCommands::LogoutNow() {
-  if (ws_.Online) shell_.StopOnline();
-  if (!ws_.LoggedIn) return;
+  if (ws_.Link.Online) shell_.StopOnline();
+  if (!ws_.Link.LoggedIn) return;
   rx_.DeInit();
   shell_.HideMemoryView();
-  ws_.LoggedIn = false;
-  ws_.MemoryChanged = false;
+  ws_.Link.LoggedIn = false;
+  ws_.Memory.MemoryChanged = false;
   shell_.EnableCommCommands();
   shell_.ShowLoginState(false);
-  if (ws_.DataFileOpen) shell_.ShowPage(kvx::kUserPage);
+  if (ws_.DataFile.DataFileOpen) shell_.ShowPage(kvx::kUserPage);
   ws_.Changed();
 }
 
 bool TLinkCommands::PassChange() {
-  const bool wasOnline = ws_.Online;
+  const bool wasOnline = ws_.Link.Online;
   Scope scope(*this);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (wasOnline) shell_.StopOnline();
   shell_.DisableCommCommands(TLinkHold::All);
-  const bool loggedIn = ws_.LoggedIn;
+  const bool loggedIn = ws_.Link.LoggedIn;
   if (loggedIn) {
     if (!link_.Connected && !link_.Otevri()) return false;
     if (!rx_.OverHeslo()) return false;
@@ -214,13 +214,13 @@ bool TLinkCommands::PassChange() {
 }
 
 bool TLinkCommands::Download() {
-  if (!ws_.LoggedIn) {
+  if (!ws_.Link.LoggedIn) {
     Login();
-    if (!ws_.LoggedIn) return false;
+    if (!ws_.Link.LoggedIn) return false;
   }
   // The receiver's records replace the shown ones; only comments are merged back.
   if (!shell_.RecordsDropQuery()) return false;
-  const bool wasOnline = ws_.Online;
+  const bool wasOnline = ws_.Link.Online;
   if (wasOnline) shell_.StopOnline();
   Scope scope(*this);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
@@ -240,7 +240,7 @@ bool TLinkCommands::Download() {
   const QString before = rx_.Image;
   // What the user has in front of them now, for its comments.
   const TDevice deviceBefore = rx_.Device;
-  TRecords recordsBefore = ws_.DataFileOpen ? ws_.Records : TRecords();
+  TRecords recordsBefore = ws_.DataFile.DataFileOpen ? ws_.Records : TRecords();
   if (!kom->RunTransfer(TKom::kDownload)) {
     // What was read so far is not used.
     rx_.Image = before;
@@ -248,19 +248,19 @@ bool TLinkCommands::Download() {
   }
   kvx::DataContext ctx = Context();
   // The receiver's memory, whatever the records held before.
-  rx_.Device.Positions = ws_.Capacity;
+  rx_.Device.Positions = ws_.Link.Capacity;
   if (!DecodeMemory(ctx)) {
     rx_.Image = before;
     rx_.Device.Positions = deviceBefore.Positions;
     return false;
   }
   if (ws_.Settings.Backup) WriteBackup();
-  ws_.MemoryChanged = false;
-  ws_.MemoryDownloaded = true;
-  ws_.FileSaved = false;
+  ws_.Memory.MemoryChanged = false;
+  ws_.Memory.MemoryDownloaded = true;
+  ws_.DataFile.FileSaved = false;
   // The comments come from the records as they were, unsaved edits
   // included, not from the file on disk (a new file has none there).
-  if (ws_.DataFileOpen)
+  if (ws_.DataFile.DataFileOpen)
     MergeComments(ctx, deviceBefore, std::move(recordsBefore));
   else
     shell_.ShowPage(kvx::kMemoryPage);
@@ -270,22 +270,22 @@ bool TLinkCommands::Download() {
 }
 
 bool TLinkCommands::Upload() {
-  if (!ws_.LoggedIn) {
+  if (!ws_.Link.LoggedIn) {
     Login();
-    if (!ws_.LoggedIn) return false;
+    if (!ws_.Link.LoggedIn) return false;
     // Without a data file that login made a blank memory that nobody has
     // seen: uploading it would erase the receiver.
-    if (!ws_.DataFileOpen) {
+    if (!ws_.DataFile.DataFileOpen) {
       kvx::ShowError(ws_.LanguageTable[txt::kNothingToUpload]);
       return false;
     }
   }
   // Records of a larger memory stay with the user; the receiver takes
   // those that fit.
-  const bool fits = PackedCount(rx_.Device, ws_.Records) <= ws_.Capacity;
+  const bool fits = PackedCount(rx_.Device, ws_.Records) <= ws_.Link.Capacity;
   if (!fits) kvx::ShowError(ws_.LanguageTable[txt::kFileMorePositions]);
   if (!AskYes(txt::kAskUpload, ws_.LanguageTable)) return false;
-  const bool wasOnline = ws_.Online;
+  const bool wasOnline = ws_.Link.Online;
   if (wasOnline) shell_.StopOnline();
   Scope scope(*this);
   shell_.DisableCommCommands(TLinkHold::All);
@@ -296,10 +296,11 @@ bool TLinkCommands::Upload() {
   const bool encoded = EncodeMemory(ctx);
   // The encoder packs the records, whether it succeeds or not. Records that
   // moved are no longer where the open data file keeps them.
-  if (ws_.DataFileOpen && UsedPositions(rx_.Device, ws_.Records) != before) ws_.FileSaved = false;
+  if (ws_.DataFile.DataFileOpen && UsedPositions(rx_.Device, ws_.Records) != before)
+    ws_.DataFile.FileSaved = false;
   shell_.RefreshViews();
   if (!encoded) return false;
-  const qsizetype room = static_cast<qsizetype>(ws_.Capacity) * rx_.Device.EmptyPattern.size();
+  const qsizetype room = static_cast<qsizetype>(ws_.Link.Capacity) * rx_.Device.EmptyPattern.size();
   if (rx_.EncodedImage.size() > room) rx_.EncodedImage.truncate(room);
   if (!rx_.OverHeslo()) {
     LogoutAsking();
@@ -311,7 +312,7 @@ bool TLinkCommands::Upload() {
   kom->CommForm = &form;
   shell_.CloseInfo();
   shell_.ProcessEvents();
-  if (kom->RunTransfer(TKom::kUpload) && fits) ws_.MemoryChanged = false;
+  if (kom->RunTransfer(TKom::kUpload) && fits) ws_.Memory.MemoryChanged = false;
   ws_.Changed();
   shell_.RefreshViews();
   return wasOnline;

@@ -66,9 +66,9 @@ void TOnlineMode::SetState(TState state) {
 }
 
 void TOnlineMode::MenuOnlineClick() {
-  if (!ws_.LoggedIn) {
+  if (!ws_.Link.LoggedIn) {
     window_.MenuLoginClick();
-    if (!ws_.LoggedIn) return;
+    if (!ws_.Link.LoggedIn) return;
   }
   if (state_ != TState::Offline) {
     StopOnline();
@@ -94,7 +94,7 @@ void TOnlineMode::MenuOnlineClick() {
     rx_.Kom->SetCommand(TKom::kOnline);
   }
   window_.ShowOnlineLook(true);
-  ws_.Online = true;
+  ws_.Link.Online = true;
   SetState(TState::Polling);
   ws_.Changed();
   window_.EnableCommCommands();
@@ -120,27 +120,27 @@ void TOnlineMode::StopNow() {
   disconnect(notice_);
   if (rx_.Kom) rx_.Kom->StopCommand();
   EndHandling();
-  const bool wasOnline = ws_.Online;
+  const bool wasOnline = ws_.Link.Online;
   SetState(TState::Offline);
-  ws_.Online = false;
-  ws_.ManualRefresh = false;
+  ws_.Link.Online = false;
+  ws_.Link.ManualRefresh = false;
   window_.ShowOnlineLook(false);
   if (wasOnline) ws_.Changed();
   link_.Zavri();
 }
 
 void TOnlineMode::BtnRefreshClick() {
-  if (Handling() || !ws_.LoggedIn) return;
-  ws_.ManualRefresh = true;
+  if (Handling() || !ws_.Link.LoggedIn) return;
+  ws_.Link.ManualRefresh = true;
   OnLineTimerTimer();
 }
 
 void TOnlineMode::OnLineTimerTimer() {
   onLineTimer_.stop();
   // A notice that came just before a stop, or a second one: nothing to do.
-  if (Handling() || (state_ != TState::Polling && !ws_.ManualRefresh)) return;
+  if (Handling() || (state_ != TState::Polling && !ws_.Link.ManualRefresh)) return;
   if (state_ == TState::Offline && link_.Busy()) {
-    ws_.ManualRefresh = false;
+    ws_.Link.ManualRefresh = false;
     return;
   }
   busy_.emplace(link_);
@@ -160,7 +160,7 @@ void TOnlineMode::Read() {
     link_.Zavri();
     busy_.emplace(link_);
   }
-  const bool open = !ws_.LoggedIn || link_.Connected || link_.Otevri();
+  const bool open = !ws_.Link.LoggedIn || link_.Connected || link_.Otevri();
   if (stopPending_ || !open) return StopNow();
   QString hex;
   const bool read = rx_.ReadMemory(u'7', rx_.Device.EventAddress, 16, hex) && hex.size() == 32;
@@ -207,12 +207,12 @@ void TOnlineMode::Handle(const QString& hex) {
   kvx::TReceptionContext c;
   c.BatteryMonitorLevel = s.BatteryMonitorLevel;
   c.HistoryMonitorLevel = s.HistoryMonitorLevel;
-  c.DataFileOpen = ws_.DataFileOpen;
+  c.DataFileOpen = ws_.DataFile.DataFileOpen;
   c.FindLast = s.FindLast;
   c.Beep = s.Beep;
   c.SoundCard = s.SoundCard;
   c.SoundSpeaker = s.SoundSpeaker;
-  c.ManualRefresh = ws_.ManualRefresh;
+  c.ManualRefresh = ws_.Link.ManualRefresh;
   c.MonitoringMode = views.MonitoringMode;
   c.PickWindowVisible = views.PickWindowVisible;
   c.SingleRelay = ws_.RxFunctions.SingleRelay;
@@ -237,7 +237,7 @@ void TOnlineMode::HandOn(const kvx::TLastTxRecord& record, const kvx::TReception
   }
   if (history_ && outcome.ToHistory)
     listsChanged |= history_->AddReception(record.Code, record.Button, record.Low, ws_.Records,
-                                           s.HistoryLength, ws_.ManualRefresh);
+                                           s.HistoryLength, ws_.Link.ManualRefresh);
   if (listsChanged) window_.ListsChanged();
   window_.ShowReception(outcome);
   if (outcome.Tone && speaker_) speaker_->ToneAsync(1000, 100);
@@ -254,10 +254,10 @@ void TOnlineMode::EndHandling() {
 }
 
 void TOnlineMode::Resume() {
-  ws_.ManualRefresh = false;
+  ws_.Link.ManualRefresh = false;
   EndHandling();
   if (stopPending_) return StopNow();
-  if (ws_.Online) {
+  if (ws_.Link.Online) {
     SetState(TState::Polling);
     if (rx_.Kom) rx_.Kom->SetCommand(TKom::kOnline);
     return;

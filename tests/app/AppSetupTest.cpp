@@ -218,7 +218,7 @@ TEST_F(AppSetupTest, ACaptionIsStoredOnlyWhileItDiffersFromItsDefault) {
 class AppSetupVisibilityTest : public AppSetupTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(AppSetupVisibilityTest, AHiddenColumnStaysHiddenAfterARestart) {
-  run->ws.DataFileOpen = GetParam();
+  run->ws.DataFile.DataFileOpen = GetParam();
   run->Setup([](TAppSetupValues& v) {
     v.UserColumnVisible[2] = false;
     v.SortCol = 2;
@@ -244,7 +244,7 @@ TEST_P(AppSetupVisibilityTest, AHiddenColumnStaysHiddenAfterARestart) {
   EXPECT_FALSE(header.contains(Text(kvx::txt::kUser2Caption)));
   EXPECT_EQ(run->ws.Settings.SortColSingle, 12);
 
-  run->ws.DataFileOpen = GetParam();
+  run->ws.DataFile.DataFileOpen = GetParam();
   run->Setup([](TAppSetupValues& v) {
     v.UserColumnVisible[2] = true;
     return true;
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(DataFile, AppSetupVisibilityTest, testing::Values(false
                          [](const auto& info) { return info.param ? "Open" : "Closed"; });
 
 TEST_F(AppSetupTest, WithADataFileOpenTheMapIsStoredAfterEveryOk) {
-  run->ws.DataFileOpen = true;
+  run->ws.DataFile.DataFileOpen = true;
   run->Setup([](TAppSetupValues&) { return true; });
   EXPECT_TRUE(Setting("Grid_Config", "User_Single").startsWith("13,7,8,9,10,11,0,1,2,3,4,5,6,15,"));
   EXPECT_EQ(Setting("Setup", "UserMulti4Visible"), "1");

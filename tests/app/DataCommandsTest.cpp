@@ -82,7 +82,7 @@ class DataWorld : public kvx::test::ProgramFolder {
     if (path.isEmpty()) return;
     files.answers = {path};
     Trigger("MenuSaveAs");
-    ASSERT_TRUE(Ws().FileSaved);
+    ASSERT_TRUE(Ws().DataFile.FileSaved);
   }
 
   // Adds a transmitter through the editor, the new record starting cleared.
@@ -109,7 +109,8 @@ void PrintTo(const State& s, std::ostream* os) {
 }
 
 State Now(DataWorld& w) {
-  return {w.Ws().DataFileOpen, w.Ws().FileSaved, w.Ws().MemoryChanged, w.Ws().DataFilePath, w.Page()};
+  return {w.Ws().DataFile.DataFileOpen, w.Ws().DataFile.FileSaved, w.Ws().Memory.MemoryChanged,
+          w.Ws().DataFile.DataFilePath, w.Page()};
 }
 
 TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
@@ -155,7 +156,7 @@ TEST(DataCommands, FileCommandsFromTheMenuChangeTheWorkspace) {
   w.Trigger("MenuOpen");
   w.Trigger("MenuSave");
   EXPECT_EQ(ReadBytes(bad), badBytes);
-  EXPECT_EQ(w.Ws().DataFilePath, a);
+  EXPECT_EQ(w.Ws().DataFile.DataFilePath, a);
 }
 
 TEST(DataCommands, TheSavePromptBeforeOpeningAndClosingTheFile) {
@@ -163,7 +164,7 @@ TEST(DataCommands, TheSavePromptBeforeOpeningAndClosingTheFile) {
   const QString a = w.Path("a.kvt");
   w.NewFile(a);
   w.AddRecord("12345");
-  ASSERT_FALSE(w.Ws().FileSaved);
+  ASSERT_FALSE(w.Ws().DataFile.FileSaved);
 
   // Cancel keeps everything; the Open prompt has its own text and caption.
   w.files.calls.clear();
@@ -173,7 +174,7 @@ TEST(DataCommands, TheSavePromptBeforeOpeningAndClosingTheFile) {
   EXPECT_EQ(w.messages.Messages()[0].text, w.Text(kvx::txt::kAskSaveBeforeOpen));
   EXPECT_EQ(w.messages.Messages()[0].caption, "Varnel");
   EXPECT_TRUE(w.files.calls.isEmpty());
-  EXPECT_FALSE(w.Ws().FileSaved);
+  EXPECT_FALSE(w.Ws().DataFile.FileSaved);
 
   // No on Close: closed unsaved, the records stay for the Memory view.
   w.messages.Clear();
@@ -225,7 +226,7 @@ TEST(DataCommands, ClosingTheWindowAsksToSaveTheDataFile) {
     EXPECT_EQ(ask.text, w.Text(kvx::txt::kAskSaveChanges));
     EXPECT_EQ(ask.caption, w.Form().windowTitle());
     EXPECT_EQ(ask.buttons, kvx::MsgButtons::YesNoCancel);
-    EXPECT_EQ(w.Ws().FileSaved, c.written);
+    EXPECT_EQ(w.Ws().DataFile.FileSaved, c.written);
     if (!file.isEmpty() && !c.folderGone) {
       EXPECT_EQ(ReadBytes(file) != before, c.written);
     }
@@ -274,10 +275,10 @@ TEST(DataCommands, NewAddEditDeleteRoundTrip) {
   // A row outside the memory spoils the whole selection.
   w.ShowRows("UserGrid", {3, 9999});
   w.Grid("UserGrid").SetSelection(1, 2);
-  w.Ws().FileSaved = true;
+  w.Ws().DataFile.FileSaved = true;
   w.Trigger("MenuDelete");
   EXPECT_FALSE(w.Ws().Records[3].Empty);
-  EXPECT_TRUE(w.Ws().FileSaved);
+  EXPECT_TRUE(w.Ws().DataFile.FileSaved);
 
   // A hidden view deletes nothing.
   w.ShowRows("UserGrid", {3, 1, 4, 2});
@@ -364,7 +365,7 @@ TEST(DataCommands, TheProgramsNewDialogAndEditorServeNewAndAdd) {
   });
   w.Trigger("MenuNew");
   EXPECT_EQ(w.Device().Model, "MK4STD");
-  ASSERT_TRUE(w.Ws().DataFileOpen);
+  ASSERT_TRUE(w.Ws().DataFile.DataFileOpen);
 
   WhenModal<TEditForm>([](TEditForm& form) {
     Child<QLineEdit>(form, "KodEdit")->setText("10ABCDE");
@@ -373,7 +374,7 @@ TEST(DataCommands, TheProgramsNewDialogAndEditorServeNewAndAdd) {
   w.Trigger("MenuAdd");
   EXPECT_EQ(w.Ws().Records[1].Serial, "ABCDE");
   EXPECT_FALSE(w.Ws().Records[1].Empty);
-  EXPECT_FALSE(w.Ws().FileSaved);
+  EXPECT_FALSE(w.Ws().DataFile.FileSaved);
   EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('\n').toStdString();
 }
 
@@ -384,7 +385,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   w.AddRecord("12345");
   w.Form().DataCommands().Monitor = &m.Monitor;
   w.Form().ShowPage(kvx::kMonitorPage);
-  w.Ws().FileSaved = true;
+  w.Ws().DataFile.FileSaved = true;
   const TRecords records = w.Ws().Records;
   const auto sameRecords = [&] {
     for (std::size_t i = 0; i < records.size(); ++i)
@@ -414,7 +415,7 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   EXPECT_TRUE(m.Monitor.Messages.empty());
   EXPECT_TRUE(w.editor.script.empty());
   EXPECT_TRUE(sameRecords());
-  EXPECT_TRUE(w.Ws().FileSaved);
+  EXPECT_TRUE(w.Ws().DataFile.FileSaved);
 
   // Save all saves the set-up through its own dialog, whatever the data file does.
   m.Dialogs.MessageAnswers = {[](TMessageFields& f) {
@@ -423,14 +424,14 @@ TEST(DataCommands, TheMonitoringPageHandsAddEditDeleteToTheMonitor) {
   }};
   w.Trigger("MenuAdd");
   ASSERT_FALSE(m.Monitor.Saved);
-  w.Ws().FileSaved = false;
+  w.Ws().DataFile.FileSaved = false;
   m.Dialogs.SaveChoice = w.Path("set-up.kvm");
   w.files.answers = {""};
   w.Trigger("MenuSave");
   EXPECT_TRUE(m.Monitor.Saved);
   EXPECT_EQ(m.Monitor.FileName, w.Path("set-up.kvm"));
   EXPECT_TRUE(QFileInfo::exists(w.Path("set-up.kvm")));
-  EXPECT_FALSE(w.Ws().FileSaved);
+  EXPECT_FALSE(w.Ws().DataFile.FileSaved);
 
   // Closing asks for both; Cancel for the data file still asks for the set-up.
   m.Monitor.Saved = false;
@@ -467,7 +468,7 @@ TEST(DataCommands, ScreenshotOfAnOpenDataFile) {
   }
   w.files.answers = {w.Path("Flats.kvt")};
   w.Trigger("MenuSaveAs");
-  ASSERT_EQ(w.Ws().DataFilePath, w.Path("Flats.kvt"));
+  ASSERT_EQ(w.Ws().DataFile.DataFilePath, w.Path("Flats.kvt"));
   w.Form().resize(900, 500);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.Page(), kvx::kUserPage);

@@ -113,7 +113,8 @@ TEST(DialogListKeys, EnterAndEscapeInAnOpenListStayWithTheListInEveryDialog) {
   const Row rows[] = {
       {"new file", "ComboRxTyp", 1, [&] { w.Trigger("MenuNew"); },
        [&](const QString& picked) {
-         return w.Ws().DataFileOpen && w.Form().Shell().Receiver.Device.Model == picked.section(u' ', 0, 0);
+         return w.Ws().DataFile.DataFileOpen &&
+                w.Form().Shell().Receiver.Device.Model == picked.section(u' ', 0, 0);
        }},
       {"record editor", "TypCombo", 1, [&] { w.Trigger("MenuAdd"); },
        [&](const QString& picked) { return w.Ws().Records[1].TxType == picked; },

@@ -109,15 +109,15 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
       {"data file, Save all",
        [&] {
          w.files.answers = {QStringLiteral("MK1TRA-S"), dataFile};
-         w.Form().MenuNewClick();
-         w.Form().MenuSaveAsClick();
-         EXPECT_TRUE(w.Ws().FileSaved);
-         w.Ws().FileSaved = false;
+         w.Form().DataCommands().MenuNewClick();
+         w.Form().DataCommands().MenuSaveAsClick();
+         EXPECT_TRUE(w.Ws().DataFile.FileSaved);
+         w.Ws().DataFile.FileSaved = false;
          return RoomForMostOf(dataFile);
        },
        [&] {
-         w.Form().MenuSaveClick();
-         return w.Ws().FileSaved;
+         w.Form().DataCommands().MenuSaveClick();
+         return w.Ws().DataFile.FileSaved;
        },
        [&] { return w.Text(kvx::txt::kCannotOpen); }},
       {"backup", [&] { return RoomForMostOf(dataFile); },
@@ -131,8 +131,8 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
       {"monitoring file, Save all",
        [&] {
          w.messages.Answer(kvx::IdNo);
-         w.Form().MenuCloseClick();
-         EXPECT_FALSE(w.Ws().DataFileOpen);
+         w.Form().DataCommands().MenuCloseClick();
+         EXPECT_FALSE(w.Ws().DataFile.DataFileOpen);
          TMonitorData message;
          message.Number = 1;
          message.Text = QStringLiteral("Door open");
@@ -144,7 +144,7 @@ TEST(FullDisk, EverySaveThatDoesNotFitKeepsTheOldFileAndSaysSo) {
          return kRoom;
        },
        [&] {
-         w.Form().MenuSaveClick();
+         w.Form().DataCommands().MenuSaveClick();
          return w.Monitor().Saved;
        },
        [&] { return w.Text(kvx::txt::kCannotOpen); }},

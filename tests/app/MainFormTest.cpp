@@ -25,6 +25,7 @@
 #include "CommandNames.h"
 #include "ShellWorld.h"
 #include "app/CommandStates.h"
+#include "app/forms/LinkController.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/OnlineController.h"
 #include "app/forms/Program.h"
@@ -153,7 +154,7 @@ TEST(MainForm, TheStatusFollowsTheState) {
   EXPECT_FALSE(w.Panel(1).isEmpty());
   EXPECT_TRUE(f.findChild<QAction*>("MenuAdd")->isEnabled());
 
-  w.Ws().FileSaved = false;
+  w.Ws().DataFile.FileSaved = false;
   w.Ws().Changed();
   QCoreApplication::processEvents();
   EXPECT_EQ(pages->TabBar()->tabText(1), pages->PageCaption(1) + "*");
@@ -197,9 +198,9 @@ TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
   };
   // Memory page, nobody logged in: the status refresh disables the edit commands.
   expect("start", {});
-  f.DisableCommCommands(TLinkHold::All);
+  f.Link().DisableCommCommands(TLinkHold::All);
   expect("a link command runs", {.LinkCommand = TLinkHold::All});
-  f.EnableCommCommands();
+  f.Link().EnableCommCommands();
   f.Online().DisableCommCommands(TLinkHold::All);
   expect("online mode starts", {.OnlineStarting = true});
   f.Online().EnableCommCommands();
@@ -239,11 +240,11 @@ TEST(MainForm, ACaptionEndingInAStarSurvivesTheMarker) {
   QCoreApplication::processEvents();
   TPageControl* pages = w.Form().PageControl();
   EXPECT_EQ(pages->TabBar()->tabText(1), "Files*");
-  w.Ws().FileSaved = false;
+  w.Ws().DataFile.FileSaved = false;
   w.Ws().Changed();
   QCoreApplication::processEvents();
   EXPECT_EQ(pages->TabBar()->tabText(1), "Files**");
-  w.Ws().FileSaved = true;
+  w.Ws().DataFile.FileSaved = true;
   w.Ws().Changed();
   QCoreApplication::processEvents();
   EXPECT_EQ(pages->TabBar()->tabText(1), "Files*");
@@ -446,7 +447,7 @@ TEST(MainForm, Screenshot) {
                           QStringLiteral("x0%1").arg(0x1A2B0 + r, 5, 16, QChar(u'0')).toUpper(), "A",
                           "Monostable", "01", "0:01,000"});
   f.findChild<TGrid*>("UserGrid")->SetRows(rows);
-  w.Ws().FileSaved = false;
+  w.Ws().DataFile.FileSaved = false;
   w.Ws().Changed();
   f.resize(710, 550);
   QCoreApplication::processEvents();

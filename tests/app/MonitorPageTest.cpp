@@ -42,10 +42,10 @@ class MonitorWorld : public kvx::test::ProgramFolder {
     TMonitorPageController::TMainCommands& commands = Page().Commands;
     commands.Login = [this] {
       ++logins;
-      if (loginSucceeds) Ws().LoggedIn = true;
+      if (loginSucceeds) Ws().Link.LoggedIn = true;
     };
-    commands.Online = [this] { Ws().Online = !Ws().Online; };
-    commands.StopOnline = [this] { Ws().Online = false; };
+    commands.Online = [this] { Ws().Link.Online = !Ws().Link.Online; };
+    commands.StopOnline = [this] { Ws().Link.Online = false; };
     program->MainForm.show();
     QCoreApplication::processEvents();
   }
@@ -227,11 +227,11 @@ TEST(MonitorPage, PickFromHistoryAddsTheSelectedRowsOnceEach) {
   w.Form().ShowPage(kvx::kMonitorPage);
   w.SetMessages({Msg("Door", {})});
   // The pick items offer what there is to pick from: here a data file, no login.
-  w.Ws().DataFileOpen = true;
+  w.Ws().DataFile.DataFileOpen = true;
   Child<QPushButton>(w.Form(), "AddActiveButton")->click();
   EXPECT_FALSE(Child<QAction>(w.Form(), "AddPopupMemory")->isEnabled());
   EXPECT_TRUE(Child<QAction>(w.Form(), "AddPopupUser")->isEnabled());
-  w.Ws().DataFileOpen = false;
+  w.Ws().DataFile.DataFileOpen = false;
   Child<QMenu>(w.Form(), "AddPopupMenu")->hide();
   // Showing the History page reads the history, newest first.
   kvx::WriteTextFile(w.Path("History.dat"),
@@ -341,8 +341,8 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   ASSERT_NE(shortcut, nullptr);
   EXPECT_EQ(shortcut->key(), QKeySequence("Ctrl+F12"));
   emit shortcut->activated();
-  EXPECT_TRUE(w.Ws().LoggedIn);
-  EXPECT_TRUE(w.Ws().Online);
+  EXPECT_TRUE(w.Ws().Link.LoggedIn);
+  EXPECT_TRUE(w.Ws().Link.Online);
   EXPECT_FALSE(Child<QWidget>(w.Form(), "MessagesPanel")->isHidden());
   EXPECT_TRUE(w.Form().PageControl()->isHidden());
   EXPECT_TRUE(Child<QWidget>(w.Form(), "PanelOnline")->isHidden());
@@ -406,8 +406,8 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   EXPECT_FALSE(w.Form().PageControl()->isHidden());
   EXPECT_TRUE(Child<QMenu>(w.Form(), "MFile")->menuAction()->isEnabled());
   EXPECT_FALSE(Child<QTimer>(w.Form(), "BlinkTimer")->isActive());
-  EXPECT_FALSE(w.Ws().Online);  // started by the mode, stopped with it
-  EXPECT_TRUE(w.Ws().LoggedIn);
+  EXPECT_FALSE(w.Ws().Link.Online);  // started by the mode, stopped with it
+  EXPECT_TRUE(w.Ws().Link.LoggedIn);
   // The command is there again.
   emit shortcut->activated();
   EXPECT_TRUE(w.Page().Mode().Running());
@@ -484,7 +484,7 @@ TEST(MonitoringMode, ACancelledLoginLeavesTheWindowAsItWas) {
   w.Trigger("MenuMonitor");
   EXPECT_FALSE(w.Page().Mode().Running());
   EXPECT_TRUE(Child<QWidget>(w.Form(), "MessagesPanel")->isHidden());
-  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_FALSE(w.Ws().Link.Online);
 }
 
 TEST(MonitoringMode, TheStartUpSettingEntersTheModeAndStatusSeesTheSetUp) {
@@ -493,7 +493,7 @@ TEST(MonitoringMode, TheStartUpSettingEntersTheModeAndStatusSeesTheSetUp) {
   w.Start();
   QCoreApplication::processEvents();
   w.Form().activateWindow();
-  w.Form().FormActivate();
+  w.Form().Shell().FormActivate();
   EXPECT_TRUE(w.Page().Mode().Running());
   EXPECT_TRUE(w.Form().StatusInput().MessagesPanelVisible);
   w.Monitor().HasContent = true;

@@ -81,7 +81,7 @@ class OnlineWindow : public kvx::test::ProgramFolder {
     ASSERT_TRUE(rx.Init()) << messages.Texts().join('|').toStdString();
     rx.CommitLogin();
     link.Zavri();
-    Ws().LoggedIn = true;
+    Ws().Link.LoggedIn = true;
     Ws().Records = Records(8, {{2, "01", "12345", "01", "00", 11, "Gate"},
                                {4, "01", "54321", "01", "00", 12, "Door"},
                                {6, "01", "12345", "01", "00", 13, "Barrier"}});
@@ -151,7 +151,7 @@ TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
   QAction* online = w.Action("MenuOnline");
   EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStart]);
   online->trigger();
-  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  ASSERT_TRUE(w.Ws().Link.Online) << w.messages.Texts().join('|').toStdString();
   EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStop]);
 
   ASSERT_TRUE(w.Receive(3, "0112345", true, 5, 1));
@@ -200,7 +200,7 @@ TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
   w.Screenshot(w.Form(), "HistoryPage.png");
 
   online->trigger();
-  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_FALSE(w.Ws().Link.Online);
   EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStart]);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);
   EXPECT_EQ(w.messages.Texts(), QStringList());
@@ -211,7 +211,7 @@ TEST(OnlineWindow, NothingReceivedDashesTheTransmitterAndButtonOnly) {
   w.Start();
   w.LogIn();
   w.Action("MenuOnline")->trigger();
-  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  ASSERT_TRUE(w.Ws().Link.Online) << w.messages.Texts().join('|').toStdString();
   ASSERT_TRUE(w.Receive(3, "0112345", true, 5, 1));
   ASSERT_TRUE(w.sim.Receive(0, "0000000", false, -1));
   ASSERT_TRUE(PumpUntil([&] { return w.Edit("EditLastTx") == "-" && w.Handled() >= 2; }, 10000));
@@ -232,10 +232,10 @@ TEST(OnlineWindow, ASerialLineThatHangsUpEndsOnlineModeAndGivesTheCommandsBack) 
   for (const char* name : commands) enabled << w.Action(name)->isEnabled();
   QAction* online = w.Action("MenuOnline");
   online->trigger();
-  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  ASSERT_TRUE(w.Ws().Link.Online) << w.messages.Texts().join('|').toStdString();
   // The pseudo-terminal goes away as a USB adapter pulled out would.
   w.sim.Stop();
-  ASSERT_TRUE(PumpUntil([&] { return !w.Ws().Online; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return !w.Ws().Link.Online; }, 10000));
   EXPECT_EQ(w.messages.Texts(), QStringList{w.T()[txt::kOnlineSeventhReadFailed]});
   EXPECT_EQ(online->text(), w.T()[txt::kMenuOnlineStart]);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);
@@ -275,7 +275,7 @@ TEST(OnlineWindow, OnlineAndMonitorWaitWhileOnlineModeStartsOnlineStopsARetryWai
   probe.start();
   w.Action("MenuOnline")->trigger();
   probe.stop();
-  ASSERT_TRUE(w.Ws().Online) << w.messages.Texts().join('|').toStdString();
+  ASSERT_TRUE(w.Ws().Link.Online) << w.messages.Texts().join('|').toStdString();
   EXPECT_GT(samples, 0);
   EXPECT_EQ(enabledDuringStart, QStringList());
   for (const QString& c : commands) EXPECT_TRUE(w.Enabled(c)) << c.toStdString();
@@ -295,7 +295,7 @@ TEST(OnlineWindow, OnlineAndMonitorWaitWhileOnlineModeStartsOnlineStopsARetryWai
   EXPECT_TRUE(retry->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   QTest::mouseClick(w.Form().findChild<QToolButton*>(QStringLiteral("ToolButtonOnline")), Qt::LeftButton);
-  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_FALSE(w.Ws().Link.Online);
   EXPECT_FALSE(retry->isVisible());
   EXPECT_EQ(w.Form().Online().Mode().State(), TOnlineMode::TState::Offline);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);
@@ -317,23 +317,23 @@ TEST(OnlineWindow, OnlineAndMonitoringModeRunTheirCommandsWhateverTheItemsShow) 
   // The Online command logs in first.
   holdAll();
   w.Form().MenuOnlineClick();
-  EXPECT_TRUE(w.Ws().LoggedIn) << w.messages.Texts().join('|').toStdString();
-  EXPECT_TRUE(w.Ws().Online);
+  EXPECT_TRUE(w.Ws().Link.LoggedIn) << w.messages.Texts().join('|').toStdString();
+  EXPECT_TRUE(w.Ws().Link.Online);
   w.Form().MenuOnlineClick();
-  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_FALSE(w.Ws().Link.Online);
   w.Form().Logout();
-  ASSERT_FALSE(w.Ws().LoggedIn);
+  ASSERT_FALSE(w.Ws().Link.LoggedIn);
 
   // Monitoring mode logs in and starts online mode; its Exit stops it.
   holdAll();
   w.Form().MenuMonitorClick();
-  EXPECT_TRUE(w.Ws().LoggedIn);
-  EXPECT_TRUE(w.Ws().Online);
+  EXPECT_TRUE(w.Ws().Link.LoggedIn);
+  EXPECT_TRUE(w.Ws().Link.Online);
   EXPECT_TRUE(w.Form().MonitorPage().Mode().Running());
   holdAll();
   w.Click("MonitorEndButton");
   EXPECT_FALSE(w.Form().MonitorPage().Mode().Running());
-  EXPECT_FALSE(w.Ws().Online);
+  EXPECT_FALSE(w.Ws().Link.Online);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);
   EXPECT_EQ(w.messages.Texts(), QStringList());
 }
@@ -374,7 +374,7 @@ TEST(OnlineWindow, BatteryPageSortsAndClears) {
   EXPECT_EQ(w.FileLines("LowBatt.dat"), QStringList());
 
   // A double click on the empty row searches nothing.
-  w.Ws().LoggedIn = true;
+  w.Ws().Link.LoggedIn = true;
   w.Form().Online().BatteryGridDblClick();
   EXPECT_EQ(w.Form().PageControl()->ActivePageIndex(), kvx::kBatteryPage);
   EXPECT_EQ(w.messages.Texts(), QStringList());

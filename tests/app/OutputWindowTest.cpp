@@ -78,7 +78,7 @@ class OutputWindow : public kvx::test::ProgramFolder {
       specs.push_back({p, "x0", QStringLiteral("%1").arg(p, 5, 16, QChar(u'0')).toUpper(), "01", "00",
                        100 + p, QStringLiteral("door%1").arg(p)});
     Ws().Records = Records(count, specs);
-    Ws().DataFileOpen = true;
+    Ws().DataFile.DataFileOpen = true;
     Form().ShowPage(kvx::kUserPage);
     Form().RefreshViews();
     QCoreApplication::processEvents();
@@ -172,9 +172,9 @@ TEST(OutputPrint, ProposesAPdfFileInTheCurrentFolder) {
   OutputWindow w;
   w.FileView(3);
   w.Trigger("MenuPrint");
-  w.Ws().DataFilePath = w.Path("door.kvt");
+  w.Ws().DataFile.DataFilePath = w.Path("door.kvt");
   w.Trigger("MenuPrint");
-  w.Ws().DataFileOpen = false;
+  w.Ws().DataFile.DataFileOpen = false;
   w.Trigger("MenuPrint");
   EXPECT_EQ(w.Printer->Proposed,
             (QStringList{here.absoluteFilePath("Korvenix.pdf"), here.absoluteFilePath("door.pdf"),
@@ -244,8 +244,8 @@ TEST(OutputExport, FileAndMemoryViewsFromTheMenu) {
   EXPECT_EQ(exported, ReadBytes(w.Path("direct.xls")));
   EXPECT_TRUE(exported.contains("K1.08000000000000E+002")) << "user number 108 as a number";
 
-  w.Ws().LoggedIn = true;
-  w.Ws().MemoryDownloaded = true;
+  w.Ws().Link.LoggedIn = true;
+  w.Ws().Memory.MemoryDownloaded = true;
   w.Form().RefreshViews();
   w.Form().ShowPage(kvx::kMemoryPage);
   w.Chooser->Path = w.Path("memory.xls");

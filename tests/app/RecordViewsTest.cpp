@@ -82,15 +82,15 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
     kvx::IniFile ini(w.SettingsPath());
     ini.WriteInteger(FileViewSection(TViewLayout::Single), "Col2", 111);
   }
-  w.ws.LoggedIn = true;
-  w.ws.DataFileOpen = true;
+  w.ws.Link.LoggedIn = true;
+  w.ws.DataFile.DataFileOpen = true;
   ASSERT_TRUE(w.views.RefreshViews());
   EXPECT_EQ(w.window.calls, QStringList({"Begin", "Working " + w.T()[txt::kInfoBuildingViews], "ShowFile",
                                          "WorkingDone", "ShowMemory", "Lists", "End"}));
-  EXPECT_EQ(w.ws.MemGridLayout, TViewLayout::Single);
-  EXPECT_EQ(w.ws.UserGridLayout, TViewLayout::Single);
-  EXPECT_FALSE(w.ws.MemoryViewEmpty);
-  EXPECT_FALSE(w.ws.FileViewEmpty);
+  EXPECT_EQ(w.ws.Views.MemGridLayout, TViewLayout::Single);
+  EXPECT_EQ(w.ws.Views.UserGridLayout, TViewLayout::Single);
+  EXPECT_FALSE(w.ws.Views.MemoryViewEmpty);
+  EXPECT_FALSE(w.ws.Views.FileViewEmpty);
   // The stored widths go on the grid that was hidden.
   EXPECT_EQ(w.window.Of(TRecordView::File).widths[1], 111);
 
@@ -106,23 +106,23 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
   w.window.Of(TRecordView::Memory).widths[0] = 77;
   w.window.Of(TRecordView::File).widths[2] = 88;
   w.window.calls.clear();
-  w.ws.LoggedIn = false;
-  w.ws.DataFileOpen = false;
+  w.ws.Link.LoggedIn = false;
+  w.ws.DataFile.DataFileOpen = false;
   ASSERT_TRUE(w.views.RefreshViews());
   EXPECT_EQ(w.window.calls, QStringList({"Begin", "HideFile", "HideMemory", "Lists", "End"}));
-  EXPECT_TRUE(w.ws.MemoryViewEmpty);
-  EXPECT_TRUE(w.ws.FileViewEmpty);
+  EXPECT_TRUE(w.ws.Views.MemoryViewEmpty);
+  EXPECT_TRUE(w.ws.Views.FileViewEmpty);
   EXPECT_EQ(w.Setting(MemoryViewSection(TViewLayout::Single), "Col1"), "77");
   EXPECT_EQ(w.Setting(FileViewSection(TViewLayout::Single), "Col3"), "88");
 
   // A Multi model on a shown Memory view: the Single widths are stored first, the Multi ones loaded.
-  w.ws.LoggedIn = true;
+  w.ws.Link.LoggedIn = true;
   ASSERT_TRUE(w.views.RefreshViews());
   w.window.Of(TRecordView::Memory).widths[1] = 55;
   w.shell.Receiver.Device = Device(QStringLiteral("MK4RELE"), 8, 4);
   ASSERT_TRUE(w.views.RefreshViews());
   EXPECT_EQ(w.Setting(MemoryViewSection(TViewLayout::Single), "Col2"), "55");
-  EXPECT_EQ(w.ws.MemGridLayout, TViewLayout::Multi);
+  EXPECT_EQ(w.ws.Views.MemGridLayout, TViewLayout::Multi);
   EXPECT_EQ(w.window.Of(TRecordView::Memory).rows.Header.size(), 12);
   // None stored for Multi: the grid fits the column.
   EXPECT_EQ(w.window.Of(TRecordView::Memory).widths[1], kvx::kFitColumnWidth);
@@ -130,7 +130,7 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
 
 TEST(RecordViews, AFunctionTableThatDoesNotLoadLeavesTheViewsAlone) {
   RecordViewsWorld w;
-  w.ws.LoggedIn = true;
+  w.ws.Link.LoggedIn = true;
   w.ws.RxFunctions.FileName = QStringLiteral("missing.def");
   EXPECT_FALSE(w.views.RefreshViews());
   EXPECT_TRUE(w.window.calls.isEmpty());
@@ -139,7 +139,7 @@ TEST(RecordViews, AFunctionTableThatDoesNotLoadLeavesTheViewsAlone) {
 
 TEST(RecordViews, TheEditedRecordStaysSelectedAndADeleteSelectsTheRowAbove) {
   RecordViewsWorld w;
-  w.ws.DataFileOpen = true;
+  w.ws.DataFile.DataFileOpen = true;
   w.ws.Settings.SortColSingle = 1;  // User1 in the default map
   ASSERT_TRUE(w.views.RefreshViews());
   EXPECT_EQ(w.FilePositions(), std::vector<int>({3, 6, 4, 1}));
@@ -171,13 +171,13 @@ TEST(RecordViews, TheEditedRecordStaysSelectedAndADeleteSelectsTheRowAbove) {
   // The last record gone: one blank row, nothing reselected.
   for (int p : {1, 3, 4}) w.ws.Records[p].Empty = true;
   ASSERT_TRUE(w.views.RefreshViews());
-  EXPECT_TRUE(w.ws.FileViewEmpty);
+  EXPECT_TRUE(w.ws.Views.FileViewEmpty);
   EXPECT_EQ(w.FilePositions(), std::vector<int>({0}));
 }
 
 TEST(RecordViews, HeaderClicksSortAndAMovedColumnIsStoredAndKeepsTheSort) {
   RecordViewsWorld w;
-  w.ws.DataFileOpen = true;
+  w.ws.DataFile.DataFileOpen = true;
   ASSERT_TRUE(w.views.RefreshViews());
   const int serial = w.views.ColumnMap().LastPosition(kind::kSerial);
   w.views.HeaderClick(serial);

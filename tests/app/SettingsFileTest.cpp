@@ -90,7 +90,7 @@ TEST(SettingsFile, EveryFieldSurvivesARoundTrip) {
   s.ActivePanelHeight = 140;
   s.DeactivePanelHeight = 150;
   s.Window = QRect(10, 20, 800, 600);
-  w.ws.DataFilePath = "/x/a.kvt";
+  w.ws.DataFile.DataFilePath = "/x/a.kvt";
   w.shell.Connection.ConnectionType = 1;
   w.shell.Connection.IPAddress = "127.0.0.1";
   w.shell.Connection.IPPort = "2000";
@@ -110,7 +110,7 @@ TEST(SettingsFile, EveryFieldSurvivesARoundTrip) {
   expected.LastFile = "/x/a.kvt";
   expected.UserColumnsSingle.assign(map.Entries().begin(), map.Entries().end());
   EXPECT_EQ(back.ws.Settings, expected);
-  EXPECT_EQ(back.ws.LastFilePath, "/x/a.kvt");
+  EXPECT_EQ(back.ws.DataFile.LastFilePath, "/x/a.kvt");
   EXPECT_EQ(back.shell.Connection.ConnectionType, 1);
   EXPECT_EQ(back.shell.Connection.IPAddress, "127.0.0.1");
   EXPECT_EQ(back.shell.Connection.IPPort, "2000");
@@ -224,7 +224,7 @@ TEST(SettingsFile, AHandEditedFileStartsNormallyAndIsUpdatedInPlace) {
                    "PageControl=9", "HistoryLength=0", "[Grid_Config]", "User_Single=7,8,x,", "[Window]",
                    "State=7"});
   w.Start();
-  EXPECT_TRUE(w.ws.StartupDone);
+  EXPECT_TRUE(w.ws.Startup.StartupDone);
   EXPECT_TRUE(w.messages.Texts().isEmpty());
   EXPECT_TRUE(w.shell.Connection.DumpRead);
   EXPECT_EQ(w.ws.Settings.SortColSingle, 59);
@@ -253,7 +253,7 @@ TEST(SettingsFile, RecordViewWidthsAreSavedOnlyForAGridBuiltAndUnderItsLayout) {
   EXPECT_EQ(w.Setting("UserGrid_Single", "Col1"), "<none>");
 
   // Built Multi, then the function table changed: the widths stay Multi's.
-  w.ws.MemGridLayout = TViewLayout::Multi;
+  w.ws.Views.MemGridLayout = TViewLayout::Multi;
   std::vector<int> wide(30);
   for (int i = 0; i < 30; ++i) wide[i] = 100 + i;
   file.SaveMemoryViewWidths(wide);
@@ -262,7 +262,7 @@ TEST(SettingsFile, RecordViewWidthsAreSavedOnlyForAGridBuiltAndUnderItsLayout) {
   EXPECT_EQ(file.LoadMemoryViewWidths(TViewLayout::Multi), wide);
 
   // Thirteen File view columns of the Single layout all come back.
-  w.ws.UserGridLayout = TViewLayout::Single;
+  w.ws.Views.UserGridLayout = TViewLayout::Single;
   const std::vector<int> thirteen{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
   file.SaveFileViewWidths(thirteen);
   const std::vector<int> back = file.LoadFileViewWidths(TViewLayout::Single);
@@ -281,7 +281,7 @@ TEST(SettingsFile, AColumnWithoutAWidthKeepsNoKey) {
   const std::vector<int> widths = file.LoadMemoryViewWidths(TViewLayout::Single);
   EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 3),
             (std::vector<int>{kvx::kFitColumnWidth, kvx::kFitColumnWidth, kvx::kFitColumnWidth}));
-  w.ws.MemGridLayout = TViewLayout::Single;
+  w.ws.Views.MemGridLayout = TViewLayout::Single;
   file.SaveMemoryViewWidths({kvx::kFitColumnWidth, kvx::kFitColumnWidth, 70});
   EXPECT_EQ(w.Setting("MemGrid_Single", "Col1"), "<none>");
   EXPECT_EQ(w.Setting("MemGrid_Single", "Col2"), "<none>");
@@ -307,7 +307,7 @@ TEST(SettingsFile, ATextTheFileCannotHoldKeepsItsOldValueAndIsReportedOnce) {
   ShellWorld w;
   w.WriteSettings({"[Setup]", "LastFile=/old.kvt"});
   w.Start();
-  w.ws.DataFilePath = QStringLiteral("/data/\u65e5.kvt");
+  w.ws.DataFile.DataFilePath = QStringLiteral("/data/\u65e5.kvt");
   w.shell.SettingsFile.SaveSettings();
   w.shell.SettingsFile.SaveSettings();
   EXPECT_EQ(w.Setting("Setup", "LastFile"), "/old.kvt");

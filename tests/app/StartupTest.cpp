@@ -182,16 +182,16 @@ TEST(Startup, CasesFromStartToExit) {
       }
       EXPECT_EQ(w.messages.Messages()[i].caption, "Varnel");
     }
-    EXPECT_EQ(w.ws.StartupDone, c.runs);
+    EXPECT_EQ(w.ws.Startup.StartupDone, c.runs);
     EXPECT_EQ(w.window.calls.contains("CloseMainWindow"), !c.runs);
     EXPECT_EQ(w.window.calls.contains("ShowWelcome"), c.welcome);
     const QString expectedPath = *c.dataFilePath ? w.Path(c.dataFilePath) : QString();
-    EXPECT_EQ(w.ws.DataFilePath, expectedPath);
-    EXPECT_EQ(w.ws.DataFileOpen, c.open);
+    EXPECT_EQ(w.ws.DataFile.DataFilePath, expectedPath);
+    EXPECT_EQ(w.ws.DataFile.DataFileOpen, c.open);
     if (c.open) {
       // As File > Open leaves it: saved, and not what a receiver holds.
-      EXPECT_TRUE(w.ws.FileSaved);
-      EXPECT_TRUE(w.ws.MemoryChanged);
+      EXPECT_TRUE(w.ws.DataFile.FileSaved);
+      EXPECT_TRUE(w.ws.Memory.MemoryChanged);
       EXPECT_TRUE(w.window.calls.contains("RefreshUserInfo"));
       EXPECT_TRUE(w.window.calls.contains("ShowPage 1"));
     }
@@ -244,7 +244,7 @@ TEST(Startup, ABackupFolderThatCannotBeMadeIsReportedAndStartUpGoesOn) {
   EXPECT_EQ(w.ws.RxFunctions.AppDir, w.dir.path());
   w.messages.Clear();
   w.shell.FormShow();
-  EXPECT_TRUE(w.ws.StartupDone);
+  EXPECT_TRUE(w.ws.Startup.StartupDone);
   EXPECT_TRUE(w.messages.Texts().isEmpty());
 }
 
@@ -255,8 +255,8 @@ TEST(Startup, TheBackupFolderIsMadeAndTheOrderOfStartUpHolds) {
   EXPECT_EQ(w.window.calls,
             (QStringList{"ApplyLanguage", "ApplySettings", "EnableCommCommands", "ShowWelcome"}));
   w.window.calls.clear();
-  w.ws.LoggedIn = true;
-  w.ws.MemGridLayout = TViewLayout::Single;
+  w.ws.Link.LoggedIn = true;
+  w.ws.Views.MemGridLayout = TViewLayout::Single;
   w.Stop();
   EXPECT_EQ(w.window.calls, (QStringList{"CollectSettings", "Logout"}));
   EXPECT_EQ(w.Setting("MemGrid_Single", "Col7"), "17");

@@ -194,7 +194,7 @@ TEST(Status, WorkspaceChangesReachTheRefresh) {
   w.Start();
   QCoreApplication::processEvents();
   const int before = w.window.refreshes;
-  w.ws.LoggedIn = true;
+  w.ws.Link.LoggedIn = true;
   w.ws.Changed();
   w.ws.Changed();
   QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QAction>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -173,7 +174,7 @@ bool SettingsDialogChooses(FileNameWorld& w, const QString& path, bool data) {
     taken = form.findChild<QLineEdit*>(data ? "DataEdit" : "MonitorEdit")->text() == path;
     form.reject();
   });
-  w.Form().MenuAppSetupClick();
+  w.Form().findChild<QAction*>("MenuAppSetup")->trigger();
   return taken;
 }
 
@@ -184,8 +185,8 @@ bool SettingsDialogChooses(FileNameWorld& w, const QString& path, bool data) {
 TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKeep) {
   FileNameWorld w;
   w.files.answers = {QStringLiteral("MK1TRA-S")};
-  w.Form().MenuNewClick();
-  ASSERT_TRUE(w.Ws().DataFileOpen);
+  w.Form().DataCommands().MenuNewClick();
+  ASSERT_TRUE(w.Ws().DataFile.DataFileOpen);
   const QString model = w.WriteDataFile(QStringLiteral("model.kvt"));
   const QString setUp = w.Path(QStringLiteral("setup.mon"));
   ASSERT_TRUE(kvx::WriteTextFile(setUp, {QStringLiteral("Varnel monitor setup file")}));
@@ -198,23 +199,23 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
       {"Save as",
        [&](const QString& path) {
          w.files.answers = {path};
-         w.Form().MenuSaveAsClick();
-         return w.Ws().DataFilePath == path && QFile::exists(path);
+         w.Form().DataCommands().MenuSaveAsClick();
+         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
        }},
       {"Save all of an unnamed file",
        [&](const QString& path) {
-         w.Ws().DataFilePath.clear();
+         w.Ws().DataFile.DataFilePath.clear();
          w.files.answers = {path};
-         w.Form().MenuSaveClick();
-         return w.Ws().DataFilePath == path && QFile::exists(path);
+         w.Form().DataCommands().MenuSaveClick();
+         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
        }},
       {"Open",
        [&](const QString& path) {
          QFile::copy(model, path);
-         w.Ws().FileSaved = true;
+         w.Ws().DataFile.FileSaved = true;
          w.files.answers = {path};
-         w.Form().MenuOpenClick();
-         return w.Ws().DataFilePath == path;
+         w.Form().DataCommands().MenuOpenClick();
+         return w.Ws().DataFile.DataFilePath == path;
        }},
       {"Export",
        [&](const QString& path) {
@@ -226,13 +227,13 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
          QFile::copy(setUp, path);
          w.Monitor().Saved = true;
          w.Form().MonitorPage().Dialogs().OpenChooser = [&](const QString&) { return path; };
-         w.Form().MenuOpenMonitoringClick();
+         w.Form().MonitorPage().MenuOpenMonitoringClick();
          return w.Monitor().FileName == path;
        }},
       {"Save monitoring as",
        [&](const QString& path) {
          w.Form().MonitorPage().Dialogs().SaveChooser = [&](const QString&) { return path; };
-         w.Form().MenuSaveMonitoringAsClick();
+         w.Form().MonitorPage().MenuSaveMonitoringAsClick();
          return w.Monitor().FileName == path && w.Monitor().Saved && QFile::exists(path);
        }},
       {"Save all of an unnamed monitoring set-up",
@@ -241,7 +242,7 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
          w.Monitor().HasContent = true;
          w.Monitor().Saved = false;
          w.Form().MonitorPage().Dialogs().SaveChooser = [&](const QString&) { return path; };
-         w.Form().MenuSaveClick();
+         w.Form().DataCommands().MenuSaveClick();
          return w.Monitor().FileName == path && w.Monitor().Saved && QFile::exists(path);
        }},
       {"settings dialog, data file at start",
@@ -254,7 +255,7 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
          TProgram started(w.dir.path(), {path});
          started.MainForm.show();
          QCoreApplication::processEvents();
-         return started.Workspace.DataFileOpen && started.Workspace.DataFilePath == path;
+         return started.Workspace.DataFile.DataFileOpen && started.Workspace.DataFile.DataFilePath == path;
        }},
   };
   const struct {
@@ -281,7 +282,7 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
       } else {
         EXPECT_EQ(w.messages.Texts(),
                   QStringList{w.Ws().LanguageTable[kvx::txt::kEditCharNotStorable] + " - " + path});
-        EXPECT_NE(w.Ws().DataFilePath, path);
+        EXPECT_NE(w.Ws().DataFile.DataFilePath, path);
       }
     }
   }

@@ -109,7 +109,7 @@ TEST(ViewsWindow, MemoryViewOfASingleAndAMultiReceiver) {
   TGrid& mem = w.Grid("MemGrid");
   EXPECT_TRUE(mem.isHidden());
   w.SingleRecords();
-  w.Ws().LoggedIn = true;
+  w.Ws().Link.LoggedIn = true;
   w.Refresh();
   ASSERT_FALSE(mem.isHidden());
   EXPECT_EQ(mem.ColCount(), 7);
@@ -121,7 +121,7 @@ TEST(ViewsWindow, MemoryViewOfASingleAndAMultiReceiver) {
   EXPECT_NE(mem.Cell(5, 2), "-");
   EXPECT_GT(RedPixels(mem, 3), 0);
   EXPECT_EQ(RedPixels(mem, 2), 0);
-  EXPECT_EQ(w.Ws().MemGridLayout, TViewLayout::Single);
+  EXPECT_EQ(w.Ws().Views.MemGridLayout, TViewLayout::Single);
   mem.SetColWidth(1, 90);
   w.Screenshot(w.Form(), "MemoryViewSingle.png");
 
@@ -136,11 +136,11 @@ TEST(ViewsWindow, MemoryViewOfASingleAndAMultiReceiver) {
 
   // Logged out: hidden, nothing empty shown; in again: the widths come back.
   mem.SetColWidth(0, 44);
-  w.Ws().LoggedIn = false;
+  w.Ws().Link.LoggedIn = false;
   w.Refresh();
   EXPECT_TRUE(mem.isHidden());
-  EXPECT_TRUE(w.Ws().MemoryViewEmpty);
-  w.Ws().LoggedIn = true;
+  EXPECT_TRUE(w.Ws().Views.MemoryViewEmpty);
+  w.Ws().Link.LoggedIn = true;
   mem.SetColWidth(0, 10);
   w.Refresh();
   EXPECT_EQ(mem.ColWidth(0), 44);
@@ -197,8 +197,8 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
   ASSERT_TRUE(DecodeMemory(rx.Device, rx.Image, ws.Records));
   // As the login does.
   ASSERT_TRUE(ws.RxFunctions.Load(QStringLiteral("MK1TRA-S")));
-  ws.LoggedIn = true;
-  ws.MemoryDownloaded = true;
+  ws.Link.LoggedIn = true;
+  ws.Memory.MemoryDownloaded = true;
   w.Refresh();
 
   TGrid& mem = w.Grid("MemGrid");
@@ -215,7 +215,7 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
 TEST(ViewsWindow, FileViewSortsOnAHeaderClickButNotOnAResize) {
   ViewsWindow w;
   w.SingleRecords();
-  w.Ws().DataFileOpen = true;
+  w.Ws().DataFile.DataFileOpen = true;
   w.Form().ShowPage(kvx::kUserPage);
   w.Refresh();
   TGrid& user = w.Grid("UserGrid");
@@ -256,7 +256,7 @@ TEST(ViewsWindow, AColumnMovedByDragComesBackAfterARestart) {
   ViewsWindow w;
   const auto open = [&w] {
     w.SingleRecords();
-    w.Ws().DataFileOpen = true;
+    w.Ws().DataFile.DataFileOpen = true;
     w.Form().ShowPage(kvx::kUserPage);
     w.Refresh();
   };
@@ -289,8 +289,8 @@ TEST(ViewsWindow, AColumnMovedByDragComesBackAfterARestart) {
 TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
   ViewsWindow w;
   w.SingleRecords();
-  w.Ws().DataFileOpen = true;
-  w.Ws().LoggedIn = true;
+  w.Ws().DataFile.DataFileOpen = true;
+  w.Ws().Link.LoggedIn = true;
   w.Form().ShowPage(kvx::kUserPage);
   w.Refresh();
   TGrid& user = w.Grid("UserGrid");
@@ -345,7 +345,7 @@ TEST(ViewsWindow, FindSelectsTheHitsOfTheActivePageInTurn) {
     dialog.findChild<QPushButton*>("OKButton")->click();
   });
   w.Form().findChild<QAction*>("MenuFind")->trigger();
-  EXPECT_FALSE(w.Form().FindNext());
+  EXPECT_FALSE(w.Form().RecordViews().Find.FindNext());
   EXPECT_EQ(w.messages.Texts().size(), 1);
 }
 

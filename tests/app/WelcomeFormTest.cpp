@@ -66,7 +66,7 @@ TEST_F(WelcomeFormTest, WithoutALastFile) {
 }
 
 TEST_F(WelcomeFormTest, WithALastFile) {
-  ws.LastFilePath = QStringLiteral("/srv/sites/north gate.kvt");
+  ws.DataFile.LastFilePath = QStringLiteral("/srv/sites/north gate.kvt");
   form.show();
   EXPECT_EQ(Child<QLabel>(form, "LabelRecent")->text(), QStringLiteral("north gate.kvt"));
   EXPECT_TRUE(Button("BtnOpen2")->isEnabled());
@@ -80,19 +80,20 @@ TEST_F(WelcomeFormTest, ButtonsCloseOnSuccessOnly) {
   struct Case {
     const char* button;
     const char* call;
-    bool TWorkspace::*flag;
+    bool& (*flag)(TWorkspace&);
   };
-  for (const Case& c :
-       {Case{"BtnNew", "New", &TWorkspace::DataFileOpen}, Case{"BtnOpen", "Open", &TWorkspace::DataFileOpen},
-        Case{"BtnLogin", "Login", &TWorkspace::LoggedIn}}) {
-    ws.DataFileOpen = ws.LoggedIn = false;
+  const auto fileOpen = [](TWorkspace& w) -> bool& { return w.DataFile.DataFileOpen; };
+  const auto loggedIn = [](TWorkspace& w) -> bool& { return w.Link.LoggedIn; };
+  for (const Case& c : {Case{"BtnNew", "New", fileOpen}, Case{"BtnOpen", "Open", fileOpen},
+                        Case{"BtnLogin", "Login", loggedIn}}) {
+    ws.DataFile.DataFileOpen = ws.Link.LoggedIn = false;
     form.show();
     commands.Calls.clear();
     commands.Effect = [] {};
     Button(c.button)->click();
     EXPECT_EQ(commands.Calls, QStringList{c.call});
     EXPECT_TRUE(form.isVisible()) << c.button << " cancelled";
-    commands.Effect = [&] { ws.*c.flag = true; };
+    commands.Effect = [&] { c.flag(ws) = true; };
     Button(c.button)->click();
     EXPECT_FALSE(form.isVisible()) << c.button << " done";
   }
@@ -110,7 +111,7 @@ TEST_F(WelcomeFormTest, SetupKeepsThePanelAndShowsTheNewConnection) {
 
 // The last file opens the way Open does; the panel sets no path itself.
 TEST_F(WelcomeFormTest, OpenLastGoesThroughOpen) {
-  ws.LastFilePath = QStringLiteral("/srv/a.kvt");
+  ws.DataFile.LastFilePath = QStringLiteral("/srv/a.kvt");
   form.show();
   bool visibleDuringOpen = true;
   commands.Effect = [&] { visibleDuringOpen = form.isVisible(); };
@@ -118,7 +119,7 @@ TEST_F(WelcomeFormTest, OpenLastGoesThroughOpen) {
   EXPECT_EQ(commands.Calls, QStringList{"OpenDataFile /srv/a.kvt"});
   EXPECT_FALSE(visibleDuringOpen);
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(ws.DataFilePath, QString());
+  EXPECT_EQ(ws.DataFile.DataFilePath, QString());
 }
 
 TEST_F(WelcomeFormTest, TickBoxTakesEffectHoweverThePanelCloses) {

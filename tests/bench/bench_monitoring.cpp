@@ -149,7 +149,7 @@ void BM_MonitoringBlinkTcp(benchmark::State& state) {
   state.counters["transfer_thread_ms"] = threads[QStringLiteral("TKom")];
   state.counters["other_threads_ms"] = others;
   state.counters["active_messages"] = monitor.ActiveCount;
-  state.counters["still_online"] = program->Workspace.Online;
+  state.counters["still_online"] = program->Workspace.Link.Online;
   monitor.DeactivateAll();
   program.reset();
   sim.Stop();

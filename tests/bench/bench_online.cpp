@@ -89,7 +89,7 @@ void OnlineIdle(benchmark::State& state, bool tcp) {
     return;
   }
   rx.CommitLogin();
-  ws.LoggedIn = true;
+  ws.Link.LoggedIn = true;
   NoWindow window;
   QTimer onLine;
   QTimer timeOut;

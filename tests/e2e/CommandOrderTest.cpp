@@ -77,22 +77,22 @@ TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
     run.files.answers = {file};
     run.Trigger("MenuOpen");
   }
-  ASSERT_TRUE(run.Ws().DataFileOpen);
+  ASSERT_TRUE(run.Ws().DataFile.DataFileOpen);
   if (c.login == LoginBy::Login) run.Trigger("MenuLogin");
   if (c.login == LoginBy::PasswordChange) ChangePassword(run, QStringLiteral("abcd"));
   run.messages.Clear();
   run.messages.Answer(IdYes);
 
   run.Trigger("MenuUpload");
-  ASSERT_TRUE(run.Ws().LoggedIn);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
   EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskUpload)});
   const QStringList transmitters = run.Transmitters(FileImage(file));
   ASSERT_EQ(transmitters.size(), 4);
   EXPECT_EQ(run.Transmitters(run.ReceiverImage()), transmitters);
   EXPECT_EQ(run.Transmitters(run.EncodedNow()), transmitters);
   EXPECT_EQ(ReadBytes(file), bytes);
-  EXPECT_TRUE(run.Ws().FileSaved);
-  EXPECT_FALSE(run.Ws().MemoryChanged);
+  EXPECT_TRUE(run.Ws().DataFile.FileSaved);
+  EXPECT_FALSE(run.Ws().Memory.MemoryChanged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, LoginKeepsTheOpenFile,
@@ -124,9 +124,9 @@ TEST_P(SaveAfterLogin, WritesEveryRecord) {
   ASSERT_EQ(transmitters.size(), 4);
   run.Start({file});
   run.Trigger("MenuLogin");
-  ASSERT_TRUE(run.Ws().LoggedIn);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
   run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
-  ASSERT_FALSE(run.Ws().FileSaved);
+  ASSERT_FALSE(run.Ws().DataFile.FileSaved);
 
   QString target = file;
   switch (c.by) {
@@ -148,7 +148,7 @@ TEST_P(SaveAfterLogin, WritesEveryRecord) {
   }
   EXPECT_EQ(run.Transmitters(FileImage(target)), transmitters);
   EXPECT_EQ(FileComments(target), comments);
-  EXPECT_TRUE(run.Ws().FileSaved);
+  EXPECT_TRUE(run.Ws().DataFile.FileSaved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SaveAfterLogin,
@@ -178,7 +178,7 @@ TEST(CommandOrder, AnUploadThatClosesAHoleLeavesTheOpenFileToBeSaved) {
   EXPECT_EQ(run.Transmitters(run.ReceiverImage()), transmitters);
   // The records moved up over the hole; the file still has them where they were.
   EXPECT_EQ(run.Ws().Records[2].User[1], QStringLiteral("site 5 tx 3"));
-  EXPECT_FALSE(run.Ws().FileSaved);
+  EXPECT_FALSE(run.Ws().DataFile.FileSaved);
   run.Trigger("MenuSave");
   EXPECT_EQ(FileImage(file), run.ReceiverImage());
   EXPECT_TRUE(FileComments(file).value(2).startsWith(QStringLiteral("2   103#")));
@@ -198,11 +198,11 @@ TEST(CommandOrder, ADownloadThatLoggedInAndWasCancelledLeavesTheOpenFileWhole) {
   });
   run.Trigger("MenuDownload");
   ASSERT_TRUE(script.Done());
-  ASSERT_TRUE(run.Ws().LoggedIn);
-  EXPECT_FALSE(run.Ws().MemoryDownloaded);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
+  EXPECT_FALSE(run.Ws().Memory.MemoryDownloaded);
   run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
   run.Trigger("MenuSave");
-  EXPECT_TRUE(run.Ws().FileSaved);
+  EXPECT_TRUE(run.Ws().DataFile.FileSaved);
   EXPECT_EQ(run.Transmitters(FileImage(file)), transmitters);
   EXPECT_TRUE(FileComments(file).value(2).contains(QStringLiteral("#typed#")));
 }
@@ -219,8 +219,8 @@ TEST(CommandOrder, AnUploadWhoseLoginLeavesOnlyABlankMemoryStopsBeforeTheQuestio
     if (otherModelOpen) run.messages.Answer(IdYes);  // close the file and go on with the login
 
     run.Trigger("MenuUpload");
-    EXPECT_TRUE(run.Ws().LoggedIn);
-    EXPECT_FALSE(run.Ws().DataFileOpen);
+    EXPECT_TRUE(run.Ws().Link.LoggedIn);
+    EXPECT_FALSE(run.Ws().DataFile.DataFileOpen);
     QStringList shown{run.Text(txt::kNothingToUpload)};
     if (otherModelOpen) shown.prepend(run.Text(txt::kAskCloseOtherModelFile));
     EXPECT_EQ(run.messages.Texts(), shown);
@@ -244,25 +244,25 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
     if (!fileSaved) {
       run.Trigger("MenuDownload");
       run.Trigger("MenuNew");
-      ASSERT_TRUE(run.Ws().DataFileOpen);
+      ASSERT_TRUE(run.Ws().DataFile.DataFileOpen);
       run.EditRecord(kvx::kUserPage, 1, [](TData& r) { r.UserID = 7; });
     }
     run.EditRecord(kvx::kUserPage, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
-    ASSERT_FALSE(run.Ws().FileSaved);
+    ASSERT_FALSE(run.Ws().DataFile.FileSaved);
     // Not saved: the records the receiver replaces go, their comments stay.
     run.messages.Clear();
     run.messages.Answer(IdNo);
 
     run.Trigger("MenuDownload");
     EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
-    ASSERT_TRUE(run.Ws().MemoryDownloaded);
+    ASSERT_TRUE(run.Ws().Memory.MemoryDownloaded);
     const TRecords& records = run.Ws().Records;
     EXPECT_EQ(records[2].User[1], QStringLiteral("typed"));
     EXPECT_EQ(records[1].UserID, fileSaved ? 101 : 7);
     if (fileSaved) {
       EXPECT_EQ(records[3].User[1], QStringLiteral("site 5 tx 3"));
     }
-    EXPECT_FALSE(run.Ws().FileSaved);
+    EXPECT_FALSE(run.Ws().DataFile.FileSaved);
     EXPECT_EQ(run.EncodedNow(), run.ReceiverImage());
     EXPECT_EQ(ReadBytes(file), bytes);
   }
@@ -288,7 +288,7 @@ TEST_P(ADownloadOverUnsavedChanges, AsksFirst) {
   run.editor.script.push_back({IdOk, [](TData& r) { r.Serial = QStringLiteral("ABCDE"); }});
   run.Trigger("MenuAdd");
   ASSERT_EQ(run.Ws().Records[5].Serial, QStringLiteral("ABCDE"));
-  ASSERT_FALSE(run.Ws().FileSaved);
+  ASSERT_FALSE(run.Ws().DataFile.FileSaved);
   const int frames = static_cast<int>(run.sim.Frames().size());
   run.messages.Clear();
   run.messages.Answer(answer);
@@ -297,13 +297,13 @@ TEST_P(ADownloadOverUnsavedChanges, AsksFirst) {
   EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
   ASSERT_FALSE(run.messages.Messages().isEmpty());
   EXPECT_EQ(run.messages.Messages()[0].caption, run.Form().windowTitle());
-  EXPECT_EQ(run.Ws().MemoryDownloaded, answer != IdCancel);
+  EXPECT_EQ(run.Ws().Memory.MemoryDownloaded, answer != IdCancel);
   const TRecords& records = run.Ws().Records;
   if (answer == IdCancel) {
     EXPECT_EQ(static_cast<int>(run.sim.Frames().size()), frames);
     EXPECT_EQ(records[2].User[0], QStringLiteral("Edited"));
     EXPECT_FALSE(records[5].Empty);
-    EXPECT_FALSE(run.Ws().FileSaved);
+    EXPECT_FALSE(run.Ws().DataFile.FileSaved);
   } else {
     EXPECT_NE(records[2].User[0], QStringLiteral("Edited"));
     EXPECT_TRUE(records[5].Empty);
@@ -341,10 +341,10 @@ TEST(CommandOrder, ADataFileLargerThanTheReceiverStaysWholeThroughLoginSaveAndUp
   run.files.answers = {file};
   run.Trigger("MenuOpen");
   run.Trigger("MenuLogin");
-  ASSERT_TRUE(run.Ws().LoggedIn);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
 
   run.Trigger("MenuSave");
-  EXPECT_TRUE(run.Ws().FileSaved);
+  EXPECT_TRUE(run.Ws().DataFile.FileSaved);
   EXPECT_TRUE(ReadBytes(file) == bytes) << FileComments(file).size();
   const std::vector<int>& rows = run.Form().findChild<TGrid*>("UserGrid")->Rows().Positions;
   EXPECT_NE(std::find(rows.begin(), rows.end(), full), rows.end());
@@ -356,7 +356,7 @@ TEST(CommandOrder, ADataFileLargerThanTheReceiverStaysWholeThroughLoginSaveAndUp
   EXPECT_EQ(run.messages.Texts(),
             (QStringList{run.Text(txt::kFileMorePositions), run.Text(txt::kAskUpload)}));
   EXPECT_TRUE(run.Transmitters(run.ReceiverImage()) == transmitters.mid(0, capacity));
-  EXPECT_TRUE(run.Ws().MemoryChanged);
+  EXPECT_TRUE(run.Ws().Memory.MemoryChanged);
   run.Trigger("MenuSave");
   EXPECT_TRUE(ReadBytes(file) == bytes) << FileComments(file).size();
 }
@@ -370,13 +370,13 @@ TEST(CommandOrder, ImportedCommentsAreChangesThatCloseAsksToSave) {
   run.messages.Answer(IdYes);
   run.Trigger("MenuImport");
   EXPECT_EQ(run.Ws().Records[2].User[1], QStringLiteral("site 5 tx 2"));
-  EXPECT_FALSE(run.Ws().FileSaved);
+  EXPECT_FALSE(run.Ws().DataFile.FileSaved);
 
   run.messages.Clear();
   run.messages.Answer(IdYes);
   run.Trigger("MenuClose");
   EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(txt::kAskSaveChanges)});
-  EXPECT_FALSE(run.Ws().DataFileOpen);
+  EXPECT_FALSE(run.Ws().DataFile.DataFileOpen);
   EXPECT_EQ(FileImage(file), FileImage(source));
   EXPECT_EQ(FileComments(file), FileComments(source));
 }
@@ -402,7 +402,7 @@ TEST_P(MemoryEditsWithoutAFile, AreDroppedOnlyAfterTheSaveQuestion) {
   run.Trigger("MenuLogin");
   run.Trigger("MenuDownload");
   run.EditRecord(kvx::kMemoryPage, 3, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
-  ASSERT_TRUE(run.Ws().MemoryChanged);
+  ASSERT_TRUE(run.Ws().Memory.MemoryChanged);
   const QString saved = run.Path("memory.kvt");
   run.files.answers = {saved};
   run.messages.Clear();
@@ -416,7 +416,7 @@ TEST_P(MemoryEditsWithoutAFile, AreDroppedOnlyAfterTheSaveQuestion) {
   ASSERT_FALSE(run.messages.Texts().isEmpty());
   EXPECT_EQ(run.messages.Texts().first(), run.Text(txt::kAskSaveChanges));
   const bool stays = c.answer == IdCancel;
-  EXPECT_EQ(c.by == DropBy::Logout ? run.Ws().LoggedIn : run.Form().isVisible(), stays);
+  EXPECT_EQ(c.by == DropBy::Logout ? run.Ws().Link.LoggedIn : run.Form().isVisible(), stays);
   if (stays) {
     EXPECT_EQ(run.Ws().Records[3].User[1], QStringLiteral("typed"));
   }
@@ -616,8 +616,8 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   run.Trigger("MenuLogin");
   if (way == Way::Download) run.Trigger("MenuDownload");
   QCoreApplication::processEvents();
-  ASSERT_TRUE(run.Ws().LoggedIn);
-  ASSERT_TRUE(run.Ws().DataFileOpen);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
+  ASSERT_TRUE(run.Ws().DataFile.DataFileOpen);
 
   // A download shows the receiver's names where it holds one.
   const bool downloaded = way == Way::Download;
@@ -646,8 +646,8 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   }
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(shown[r], expected[r]) << "position " << r + 1;
   const bool backedUp = way == Way::Backup || way == Way::BackupOverTheFile;
-  EXPECT_EQ(run.Ws().FileSaved, !backedUp && !downloaded && way != Way::Import);
-  EXPECT_EQ(run.Ws().MemoryChanged, !downloaded);
+  EXPECT_EQ(run.Ws().DataFile.FileSaved, !backedUp && !downloaded && way != Way::Import);
+  EXPECT_EQ(run.Ws().Memory.MemoryChanged, !downloaded);
   EXPECT_EQ(run.Form().PageControl()->PageMarked(kvx::kMemoryPage), !downloaded);
 
   QStringList image = f.edited;
@@ -719,9 +719,9 @@ TEST(CommandOrder, TheCloseBoxClickedDuringADownloadClosesOnceTheDownloadHasEnde
   });
   run.Trigger("MenuDownload");
   EXPECT_TRUE(clicked);
-  EXPECT_TRUE(run.Ws().MemoryDownloaded);
+  EXPECT_TRUE(run.Ws().Memory.MemoryDownloaded);
   EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
-  EXPECT_FALSE(run.Ws().LoggedIn);
+  EXPECT_FALSE(run.Ws().Link.LoggedIn);
   EXPECT_TRUE(run.messages.Texts().isEmpty());
 }
 

@@ -950,14 +950,14 @@ class Sequence {
     const auto flag = [&](const char* name, bool is, bool should) {
       expect(is == should, QStringLiteral("%1 is %2").arg(QLatin1String(name)).arg(is));
     };
-    flag("LoggedIn", ws.LoggedIn, m.loggedIn);
-    flag("DataFileOpen", ws.DataFileOpen, m.fileOpen);
-    flag("FileSaved", ws.FileSaved, m.saved);
-    flag("MemoryChanged", ws.MemoryChanged, m.changed);
-    flag("MemoryDownloaded", ws.MemoryDownloaded, m.downloaded);
-    flag("Online", ws.Online, m.online);
-    expect(ws.DataFilePath == m.path,
-           QStringLiteral("DataFilePath %1, expected %2").arg(ws.DataFilePath, m.path));
+    flag("LoggedIn", ws.Link.LoggedIn, m.loggedIn);
+    flag("DataFileOpen", ws.DataFile.DataFileOpen, m.fileOpen);
+    flag("FileSaved", ws.DataFile.FileSaved, m.saved);
+    flag("MemoryChanged", ws.Memory.MemoryChanged, m.changed);
+    flag("MemoryDownloaded", ws.Memory.MemoryDownloaded, m.downloaded);
+    flag("Online", ws.Link.Online, m.online);
+    expect(ws.DataFile.DataFilePath == m.path,
+           QStringLiteral("DataFilePath %1, expected %2").arg(ws.DataFile.DataFilePath, m.path));
     if (!d.isEmpty()) return d;
 
     // The records, where a view shows them.
@@ -1052,8 +1052,8 @@ class Sequence {
     backupsBefore_ = backups;
 
     // "Saved" means the file holds what is shown.
-    if (ws.DataFileOpen && ws.FileSaved && !ws.DataFilePath.isEmpty()) {
-      const std::optional<FileData> file = seq::ReadFile(ws.DataFilePath);
+    if (ws.DataFile.DataFileOpen && ws.DataFile.FileSaved && !ws.DataFile.DataFilePath.isEmpty()) {
+      const std::optional<FileData> file = seq::ReadFile(ws.DataFile.DataFilePath);
       expect(file.has_value(), QStringLiteral("the saved file cannot be read"));
       if (file) {
         const std::vector<Slot> onFile = SlotsOf(*file);

@@ -27,13 +27,13 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   ASSERT_TRUE(run.Form().isVisible());
 
   run.Trigger("MenuLogin");
-  ASSERT_TRUE(ws.LoggedIn);
+  ASSERT_TRUE(ws.Link.LoggedIn);
   EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK1TRA-S"));
   EXPECT_FALSE(run.Form().Shell().Connection.Connected);
 
   run.Trigger("MenuDownload");
-  ASSERT_TRUE(ws.MemoryDownloaded);
-  EXPECT_FALSE(ws.MemoryChanged);
+  ASSERT_TRUE(ws.Memory.MemoryDownloaded);
+  EXPECT_FALSE(ws.Memory.MemoryChanged);
   ASSERT_GT(ws.Records.size(), 6u);
   EXPECT_FALSE(ws.Records[1].Empty);
   // The Memory view shows what came.
@@ -53,9 +53,9 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
                         }}};
   run.Trigger("MenuSaveAs");
   ASSERT_TRUE(QFileInfo::exists(file));
-  EXPECT_TRUE(ws.DataFileOpen);
-  EXPECT_TRUE(ws.FileSaved);
-  EXPECT_EQ(ws.DataFilePath, file);
+  EXPECT_TRUE(ws.DataFile.DataFileOpen);
+  EXPECT_TRUE(ws.DataFile.FileSaved);
+  EXPECT_EQ(ws.DataFile.DataFilePath, file);
 
   // A new name and comment for a record through Edit, then Save.
   run.Form().findChild<TGrid*>("UserGrid")->SetRow(1);
@@ -63,13 +63,13 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   ASSERT_EQ(run.editor.positions.size(), 1u);
   const int p = run.editor.positions[0];
   ASSERT_GT(p, 0);
-  EXPECT_TRUE(ws.MemoryChanged);
-  EXPECT_FALSE(ws.FileSaved);
+  EXPECT_TRUE(ws.Memory.MemoryChanged);
+  EXPECT_FALSE(ws.DataFile.FileSaved);
   run.Trigger("MenuSave");
-  EXPECT_TRUE(ws.FileSaved);
+  EXPECT_TRUE(ws.DataFile.FileSaved);
   run.messages.Answer(kvx::IdYes);
   run.Trigger("MenuUpload");
-  EXPECT_FALSE(ws.MemoryChanged);
+  EXPECT_FALSE(ws.Memory.MemoryChanged);
   EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskUpload]));
 
   // User1 of this model is the name in the record: it comes from the receiver.
@@ -77,7 +77,7 @@ TEST(ProgramRun, LoginDownloadSaveEditUploadAndDownloadAgree) {
   // A second backup within the same second would meet the first one.
   ws.Settings.Backup = false;
   run.Trigger("MenuDownload");
-  EXPECT_FALSE(ws.MemoryChanged);
+  EXPECT_FALSE(ws.Memory.MemoryChanged);
   EXPECT_EQ(ws.Records[std::size_t(p)].User[0], QStringLiteral("GATE"));
   EXPECT_EQ(ws.Records[std::size_t(p)].User[1], QStringLiteral("north side"));  // a comment: kept
 
@@ -122,11 +122,11 @@ TEST(ProgramRun, TheLoginPromptHoldsTheCloseUntilTheLoginHasEnded) {
   });
   run.Trigger("MenuLogin");
   EXPECT_TRUE(closeTried);
-  EXPECT_TRUE(run.Ws().LoggedIn);
+  EXPECT_TRUE(run.Ws().Link.LoggedIn);
   EXPECT_TRUE(form.isVisible());
   // Now that the login has ended, the window closes and logs out.
   EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
-  EXPECT_FALSE(run.Ws().LoggedIn);
+  EXPECT_FALSE(run.Ws().Link.LoggedIn);
   EXPECT_TRUE(run.messages.Texts().isEmpty());
 }
 
@@ -146,7 +146,7 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
   });
   run.Trigger("MenuPassChange");
   EXPECT_TRUE(script.Done());
-  EXPECT_TRUE(run.Ws().LoggedIn);
+  EXPECT_TRUE(run.Ws().Link.LoggedIn);
   const auto area = run.sim.ReadMemory(run.sim.GetLayout().passwordAddress, 4);
   EXPECT_EQ(area, (std::vector<std::uint8_t>{0x61, 0x62, 0x63, 0x64}));
   EXPECT_EQ(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->text(),
@@ -157,35 +157,50 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
   TGrid* memGrid = run.Form().findChild<TGrid*>("MemGrid");
   memGrid->show();
   run.Trigger("MenuLogin");
-  EXPECT_FALSE(run.Ws().LoggedIn);
+  EXPECT_FALSE(run.Ws().Link.LoggedIn);
   EXPECT_TRUE(memGrid->isHidden());
   EXPECT_EQ(memGrid->RowCount(), 1);
   EXPECT_EQ(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->text(),
             run.Ws().LanguageTable[kvx::txt::kMenuLogin]);
 }
 
-TEST(ProgramRun, AFileOfAnotherModelStaysOpenWhenItsCloseIsCancelled) {
-  ProgramRun run;
-  run.Start();
-  TWorkspace& ws = run.Ws();
-  const QString file = run.WriteDataFile(QStringLiteral("other.kvt"));
-  ws.DataFileOpen = true;
-  ws.DataFilePath = file;
-  ws.FileSaved = false;
-  run.Rx().Device.Model = QStringLiteral("MK8TRA-S");
-  int closes = 0;
-  QObject::connect(run.Form().findChild<QAction*>(QStringLiteral("MenuClose")), &QAction::triggered,
-                   [&] { ++closes; });
-  run.messages.Answer(kvx::IdYes);     // close the file of the other model
-  run.messages.Answer(kvx::IdCancel);  // but cancel its save question
-  run.Trigger("MenuLogin");
-  EXPECT_EQ(closes, 1);
-  EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskCloseOtherModelFile]));
-  EXPECT_FALSE(ws.LoggedIn);
-  EXPECT_TRUE(ws.DataFileOpen);
-  EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK8TRA-S"));
-  EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
-  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+// The login's Yes to closing a file of another model runs Close itself, whatever Close's menu item
+// shows (Qt drops the trigger of a disabled item): the save question of an unsaved file first, whose
+// Cancel keeps the file open and ends the login; a saved file closes and the login goes on.
+TEST(ProgramRun, TheLoginClosesAFileOfAnotherModelWhateverTheCloseItemShows) {
+  const struct {
+    const char* name;
+    bool closeEnabled;
+    bool saved;
+  } cases[] = {{"Close enabled, file saved", true, true},
+               {"Close enabled, save question cancelled", true, false},
+               {"Close disabled, file saved", false, true},
+               {"Close disabled, save question cancelled", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.Start();
+    TWorkspace& ws = run.Ws();
+    const QString file = run.WriteDataFile(QStringLiteral("other.kvt"));
+    ws.DataFile.DataFileOpen = true;
+    ws.DataFile.DataFilePath = file;
+    ws.DataFile.FileSaved = c.saved;
+    run.Rx().Device.Model = QStringLiteral("MK8TRA-S");
+    run.Form().findChild<QAction*>(QStringLiteral("MenuClose"))->setEnabled(c.closeEnabled);
+    QStringList asked{run.Text(kvx::txt::kAskCloseOtherModelFile)};
+    run.messages.Answer(kvx::IdYes);  // close the file of the other model
+    if (!c.saved) {
+      asked << run.Text(kvx::txt::kAskSaveChanges);
+      run.messages.Answer(kvx::IdCancel);  // but cancel its save question
+    }
+    run.Trigger("MenuLogin");
+    EXPECT_EQ(run.messages.Texts(), asked);
+    EXPECT_EQ(ws.Link.LoggedIn, c.saved);
+    EXPECT_EQ(ws.DataFile.DataFileOpen, !c.saved);
+    EXPECT_EQ(run.Rx().Device.Model, QLatin1String(c.saved ? ProgramRun::kModel : "MK8TRA-S"));
+    EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
+    EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+  }
 }
 
 // A function table that is there but damaged is reported once by each command that reads it, so
@@ -213,13 +228,13 @@ TEST(ProgramRun, ADamagedFunctionTableIsReportedOncePerCommand) {
     EXPECT_EQ(run.messages.Texts(), once);
     run.messages.Clear();
     expectOnce("MenuLogin");
-    EXPECT_TRUE(run.Ws().LoggedIn);
+    EXPECT_TRUE(run.Ws().Link.LoggedIn);
     expectOnce("MenuClose");
     run.Trigger("MenuLogin");
-    ASSERT_FALSE(run.Ws().LoggedIn);
+    ASSERT_FALSE(run.Ws().Link.LoggedIn);
     run.messages.Clear();
     expectOnce("MenuLogin");
-    EXPECT_TRUE(run.Ws().LoggedIn);
+    EXPECT_TRUE(run.Ws().Link.LoggedIn);
   }
 }
 
@@ -254,10 +269,10 @@ TEST(ProgramRun, ACutConnectionGivesOneBox) {
     run.LoadReceiver(40, 3);
     run.Start();
     run.Trigger("MenuLogin");
-    ASSERT_TRUE(run.Ws().LoggedIn);
+    ASSERT_TRUE(run.Ws().Link.LoggedIn);
     if (c.command == Command::Upload) {
       run.Trigger("MenuDownload");
-      ASSERT_TRUE(run.Ws().MemoryDownloaded);
+      ASSERT_TRUE(run.Ws().Memory.MemoryDownloaded);
       run.messages.Answer(kvx::IdYes);
     }
     run.messages.Clear();
@@ -284,9 +299,9 @@ TEST(ProgramRun, TheShippedSimulatorDescriptionDownloadsItsTransmitters) {
   ASSERT_TRUE(run.sim.LoadDescriptionText(file.readAll().toStdString(), &error)) << error;
   run.Start();
   run.Trigger("MenuLogin");
-  ASSERT_TRUE(run.Ws().LoggedIn);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
   run.Trigger("MenuDownload");
-  ASSERT_TRUE(run.Ws().MemoryDownloaded);
+  ASSERT_TRUE(run.Ws().Memory.MemoryDownloaded);
   EXPECT_TRUE(run.messages.Texts().isEmpty()) << run.messages.Texts().join(" | ").toStdString();
   const TGrid& mem = *run.Form().findChild<TGrid*>("MemGrid");
   std::vector<QStringList> rows;
@@ -303,14 +318,14 @@ TEST(ProgramRun, TheShippedSimulatorDescriptionDownloadsItsTransmitters) {
   // Online, "r 1 0012345 0" is a reception of the first: code and button as typed, the position
   // counted from 0 and shown from 1.
   run.Trigger("MenuOnline");
-  ASSERT_TRUE(run.Ws().Online);
+  ASSERT_TRUE(run.Ws().Link.Online);
   ASSERT_TRUE(run.sim.Receive(1, "0012345", false, 0));
   auto edit = [&](const char* name) { return run.Form().findChild<QLineEdit*>(QLatin1String(name))->text(); };
   EXPECT_TRUE(PumpUntil([&] { return edit("EditLastTx") == "0012345"; }, 10000));
   EXPECT_EQ(edit("EditLastBtn"), "1");
   EXPECT_EQ(edit("EditLastMem"), "1");
   run.Trigger("MenuOnline");
-  EXPECT_FALSE(run.Ws().Online);
+  EXPECT_FALSE(run.Ws().Link.Online);
 }
 
 }  // namespace

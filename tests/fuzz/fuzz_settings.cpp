@@ -131,8 +131,8 @@ void UseRecordViews(Program& program, TViewLayout layout, SavedWidths& saved) {
   TWorkspace& ws = program.ws;
   const TDevice& device = Model(layout);
   ws.Records = Records(device);
-  ws.DataFileOpen = true;
-  ws.LoggedIn = true;
+  ws.DataFile.DataFileOpen = true;
+  ws.Link.LoggedIn = true;
   Views window;
   TRecordViews views(ws, program.settings, device, window);
   if (!views.RefreshViews()) std::abort();

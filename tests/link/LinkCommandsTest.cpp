@@ -36,7 +36,7 @@ void ExpectEnded(CommandWorld& w) {
   EXPECT_FALSE(w.link->Connected);
   EXPECT_TRUE(w.shell.commEnabled);
   EXPECT_FALSE(w.commands.Running());
-  EXPECT_EQ(w.rx->Kom != nullptr, w.ws.LoggedIn);
+  EXPECT_EQ(w.rx->Kom != nullptr, w.ws.Link.LoggedIn);
 }
 
 TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
@@ -116,8 +116,8 @@ TEST_P(LoginTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
   CommandWorld w;
   w.SetPassword(c.password);
   if (c.otherModelFile) {
-    w.ws.DataFileOpen = true;
-    w.ws.DataFilePath = w.dir.filePath(QStringLiteral("other.kvt"));
+    w.ws.DataFile.DataFileOpen = true;
+    w.ws.DataFile.DataFilePath = w.dir.filePath(QStringLiteral("other.kvt"));
     w.rx->Device.Model = QStringLiteral("MK8TRA-S");
   }
   if (c.answer77) w.messages.Answer(c.answer77);
@@ -127,7 +127,7 @@ TEST_P(LoginTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
 
   w.commands.MenuLoginClick();
 
-  EXPECT_EQ(w.ws.LoggedIn, c.loggedIn);
+  EXPECT_EQ(w.ws.Link.LoggedIn, c.loggedIn);
   ExpectEnded(w);
   EXPECT_EQ(w.shell.loginShown, c.prompts);
   EXPECT_TRUE(w.shell.loginScript.empty());
@@ -150,7 +150,7 @@ TEST_P(LoginTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
     EXPECT_FALSE(w.shell.calls.contains("LoginLook in"));
   }
   if (c.otherModelFile) {
-    EXPECT_EQ(w.ws.DataFileOpen, !c.closeCloses || c.answer77 != kvx::IdYes);
+    EXPECT_EQ(w.ws.DataFile.DataFileOpen, !c.closeCloses || c.answer77 != kvx::IdYes);
   }
   EXPECT_EQ(w.shell.calls.contains("MenuCloseClick"), c.answer77 == kvx::IdYes);
 }
@@ -202,13 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoginCommand, WhileLoggedInLogsOutAndShowsTheFileView) {
   CommandWorld w;
   w.commands.MenuLoginClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
-  w.ws.DataFileOpen = true;
-  w.ws.MemoryChanged = true;
+  ASSERT_TRUE(w.ws.Link.LoggedIn);
+  w.ws.DataFile.DataFileOpen = true;
+  w.ws.Memory.MemoryChanged = true;
   w.shell.calls.clear();
   w.commands.MenuLoginClick();
-  EXPECT_FALSE(w.ws.LoggedIn);
-  EXPECT_FALSE(w.ws.MemoryChanged);
+  EXPECT_FALSE(w.ws.Link.LoggedIn);
+  EXPECT_FALSE(w.ws.Memory.MemoryChanged);
   EXPECT_EQ(w.shell.calls, (QStringList{"HideMemoryView", "LoginLook out", "ShowPage 1"}));
   ExpectEnded(w);
 }
@@ -227,7 +227,7 @@ TEST(LoginCommand, AnotherCommandWaitsUntilTheRunningOneEnds) {
   });
   w.commands.MenuLoginClick();
   EXPECT_TRUE(tried);
-  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_TRUE(w.ws.Link.LoggedIn);
   EXPECT_EQ(w.shell.loginShown, 1);
   EXPECT_FALSE(w.shell.calls.join(u',').contains("CommForm"));
   ExpectEnded(w);
@@ -254,7 +254,7 @@ TEST_P(PassChangeTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
   if (c.loggedIn) {
     w.shell.loginScript = {{QString::fromStdString(c.password)}};
     w.commands.MenuLoginClick();
-    ASSERT_TRUE(w.ws.LoggedIn);
+    ASSERT_TRUE(w.ws.Link.LoggedIn);
   }
   w.ClearLog();
   if (*c.fault == 's') w.sim.AddFault({kvx::RxSim::FaultKind::Status, 1, kvx::rxsim::kAllFrames, 'X', 0});
@@ -264,7 +264,7 @@ TEST_P(PassChangeTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
 
   w.commands.MenuPassChangeClick();
 
-  EXPECT_EQ(w.ws.LoggedIn, c.loggedInAfter);
+  EXPECT_EQ(w.ws.Link.LoggedIn, c.loggedInAfter);
   ExpectEnded(w);
   EXPECT_TRUE(w.shell.changeScript.empty());
   EXPECT_EQ(w.PasswordArea(), PasswordBytes(c.passwordAfter));
@@ -275,7 +275,7 @@ TEST_P(PassChangeTable, EndsWithTheLinkClosedAndTheCommandsEnabled) {
   } else {
     EXPECT_EQ(shown, c.messages);
   }
-  if (w.ws.LoggedIn) {
+  if (w.ws.Link.LoggedIn) {
     EXPECT_EQ(w.rx->Device.Password, QString::fromStdString(c.passwordAfter));
     EXPECT_EQ(w.rx->Device.Model, QStringLiteral("MK1TRA-S"));
   } else if (!c.loggedIn) {
@@ -354,14 +354,14 @@ TEST(PassChangeCommand, TheNextLoginAsksForTheNewPassword) {
   CommandWorld w;
   w.shell.changeScript = {{QStringLiteral("abcd")}};
   w.commands.MenuPassChangeClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
+  ASSERT_TRUE(w.ws.Link.LoggedIn);
   EXPECT_EQ(w.PasswordArea(),
             (std::vector<std::uint8_t>{0x61, 0x62, 0x63, 0x64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   w.commands.MenuLoginClick();  // logs out
-  ASSERT_FALSE(w.ws.LoggedIn);
+  ASSERT_FALSE(w.ws.Link.LoggedIn);
   w.shell.loginScript = {{QStringLiteral("secret")}, {QStringLiteral("abcd")}};
   w.commands.MenuLoginClick();
-  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_TRUE(w.ws.Link.LoggedIn);
   EXPECT_EQ(w.messages.Texts(), Texts({txt::kWrongPassword}));
   ExpectEnded(w);
 }
@@ -388,7 +388,7 @@ TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
       w.SetPassword("secret");
       w.shell.loginScript = {kSecret};
       w.commands.MenuLoginClick();
-      ASSERT_TRUE(w.ws.LoggedIn);
+      ASSERT_TRUE(w.ws.Link.LoggedIn);
       w.shell.changeScript = {{QStringLiteral("secret"), c.typed}, kCancel};
       w.commands.MenuPassChangeClick();
       EXPECT_EQ(w.messages.Texts(), Texts({c.text}));
@@ -396,11 +396,11 @@ TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
       EXPECT_EQ(w.PasswordArea(), PasswordBytes("secret"));
       EXPECT_EQ(w.rx->Device.Password, QStringLiteral("secret"));
       w.commands.MenuLoginClick();  // logs out
-      ASSERT_FALSE(w.ws.LoggedIn);
+      ASSERT_FALSE(w.ws.Link.LoggedIn);
       w.messages.Clear();
       w.shell.loginScript = {{c.typed}, kSecret};
       w.commands.MenuLoginClick();
-      EXPECT_TRUE(w.ws.LoggedIn);
+      EXPECT_TRUE(w.ws.Link.LoggedIn);
       EXPECT_EQ(w.messages.Texts(), Texts({txt::kWrongPassword}));
       ExpectEnded(w);
     }
@@ -410,7 +410,7 @@ TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
       w.shell.changeScript = {{c.typed}, kCancel};
       w.commands.MenuPassChangeClick();
       EXPECT_EQ(w.messages.Texts(), Texts({c.text}));
-      EXPECT_FALSE(w.ws.LoggedIn);
+      EXPECT_FALSE(w.ws.Link.LoggedIn);
       EXPECT_EQ(w.PasswordArea(), PasswordBytes(""));
       ExpectEnded(w);
     }
@@ -444,12 +444,12 @@ TEST(PassChangeCommand, AsksLikeTheLoginWithAFileOfAnotherModelOpen) {
     const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
     ASSERT_TRUE(SaveDataFile(ctx, file));
     ASSERT_TRUE(Otevri(ctx, file));
-    w.ws.DataFileOpen = true;
-    w.ws.DataFilePath = file;
+    w.ws.DataFile.DataFileOpen = true;
+    w.ws.DataFile.DataFilePath = file;
     const QByteArray bytes = kvx::test::ReadBytes(file);
     const bool closes = c.answer == kvx::IdYes && c.closeCloses;
     auto expectFileSaves = [&] {
-      if (!w.ws.DataFileOpen) return;
+      if (!w.ws.DataFile.DataFileOpen) return;
       EXPECT_EQ(w.rx->Device.Model, QStringLiteral("MK8TRA-S"));
       EXPECT_TRUE(SaveDataFile(ctx, file));
       EXPECT_TRUE(kvx::test::ReadBytes(file) == bytes) << FileHead(file);
@@ -461,8 +461,8 @@ TEST(PassChangeCommand, AsksLikeTheLoginWithAFileOfAnotherModelOpen) {
     w.commands.MenuPassChangeClick();
     EXPECT_EQ(w.messages.Texts(), Texts({txt::kAskCloseOtherModelFile}));
     EXPECT_EQ(w.shell.changeShown, closes ? 1 : 0);
-    EXPECT_EQ(w.ws.LoggedIn, closes);
-    EXPECT_EQ(w.ws.DataFileOpen, !closes);
+    EXPECT_EQ(w.ws.Link.LoggedIn, closes);
+    EXPECT_EQ(w.ws.DataFile.DataFileOpen, !closes);
     EXPECT_EQ(w.PasswordArea(), PasswordBytes(closes ? "abcd" : "secret"));
     ExpectEnded(w);
     expectFileSaves();
@@ -470,17 +470,17 @@ TEST(PassChangeCommand, AsksLikeTheLoginWithAFileOfAnotherModelOpen) {
     // Log in (past the same question, answered alike), out, and in again.
     const QString password = QString::fromLatin1(closes ? "abcd" : "secret");
     for (int login = 0; login < 2; ++login) {
-      if (!w.ws.LoggedIn) {
+      if (!w.ws.Link.LoggedIn) {
         w.messages.Clear();
-        if (w.ws.DataFileOpen) w.messages.Answer(kvx::IdNo);
+        if (w.ws.DataFile.DataFileOpen) w.messages.Answer(kvx::IdNo);
         w.shell.loginScript = {{password}};
         w.commands.MenuLoginClick();
-        EXPECT_EQ(w.ws.LoggedIn, !w.ws.DataFileOpen);
-        if (w.ws.DataFileOpen) w.shell.loginScript.clear();
+        EXPECT_EQ(w.ws.Link.LoggedIn, !w.ws.DataFile.DataFileOpen);
+        if (w.ws.DataFile.DataFileOpen) w.shell.loginScript.clear();
       }
       expectFileSaves();
-      if (w.ws.LoggedIn) w.commands.MenuLoginClick();
-      EXPECT_FALSE(w.ws.LoggedIn);
+      if (w.ws.Link.LoggedIn) w.commands.MenuLoginClick();
+      EXPECT_FALSE(w.ws.Link.LoggedIn);
       expectFileSaves();
       ExpectEnded(w);
     }
@@ -495,10 +495,10 @@ TEST(CommSetupCommand, StopsOnlineAndRestartsItAfterCancel) {
     bool Execute() override { return false; }
   } form;
   w.link->SetSetupForm([&] { return &form; });
-  w.ws.Online = true;
+  w.ws.Link.Online = true;
   w.commands.MenuCommSetupClick();
   EXPECT_EQ(w.shell.calls, (QStringList{"StopOnline", "MenuOnlineClick"}));
-  EXPECT_TRUE(w.ws.Online);
+  EXPECT_TRUE(w.ws.Link.Online);
 }
 
 enum class Outcome { Success, Failure, Cancel };
@@ -526,21 +526,21 @@ TEST_P(TransferTable, FlagsRecordsAndOnlineAfter) {
   CommandWorld w;
   w.FillRecords(12);
   w.commands.MenuLoginClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
+  ASSERT_TRUE(w.ws.Link.LoggedIn);
   if (c.upload) {
     // Records of another receiver, to be written.
     w.commands.MenuDownloadClick();
     w.FillRecords(5, 99);
-    w.ws.MemoryChanged = true;
+    w.ws.Memory.MemoryChanged = true;
   } else {
     w.ws.Records[1].User[1] = QStringLiteral("kept");
-    w.ws.MemoryChanged = true;
+    w.ws.Memory.MemoryChanged = true;
   }
   const QStringList recordsBefore = w.RecordTexts();
   const std::string memoryBefore = w.sim.RecordImage();
-  w.ws.Online = c.onlineBefore;
-  w.ws.MemoryDownloaded = false;
-  w.ws.FileSaved = true;
+  w.ws.Link.Online = c.onlineBefore;
+  w.ws.Memory.MemoryDownloaded = false;
+  w.ws.DataFile.FileSaved = true;
   w.ClearLog();
   w.shell.calls.clear();
   if (c.upload) w.messages.Answer(kvx::IdYes);
@@ -563,15 +563,15 @@ TEST_P(TransferTable, FlagsRecordsAndOnlineAfter) {
     w.commands.MenuDownloadClick();
 
   ExpectEnded(w);
-  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_TRUE(w.ws.Link.LoggedIn);
   EXPECT_TRUE(w.shell.calls.contains(c.upload ? "CommForm " + w.Text(txt::kProgressUpload)
                                               : "CommForm " + w.Text(txt::kProgressDownload)));
   const bool onlineAfter = c.onlineBefore && (c.upload || c.outcome != Outcome::Failure);
-  EXPECT_EQ(w.ws.Online, onlineAfter);
+  EXPECT_EQ(w.ws.Link.Online, onlineAfter);
   EXPECT_EQ(w.shell.calls.contains("StopOnline"), c.onlineBefore);
   if (c.upload) {
-    EXPECT_EQ(w.ws.MemoryChanged, c.outcome != Outcome::Success);
-    EXPECT_FALSE(w.ws.MemoryDownloaded);
+    EXPECT_EQ(w.ws.Memory.MemoryChanged, c.outcome != Outcome::Success);
+    EXPECT_FALSE(w.ws.Memory.MemoryDownloaded);
     EXPECT_TRUE(w.RecordTexts() == recordsBefore);
     if (c.outcome == Outcome::Success) {
       EXPECT_TRUE(w.sim.RecordImage().substr(0, 2 * 12 * 16) ==
@@ -579,16 +579,16 @@ TEST_P(TransferTable, FlagsRecordsAndOnlineAfter) {
       EXPECT_FALSE(w.sim.RecordImage() == memoryBefore);
     }
   } else if (c.outcome == Outcome::Success) {
-    EXPECT_FALSE(w.ws.MemoryChanged);
-    EXPECT_TRUE(w.ws.MemoryDownloaded);
-    EXPECT_FALSE(w.ws.FileSaved);
+    EXPECT_FALSE(w.ws.Memory.MemoryChanged);
+    EXPECT_TRUE(w.ws.Memory.MemoryDownloaded);
+    EXPECT_FALSE(w.ws.DataFile.FileSaved);
     EXPECT_FALSE(w.RecordTexts() == recordsBefore);
     EXPECT_EQ(w.ws.Records[1].User[1], QString());
     EXPECT_TRUE(w.shell.calls.contains("ShowPage 0"));
   } else {
-    EXPECT_TRUE(w.ws.MemoryChanged);
-    EXPECT_FALSE(w.ws.MemoryDownloaded);
-    EXPECT_TRUE(w.ws.FileSaved);
+    EXPECT_TRUE(w.ws.Memory.MemoryChanged);
+    EXPECT_FALSE(w.ws.Memory.MemoryDownloaded);
+    EXPECT_TRUE(w.ws.DataFile.FileSaved);
     EXPECT_TRUE(w.RecordTexts() == recordsBefore);
   }
   const QStringList shown = w.messages.Texts();
@@ -615,7 +615,7 @@ TEST(DownloadCommand, LogsInFirstAndWritesAReadOnlyBackup) {
   w.ws.Settings.Backup = true;
   w.commands.Now = [] { return QDateTime(QDate(2025, 12, 24), QTime(14, 5, 9)); };
   w.commands.MenuDownloadClick();
-  ASSERT_TRUE(w.ws.MemoryDownloaded);
+  ASSERT_TRUE(w.ws.Memory.MemoryDownloaded);
   const QString backup = w.dir.filePath(QStringLiteral("Backup/MK1TRA-S_251224_140509.kvt"));
   EXPECT_EQ(w.commands.LastBackupPath, backup);
   ASSERT_TRUE(QFileInfo::exists(backup));
@@ -664,21 +664,21 @@ TEST(DownloadCommand, KeepsTheCommentsShownWithADataFileOpen) {
   CommandWorld w;
   w.FillRecords(4);
   w.commands.MenuDownloadClick();
-  ASSERT_TRUE(w.ws.MemoryDownloaded);
+  ASSERT_TRUE(w.ws.Memory.MemoryDownloaded);
   w.ws.Records[2].User[1] = QStringLiteral("on disk");
   const QString file = w.dir.filePath(QStringLiteral("site.kvt"));
   kvx::DataContext ctx = w.ws.Context(w.rx->Device, w.rx->Image, w.rx->EncodedImage);
   ASSERT_TRUE(SaveDataFile(ctx, file));
   for (const bool named : {true, false}) {
     // A comment typed since the save, in a saved file and in a new one.
-    w.ws.DataFileOpen = true;
-    w.ws.DataFilePath = named ? file : QString();
+    w.ws.DataFile.DataFileOpen = true;
+    w.ws.DataFile.DataFilePath = named ? file : QString();
     w.ws.Records[2].User[1] = named ? QStringLiteral("typed") : QStringLiteral("new");
     w.shell.calls.clear();
     w.commands.MenuDownloadClick();
     EXPECT_EQ(w.ws.Records[2].User[1], named ? QStringLiteral("typed") : QStringLiteral("new"));
     EXPECT_FALSE(w.shell.calls.contains("ShowPage 0"));
-    EXPECT_FALSE(w.ws.FileSaved);
+    EXPECT_FALSE(w.ws.DataFile.FileSaved);
   }
 }
 
@@ -691,14 +691,14 @@ TEST(DownloadCommand, AsksBeforeTheShownRecordsAreReplaced) {
     CommandWorld w;
     w.FillRecords(4);
     if (loggedIn) w.commands.MenuLoginClick();
-    w.ws.Online = loggedIn;
+    w.ws.Link.Online = loggedIn;
     const QStringList before = w.RecordTexts();
     w.shell.dropRecords = false;
     w.shell.calls.clear();
     w.commands.MenuDownloadClick();
     EXPECT_EQ(w.shell.recordQueries, 1);
-    EXPECT_TRUE(w.ws.LoggedIn);
-    EXPECT_FALSE(w.ws.MemoryDownloaded);
+    EXPECT_TRUE(w.ws.Link.LoggedIn);
+    EXPECT_FALSE(w.ws.Memory.MemoryDownloaded);
     EXPECT_EQ(w.RecordTexts(), before);
     EXPECT_TRUE(w.shell.calls.filter("CommForm").isEmpty());
     EXPECT_TRUE(w.shell.calls.filter("StopOnline").isEmpty());
@@ -707,7 +707,7 @@ TEST(DownloadCommand, AsksBeforeTheShownRecordsAreReplaced) {
     w.shell.dropRecords = true;
     w.commands.MenuDownloadClick();
     EXPECT_EQ(w.shell.recordQueries, 2);
-    EXPECT_TRUE(w.ws.MemoryDownloaded);
+    EXPECT_TRUE(w.ws.Memory.MemoryDownloaded);
     EXPECT_FALSE(w.RecordTexts().isEmpty());
   }
 }
@@ -715,19 +715,19 @@ TEST(DownloadCommand, AsksBeforeTheShownRecordsAreReplaced) {
 TEST(LogoutCommand, AsksAboutTheMemoryFirstAndCancelKeepsTheLogin) {
   CommandWorld w;
   w.commands.MenuLoginClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
+  ASSERT_TRUE(w.ws.Link.LoggedIn);
   w.shell.dropMemory = false;
   w.commands.MenuLoginClick();
-  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_TRUE(w.ws.Link.LoggedIn);
   EXPECT_EQ(w.shell.memoryQueries, 1);
   // Another receiver: the logout that follows asks too.
   w.SetPassword("changed");
   w.commands.MenuDownloadClick();
-  EXPECT_TRUE(w.ws.LoggedIn);
+  EXPECT_TRUE(w.ws.Link.LoggedIn);
   EXPECT_EQ(w.shell.memoryQueries, 2);
   w.shell.dropMemory = true;
   w.commands.MenuLoginClick();
-  EXPECT_FALSE(w.ws.LoggedIn);
+  EXPECT_FALSE(w.ws.Link.LoggedIn);
   EXPECT_EQ(w.shell.memoryQueries, 3);
   ExpectEnded(w);
 }
@@ -735,17 +735,17 @@ TEST(LogoutCommand, AsksAboutTheMemoryFirstAndCancelKeepsTheLogin) {
 TEST(UploadCommand, NoToTheQuestionOpensNoConnection) {
   CommandWorld w;
   w.commands.MenuLoginClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
+  ASSERT_TRUE(w.ws.Link.LoggedIn);
   w.ClearLog();
-  w.ws.Online = true;
-  w.ws.MemoryChanged = true;
+  w.ws.Link.Online = true;
+  w.ws.Memory.MemoryChanged = true;
   w.messages.Answer(kvx::IdNo);
   w.commands.MenuUploadClick();
   EXPECT_EQ(w.messages.Texts(), Texts({txt::kAskUpload}));
   EXPECT_TRUE(w.sim.InputChunks().empty());
   EXPECT_TRUE(w.shell.calls.filter("StopOnline").isEmpty());
-  EXPECT_TRUE(w.ws.Online);
-  EXPECT_TRUE(w.ws.MemoryChanged);
+  EXPECT_TRUE(w.ws.Link.Online);
+  EXPECT_TRUE(w.ws.Memory.MemoryChanged);
   ExpectEnded(w);
 }
 
@@ -769,7 +769,7 @@ TEST(LoginCommand, KeepsEveryRecordOfADataFileLargerThanTheReceiver) {
     ASSERT_TRUE(SaveDataFile(ctx, file));
     const QByteArray bytes = kvx::test::ReadBytes(file);
     w.commands.MenuLoginClick();
-    ASSERT_FALSE(w.ws.LoggedIn);
+    ASSERT_FALSE(w.ws.Link.LoggedIn);
 
     // A receiver of half that memory, with a mark after it that no write may reach.
     auto layout = w.sim.GetLayout();
@@ -782,13 +782,13 @@ TEST(LoginCommand, KeepsEveryRecordOfADataFileLargerThanTheReceiver) {
     const std::vector<std::uint8_t> mark(32, 0x5A);
     w.sim.WriteMemory(layout.memoryEnd + 1, mark);
     ASSERT_TRUE(Otevri(ctx, file));
-    w.ws.DataFileOpen = true;
-    w.ws.DataFilePath = file;
+    w.ws.DataFile.DataFileOpen = true;
+    w.ws.DataFile.DataFilePath = file;
     const QStringList records = w.RecordTexts();
     ASSERT_EQ(records.size(), used);
 
     w.commands.MenuLoginClick();
-    ASSERT_TRUE(w.ws.LoggedIn);
+    ASSERT_TRUE(w.ws.Link.LoggedIn);
     EXPECT_TRUE(w.RecordTexts() == records);
     ASSERT_TRUE(SaveDataFile(ctx, file));
     EXPECT_TRUE(kvx::test::ReadBytes(file) == bytes) << FileHead(file);
@@ -801,7 +801,7 @@ TEST(LoginCommand, KeepsEveryRecordOfADataFileLargerThanTheReceiver) {
     w.ClearLog();
     if (!fits) w.messages.Answer(kvx::IdOk);
     w.messages.Answer(kvx::IdYes);
-    w.ws.MemoryChanged = true;
+    w.ws.Memory.MemoryChanged = true;
     w.commands.MenuUploadClick();
     ExpectEnded(w);
     EXPECT_EQ(w.messages.Texts(),
@@ -817,7 +817,7 @@ TEST(LoginCommand, KeepsEveryRecordOfADataFileLargerThanTheReceiver) {
     }
     EXPECT_EQ(w.sim.ReadMemory(layout.memoryEnd + 1, 32), mark);
     // Unless every record fits, the receiver holds only part of them.
-    EXPECT_EQ(w.ws.MemoryChanged, !fits);
+    EXPECT_EQ(w.ws.Memory.MemoryChanged, !fits);
     EXPECT_TRUE(w.RecordTexts() == records);
     ASSERT_TRUE(SaveDataFile(ctx, file));
     EXPECT_TRUE(kvx::test::ReadBytes(file) == bytes) << FileHead(file);
@@ -832,11 +832,11 @@ TEST(LoginCommand, KeepsEveryRecordOfADataFileLargerThanTheReceiver) {
 TEST(DownloadCommand, AnotherReceiverLogsOutBeforeAnyTransfer) {
   CommandWorld w;
   w.commands.MenuLoginClick();
-  ASSERT_TRUE(w.ws.LoggedIn);
+  ASSERT_TRUE(w.ws.Link.LoggedIn);
   w.SetPassword("changed");
   w.shell.calls.clear();
   w.commands.MenuDownloadClick();
-  EXPECT_FALSE(w.ws.LoggedIn);
+  EXPECT_FALSE(w.ws.Link.LoggedIn);
   EXPECT_EQ(w.messages.Texts(), Texts({txt::kOtherReceiver}));
   EXPECT_TRUE(w.shell.calls.filter("CommForm").isEmpty());
   ExpectEnded(w);

@@ -130,8 +130,8 @@ class ScriptShell : public TLinkShell {
   void MenuCloseClick() override {
     calls << "MenuCloseClick";
     if (closeCloses) {
-      ws_.DataFileOpen = false;
-      ws_.DataFilePath.clear();
+      ws_.DataFile.DataFileOpen = false;
+      ws_.DataFile.DataFilePath.clear();
     }
   }
   bool MemoryDropQuery() override {
@@ -144,11 +144,11 @@ class ScriptShell : public TLinkShell {
   }
   void StopOnline() override {
     calls << "StopOnline";
-    ws_.Online = false;
+    ws_.Link.Online = false;
   }
   void MenuOnlineClick() override {
     calls << "MenuOnlineClick";
-    ws_.Online = true;
+    ws_.Link.Online = true;
   }
   void ProcessEvents() override {}
 

@@ -55,7 +55,7 @@ class OnlineWorld : public kvx::test::LinkWorld, public TOnlineWindow {
     ws.Records[6].Buttons = QStringLiteral("3");
     ws.Records[6].UserID = 7;
     ws.Records[6].User[0] = QStringLiteral("Anna");
-    ws.MemoryViewEmpty = false;
+    ws.Views.MemoryViewEmpty = false;
     ws.RxFunctions.SingleRelay = 2;
     mode.SetLists(&battery, &history);
     mode.SetSound(&sound.Card(), &sound.Speaker());
@@ -68,7 +68,7 @@ class OnlineWorld : public kvx::test::LinkWorld, public TOnlineWindow {
   // Logged in as at the end of the login command: the link closed.
   bool LogIn() {
     if (!Login()) return false;
-    ws.LoggedIn = true;
+    ws.Link.LoggedIn = true;
     link->Zavri();
     ClearLog();
     return true;
@@ -153,7 +153,7 @@ TEST(OnlineModeTest, ReceptionsAreReadShownKeptAndSounded) {
     OnlineWorld w(via);
     ASSERT_TRUE(w.LogIn());
     ASSERT_TRUE(w.GoOnline());
-    EXPECT_TRUE(w.ws.Online);
+    EXPECT_TRUE(w.ws.Link.Online);
     EXPECT_TRUE(w.link->Connected);
     EXPECT_EQ(w.log, (QStringList{"disable", "on", "enable"}));
 
@@ -206,7 +206,7 @@ TEST(OnlineModeTest, ReceptionsAreReadShownKeptAndSounded) {
     EXPECT_EQ(w.shown.size(), 5u);
     EXPECT_EQ(w.sound.Calls(), QStringList());
     EXPECT_EQ(w.FileLines("History.dat").size(), 4);
-    EXPECT_FALSE(w.ws.ManualRefresh);
+    EXPECT_FALSE(w.ws.Link.ManualRefresh);
     EXPECT_EQ(w.mode.State(), State::Polling);
 
     // The receptions held the commands as reads, not as a start.
@@ -214,7 +214,7 @@ TEST(OnlineModeTest, ReceptionsAreReadShownKeptAndSounded) {
     w.log.clear();
     w.mode.MenuOnlineClick();
     EXPECT_EQ(w.mode.State(), State::Offline);
-    EXPECT_FALSE(w.ws.Online);
+    EXPECT_FALSE(w.ws.Link.Online);
     EXPECT_FALSE(w.link->Connected);
     EXPECT_TRUE(w.rx->Kom->Idle);
     EXPECT_EQ(w.log, QStringList{"off"});
@@ -274,7 +274,7 @@ TEST(OnlineModeTest, CancelInTheRetryWaitEndsOnlineModeAndClosesTheLink) {
   w.retry.Cancelled = true;
   ASSERT_TRUE(PumpUntil([&] { return w.mode.State() == State::Offline; }, 1000));
   EXPECT_FALSE(w.retry.Shown);
-  EXPECT_FALSE(w.ws.Online);
+  EXPECT_FALSE(w.ws.Link.Online);
   EXPECT_FALSE(w.link->Connected);
   EXPECT_FALSE(w.link->Busy());
   EXPECT_TRUE(w.commandsEnabled);
@@ -292,7 +292,7 @@ TEST(OnlineModeTest, TheSeventhFailedReadEndsOnlineMode) {
   ASSERT_TRUE(PumpUntil([&] { return w.mode.State() == State::Offline; }, 30000));
   EXPECT_EQ(w.retryLabels.size(), 6);
   EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(kvx::txt::kOnlineSeventhReadFailed)});
-  EXPECT_FALSE(w.ws.Online);
+  EXPECT_FALSE(w.ws.Link.Online);
   EXPECT_FALSE(w.link->Connected);
   EXPECT_FALSE(w.link->Busy());
   EXPECT_TRUE(w.commandsEnabled);
@@ -301,7 +301,9 @@ TEST(OnlineModeTest, TheSeventhFailedReadEndsOnlineMode) {
 TEST(OnlineModeTest, ModelsWithoutOnlineModeOpenNoConnection) {
   OnlineWorld w;
   ASSERT_TRUE(w.LogIn());
-  const int clients = w.sim.TcpClients();
+  // The login closes its connection; the simulator sees it go in its own time.
+  ASSERT_FALSE(w.link->Connected);
+  ASSERT_TRUE(PumpUntil([&] { return w.sim.TcpClients() == 0; }));
   const int frames = w.sim.FrameCount();
   for (const char* model : {"MK1ZENT", "MK1LOGA", "MK8LOGA", "MK1TALPO"}) {
     w.messages.Clear();
@@ -311,7 +313,7 @@ TEST(OnlineModeTest, ModelsWithoutOnlineModeOpenNoConnection) {
     EXPECT_EQ(w.mode.State(), State::Offline);
   }
   EXPECT_FALSE(w.link->Connected);
-  EXPECT_EQ(w.sim.TcpClients(), clients);
+  EXPECT_EQ(w.sim.TcpClients(), 0);
   EXPECT_EQ(w.sim.FrameCount(), frames);
   EXPECT_EQ(w.log, QStringList());
 }
@@ -374,7 +376,7 @@ TEST(OnlineModeTest, ALinkDroppedUnderAReadIsOpenedAgain) {
   EXPECT_EQ(w.retryLabels.size(), 1);
   EXPECT_EQ(w.shown.back().LastTx, QStringLiteral("0112345"));
   EXPECT_TRUE(w.link->Connected);
-  EXPECT_TRUE(w.ws.Online);
+  EXPECT_TRUE(w.ws.Link.Online);
 }
 
 // The simulator gone: the TCP connection closes, the pseudo-terminal hangs up.
@@ -388,7 +390,7 @@ TEST(OnlineModeTest, ALinkDroppedWhileIdleEndsOnlineMode) {
     ASSERT_TRUE(w.GoOnline());
     w.sim.Stop();
     ASSERT_TRUE(PumpUntil([&] { return w.mode.State() == State::Offline; }, 5000));
-    EXPECT_FALSE(w.ws.Online);
+    EXPECT_FALSE(w.ws.Link.Online);
     EXPECT_FALSE(w.link->Connected);
     EXPECT_TRUE(w.rx->Kom->Idle);
     EXPECT_EQ(w.messages.Texts().count(w.Text(kvx::txt::kOnlineSeventhReadFailed)), 1);
@@ -422,7 +424,7 @@ TEST(OnlineModeTest, AStopDuringAReadFollowsTheRead) {
   ASSERT_TRUE(PumpUntil([&] { return stopped && w.mode.State() == State::Offline; }));
   EXPECT_TRUE(w.retryLabels.isEmpty());
   EXPECT_TRUE(w.shown.empty());
-  EXPECT_FALSE(w.ws.Online);
+  EXPECT_FALSE(w.ws.Link.Online);
   EXPECT_FALSE(w.link->Connected);
   EXPECT_FALSE(w.link->Busy());
   EXPECT_TRUE(w.commandsEnabled);

@@ -280,8 +280,8 @@ TEST(Otevri, ARejectedFileChangesNothing) {
     CodecWorld w;
     w.device = w.Model("T8", 4);
     w.device.MemoryEnd = 0x0FFF;
-    w.ws.LoggedIn = c.loggedIn;
-    w.ws.Capacity = 4;
+    w.ws.Link.LoggedIn = c.loggedIn;
+    w.ws.Link.Capacity = 4;
     w.image = "kept";
     w.records.resize(3);
     w.records[1].UserID = 99;
@@ -300,8 +300,8 @@ TEST(Otevri, AReceiverKeepsItsCapacity) {
   w.device = w.Model("T8", 6);
   w.device.MemoryEnd = 0x0FFF;
   w.device.Password = "pw";
-  w.ws.LoggedIn = true;
-  w.ws.Capacity = 4;
+  w.ws.Link.LoggedIn = true;
+  w.ws.Link.Capacity = 4;
   w.Write("f.kvt", T8File({"01111111", "01222221"}, Blank(1) + QStringList{"2   5#a####", "x0 -"}));
   ASSERT_TRUE(Otevri(w.ctx, w.Path("f.kvt")));
   EXPECT_EQ(w.device.Positions, 4);
@@ -547,7 +547,7 @@ TEST(ImportComments, RejectedFilesMergeNothing) {
   for (const auto& c : cases) {
     CodecWorld w;
     Fill(w, 2, {"11111"});
-    w.ws.LoggedIn = true;
+    w.ws.Link.LoggedIn = true;
     if (!c.file.isEmpty()) w.Write("c.kvt", c.file);
     EXPECT_FALSE(ImportComments(w.ctx, w.Path("c.kvt"))) << c.name;
     EXPECT_EQ(w.messages.Texts(), QStringList{c.message}) << c.name;

@@ -94,7 +94,7 @@ class FileCommandsTest : public ::testing::Test {
   TDevice device_;
   QString image_, encoded_;
   kvx::DataContext ctx_ = ws_.Context(device_, image_, encoded_);
-  bool& loggedIn_ = ws_.LoggedIn;
+  bool& loggedIn_ = ws_.Link.LoggedIn;
   bool downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true, memoryChanged_ = false;
   QString dataFilePath_;
   RecordingShell shell_;

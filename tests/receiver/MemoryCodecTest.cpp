@@ -449,8 +449,8 @@ TEST(CreateBlankMemory, WithAReceiverEveryPositionOfItExists) {
     // Records of a larger file were open at the login.
     w.device = w.Model("T8", 30);
     w.device.MemoryEnd = 0x1FFF;
-    w.ws.LoggedIn = true;
-    w.ws.Capacity = capacity;
+    w.ws.Link.LoggedIn = true;
+    w.ws.Link.Capacity = capacity;
     ASSERT_TRUE(CreateBlankMemory(w.ctx, "T8"));  // the table says 12
     EXPECT_EQ(w.device.Positions, capacity);
     EXPECT_EQ(w.device.MemoryEnd, 0x1FFF);

@@ -1,27 +1,26 @@
 #include "app/forms/DataCommands.h"
 
 #include <QLineEdit>
-#include <QPushButton>
+#include <QWidget>
 
 #include "app/forms/DataFileDialogs.h"
-#include "app/forms/MainForm.h"
+#include "link/Rx.h"
 #include "monitor/Monitor.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
+#include "receiver/Workspace.h"
 #include "receiver/forms/EditForm.h"
-#include "ui_MainForm.h"
 
-TDataCommands::TDataCommands(TMainForm& form)
-    : form_(form),
-      ui_(*form.Controls().Layout),
-      ws_(form.Workspace()),
-      ctx_(ws_.Context(form.Shell().Receiver.Device, form.Shell().Receiver.Image,
-                       form.Shell().Receiver.EncodedImage)) {}
+TDataCommands::TDataCommands(TWorkspace& workspace, TRx& receiver, const TWidgets& widgets, TCalls calls)
+    : widgets_(widgets),
+      calls_(std::move(calls)),
+      ws_(workspace),
+      ctx_(ws_.Context(receiver.Device, receiver.Image, receiver.EncodedImage)) {}
 
 TDataCommands::~TDataCommands() = default;
 
 void TDataCommands::SetDialogs(TLazyWindow<TNewForm>& newForm, TLazyWindow<TEditForm>& editForm) {
-  ownDialogs_ = std::make_unique<TDataFileDialogs>(newForm, &form_);
+  ownDialogs_ = std::make_unique<TDataFileDialogs>(newForm, widgets_.Window);
   ownEditor_ = std::make_unique<TEditFormRunner>(editForm);
   SetRunners(*ownDialogs_, *ownEditor_);
 }
@@ -35,8 +34,8 @@ template <class Command>
 void TDataCommands::OnFiles(Command command) {
   Q_ASSERT(dialogs_);
   kvx::TFileCommands files(ctx_,
-                           {ws_.LoggedIn, ws_.MemoryDownloaded, ws_.DataFileOpen, ws_.FileSaved,
-                            ws_.MemoryChanged, ws_.DataFilePath},
+                           {ws_.Link.LoggedIn, ws_.Memory.MemoryDownloaded, ws_.DataFile.DataFileOpen,
+                            ws_.DataFile.FileSaved, ws_.Memory.MemoryChanged, ws_.DataFile.DataFilePath},
                            *this, *dialogs_);
   command(files);
   ws_.Changed();
@@ -45,7 +44,7 @@ void TDataCommands::OnFiles(Command command) {
 template <class Command>
 void TDataCommands::OnRecords(Command command) {
   Q_ASSERT(editor_);
-  kvx::TRecordCommands records(ctx_, {ws_.FileSaved, ws_.MemoryChanged}, *this, *editor_);
+  kvx::TRecordCommands records(ctx_, {ws_.DataFile.FileSaved, ws_.Memory.MemoryChanged}, *this, *editor_);
   records.UserColumnNames = ws_.Settings.UserColumnNames;
   command(records);
   ws_.Changed();
@@ -93,16 +92,16 @@ bool TDataCommands::RecordsDropQuery() {
   return mayDrop;
 }
 
-TGrid* TDataCommands::RecordGrid() const {
-  switch (form_.PageControl()->ActivePageIndex()) {
-    case kvx::kMemoryPage: return ui_.MemGrid;
-    case kvx::kUserPage: return ui_.UserGrid;
+const TGrid* TDataCommands::RecordGrid() const {
+  switch (widgets_.Pages->ActivePageIndex()) {
+    case kvx::kMemoryPage: return widgets_.MemGrid;
+    case kvx::kUserPage: return widgets_.UserGrid;
     default: return nullptr;
   }
 }
 
 TMonitor* TDataCommands::PageMonitor() const {
-  return form_.PageControl()->ActivePageIndex() == kvx::kMonitorPage ? Monitor : nullptr;
+  return widgets_.Pages->ActivePageIndex() == kvx::kMonitorPage ? Monitor : nullptr;
 }
 
 std::vector<int> TDataCommands::SelectedPositions(const TGrid& grid) {
@@ -125,7 +124,7 @@ void TDataCommands::MenuAddClick() {
 
 void TDataCommands::MenuEditClick() {
   if (TMonitor* monitor = PageMonitor()) {
-    const TGrid* grid = ui_.MonitorGrid;
+    const TGrid* grid = widgets_.MonitorGrid;
     return monitor->Edituj(grid->Rows(), grid->Selection().Top, grid->Selection().Bottom);
   }
   const TGrid* grid = RecordGrid();
@@ -138,7 +137,7 @@ void TDataCommands::MenuEditClick() {
 
 void TDataCommands::MenuDeleteClick() {
   if (TMonitor* monitor = PageMonitor()) {
-    const TGrid* grid = ui_.MonitorGrid;
+    const TGrid* grid = widgets_.MonitorGrid;
     return monitor->Odstran(grid->Rows(), grid->Selection().Top, grid->Selection().Bottom);
   }
   const TGrid* grid = RecordGrid();
@@ -150,40 +149,34 @@ void TDataCommands::MenuDeleteClick() {
 }
 
 void TDataCommands::BtnAddClick() {
-  const QString tx = ui_.EditLastTx->text();
-  const QString buttons = ui_.EditLastBtn->text();
+  const QString tx = widgets_.EditLastTx->text();
+  const QString buttons = widgets_.EditLastBtn->text();
   bool keepEnabled = true;
   OnRecords([&](kvx::TRecordCommands& r) { keepEnabled = r.BtnAddClick(tx, buttons); });
-  if (!keepEnabled) form_.ChangeCommandState([](TCommandState& s) { s.ReceptionAddable = false; });
+  if (!keepEnabled) calls_.ChangeCommandState([](TCommandState& s) { s.ReceptionAddable = false; });
 }
 
-void TDataCommands::RefreshViews() { form_.RefreshViews(); }
+void TDataCommands::RefreshViews() { calls_.RefreshViews(); }
 
 void TDataCommands::RefreshUserInfo() {
-  form_.RefreshBatteryUserInfo();
-  form_.RefreshHistoryUserInfo();
+  calls_.RefreshBatteryUserInfo();
+  calls_.RefreshHistoryUserInfo();
   if (Monitor) Monitor->CommentRefresh();
 }
 
-void TDataCommands::RefreshBatteryUserInfo() { form_.RefreshBatteryUserInfo(); }
+void TDataCommands::RefreshBatteryUserInfo() { calls_.RefreshBatteryUserInfo(); }
 
 void TDataCommands::RequestStatusRefresh() { ws_.Changed(); }
 
-QString TDataCommands::MainCaption() const { return form_.windowTitle(); }
+QString TDataCommands::MainCaption() const { return widgets_.Window->windowTitle(); }
 
-bool TDataCommands::FileViewShown() const { return !ui_.UserGrid->isHidden(); }
+bool TDataCommands::FileViewShown() const { return !widgets_.UserGrid->isHidden(); }
 
-void TDataCommands::SaveFileViewWidths() {
-  form_.Shell().SettingsFile.SaveFileViewWidths(form_.FileViewWidths());
-}
+void TDataCommands::SaveFileViewWidths() { calls_.SaveFileViewWidths(); }
 
-void TDataCommands::LoadFileViewWidths() {
-  TGrid* grid = ui_.UserGrid;
-  const std::vector<int> widths = form_.Shell().SettingsFile.LoadFileViewWidths(ws_.Layout());
-  for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid->SetColWidth(c, widths[c]);
-}
+void TDataCommands::LoadFileViewWidths() { calls_.LoadFileViewWidths(); }
 
-void TDataCommands::ShowPage(kvx::MainPage page) { form_.ShowPage(page); }
+void TDataCommands::ShowPage(kvx::MainPage page) { calls_.ShowPage(page); }
 
 bool TDataCommands::MonitorHasContent() const { return Monitor && Monitor->HasContent; }
 

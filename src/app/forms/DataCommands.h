@@ -1,22 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/CommandStates.h"
 #include "platform/forms/LazyWindow.h"
 #include "receiver/DataContext.h"
 #include "receiver/FileCommands.h"
 #include "receiver/RecordCommands.h"
 
+class QLineEdit;
+class QWidget;
 class TEditForm;
 class TGrid;
-class TMainForm;
 class TMonitor;
 class TNewForm;
+class TPageControl;
+class TRx;
 class TWorkspace;
-namespace Ui {
-class TMainForm;
-}
 
 // The main window's file and record commands: kvx::TFileCommands and
 // kvx::TRecordCommands on the workspace's flags and records, with this
@@ -24,7 +26,32 @@ class TMainForm;
 // their runners. The record views' rows give the positions.
 class TDataCommands : public kvx::TFileShell {
  public:
-  explicit TDataCommands(TMainForm& form);
+  // The controls it reads; others drive them.
+  struct TWidgets {
+    // The main window: the dialogs' parent, its caption the file commands' title.
+    QWidget* Window = nullptr;
+    const TPageControl* Pages = nullptr;
+    // The selected rows of the Memory, File and Monitoring pages' lists.
+    const TGrid* MemGrid = nullptr;
+    const TGrid* UserGrid = nullptr;
+    const TGrid* MonitorGrid = nullptr;
+    // The online panel's last reception, for Add.
+    const QLineEdit* EditLastTx = nullptr;
+    const QLineEdit* EditLastBtn = nullptr;
+  };
+  // What it asks of the window and of the other parts.
+  struct TCalls {
+    TCommandStateChange ChangeCommandState;
+    std::function<void(kvx::MainPage page)> ShowPage;
+    // The record views'.
+    std::function<void()> RefreshViews;
+    std::function<void()> LoadFileViewWidths;
+    std::function<void()> SaveFileViewWidths;
+    // The battery list's and the history's user data.
+    std::function<void()> RefreshBatteryUserInfo;
+    std::function<void()> RefreshHistoryUserInfo;
+  };
+  TDataCommands(TWorkspace& workspace, TRx& receiver, const TWidgets& widgets, TCalls calls);
   ~TDataCommands() override;
 
   // The program's dialogs. One of these two runs before the first command.
@@ -74,14 +101,14 @@ class TDataCommands : public kvx::TFileShell {
   template <class Command>
   void OnRecords(Command command);
   // The record view of the active page; null on the other pages.
-  TGrid* RecordGrid() const;
+  const TGrid* RecordGrid() const;
   // The positions of the selected rows, top to bottom.
   static std::vector<int> SelectedPositions(const TGrid& grid);
   // The Monitoring page is active and has its monitor.
   TMonitor* PageMonitor() const;
 
-  TMainForm& form_;
-  const Ui::TMainForm& ui_;
+  const TWidgets widgets_;
+  const TCalls calls_;
   TWorkspace& ws_;
   kvx::DataContext ctx_;
   std::unique_ptr<kvx::TFileDialogs> ownDialogs_;

@@ -3,16 +3,14 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QToolButton>
+#include <QWidget>
 
-#include "app/forms/DataCommands.h"
-#include "app/forms/MainForm.h"
+#include "link/Komunikace.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
 #include "link/forms/InfoForm.h"
 #include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
-#include "platform/forms/Grid.h"
-#include "ui_MainForm.h"
 
 namespace {
 
@@ -30,14 +28,17 @@ int RunPasswordForm(Form* f, const QString& rxType, QString& password) {
 
 }  // namespace
 
-TLinkController::TLinkController(TMainForm& form)
-    : form_(form),
-      ui_(*form.Controls().Layout),
-      commands_(form.Workspace(), form.Shell().Connection, form.Shell().Receiver, *this) {
-  runningConnection_ =
-      QObject::connect(&commands_, &TLinkCommands::runningChanged, &form_, [this] { CloseIfIdle(); });
-  busyConnection_ = QObject::connect(&form.Shell().Connection, &TKomunikace::busyChanged, &form_,
-                                     [this] { CloseIfIdle(); });
+TLinkController::TLinkController(TWorkspace& workspace, TKomunikace& connection, TRx& receiver,
+                                 const TWidgets& widgets, TCalls calls)
+    : ws_(workspace),
+      connection_(connection),
+      widgets_(widgets),
+      calls_(std::move(calls)),
+      commands_(workspace, connection, receiver, *this) {
+  runningConnection_ = QObject::connect(&commands_, &TLinkCommands::runningChanged, widgets_.Window,
+                                        [this] { CloseIfIdle(); });
+  busyConnection_ =
+      QObject::connect(&connection_, &TKomunikace::busyChanged, widgets_.Window, [this] { CloseIfIdle(); });
 }
 
 TLinkController::~TLinkController() {
@@ -45,7 +46,7 @@ TLinkController::~TLinkController() {
   QObject::disconnect(busyConnection_);
 }
 
-bool TLinkController::Busy() const { return commands_.Running() || form_.Shell().Connection.Busy(); }
+bool TLinkController::Busy() const { return commands_.Running() || connection_.Busy(); }
 
 void TLinkController::CloseWhenIdle() {
   closePending_ = true;
@@ -55,7 +56,7 @@ void TLinkController::CloseWhenIdle() {
 void TLinkController::CloseIfIdle() {
   if (!closePending_ || Busy()) return;
   closePending_ = false;
-  QMetaObject::invokeMethod(&form_, &QWidget::close, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(widgets_.Window, &QWidget::close, Qt::QueuedConnection);
 }
 
 int TLinkController::RunLoginForm(const QString& rxType, QString& password) {
@@ -80,45 +81,36 @@ TProgressWindow& TLinkController::CommForm(const QString& label) {
 }
 
 void TLinkController::EnableCommCommands() {
-  form_.ChangeCommandState([](TCommandState& s) { s.LinkCommand = TLinkHold::None; });
-  for (QAction* a : {ui_.MenuDownload, ui_.MenuUpload})
-    if (auto* b = qobject_cast<QToolButton*>(ui_.ToolBar1->widgetForAction(a))) b->setDown(false);
+  calls_.ChangeCommandState([](TCommandState& s) { s.LinkCommand = TLinkHold::None; });
+  for (QToolButton* b : widgets_.TransferButtons)
+    if (b) b->setDown(false);
 }
 
 void TLinkController::DisableCommCommands(TLinkHold hold) {
-  form_.ChangeCommandState([hold](TCommandState& s) { s.LinkCommand = hold; });
+  calls_.ChangeCommandState([hold](TCommandState& s) { s.LinkCommand = hold; });
 }
 
 void TLinkController::ShowLoginState(bool loggedIn) {
-  const QString text =
-      form_.Workspace().LanguageTable[loggedIn ? kvx::txt::kMenuLogout : kvx::txt::kMenuLogin];
-  QAction* a = ui_.MenuLogin;
+  const QString text = ws_.LanguageTable[loggedIn ? kvx::txt::kMenuLogout : kvx::txt::kMenuLogin];
+  QAction* a = widgets_.MenuLogin;
   a->setText(text);
   a->setToolTip(QString(text).remove(u'&'));
   a->setIconText(QString(text).remove(u'&').remove(QStringLiteral(" ...")));
 }
 
-void TLinkController::HideMemoryView() {
-  form_.Shell().SettingsFile.SaveMemoryViewWidths(form_.MemoryViewWidths());
-  TGrid* grid = ui_.MemGrid;
-  grid->hide();
-  grid->SetRows({});
-}
+void TLinkController::HideMemoryView() { calls_.HideMemoryView(); }
 
-void TLinkController::RefreshViews() { form_.RefreshViews(); }
+void TLinkController::RefreshViews() { calls_.RefreshViews(); }
 
-void TLinkController::ShowPage(kvx::MainPage page) { form_.ShowPage(page); }
+void TLinkController::ShowPage(kvx::MainPage page) { calls_.ShowPage(page); }
 
-void TLinkController::MenuCloseClick() {
-  // The file commands answer the menu item; Close asks to save first.
-  ui_.MenuClose->trigger();
-}
+void TLinkController::MenuCloseClick() { calls_.MenuCloseClick(); }
 
-bool TLinkController::MemoryDropQuery() { return form_.DataCommands().MemoryDropQuery(); }
-bool TLinkController::RecordsDropQuery() { return form_.DataCommands().RecordsDropQuery(); }
+bool TLinkController::MemoryDropQuery() { return calls_.MemoryDropQuery(); }
+bool TLinkController::RecordsDropQuery() { return calls_.RecordsDropQuery(); }
 
-void TLinkController::StopOnline() { form_.StopOnline(); }
+void TLinkController::StopOnline() { calls_.StopOnline(); }
 
-void TLinkController::MenuOnlineClick() { form_.MenuOnlineClick(); }
+void TLinkController::MenuOnlineClick() { calls_.MenuOnlineClick(); }
 
 void TLinkController::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }

@@ -2,24 +2,49 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
+#include <functional>
 
+#include "app/CommandStates.h"
 #include "link/LinkCommands.h"
 
-class TMainForm;
+class QAction;
+class QToolButton;
+class QWidget;
 class TLoginForm;
 class TChangePassForm;
 class TCommForm;
 class TInfoForm;
-namespace Ui {
-class TMainForm;
-}
 
 // The login, password, connection and transfer commands on the main
 // window: the window's side of them (dialogs, notice, progress window,
 // command states) and the close that waits until they end.
 class TLinkController : public TLinkShell {
  public:
-  explicit TLinkController(TMainForm& form);
+  struct TWidgets {
+    // The main window, closed once nothing runs.
+    QWidget* Window = nullptr;
+    QAction* MenuLogin = nullptr;
+    // Download's and Upload's tool buttons, released when a command ends.
+    std::array<QToolButton*, 2> TransferButtons{};
+  };
+  // What it asks of the window and of the other parts.
+  struct TCalls {
+    TCommandStateChange ChangeCommandState;
+    std::function<void(kvx::MainPage page)> ShowPage;
+    // The record views'.
+    std::function<void()> RefreshViews;
+    std::function<void()> HideMemoryView;
+    // The file commands'.
+    std::function<void()> MenuCloseClick;
+    std::function<bool()> MemoryDropQuery;
+    std::function<bool()> RecordsDropQuery;
+    // Online mode's.
+    std::function<void()> StopOnline;
+    std::function<void()> MenuOnlineClick;
+  };
+  TLinkController(TWorkspace& workspace, TKomunikace& connection, TRx& receiver, const TWidgets& widgets,
+                  TCalls calls);
   ~TLinkController() override;
 
   struct TWindows {
@@ -57,8 +82,10 @@ class TLinkController : public TLinkShell {
  private:
   void CloseIfIdle();
 
-  TMainForm& form_;
-  const Ui::TMainForm& ui_;
+  TWorkspace& ws_;
+  TKomunikace& connection_;
+  const TWidgets widgets_;
+  const TCalls calls_;
   TLinkCommands commands_;
   TWindows windows_;
   bool closePending_ = false;

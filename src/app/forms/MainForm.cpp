@@ -3,12 +3,15 @@
 #include "app/forms/LinkController.h"
 #include "app/forms/ToolIcons.h"
 
+#include <QMenu>
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QScreen>
 #include <QShortcut>
 #include <QThread>
@@ -27,6 +30,8 @@
 #include "app/forms/OnlineController.h"
 #include "app/forms/OutputGrids.h"
 #include "app/forms/RecordViewGrids.h"
+#include "app/forms/StatusPanel.h"
+#include "app/forms/WelcomeActions.h"
 #include "app/forms/WelcomeForm.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
@@ -45,7 +50,7 @@ namespace txt = kvx::txt;
 
 namespace {
 
-// The status bar's panels: width and alignment.
+// The status bar's panels: width in the design and alignment.
 struct TPanelLayout {
   int width;
   Qt::Alignment align;
@@ -106,7 +111,6 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   // A column without a stored width fits its header and typical value.
   for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit(*grid));
 
-  controls_.Layout = ui_.get();
   for (const auto& [button, glyph] : kToolGlyphs) {
     QAction* action = ToolAction(button);
     action->setIcon(ToolIcon(glyph));
@@ -115,19 +119,26 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
       w->setObjectName(QStringLiteral("ToolButton") + action->objectName().mid(4));
   }
   for (int p = 0; p < 5; ++p) {
-    auto* panel = new QLabel(this);
+    // The last takes the rest of the bar.
+    const bool rest = p == 4;
+    auto* panel = new TStatusPanel(kPanels[p].width, kPanels[p].align,
+                                   rest ? TStatusPanel::TFit::Rest : TStatusPanel::TFit::Text, this);
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(p));
-    panel->setMinimumWidth(kPanels[p].width);
-    panel->setAlignment(kPanels[p].align);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    if (p == 4)
-      ui_->StatusBar->addWidget(panel, 1);
-    else
-      ui_->StatusBar->addWidget(panel);
+    ui_->StatusBar->addWidget(panel, rest ? 1 : 0);
     statusPanels_[p] = panel;
   }
+  MakeParts();
+  // The close box clicked during a command's dialog closes once the command has ended.
+  blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
+    if (link_->Busy()) link_->CloseWhenIdle();
+  });
+  // Enter or Escape in an open drop-down list stays with the list, in every dialog of the program.
+  listKeys_ = std::make_unique<kvx::ListKeyFilter>();
+  ConnectCommands();
+  FitMinimumSize();
+}
 
+void TMainForm::MakeParts() {
   const auto timer = [this](const char* name, int ms, bool singleShot) {
     auto* t = new QTimer(this);
     t->setObjectName(QLatin1String(name));
@@ -135,118 +146,240 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     t->setSingleShot(singleShot);
     return t;
   };
-  controls_.OnLineTimer = timer("OnLineTimer", 500, true);
-  controls_.TimeOutTimer = timer("TimeOutTimer", 300, false);
-  controls_.BlinkTimer = timer("BlinkTimer", 500, false);
-
-  controls_.AddPopupMenu = new QMenu(this);
-  controls_.AddPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
-  const auto popupItem = [this](const char* name) {
-    QAction* a = controls_.AddPopupMenu->addAction(QString());
+  QTimer* onLineTimer = timer("OnLineTimer", 500, true);
+  QTimer* timeOutTimer = timer("TimeOutTimer", 300, false);
+  QTimer* blinkTimer = timer("BlinkTimer", 500, false);
+  auto* addPopupMenu = new QMenu(this);
+  addPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
+  const auto popupItem = [addPopupMenu](const char* name) {
+    QAction* a = addPopupMenu->addAction(QString());
     a->setObjectName(QLatin1String(name));
     return a;
   };
-  controls_.AddPopupSerialNumber = popupItem("AddPopupSerialNumber");
-  controls_.AddPopupMemory = popupItem("AddPopupMemory");
-  controls_.AddPopupUser = popupItem("AddPopupUser");
-  controls_.AddPopupHistory = popupItem("AddPopupHistory");
-  monitorPage_ = new TMonitorPageController(*this, ws_, controls_);
+  QAction* pickSerial = popupItem("AddPopupSerialNumber");
+  addPopupMemory_ = popupItem("AddPopupMemory");
+  addPopupUser_ = popupItem("AddPopupUser");
+  QAction* pickHistory = popupItem("AddPopupHistory");
+
+  Ui::TMainForm& ui = *ui_;
+  const auto showPage = [this](kvx::MainPage page) { ShowPage(page); };
+  const auto changeState = [this](const std::function<void(TCommandState&)>& change) {
+    ChangeCommandState(change);
+  };
+  const auto refreshViews = [this] { views_->Views.RefreshViews(); };
+
+  monitorPage_ = new TMonitorPageController(
+      *this, ws_,
+      {.MonitorPage = ui.MonitorPage,
+       .MonitorGrid = ui.MonitorGrid,
+       .ActiveGrid = ui.ActiveGrid,
+       .DeactiveGrid = ui.DeactiveGrid,
+       .ActiveGroup = ui.ActiveGroup,
+       .DeactiveGroup = ui.DeactiveGroup,
+       .AddActiveButton = ui.AddActiveButton,
+       .AddDeactiveButton = ui.AddDeactiveButton,
+       .EditActiveButton = ui.EditActiveButton,
+       .EditDeactiveButton = ui.EditDeactiveButton,
+       .RemoveActiveButton = ui.RemoveActiveButton,
+       .RemoveDeactiveButton = ui.RemoveDeactiveButton,
+       .MessagesPanel = ui.MessagesPanel,
+       .MessageGrid = ui.MessageGrid,
+       .MessageClearBox1 = ui.MessageClearBox1,
+       .MessageClearButton = ui.MessageClearButton,
+       .MonitorEndButton = ui.MonitorEndButton,
+       .BlinkTimer = blinkTimer,
+       .AddPopupMenu = addPopupMenu,
+       .AddPopupSerialNumber = pickSerial,
+       .AddPopupMemory = addPopupMemory_,
+       .AddPopupUser = addPopupUser_,
+       .AddPopupHistory = pickHistory,
+       .Pages = ui.PageControl,
+       .MemGrid = ui.MemGrid,
+       .UserGrid = ui.UserGrid,
+       .HistoryGrid = ui.HistoryGrid},
+      {.ChangeCommandState = changeState,
+       .ShowPage = showPage,
+       .MonitoringModeChanged = [this](bool running) {
+         // The messages panel stands in for the rest of the window.
+         for (QWidget* w : std::initializer_list<QWidget*>{ui_->PageControl, ui_->PanelOnline, ui_->ToolBar1})
+           w->setVisible(!running);
+         ChangeCommandState([running](TCommandState& s) { s.MonitoringMode = running; });
+       }});
+  monitorPage_->Commands = {.Login = [this] { link_->Commands().MenuLoginClick(); },
+                            .Online = [this] { online_->MenuOnlineClick(); },
+                            .StopOnline = [this] { online_->StopOnline(); },
+                            .SaveAll = [this] { dataCommands_->MenuSaveClick(); }};
 
   views_ = std::make_unique<TRecordViewGrids>(
       ws_, shell_.SettingsFile, shell_.Receiver.Device,
-      TRecordViewGrids::TWidgets{this,
-                                 ui_->PageControl,
-                                 ui_->MessagesPanel,
-                                 {ui_->MemGrid, ui_->UserGrid, ui_->HistoryGrid, ui_->BatteryGrid}});
-
-  connect(ui_->MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
-  connect(ui_->MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
-  output_ = std::make_unique<TOutputGrids>(*this);
-  connect(ui_->MenuPrint, &QAction::triggered, this, &TMainForm::MenuPrintClick);
-  connect(ui_->MenuExport, &QAction::triggered, this, &TMainForm::MenuExportClick);
-  connect(ui_->MenuFind, &QAction::triggered, this, &TMainForm::MenuFindClick);
-  connect(ui_->MenuFindNext, &QAction::triggered, this, &TMainForm::MenuFindNextClick);
-  connect(ui_->PageControl, &TPageControl::PageControlChange, this, &TMainForm::PageControlChange);
-  connect(ui_->MenuAppSetup, &QAction::triggered, this, &TMainForm::MenuAppSetupClick);
-
-  link_ = std::make_unique<TLinkController>(*this);
-  // The close box clicked during a command's dialog closes once the command has ended.
-  blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
-    if (link_->Busy()) link_->CloseWhenIdle();
-  });
-  // Enter or Escape in an open drop-down list stays with the list, in every dialog of the program.
-  listKeys_ = std::make_unique<kvx::ListKeyFilter>();
-  connect(ui_->MenuLogin, &QAction::triggered, this, &TMainForm::MenuLoginClick);
-  connect(ui_->MenuPassChange, &QAction::triggered, this, &TMainForm::MenuPassChangeClick);
-  connect(ui_->MenuCommSetup, &QAction::triggered, this, &TMainForm::MenuCommSetupClick);
-  connect(ui_->MenuUpload, &QAction::triggered, this, &TMainForm::MenuUploadClick);
-  connect(ui_->MenuDownload, &QAction::triggered, this, &TMainForm::MenuDownloadClick);
-  dataCommands_ = std::make_unique<TDataCommands>(*this);
-  dataCommands_->Monitor = &monitorPage_->Monitor();
-  const std::pair<QAction*, void (TMainForm::*)()> dataCommands[] = {
-      {ui_->MenuNew, &TMainForm::MenuNewClick},
-      {ui_->MenuOpen, &TMainForm::MenuOpenClick},
-      {ui_->MenuOpenBackup, &TMainForm::MenuOpenBackupClick},
-      {ui_->MenuClose, &TMainForm::MenuCloseClick},
-      {ui_->MenuSave, &TMainForm::MenuSaveClick},
-      {ui_->MenuSaveAs, &TMainForm::MenuSaveAsClick},
-      {ui_->MenuImport, &TMainForm::MenuImportClick},
-      {ui_->MenuAdd, &TMainForm::MenuAddClick},
-      {ui_->MenuEdit, &TMainForm::MenuEditClick},
-      {ui_->MenuDelete, &TMainForm::MenuDeleteClick}};
-  for (const auto& [action, handler] : dataCommands) connect(action, &QAction::triggered, this, handler);
-  connect(ui_->BtnAdd, &QPushButton::clicked, this, &TMainForm::BtnAddClick);
-  // While the pick window is shown a double click picks the rows instead.
-  for (TGrid* grid : {ui_->MemGrid, ui_->UserGrid})
-    connect(grid, &TGrid::DataDoubleClicked, this, [this] {
-      if (!monitorPage_->PickWindowShown()) MenuEditClick();
-    });
-
-  online_ = std::make_unique<TOnlineController>(*this);
+      TRecordViewGrids::TWidgets{.Window = this,
+                                 .Pages = ui.PageControl,
+                                 .MessagesPanel = ui.MessagesPanel,
+                                 .Grids = {ui.MemGrid, ui.UserGrid, ui.HistoryGrid, ui.BatteryGrid}});
   views_->SetListsRefresh([this] { online_->RefreshLists(); });
-  online_->MonitorReceived = [this](const QString& code, const QString& button) {
-    monitorPage_->Monitor().Prijem(code, button);
-  };
-  online_->PickWindowShown = [this] { return monitorPage_->PickWindowShown(); };
-  monitorPage_->MonitoringModeChanged = [this](bool running) {
-    ChangeCommandState([running](TCommandState& s) { s.MonitoringMode = running; });
-  };
-  monitorPage_->ChangeCommandState = [this](const std::function<void(TCommandState&)>& change) {
-    ChangeCommandState(change);
-  };
-  connect(ui_->MenuOnline, &QAction::triggered, this, &TMainForm::MenuOnlineClick);
 
-  const std::pair<QAction*, void (TMainForm::*)()> monitorCommands[] = {
-      {ui_->MenuOpenMonitoring, &TMainForm::MenuOpenMonitoringClick},
-      {ui_->MenuSaveMonitoringAs, &TMainForm::MenuSaveMonitoringAsClick},
-      {ui_->MenuMonitor, &TMainForm::MenuMonitorClick}};
-  for (const auto& [action, handler] : monitorCommands) connect(action, &QAction::triggered, this, handler);
-  // The Monitor item stays hidden, so its shortcut is the window's; it does what the item would.
-  auto* monitorShortcut = new QShortcut(ui_->MenuMonitor->shortcut(), this);
-  monitorShortcut->setObjectName(QStringLiteral("MonitorShortcut"));
-  connect(monitorShortcut, &QShortcut::activated, this, [this] {
-    if (EnabledCommands(commandState_)[static_cast<int>(TCommand::MenuMonitor)]) MenuMonitorClick();
-  });
-  monitorPage_->Commands = {[this] { MenuLoginClick(); }, [this] { MenuOnlineClick(); },
-                            [this] { StopOnline(); }, [this] { MenuSaveClick(); }};
-  const std::pair<QAction*, void (TMonitorPageController::*)()> pickItems[] = {
-      {controls_.AddPopupSerialNumber, &TMonitorPageController::AddPopupSerialNumberClick},
-      {controls_.AddPopupMemory, &TMonitorPageController::AddPopupMemoryClick},
-      {controls_.AddPopupUser, &TMonitorPageController::AddPopupUserClick},
-      {controls_.AddPopupHistory, &TMonitorPageController::AddPopupHistoryClick}};
-  for (const auto& [action, handler] : pickItems) connect(action, &QAction::triggered, monitorPage_, handler);
-  FitMinimumSize();
+  output_ = std::make_unique<TOutputGrids>(
+      ws_, TOutputGrids::TWidgets{.Window = this, .Pages = ui.PageControl},
+      TOutputGrids::TCalls{
+          .PageRows = [this](kvx::MainPage page) -> const TGridRows& { return views_->PageRows(page); },
+          .FileColumnMap = [this]() -> const TColumnMap& { return views_->Views.ColumnMap(); },
+          .BatteryList = [this]() -> const TBatt* { return online_->BatteryList(); },
+          .HistoryList = [this]() -> const THistory* { return online_->HistoryList(); }});
+
+  link_ = std::make_unique<TLinkController>(
+      ws_, shell_.Connection, shell_.Receiver,
+      TLinkController::TWidgets{
+          .Window = this,
+          .MenuLogin = ui.MenuLogin,
+          .TransferButtons = {qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuDownload)),
+                              qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuUpload))}},
+      TLinkController::TCalls{.ChangeCommandState = changeState,
+                              .ShowPage = showPage,
+                              .RefreshViews = refreshViews,
+                              .HideMemoryView = [this] { views_->HideMemoryView(); },
+                              .MenuCloseClick = [this] { dataCommands_->MenuCloseClick(); },
+                              .MemoryDropQuery = [this] { return dataCommands_->MemoryDropQuery(); },
+                              .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
+                              .StopOnline = [this] { online_->StopOnline(); },
+                              .MenuOnlineClick = [this] { online_->MenuOnlineClick(); }});
+
+  dataCommands_ = std::make_unique<TDataCommands>(
+      ws_, shell_.Receiver,
+      TDataCommands::TWidgets{.Window = this,
+                              .Pages = ui.PageControl,
+                              .MemGrid = ui.MemGrid,
+                              .UserGrid = ui.UserGrid,
+                              .MonitorGrid = ui.MonitorGrid,
+                              .EditLastTx = ui.EditLastTx,
+                              .EditLastBtn = ui.EditLastBtn},
+      TDataCommands::TCalls{.ChangeCommandState = changeState,
+                            .ShowPage = showPage,
+                            .RefreshViews = refreshViews,
+                            .LoadFileViewWidths = [this] { views_->LoadFileViewWidths(); },
+                            .SaveFileViewWidths = [this] { views_->SaveFileViewWidths(); },
+                            .RefreshBatteryUserInfo = [this] { online_->RefreshBatteryUserInfo(); },
+                            .RefreshHistoryUserInfo = [this] { online_->RefreshHistoryUserInfo(); }});
+  dataCommands_->Monitor = &monitorPage_->Monitor();
+
+  online_ = std::make_unique<TOnlineController>(
+      ws_, shell_.Connection, shell_.Receiver,
+      TOnlineController::TWidgets{.OnLineTimer = onLineTimer,
+                                  .TimeOutTimer = timeOutTimer,
+                                  .MenuOnline = ui.MenuOnline,
+                                  .EditLastTx = ui.EditLastTx,
+                                  .EditLastBtn = ui.EditLastBtn,
+                                  .EditLastMem = ui.EditLastMem,
+                                  .LowBattLabel = ui.LowBattLabel,
+                                  .BatteryGrid = ui.BatteryGrid,
+                                  .HistoryGrid = ui.HistoryGrid,
+                                  .HistoryPage = ui.HistoryPage,
+                                  .ClearBoxes = {ui.ClearBox0, ui.ClearBox1, ui.ClearBox2},
+                                  .ClearButton = ui.ClearButton,
+                                  .Pages = ui.PageControl,
+                                  .MemGrid = ui.MemGrid,
+                                  .UserGrid = ui.UserGrid,
+                                  .MessagesPanel = ui.MessagesPanel},
+      TOnlineController::TCalls{
+          .ChangeCommandState = changeState,
+          .ShowPage = showPage,
+          .SelectRow = [this](kvx::MainPage page, int row) { views_->SelectRow(page, row); },
+          .FindSerial = [this](const QString& serial) { return views_->FindSerial(serial); },
+          .MenuLoginClick = [this] { link_->Commands().MenuLoginClick(); },
+          .MonitorReceived = [this](const QString& code,
+                                    const QString& button) { monitorPage_->Monitor().Prijem(code, button); },
+          .PickWindowShown = [this] { return monitorPage_->PickWindowShown(); }});
+
+  appSetup_ = std::make_unique<TAppSetupWindowShell>(
+      shell_, TAppSetupWindowShell::TCalls{
+                  .CollectSettings = [this](TAppSettings& settings) { CollectSettings(settings); },
+                  .RefreshViews = refreshViews,
+                  .FileViewColumnMoved = [this](int from, int to) { views_->MoveFileViewWidth(from, to); },
+                  .SetSoundOutputs =
+                      [this](bool card, bool speaker) { monitorPage_->Sound().SetOutputs(card, speaker); },
+                  .RefreshMonitorGrids =
+                      [this] {
+                        monitorPage_->RefreshMonitorGrid();
+                        monitorPage_->Monitor().MessageGridRefresh();
+                      },
+                  .TruncateHistory = [this](int length) { online_->TruncateHistory(length); },
+                  .ClearHistoryFile = [this] { online_->ClearHistoryFile(); }});
+
+  welcome_ = std::make_unique<TWelcomeActions>(
+      TWelcomeActions::TCalls{
+          .MenuNewClick = [this] { dataCommands_->MenuNewClick(); },
+          .MenuOpenClick = [this] { dataCommands_->MenuOpenClick(); },
+          .OpenDataFile = [this](const QString& path) { dataCommands_->OpenDataFile(path); },
+          .MenuLoginClick = [this] { link_->Commands().MenuLoginClick(); },
+          .MenuCommSetupClick = [this] { link_->Commands().MenuCommSetupClick(); }},
+      shell_.Connection);
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+void TMainForm::ConnectCommands() {
+  Ui::TMainForm& ui = *ui_;
+  connect(ui.MenuExit, &QAction::triggered, this, [this] { shell_.MenuExitClick(); });
+  connect(ui.MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
+  connect(ui.PageControl, &TPageControl::PageControlChange, this, [this] { shell_.PageControlChange(); });
+  connect(ui.MenuAppSetup, &QAction::triggered, this, [this] { appSetup_->Command.MenuAppSetupClick(); });
+  connect(ui.MenuPrint, &QAction::triggered, this, [this] { output_->Commands.MenuPrintClick(); });
+  connect(ui.MenuExport, &QAction::triggered, this, [this] { output_->Commands.MenuExportClick(); });
+  connect(ui.MenuFind, &QAction::triggered, this, [this] { views_->Find.MenuFindClick(); });
+  connect(ui.MenuFindNext, &QAction::triggered, this, [this] { views_->Find.MenuFindNextClick(); });
+
+  TLinkCommands* link = &link_->Commands();
+  const std::pair<QAction*, void (TLinkCommands::*)()> linkCommands[] = {
+      {ui.MenuLogin, &TLinkCommands::MenuLoginClick},
+      {ui.MenuPassChange, &TLinkCommands::MenuPassChangeClick},
+      {ui.MenuCommSetup, &TLinkCommands::MenuCommSetupClick},
+      {ui.MenuUpload, &TLinkCommands::MenuUploadClick},
+      {ui.MenuDownload, &TLinkCommands::MenuDownloadClick}};
+  for (const auto& [action, handler] : linkCommands) connect(action, &QAction::triggered, link, handler);
+
+  TDataCommands* data = dataCommands_.get();
+  const std::pair<QAction*, void (TDataCommands::*)()> dataCommands[] = {
+      {ui.MenuNew, &TDataCommands::MenuNewClick},
+      {ui.MenuOpen, &TDataCommands::MenuOpenClick},
+      {ui.MenuOpenBackup, &TDataCommands::MenuOpenBackupClick},
+      {ui.MenuClose, &TDataCommands::MenuCloseClick},
+      {ui.MenuSave, &TDataCommands::MenuSaveClick},
+      {ui.MenuSaveAs, &TDataCommands::MenuSaveAsClick},
+      {ui.MenuImport, &TDataCommands::MenuImportClick},
+      {ui.MenuAdd, &TDataCommands::MenuAddClick},
+      {ui.MenuEdit, &TDataCommands::MenuEditClick},
+      {ui.MenuDelete, &TDataCommands::MenuDeleteClick}};
+  for (const auto& [action, handler] : dataCommands)
+    connect(action, &QAction::triggered, this, [data, handler = handler] { (data->*handler)(); });
+  connect(ui.BtnAdd, &QPushButton::clicked, this, [data] { data->BtnAddClick(); });
+  // While the pick window is shown a double click picks the rows instead.
+  for (TGrid* grid : {ui.MemGrid, ui.UserGrid})
+    connect(grid, &TGrid::DataDoubleClicked, this, [this, data] {
+      if (!monitorPage_->PickWindowShown()) data->MenuEditClick();
+    });
+
+  connect(ui.MenuOnline, &QAction::triggered, online_.get(), &TOnlineController::MenuOnlineClick);
+
+  const std::pair<QAction*, void (TMonitorPageController::*)()> monitorCommands[] = {
+      {ui.MenuOpenMonitoring, &TMonitorPageController::MenuOpenMonitoringClick},
+      {ui.MenuSaveMonitoringAs, &TMonitorPageController::MenuSaveMonitoringAsClick},
+      {ui.MenuMonitor, &TMonitorPageController::MenuMonitorClick}};
+  for (const auto& [action, handler] : monitorCommands)
+    connect(action, &QAction::triggered, monitorPage_, handler);
+  // The Monitor item stays hidden, so its shortcut is the window's; it does what the item would.
+  auto* monitorShortcut = new QShortcut(ui.MenuMonitor->shortcut(), this);
+  monitorShortcut->setObjectName(QStringLiteral("MonitorShortcut"));
+  connect(monitorShortcut, &QShortcut::activated, this, [this] {
+    if (EnabledCommands(commandState_)[static_cast<int>(TCommand::MenuMonitor)])
+      monitorPage_->MenuMonitorClick();
+  });
+}
+
+TMainForm::~TMainForm() { shell_.FormDestroy(); }
 
 void TMainForm::SetWindows(const TWindows& windows) {
   windows_ = windows;
   if (TLazyWindow<TCommSetupForm>* form = windows_.CommSetupForm)
     shell_.Connection.SetSetupForm([form] { return &**form; });
   link_->SetWindows({windows_.LoginForm, windows_.ChangePassForm, windows_.CommForm, windows_.InfoForm});
-  if (windows_.AppSetupForm)
-    appSetup_ = std::make_unique<TAppSetupWindowShell>(*windows_.AppSetupForm, *this);
+  appSetup_->SetForm(windows_.AppSetupForm);
   if (windows_.NewForm && windows_.EditForm) dataCommands_->SetDialogs(*windows_.NewForm, *windows_.EditForm);
   views_->SetDialogs(windows_.InfoForm, windows_.FindForm);
   online_->SetCommForm(windows_.CommForm);
@@ -254,6 +387,8 @@ void TMainForm::SetWindows(const TWindows& windows) {
 }
 
 TPageControl* TMainForm::PageControl() const { return ui_->PageControl; }
+
+TWelcomeCommands& TMainForm::WelcomeCommands() { return *welcome_; }
 
 QAction* TMainForm::ToolAction(TCommand button) const {
   for (const TToolButtonCommand& tool : kToolButtons)
@@ -354,8 +489,8 @@ void TMainForm::ApplyLanguage() {
     else if (auto* l = qobject_cast<QLabel*>(o))
       l->setText(text);
   }
-  ui_->MenuLogin->setText(t[ws_.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
-  ui_->MenuOnline->setText(t[ws_.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
+  ui_->MenuLogin->setText(t[ws_.Link.LoggedIn ? txt::kMenuLogout : txt::kMenuLogin]);
+  ui_->MenuOnline->setText(t[ws_.Link.Online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
   for (int p = 0; p < kvx::kPageCount; ++p) ui_->PageControl->SetPageCaption(p, t[kPageCaptions[p]]);
   // The tool buttons show the layout's short captions; their hints follow the language.
   for (const TToolButtonCommand& tool : kToolButtons) {
@@ -447,27 +582,21 @@ void TMainForm::CollectSettings(TAppSettings& s) {
   if (s.WindowState == wsNormal) s.Window = QRect(frameGeometry().topLeft(), size());
 }
 
-std::vector<int> TMainForm::ColumnWidths(const TGrid& grid) {
-  std::vector<int> widths(grid.ColCount());
-  for (int c = 0; c < grid.ColCount(); ++c) widths[c] = grid.ColWidth(c);
-  return widths;
-}
-
-std::vector<int> TMainForm::MemoryViewWidths() const { return ColumnWidths(*ui_->MemGrid); }
-std::vector<int> TMainForm::FileViewWidths() const { return ColumnWidths(*ui_->UserGrid); }
+std::vector<int> TMainForm::MemoryViewWidths() const { return views_->ViewWidths(TRecordView::Memory); }
+std::vector<int> TMainForm::FileViewWidths() const { return views_->ViewWidths(TRecordView::File); }
 
 TStatusInput TMainForm::StatusInput() const {
   TStatusInput in;
-  in.LoggedIn = ws_.LoggedIn;
-  in.Online = ws_.Online;
-  in.DataFileOpen = ws_.DataFileOpen;
-  in.FileSaved = ws_.FileSaved;
-  in.MemoryChanged = ws_.MemoryChanged;
+  in.LoggedIn = ws_.Link.LoggedIn;
+  in.Online = ws_.Link.Online;
+  in.DataFileOpen = ws_.DataFile.DataFileOpen;
+  in.FileSaved = ws_.DataFile.FileSaved;
+  in.MemoryChanged = ws_.Memory.MemoryChanged;
   in.MessagesPanelVisible = !ui_->MessagesPanel->isHidden();
   in.ActivePage = ui_->PageControl->ActivePageIndex();
   in.DeviceDescription = shell_.Receiver.Device.Description;
   in.ConnectionText = shell_.Connection.ConnectionText;
-  in.DataFilePath = ws_.DataFilePath;
+  in.DataFilePath = ws_.DataFile.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
   in.MonitorHasContent = monitorPage_->Monitor().HasContent;
   in.MonitorSaved = monitorPage_->Monitor().Saved;
@@ -475,7 +604,7 @@ TStatusInput TMainForm::StatusInput() const {
 }
 
 void TMainForm::ApplyStatus(const TStatusView& view) {
-  for (int p = 0; p < 5; ++p) statusPanels_[p]->setText(view.Panels[p]);
+  for (int p = 0; p < 5; ++p) statusPanels_[p]->SetText(view.Panels[p]);
   ui_->PageControl->SetPageMarked(kvx::kMemoryPage, view.MemoryMarked);
   ui_->PageControl->SetPageMarked(kvx::kUserPage, view.UserMarked);
   if (view.MonitorMarked) ui_->PageControl->SetPageMarked(kvx::kMonitorPage, *view.MonitorMarked);
@@ -496,8 +625,8 @@ void TMainForm::ApplyCommandStates() {
   for (const auto& [command, action] : kItemActions) (ui_.get()->*action)->setEnabled(on(command));
   for (const auto& [command, menu] : kMenus) (ui_.get()->*menu)->menuAction()->setEnabled(on(command));
   ui_->BtnAdd->setEnabled(on(TCommand::BtnAdd));
-  controls_.AddPopupMemory->setEnabled(on(TCommand::AddPopupMemory));
-  controls_.AddPopupUser->setEnabled(on(TCommand::AddPopupUser));
+  addPopupMemory_->setEnabled(on(TCommand::AddPopupMemory));
+  addPopupUser_->setEnabled(on(TCommand::AddPopupUser));
   // After the items: a tool button takes its item's state whenever the item
   // changes, and a hidden item reports itself disabled.
   for (const TToolButtonCommand& tool : kToolButtons) {
@@ -535,17 +664,6 @@ void TMainForm::InitMonitor() { monitorPage_->InitMonitor(); }
 bool TMainForm::OpenMonitorFile(const QString& path) { return monitorPage_->OpenMonitorFile(path); }
 void TMainForm::MenuMonitorClick() { monitorPage_->MenuMonitorClick(); }
 void TMainForm::ClosePickHint() { monitorPage_->ClosePickHint(); }
-void TMainForm::MenuOpenMonitoringClick() { monitorPage_->MenuOpenMonitoringClick(); }
-void TMainForm::MenuSaveMonitoringAsClick() { monitorPage_->MenuSaveMonitoringAsClick(); }
-
-void TMainForm::FormCreate(const QString& appDir, const QStringList& arguments) {
-  shell_.FormCreate(appDir, arguments);
-}
-void TMainForm::FormShow() { shell_.FormShow(); }
-void TMainForm::FormActivate() { shell_.FormActivate(); }
-void TMainForm::FormClose() { shell_.FormClose(); }
-void TMainForm::FormDestroy() { shell_.FormDestroy(); }
-void TMainForm::MenuExitClick() { shell_.MenuExitClick(); }
 
 void TMainForm::MenuAboutClick() {
   if (!windows_.AboutForm) return;
@@ -554,49 +672,23 @@ void TMainForm::MenuAboutClick() {
   about.RxDefPath = QDir(ws_.AppDir).filePath(kRxDefFileName);
   about.exec();
 }
-void TMainForm::PageControlChange() { shell_.PageControlChange(); }
-void TMainForm::MenuAppSetupClick() {
-  if (appSetup_) appSetup_->Command.MenuAppSetupClick();
-}
-void TMainForm::MenuFindClick() { views_->Find.MenuFindClick(); }
-void TMainForm::MenuFindNextClick() { views_->Find.MenuFindNextClick(); }
-bool TMainForm::FindNext() { return views_->Find.FindNext(); }
+
 void TMainForm::LoadLists() { online_->LoadLists(); }
 void TMainForm::MenuOnlineClick() { online_->MenuOnlineClick(); }
 void TMainForm::StopOnline() { online_->StopOnline(); }
 void TMainForm::RefreshBatteryUserInfo() { online_->RefreshBatteryUserInfo(); }
 void TMainForm::RefreshHistoryUserInfo() { online_->RefreshHistoryUserInfo(); }
 void TMainForm::RefreshUserInfo() { dataCommands_->RefreshUserInfo(); }
-void TMainForm::LoadFileViewWidths() { dataCommands_->LoadFileViewWidths(); }
-void TMainForm::MenuPrintClick() { output_->Commands.MenuPrintClick(); }
-void TMainForm::MenuExportClick() { output_->Commands.MenuExportClick(); }
-
-void TMainForm::MenuLoginClick() { link_->Commands().MenuLoginClick(); }
-void TMainForm::MenuPassChangeClick() { link_->Commands().MenuPassChangeClick(); }
-void TMainForm::MenuCommSetupClick() { link_->Commands().MenuCommSetupClick(); }
-void TMainForm::MenuUploadClick() { link_->Commands().MenuUploadClick(); }
+void TMainForm::LoadFileViewWidths() { views_->LoadFileViewWidths(); }
 void TMainForm::MenuDownloadClick() { link_->Commands().MenuDownloadClick(); }
 void TMainForm::EnableCommCommands() { link_->EnableCommCommands(); }
-void TMainForm::DisableCommCommands(TLinkHold hold) { link_->DisableCommCommands(hold); }
 void TMainForm::Logout() { link_->Commands().Logout(); }
-void TMainForm::MenuNewClick() { dataCommands_->MenuNewClick(); }
-void TMainForm::MenuOpenClick() { dataCommands_->MenuOpenClick(); }
-void TMainForm::MenuOpenBackupClick() { dataCommands_->MenuOpenBackupClick(); }
-void TMainForm::MenuCloseClick() { dataCommands_->MenuCloseClick(); }
-void TMainForm::MenuSaveClick() { dataCommands_->MenuSaveClick(); }
-void TMainForm::MenuSaveAsClick() { dataCommands_->MenuSaveAsClick(); }
-void TMainForm::MenuImportClick() { dataCommands_->MenuImportClick(); }
-void TMainForm::MenuAddClick() { dataCommands_->MenuAddClick(); }
-void TMainForm::MenuEditClick() { dataCommands_->MenuEditClick(); }
-void TMainForm::MenuDeleteClick() { dataCommands_->MenuDeleteClick(); }
-void TMainForm::BtnAddClick() { dataCommands_->BtnAddClick(); }
-bool TMainForm::FormCloseQuery() { return dataCommands_->FormCloseQuery(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  FormShow();
+  shell_.FormShow();
 }
 
 bool TMainForm::event(QEvent* event) {
@@ -612,7 +704,7 @@ void TMainForm::FitMinimumSize() {
 
 void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) shell_.FormActivate();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -622,10 +714,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     link_->CloseWhenIdle();
     return;
   }
-  if (!closed_ && !FormCloseQuery()) return event->ignore();
+  if (!closed_ && !dataCommands_->FormCloseQuery()) return event->ignore();
   if (!closed_) {
     closed_ = true;
-    FormClose();
+    shell_.FormClose();
   }
   event->accept();
   // The run ends with the main window, whatever else is open: exit, unlike

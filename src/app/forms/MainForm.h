@@ -10,14 +10,12 @@
 #include "app/ApplicationShell.h"
 #include "app/CommandStates.h"
 #include "app/MainWindowShell.h"
-#include "app/forms/MainControls.h"
 #include "platform/forms/FormTexts.h"
 
 class TGrid;
 class TPageControl;
-class QLabel;
-class QMenu;
-class QTimer;
+class TStatusPanel;
+class QAction;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
@@ -38,6 +36,8 @@ class TMonitorEventEditForm;
 class TMonitorPageController;
 class TOutputGrids;
 class TWelcomeForm;
+class TWelcomeActions;
+class TWelcomeCommands;
 class TAboutForm;
 template <class T>
 class TLazyWindow;
@@ -45,10 +45,17 @@ namespace kvx {
 class BlockedCloseFilter;
 class ListKeyFilter;
 }  // namespace kvx
+namespace Ui {
+class TMainForm;
+}
 
 // The main window: menus, tool bar, the five pages, the online panel, the
-// messages panel and the status bar. Its handlers forward to the
-// application shell; the state lives in the workspace.
+// messages panel and the status bar. It makes its parts (the controllers),
+// hands each the controls it drives and the calls it needs, and connects
+// each menu item to its part's handler; the window itself keeps the pages,
+// the command states, the status bar, its texts, settings and geometry.
+// The life cycle is the application shell's; the state lives in the
+// workspace.
 class TMainForm : public QMainWindow, public TMainWindowShell {
   Q_OBJECT
 
@@ -75,55 +82,29 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   };
   void SetWindows(const TWindows& windows);
 
+  // The parts, for the program block and the tests.
   TApplicationShell& Shell() { return shell_; }
   TWorkspace& Workspace() { return ws_; }
   TPageControl* PageControl() const;
-  const TMainControls& Controls() const { return controls_; }
+  TDataCommands& DataCommands() { return *dataCommands_; }
+  TRecordViewGrids& RecordViews() { return *views_; }
+  TOnlineController& Online() { return *online_; }
+  TOutputGrids& Output() { return *output_; }
+  TMonitorPageController& MonitorPage() { return *monitorPage_; }
+  TLinkController& Link() { return *link_; }
+  TWelcomeCommands& WelcomeCommands();
+  // Notes a close of this window that the window system asked for while a
+  // modal window of a running command blocked it.
+  kvx::BlockedCloseFilter& BlockedClose() { return *blockedClose_; }
+
   // What the enabled commands follow; a change is shown at once.
   const TCommandState& CommandState() const { return commandState_; }
   void ChangeCommandState(const std::function<void(TCommandState&)>& change);
-  TMonitorPageController& MonitorPage() { return *monitorPage_; }
 
   // The texts that the language table sets, in the order they are applied.
   static std::span<const kvx::TTextBinding> Texts();
 
-  void FormCreate(const QString& appDir, const QStringList& arguments);
-  void FormShow();
-  void FormActivate();
-  void FormClose();
-  void FormDestroy();
-  void MenuExitClick();
   void MenuAboutClick();
-  void PageControlChange();
-  void MenuAppSetupClick();
-
-  // File and record commands.
-  TDataCommands& DataCommands() { return *dataCommands_; }
-  void MenuNewClick();
-  void MenuOpenClick();
-  void MenuOpenBackupClick();
-  void MenuCloseClick();
-  void MenuSaveClick();
-  void MenuSaveAsClick();
-  void MenuImportClick();
-  void MenuAddClick();
-  void MenuEditClick();
-  void MenuDeleteClick();
-  void BtnAddClick();
-  // False when the window must stay open.
-  bool FormCloseQuery();
-  // The record views and Find.
-  TRecordViewGrids& RecordViews() { return *views_; }
-  void MenuFindClick();
-  void MenuFindNextClick();
-  bool FindNext();
-
-  // Online mode, the Battery and History pages.
-  TOnlineController& Online() { return *online_; }
-  // Print and Export.
-  TOutputGrids& Output() { return *output_; }
-  void MenuPrintClick();
-  void MenuExportClick();
 
   // TStatusTarget
   TStatusInput StatusInput() const override;
@@ -152,22 +133,9 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   bool OpenMonitorFile(const QString& path) override;
   void MenuMonitorClick() override;
   void ClosePickHint() override;
-  void MenuOpenMonitoringClick();
-  void MenuSaveMonitoringAsClick();
-
-  // Login, password, connection settings and transfers.
-  void MenuLoginClick();
-  void MenuPassChangeClick();
-  void MenuCommSetupClick();
-  void MenuUploadClick();
   void MenuDownloadClick() override;
   void EnableCommCommands() override;
-  void DisableCommCommands(TLinkHold hold);
   void Logout() override;
-  TLinkController& Link() { return *link_; }
-  // Notes a close of this window that the window system asked for while a
-  // modal window of a running command blocked it.
-  kvx::BlockedCloseFilter& BlockedClose() { return *blockedClose_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -177,7 +145,10 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  static std::vector<int> ColumnWidths(const TGrid& grid);
+  // The parts, each with the controls it drives and the calls it needs.
+  void MakeParts();
+  // Each menu item, button and shortcut to its part's handler.
+  void ConnectCommands();
   TGrid* FixedGrid(TFixedGrid which) const;
   // The menu item whose command a tool button (TCommand::ToolButton...) runs.
   QAction* ToolAction(TCommand button) const;
@@ -196,10 +167,12 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   // Shows every command's enabled state.
   void ApplyCommandStates();
 
-  TMainControls controls_;
+  // The pick menu's items that follow the command state.
+  QAction* addPopupMemory_ = nullptr;
+  QAction* addPopupUser_ = nullptr;
   // The edit commands are enabled in the layout until the first status refresh.
   TCommandState commandState_{.Editing = true};
-  std::array<QLabel*, 5> statusPanels_{};
+  std::array<TStatusPanel*, 5> statusPanels_{};
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
@@ -213,4 +186,5 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::unique_ptr<TAppSetupWindowShell> appSetup_;
   std::unique_ptr<TOnlineController> online_;
   std::unique_ptr<TOutputGrids> output_;
+  std::unique_ptr<TWelcomeActions> welcome_;
 };

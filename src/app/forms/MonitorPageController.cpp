@@ -31,7 +31,6 @@
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/Workspace.h"
-#include "ui_MainForm.h"
 
 namespace {
 
@@ -40,11 +39,11 @@ constexpr int kTickBoxSide = 11;
 }  // namespace
 
 TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& workspace,
-                                               const TMainControls& controls)
+                                               const TWidgets& widgets, TCalls calls)
     : QObject(&window),
       window_(window),
-      ui_(*controls.Layout),
-      controls_(controls),
+      widgets_(widgets),
+      calls_(std::move(calls)),
       ws_(workspace),
       windows_(&window, [this] { return ws_.Settings.MonitorFont; }),
       dialogs_(&window) {
@@ -53,64 +52,64 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
   windows_.OnMessageGrid = [this](const TGridRows& rows) { ShowMessageGrid(rows); };
   dialogs_.UserCaptions = [this] { return UserNames(); };
 
-  pages_ = ui_.PageControl;
-  monitorGrid_ = ui_.MonitorGrid;
-  activeGrid_ = ui_.ActiveGrid;
-  deactiveGrid_ = ui_.DeactiveGrid;
-  messageGrid_ = ui_.MessageGrid;
-  activeGroup_ = ui_.ActiveGroup;
-  deactiveGroup_ = ui_.DeactiveGroup;
-  messagesPanel_ = ui_.MessagesPanel;
-  selectAll_ = ui_.MessageClearBox1;
-  blinkTimer_ = controls.BlinkTimer;
   BuildSplitter();
 
-  activeGrid_->SetRangeSelect(false);
-  deactiveGrid_->SetRangeSelect(false);
-  activeGrid_->SetDrawCell(kvx::ListGridDrawCell(*activeGrid_));
-  deactiveGrid_->SetDrawCell(kvx::ListGridDrawCell(*deactiveGrid_));
-  const TGridDrawCell list = kvx::ListGridDrawCell(*monitorGrid_, [this] {
+  widgets_.ActiveGrid->SetRangeSelect(false);
+  widgets_.DeactiveGrid->SetRangeSelect(false);
+  widgets_.ActiveGrid->SetDrawCell(kvx::ListGridDrawCell(*widgets_.ActiveGrid));
+  widgets_.DeactiveGrid->SetDrawCell(kvx::ListGridDrawCell(*widgets_.DeactiveGrid));
+  const TGridDrawCell list = kvx::ListGridDrawCell(*widgets_.MonitorGrid, [this] {
     return kvx::TGridSort{ws_.Settings.MonitorSortCol, ws_.Settings.MonitorSortUp};
   });
-  monitorGrid_->SetDrawCell([this, list](QPainter& p, const QRect& rect, int col, int row, TGridDrawState s) {
-    return PaintMonitorCell(p, rect, col, row, s.Selected) || list(p, rect, col, row, s);
-  });
-  messageGrid_->SetDrawCell([this](QPainter& p, const QRect& rect, int col, int row, TGridDrawState) {
+  widgets_.MonitorGrid->SetDrawCell(
+      [this, list](QPainter& p, const QRect& rect, int col, int row, TGridDrawState s) {
+        return PaintMonitorCell(p, rect, col, row, s.Selected) || list(p, rect, col, row, s);
+      });
+  widgets_.MessageGrid->SetDrawCell([this](QPainter& p, const QRect& rect, int col, int row, TGridDrawState) {
     return PaintMessageCell(p, rect, col, row);
   });
-  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
+  widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   // The grid's own background, where no row is, is the button face.
-  messageGrid_->viewport()->setBackgroundRole(QPalette::Button);
+  widgets_.MessageGrid->viewport()->setBackgroundRole(QPalette::Button);
 
-  connect(monitorGrid_, &TGrid::SelectionChanged, this, &TMonitorPageController::RefreshEventGrids);
-  connect(monitorGrid_, &TGrid::HeaderPressed, this,
+  connect(widgets_.MonitorGrid, &TGrid::SelectionChanged, this, &TMonitorPageController::RefreshEventGrids);
+  connect(widgets_.MonitorGrid, &TGrid::HeaderPressed, this,
           [this](int col, Qt::MouseButton) { MonitorGridHeaderPressed(col); });
-  connect(monitorGrid_, &TGrid::DataDoubleClicked, this, &TMonitorPageController::EditMessages);
-  connect(activeGrid_, &TGrid::DataDoubleClicked, this, &TMonitorPageController::EditActiveButtonClick);
-  connect(deactiveGrid_, &TGrid::DataDoubleClicked, this, &TMonitorPageController::EditDeactiveButtonClick);
+  connect(widgets_.MonitorGrid, &TGrid::DataDoubleClicked, this, &TMonitorPageController::EditMessages);
+  connect(widgets_.ActiveGrid, &TGrid::DataDoubleClicked, this,
+          &TMonitorPageController::EditActiveButtonClick);
+  connect(widgets_.DeactiveGrid, &TGrid::DataDoubleClicked, this,
+          &TMonitorPageController::EditDeactiveButtonClick);
   const std::pair<QPushButton*, void (TMonitorPageController::*)()> buttons[] = {
-      {ui_.AddActiveButton, &TMonitorPageController::AddActiveButtonClick},
-      {ui_.AddDeactiveButton, &TMonitorPageController::AddDeactiveButtonClick},
-      {ui_.EditActiveButton, &TMonitorPageController::EditActiveButtonClick},
-      {ui_.EditDeactiveButton, &TMonitorPageController::EditDeactiveButtonClick},
-      {ui_.RemoveActiveButton, &TMonitorPageController::RemoveActiveButtonClick},
-      {ui_.RemoveDeactiveButton, &TMonitorPageController::RemoveDeactiveButtonClick},
-      {ui_.MessageClearButton, &TMonitorPageController::MessageClearButtonClick},
-      {ui_.MonitorEndButton, &TMonitorPageController::MonitorEndButtonClick},
+      {widgets_.AddActiveButton, &TMonitorPageController::AddActiveButtonClick},
+      {widgets_.AddDeactiveButton, &TMonitorPageController::AddDeactiveButtonClick},
+      {widgets_.EditActiveButton, &TMonitorPageController::EditActiveButtonClick},
+      {widgets_.EditDeactiveButton, &TMonitorPageController::EditDeactiveButtonClick},
+      {widgets_.RemoveActiveButton, &TMonitorPageController::RemoveActiveButtonClick},
+      {widgets_.RemoveDeactiveButton, &TMonitorPageController::RemoveDeactiveButtonClick},
+      {widgets_.MessageClearButton, &TMonitorPageController::MessageClearButtonClick},
+      {widgets_.MonitorEndButton, &TMonitorPageController::MonitorEndButtonClick},
   };
   for (const auto& [button, handler] : buttons) connect(button, &QPushButton::clicked, this, handler);
-  connect(blinkTimer_, &QTimer::timeout, this, &TMonitorPageController::BlinkTimerTimer);
-  connect(messageGrid_, &TGrid::CellPressed, this,
+  connect(widgets_.BlinkTimer, &QTimer::timeout, this, &TMonitorPageController::BlinkTimerTimer);
+  connect(widgets_.MessageGrid, &TGrid::CellPressed, this,
           [this](int col, int row, Qt::MouseButton) { MessageGridMouseDown(col, row); });
-  connect(messageGrid_, &TGrid::HeaderPressed, this,
+  connect(widgets_.MessageGrid, &TGrid::HeaderPressed, this,
           [this](int col, Qt::MouseButton) { MessageGridMouseDown(col, 0); });
-  connect(selectAll_, &QCheckBox::toggled, this, &TMonitorPageController::MessageClearBox1Click);
+  connect(widgets_.MessageClearBox1, &QCheckBox::toggled, this,
+          &TMonitorPageController::MessageClearBox1Click);
   // A double click picks the rows while the pick window is shown.
-  for (TGrid* view : {ui_.MemGrid, ui_.UserGrid, ui_.HistoryGrid}) {
+  for (const TGrid* view : {widgets_.MemGrid, widgets_.UserGrid, widgets_.HistoryGrid}) {
     connect(view, &TGrid::DataDoubleClicked, this, [this] {
       if (PickWindowShown()) addForm_->OKButtonClick();
     });
   }
+  const std::pair<QAction*, void (TMonitorPageController::*)()> pickItems[] = {
+      {widgets_.AddPopupSerialNumber, &TMonitorPageController::AddPopupSerialNumberClick},
+      {widgets_.AddPopupMemory, &TMonitorPageController::AddPopupMemoryClick},
+      {widgets_.AddPopupUser, &TMonitorPageController::AddPopupUserClick},
+      {widgets_.AddPopupHistory, &TMonitorPageController::AddPopupHistoryClick}};
+  for (const auto& [action, handler] : pickItems) connect(action, &QAction::triggered, this, handler);
 }
 
 TMonitorPageController::~TMonitorPageController() { windows_.CloseAll(); }
@@ -128,19 +127,20 @@ void TMonitorPageController::SetDialogs(TLazyWindow<TMonitorEditForm>* messageFo
   if (addForm_) {
     connect(addForm_, &TMonitorAddForm::Picked, this, &TMonitorPageController::PickRows);
     connect(addForm_, &TMonitorAddForm::Closed, this, [this] {
-      if (!mode_->Running()) blinkTimer_->stop();
-      pages_->SetActivePageIndex(kvx::kMonitorPage);
+      if (!mode_->Running()) widgets_.BlinkTimer->stop();
+      calls_.ShowPage(kvx::kMonitorPage);
     });
   }
 }
 
 void TMonitorPageController::BuildSplitter() {
-  QWidget* page = ui_.MonitorPage;
+  QWidget* page = widgets_.MonitorPage;
   splitter_ = new QSplitter(Qt::Vertical, page);
   splitter_->setObjectName(QStringLiteral("MonitorSplitter"));
   splitter_->setChildrenCollapsible(false);
   // Their minimum heights follow the font (FitToFont).
-  for (QWidget* area : std::initializer_list<QWidget*>{monitorGrid_, activeGroup_, deactiveGroup_}) {
+  for (QWidget* area :
+       std::initializer_list<QWidget*>{widgets_.MonitorGrid, widgets_.ActiveGroup, widgets_.DeactiveGroup}) {
     page->layout()->removeWidget(area);
     area->setMaximumHeight(QWIDGETSIZE_MAX);
     splitter_->addWidget(area);
@@ -156,12 +156,13 @@ void TMonitorPageController::BuildSplitter() {
 
 void TMonitorPageController::FitToFont() {
   // Rows as high as their text; the header row takes the same height.
-  const int row = kvx::TextRowHeight(QFontMetrics(kvx::CellFont(monitorGrid_->font())).height());
-  for (TGrid* grid : {monitorGrid_, activeGrid_, deactiveGrid_}) grid->SetDefaultRowHeight(row);
+  const int row = kvx::TextRowHeight(QFontMetrics(kvx::CellFont(widgets_.MonitorGrid->font())).height());
+  for (TGrid* grid : {widgets_.MonitorGrid, widgets_.ActiveGrid, widgets_.DeactiveGrid})
+    grid->SetDefaultRowHeight(row);
   // The message list shows its header and a few rows; a group its caption and its three buttons.
-  const int frame = 2 * monitorGrid_->frameWidth();
-  monitorGrid_->setMinimumHeight(std::max(kMonitorGridMinHeight, frame + 4 * row));
-  for (QWidget* group : {activeGroup_, deactiveGroup_})
+  const int frame = 2 * widgets_.MonitorGrid->frameWidth();
+  widgets_.MonitorGrid->setMinimumHeight(std::max(kMonitorGridMinHeight, frame + 4 * row));
+  for (QWidget* group : {widgets_.ActiveGroup, widgets_.DeactiveGroup})
     group->setMinimumHeight(std::max(kGroupMinHeight, group->layout()->totalMinimumSize().height()));
 }
 
@@ -173,8 +174,8 @@ bool TMonitorPageController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMonitorPageController::SetPanelHeights(int active, int deactive) {
-  pendingHeights_ = {std::max(active, activeGroup_->minimumHeight()),
-                     std::max(deactive, deactiveGroup_->minimumHeight())};
+  pendingHeights_ = {std::max(active, widgets_.ActiveGroup->minimumHeight()),
+                     std::max(deactive, widgets_.DeactiveGroup->minimumHeight())};
   ApplyPanelHeights();
 }
 
@@ -186,7 +187,8 @@ void TMonitorPageController::ApplyPanelHeights() {
   for (int s : sizes) total += s;
   const auto [active, deactive] = *pendingHeights_;
   pendingHeights_.reset();
-  splitter_->setSizes({std::max(monitorGrid_->minimumHeight(), total - active - deactive), active, deactive});
+  splitter_->setSizes(
+      {std::max(widgets_.MonitorGrid->minimumHeight(), total - active - deactive), active, deactive});
 }
 
 std::pair<int, int> TMonitorPageController::PanelHeights() const {
@@ -216,7 +218,7 @@ bool TMonitorPageController::OpenMonitorFile(const QString& path) {
 // --- The page
 
 int TMonitorPageController::SelectedMessageNumber() const {
-  return monitorGrid_->Rows().Position(monitorGrid_->Row() - 1);
+  return widgets_.MonitorGrid->Rows().Position(widgets_.MonitorGrid->Row() - 1);
 }
 
 std::array<QString, 5> TMonitorPageController::UserNames() const { return ws_.Settings.UserColumnNames; }
@@ -231,18 +233,18 @@ void TMonitorPageController::RefreshMonitorGrid() {
   const TGridRows rows =
       monitor_->MonitorGridRefresh(ws_.Settings.MonitorSortCol, ws_.Settings.MonitorSortUp);
   {
-    const QSignalBlocker block(monitorGrid_);
-    monitorGrid_->SetRows(rows);
+    const QSignalBlocker block(widgets_.MonitorGrid);
+    widgets_.MonitorGrid->SetRows(rows);
     const int row = TMonitor::RowOfNumber(rows, number > 0 ? number : 1);
-    if (row > 0) monitorGrid_->SetRow(row);
+    if (row > 0) widgets_.MonitorGrid->SetRow(row);
   }
   RefreshEventGrids();
 }
 
 void TMonitorPageController::RefreshEventGrids() {
   const int number = SelectedMessageNumber();
-  activeGrid_->SetRows(monitor_->ActiveGridRefresh(number, UserNames(), UserVisible()));
-  deactiveGrid_->SetRows(monitor_->DeactiveGridRefresh(number, UserNames(), UserVisible()));
+  widgets_.ActiveGrid->SetRows(monitor_->ActiveGridRefresh(number, UserNames(), UserVisible()));
+  widgets_.DeactiveGrid->SetRows(monitor_->DeactiveGridRefresh(number, UserNames(), UserVisible()));
 }
 
 void TMonitorPageController::MonitorGridHeaderPressed(int col) {
@@ -257,8 +259,8 @@ void TMonitorPageController::MonitorGridHeaderPressed(int col) {
 bool TMonitorPageController::PaintMonitorCell(QPainter& p, const QRect& rect, int col, int row,
                                               bool selected) {
   if (row < 1 || col != TMonitor::kColourColumn) return false;
-  p.fillRect(rect, kvx::DataCellBackground(monitorGrid_->palette(), selected));
-  const int index = monitor_->MessageIndexAt(monitorGrid_->Rows(), row);
+  p.fillRect(rect, kvx::DataCellBackground(widgets_.MonitorGrid->palette(), selected));
+  const int index = monitor_->MessageIndexAt(widgets_.MonitorGrid->Rows(), row);
   if (index < 0) return true;
   const QRect swatch = rect.adjusted(3, 3, -3, -3);
   p.fillRect(swatch, SwatchColor(monitor_->Messages[index].ColorType));
@@ -268,24 +270,24 @@ bool TMonitorPageController::PaintMonitorCell(QPainter& p, const QRect& rect, in
 }
 
 void TMonitorPageController::EditMessages() {
-  const TGridSelection sel = monitorGrid_->Selection();
-  monitor_->Edituj(monitorGrid_->Rows(), sel.Top, sel.Bottom);
+  const TGridSelection sel = widgets_.MonitorGrid->Selection();
+  monitor_->Edituj(widgets_.MonitorGrid->Rows(), sel.Top, sel.Bottom);
 }
 
 void TMonitorPageController::AddEventButtonClick(bool activation) {
   const QPoint at = QCursor::pos();
-  if (!monitor_->ChooseAddTarget(monitorGrid_->Rows(), monitorGrid_->Row(), activation)) return;
-  if (ChangeCommandState)
-    ChangeCommandState([this](TCommandState& s) {
-      s.LoggedIn = ws_.LoggedIn;
-      s.DataFileOpen = ws_.DataFileOpen;
-    });
-  controls_.AddPopupMenu->popup(at);
+  if (!monitor_->ChooseAddTarget(widgets_.MonitorGrid->Rows(), widgets_.MonitorGrid->Row(), activation))
+    return;
+  calls_.ChangeCommandState([this](TCommandState& s) {
+    s.LoggedIn = ws_.Link.LoggedIn;
+    s.DataFileOpen = ws_.DataFile.DataFileOpen;
+  });
+  widgets_.AddPopupMenu->popup(at);
 }
 
 void TMonitorPageController::EventButtonClick(bool activation, bool remove) {
-  const int message = monitor_->MessageIndexAt(monitorGrid_->Rows(), monitorGrid_->Row());
-  const TGrid* grid = activation ? activeGrid_ : deactiveGrid_;
+  const int message = monitor_->MessageIndexAt(widgets_.MonitorGrid->Rows(), widgets_.MonitorGrid->Row());
+  const TGrid* grid = activation ? widgets_.ActiveGrid : widgets_.DeactiveGrid;
   const int event = grid->Rows().Position(grid->Row() - 1) - 1;
   if (message < 0 || event < 0) return;
   if (remove)
@@ -300,11 +302,11 @@ void TMonitorPageController::AddPopupSerialNumberClick() {
 
 void TMonitorPageController::ShowPickWindow(kvx::MainPage page) {
   if (!addForm_) return;
-  pages_->SetActivePageIndex(page);
+  calls_.ShowPage(page);
   addForm_->show();
   addForm_->raise();
-  if (ChangeCommandState) ChangeCommandState([](TCommandState& s) { s.ReceptionAddable = false; });
-  blinkTimer_->start();
+  calls_.ChangeCommandState([](TCommandState& s) { s.ReceptionAddable = false; });
+  widgets_.BlinkTimer->start();
 }
 
 bool TMonitorPageController::PickWindowShown() const { return addForm_ && addForm_->isVisible(); }
@@ -317,14 +319,14 @@ void TMonitorPageController::PickRows() {
   const TGrid* grid = nullptr;
   int codeColumn = -1;
   int buttonsColumn = -1;
-  switch (pages_->ActivePageIndex()) {
+  switch (widgets_.Pages->ActivePageIndex()) {
     case kvx::kMemoryPage:
-      grid = ui_.MemGrid;
+      grid = widgets_.MemGrid;
       codeColumn = kMemorySerialColumn;
       buttonsColumn = kMemoryButtonsColumn;
       break;
     case kvx::kUserPage: {
-      grid = ui_.UserGrid;
+      grid = widgets_.UserGrid;
       const bool multi = ws_.Layout() == TViewLayout::Multi;
       const TColumnMap map =
           TColumnMap::FromList(multi ? ws_.Settings.UserColumnsMulti : ws_.Settings.UserColumnsSingle,
@@ -338,7 +340,7 @@ void TMonitorPageController::PickRows() {
       break;
     }
     case kvx::kHistoryPage:
-      grid = ui_.HistoryGrid;
+      grid = widgets_.HistoryGrid;
       codeColumn = THistory::kSerialColumn;
       buttonsColumn = THistory::kButtonsColumn;
       break;
@@ -371,40 +373,40 @@ void TMonitorPageController::MenuMonitorClick() { mode_->MenuMonitorClick(); }
 
 void TMonitorPageController::BlinkTimerTimer() {
   mode_->BlinkTimerTimer();
-  if (!messagesPanel_->isHidden()) {
-    messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
+  if (!widgets_.MessagesPanel->isHidden()) {
+    widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
     // Only the rows of blinking messages change colour.
-    const TGridRows& rows = messageGrid_->Rows();
-    for (int r = 1; r < messageGrid_->RowCount(); ++r) {
+    const TGridRows& rows = widgets_.MessageGrid->Rows();
+    for (int r = 1; r < widgets_.MessageGrid->RowCount(); ++r) {
       const int index = monitor_->MessageIndexAt(rows, r);
-      if (index >= 0 && monitor_->Messages[index].Blink) messageGrid_->UpdateRow(r);
+      if (index >= 0 && monitor_->Messages[index].Blink) widgets_.MessageGrid->UpdateRow(r);
     }
   }
   if (PickWindowShown()) addForm_->BlinkLabel();
 }
 
 void TMonitorPageController::ShowMessageGrid(const TGridRows& rows) {
-  messageGrid_->SetRows(rows);
-  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
-  for (int r = 1; r < messageGrid_->RowCount(); ++r) {
+  widgets_.MessageGrid->SetRows(rows);
+  widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
+  for (int r = 1; r < widgets_.MessageGrid->RowCount(); ++r) {
     const int index = monitor_->MessageIndexAt(rows, r);
-    if (index >= 0) messageGrid_->SetRowHeight(r, monitor_->Messages[index].FontSize + 12);
+    if (index >= 0) widgets_.MessageGrid->SetRowHeight(r, monitor_->Messages[index].FontSize + 12);
   }
 }
 
 bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, int col, int row) {
-  const QPalette& palette = messageGrid_->palette();
-  const TGridRows& rows = messageGrid_->Rows();
+  const QPalette& palette = widgets_.MessageGrid->palette();
+  const TGridRows& rows = widgets_.MessageGrid->Rows();
   if (row == 0) {
     kvx::PaintHeaderCell(p, rect, col < rows.Header.size() ? rows.Header[col] : QString(),
-                         kvx::CellFont(messageGrid_->font()), palette, kvx::TSortGlyph::None,
-                         messageGrid_->DefaultRowHeight());
+                         kvx::CellFont(widgets_.MessageGrid->font()), palette, kvx::TSortGlyph::None,
+                         widgets_.MessageGrid->DefaultRowHeight());
     return true;
   }
   const int index = monitor_->MessageIndexAt(rows, row);
   QColor back = palette.color(QPalette::Button);
   QColor text = kvx::WindowTextColour(palette);
-  QFont font = kvx::CellFont(messageGrid_->font());
+  QFont font = kvx::CellFont(widgets_.MessageGrid->font());
   if (index >= 0) {
     const TMonitorData& m = monitor_->Messages[index];
     const TMessageStyle style = MessageStyle(m, monitor_->BlinkPhase);
@@ -414,9 +416,10 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
     font.setPointSize(std::max(1, style.FontSize));
   }
   p.fillRect(rect, back);
-  kvx::PaintCellText(p, rect, messageGrid_->Cell(col, row), font, text);
+  kvx::PaintCellText(p, rect, widgets_.MessageGrid->Cell(col, row), font, text);
   if (col == TMonitor::kTickColumn && index >= 0) {
-    const QRect strip = kvx::MessageGridGlyphRect(col, row, rect, messageGrid_->DefaultRowHeight(), true);
+    const QRect strip =
+        kvx::MessageGridGlyphRect(col, row, rect, widgets_.MessageGrid->DefaultRowHeight(), true);
     QRect box(0, 0, kTickBoxSide, kTickBoxSide);
     box.moveCenter(strip.center());
     p.fillRect(box, Qt::white);
@@ -436,27 +439,27 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
 void TMonitorPageController::MessageGridMouseDown(int col, int row) {
   if (col != TMonitor::kTickColumn) return;
   if (row >= 1) {
-    if (selectAll_->isChecked()) selectAll_->setChecked(false);
-    monitor_->ToggleChecked(messageGrid_->Rows(), row);
+    if (widgets_.MessageClearBox1->isChecked()) widgets_.MessageClearBox1->setChecked(false);
+    monitor_->ToggleChecked(widgets_.MessageGrid->Rows(), row);
   }
-  messageGrid_->viewport()->update();
+  widgets_.MessageGrid->viewport()->update();
 }
 
 void TMonitorPageController::MessageClearBox1Click(bool checked) {
-  monitor_->SelectAll(messageGrid_->Rows(), checked);
-  messageGrid_->viewport()->update();
+  monitor_->SelectAll(widgets_.MessageGrid->Rows(), checked);
+  widgets_.MessageGrid->viewport()->update();
 }
 
 void TMonitorPageController::MessageClearButtonClick() {
-  monitor_->Deactive(messageGrid_->Rows());
-  selectAll_->setChecked(false);
+  monitor_->Deactive(widgets_.MessageGrid->Rows());
+  widgets_.MessageClearBox1->setChecked(false);
 }
 
 void TMonitorPageController::MonitorEndButtonClick() {
-  selectAll_->setChecked(true);
+  widgets_.MessageClearBox1->setChecked(true);
   MessageClearBox1Click(true);
   mode_->MonitorEndButtonClick();
-  selectAll_->setChecked(false);
+  widgets_.MessageClearBox1->setChecked(false);
 }
 
 // --- What the monitor and the mode need
@@ -464,35 +467,33 @@ void TMonitorPageController::MonitorEndButtonClick() {
 void TMonitorPageController::RequestStatusRefresh() { ws_.Changed(); }
 
 const TRecords* TMonitorPageController::OpenRecords() const {
-  return ws_.DataFileOpen ? &ws_.Records : nullptr;
+  return ws_.DataFile.DataFileOpen ? &ws_.Records : nullptr;
 }
 
-bool TMonitorPageController::LoggedIn() const { return ws_.LoggedIn; }
+bool TMonitorPageController::LoggedIn() const { return ws_.Link.LoggedIn; }
 
 void TMonitorPageController::Login() {
   if (Commands.Login) Commands.Login();
 }
 
-bool TMonitorPageController::Online() const { return ws_.Online; }
+bool TMonitorPageController::Online() const { return ws_.Link.Online; }
 
 void TMonitorPageController::StartOnline() {
-  if (!ws_.Online && Commands.Online) Commands.Online();
+  if (!ws_.Link.Online && Commands.Online) Commands.Online();
 }
 
 void TMonitorPageController::StopOnline() {
-  if (ws_.Online && Commands.StopOnline) Commands.StopOnline();
+  if (ws_.Link.Online && Commands.StopOnline) Commands.StopOnline();
 }
 
 void TMonitorPageController::ShowMessagesPanel(bool shown) {
-  messagesPanel_->setVisible(shown);
-  for (QWidget* w : std::initializer_list<QWidget*>{ui_.PageControl, ui_.PanelOnline, ui_.ToolBar1})
-    w->setVisible(!shown);
+  widgets_.MessagesPanel->setVisible(shown);
   if (shown)
-    blinkTimer_->start();
+    widgets_.BlinkTimer->start();
   else if (!PickWindowShown())
-    blinkTimer_->stop();
-  if (MonitoringModeChanged) MonitoringModeChanged(shown);
-  messageGrid_->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
+    widgets_.BlinkTimer->stop();
+  calls_.MonitoringModeChanged(shown);
+  widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   ws_.Changed();
 }
 

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/CommandStates.h"
-#include "app/forms/MainControls.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitoringMode.h"
 #include "monitor/forms/AlarmMedia.h"
@@ -15,9 +14,12 @@
 #include "monitor/forms/MonitorDialogRunner.h"
 #include "receiver/MainPage.h"
 
+class QAction;
 class QCheckBox;
 class QMainWindow;
+class QMenu;
 class QPainter;
+class QPushButton;
 class QRect;
 class QSplitter;
 class QTimer;
@@ -40,7 +42,50 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   static constexpr int kGroupMinHeight = 125;
   static constexpr int kTickColumnWidth = 32;
 
-  TMonitorPageController(QMainWindow& window, TWorkspace& workspace, const TMainControls& controls);
+  // The controls it drives, and (const) those of the window and the lists it reads.
+  struct TWidgets {
+    QWidget* MonitorPage = nullptr;
+    TGrid* MonitorGrid = nullptr;
+    TGrid* ActiveGrid = nullptr;
+    TGrid* DeactiveGrid = nullptr;
+    QWidget* ActiveGroup = nullptr;
+    QWidget* DeactiveGroup = nullptr;
+    QPushButton* AddActiveButton = nullptr;
+    QPushButton* AddDeactiveButton = nullptr;
+    QPushButton* EditActiveButton = nullptr;
+    QPushButton* EditDeactiveButton = nullptr;
+    QPushButton* RemoveActiveButton = nullptr;
+    QPushButton* RemoveDeactiveButton = nullptr;
+    // The messages panel of monitoring mode.
+    QWidget* MessagesPanel = nullptr;
+    TGrid* MessageGrid = nullptr;
+    QCheckBox* MessageClearBox1 = nullptr;
+    QPushButton* MessageClearButton = nullptr;
+    QPushButton* MonitorEndButton = nullptr;
+    QTimer* BlinkTimer = nullptr;
+    // The pick menu of the Add buttons.
+    QMenu* AddPopupMenu = nullptr;
+    QAction* AddPopupSerialNumber = nullptr;
+    QAction* AddPopupMemory = nullptr;
+    QAction* AddPopupUser = nullptr;
+    QAction* AddPopupHistory = nullptr;
+    const TPageControl* Pages = nullptr;
+    // The lists the pick window picks from: the Memory, File and History pages'.
+    const TGrid* MemGrid = nullptr;
+    const TGrid* UserGrid = nullptr;
+    const TGrid* HistoryGrid = nullptr;
+  };
+  // What it asks of the window.
+  struct TCalls {
+    // The window's command state: the pick items follow the login and the open data file, and the pick
+    // window takes the online panel's Add back.
+    TCommandStateChange ChangeCommandState;
+    std::function<void(kvx::MainPage page)> ShowPage;
+    // The messages panel shown or hidden: the rest of the window and the commands that monitoring mode
+    // closes follow.
+    std::function<void(bool running)> MonitoringModeChanged;
+  };
+  TMonitorPageController(QMainWindow& window, TWorkspace& workspace, const TWidgets& widgets, TCalls calls);
   ~TMonitorPageController() override;
 
   // The dialogs the program block made.
@@ -61,11 +106,6 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   void SetPanelHeights(int active, int deactive);
   std::pair<int, int> PanelHeights() const;
 
-  // The messages panel shown or hidden: the commands that monitoring mode closes follow.
-  std::function<void(bool running)> MonitoringModeChanged;
-  // The window's command state: the pick items follow the login and the open data file, and the pick
-  // window takes the online panel's Add back.
-  std::function<void(const std::function<void(TCommandState&)>&)> ChangeCommandState;
   // The main window's commands that the page and monitoring mode run. They
   // are called, not triggered: a disabled menu item would swallow a trigger.
   struct TMainCommands {
@@ -142,8 +182,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   void ApplyPanelHeights();
 
   QMainWindow& window_;
-  const Ui::TMainForm& ui_;
-  const TMainControls controls_;
+  const TWidgets widgets_;
+  const TCalls calls_;
   TWorkspace& ws_;
   TMessageWindows windows_;
   kvx::TAlarmOutputs sound_;
@@ -152,16 +192,6 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   std::unique_ptr<TMonitoringMode> mode_;
   TMonitorAddForm* addForm_ = nullptr;
 
-  TPageControl* pages_;
-  TGrid* monitorGrid_;
-  TGrid* activeGrid_;
-  TGrid* deactiveGrid_;
-  TGrid* messageGrid_;
-  QWidget* activeGroup_;
-  QWidget* deactiveGroup_;
-  QWidget* messagesPanel_;
-  QCheckBox* selectAll_;
-  QTimer* blinkTimer_;
   QSplitter* splitter_ = nullptr;
   std::optional<std::pair<int, int>> pendingHeights_;
 };

@@ -9,12 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/Find.h"
-#include "app/FindCommands.h"
 #include "app/HeaderSort.h"
 #include "app/forms/GridDrawing.h"
-#include "app/forms/MainForm.h"
-#include "app/forms/RecordViewGrids.h"
 #include "app/forms/ToolIcons.h"
 #include "link/forms/CommForm.h"
 #include "monitor/Batt.h"
@@ -23,7 +19,7 @@
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
-#include "ui_MainForm.h"
+#include "receiver/Workspace.h"
 
 namespace txt = kvx::txt;
 
@@ -76,15 +72,15 @@ TGridDrawCell ListDrawCell(const TGrid& grid, int stateColumn, bool battery,
 
 }  // namespace
 
-TOnlineController::TOnlineController(TMainForm& form)
-    : form_(form),
-      ui_(*form.Controls().Layout),
-      ws_(form.Workspace()),
-      mode_(std::make_unique<TOnlineMode>(ws_, form.Shell().Connection, form.Shell().Receiver, *this,
-                                          *form.Controls().OnLineTimer, *form.Controls().TimeOutTimer)),
-      clearBoxes_{ui_.ClearBox0, ui_.ClearBox1, ui_.ClearBox2} {
-  TGrid* battery = ui_.BatteryGrid;
-  TGrid* history = ui_.HistoryGrid;
+TOnlineController::TOnlineController(TWorkspace& workspace, TKomunikace& connection, TRx& receiver,
+                                     const TWidgets& widgets, TCalls calls)
+    : ws_(workspace),
+      widgets_(widgets),
+      calls_(std::move(calls)),
+      mode_(std::make_unique<TOnlineMode>(ws_, connection, receiver, *this, *widgets.OnLineTimer,
+                                          *widgets.TimeOutTimer)) {
+  TGrid* battery = widgets_.BatteryGrid;
+  TGrid* history = widgets_.HistoryGrid;
   battery->SetDrawCell(ListDrawCell(*battery, TBatt::kStateColumn, true, [this] {
     return kvx::TGridSort{ws_.Settings.BatteryMonitorSortCol, ws_.Settings.BatteryMonitorSortUp};
   }));
@@ -95,9 +91,9 @@ TOnlineController::TOnlineController(TMainForm& form)
   connect(battery, &TGrid::DataDoubleClicked, this, &TOnlineController::BatteryGridDblClick);
   connect(history, &TGrid::HeaderClicked, this, [this](int col) { HistoryGridHeaderClick(col); });
   for (int box = 0; box < 3; ++box)
-    connect(clearBoxes_[box], &QCheckBox::clicked, this, [this, box] { ClearBoxClick(box); });
-  connect(ui_.ClearButton, &QPushButton::clicked, this, &TOnlineController::ClearButtonClick);
-  ui_.HistoryPage->installEventFilter(this);
+    connect(widgets_.ClearBoxes[box], &QCheckBox::clicked, this, [this, box] { ClearBoxClick(box); });
+  connect(widgets_.ClearButton, &QPushButton::clicked, this, &TOnlineController::ClearButtonClick);
+  widgets_.HistoryPage->installEventFilter(this);
 }
 
 TOnlineController::~TOnlineController() { mode_.reset(); }
@@ -131,7 +127,7 @@ void TOnlineController::RefreshLists() {
 
 void TOnlineController::RefreshBatteryGrid() {
   if (!battery_) return;
-  TGrid* grid = ui_.BatteryGrid;
+  TGrid* grid = widgets_.BatteryGrid;
   grid->SetRows(battery_->BatteryGridRows(UserColumns()));
   if (batterySelection_ >= 0) grid->SetRow(batterySelection_ + 1);
   batterySelection_ = -1;
@@ -140,9 +136,9 @@ void TOnlineController::RefreshBatteryGrid() {
 
 void TOnlineController::RefreshHistoryGrid() {
   if (!history_) return;
-  TGrid* grid = ui_.HistoryGrid;
+  TGrid* grid = widgets_.HistoryGrid;
   int selected = -1;
-  if (form_.PageControl()->ActivePageIndex() == kvx::kHistoryPage)
+  if (widgets_.Pages->ActivePageIndex() == kvx::kHistoryPage)
     selected = history_->Sort(HistorySortCol, HistorySortUp, UserColumns(), grid->Row() - 1);
   grid->SetRows(history_->HistoryGridRows(UserColumns()));
   history_->TakeGridEdit();
@@ -152,9 +148,9 @@ void TOnlineController::RefreshHistoryGrid() {
 
 void TOnlineController::UpdateHistoryGrid() {
   if (!history_) return;
-  TGrid* grid = ui_.HistoryGrid;
+  TGrid* grid = widgets_.HistoryGrid;
   const kvx::TUserColumns columns = UserColumns();
-  if (form_.PageControl()->ActivePageIndex() == kvx::kHistoryPage)
+  if (widgets_.Pages->ActivePageIndex() == kvx::kHistoryPage)
     history_->Sort(HistorySortCol, HistorySortUp, columns, grid->Row() - 1);
   const THistory::TGridEdit edit = history_->TakeGridEdit();
   const int entries = static_cast<int>(history_->Items().size());
@@ -205,34 +201,28 @@ void TOnlineController::BatteryGridHeaderClick(int col) {
 
 void TOnlineController::BatteryGridDblClick() {
   if (!battery_) return;
-  const QString serial = battery_->SerialAtRow(ui_.BatteryGrid->Row());
+  const QString serial = battery_->SerialAtRow(widgets_.BatteryGrid->Row());
   if (serial.isEmpty()) return;
-  if (ws_.DataFileOpen)
-    form_.ShowPage(kvx::kUserPage);
-  else if (ws_.LoggedIn)
-    form_.ShowPage(kvx::kMemoryPage);
+  if (ws_.DataFile.DataFileOpen)
+    calls_.ShowPage(kvx::kUserPage);
+  else if (ws_.Link.LoggedIn)
+    calls_.ShowPage(kvx::kMemoryPage);
   else
     return;
-  TFindState& find = form_.RecordViews().Find.State;
-  find.FindText = serial;
-  // Both views search from their first row.
-  find.FindColumn = kFindSerialItem;
-  find.ResetPosition(kvx::kMemoryPage);
-  find.ResetPosition(kvx::kUserPage);
-  if (!form_.FindNext()) form_.ShowPage(kvx::kBatteryPage);
+  if (!calls_.FindSerial(serial)) calls_.ShowPage(kvx::kBatteryPage);
 }
 
 void TOnlineController::ClearBoxClick(int box) {
-  if (!clearBoxes_[box]->isChecked()) return;
+  if (!widgets_.ClearBoxes[box]->isChecked()) return;
   for (int other = 0; other < 3; ++other)
-    if (other != box) clearBoxes_[other]->setChecked(false);
+    if (other != box) widgets_.ClearBoxes[other]->setChecked(false);
 }
 
 void TOnlineController::ClearButtonClick() {
-  const std::array<QCheckBox*, 3>& boxes = clearBoxes_;
+  const std::array<QCheckBox*, 3>& boxes = widgets_.ClearBoxes;
   if (battery_) {
     if (boxes[0]->isChecked()) {
-      const TGridSelection sel = ui_.BatteryGrid->Selection();
+      const TGridSelection sel = widgets_.BatteryGrid->Selection();
       battery_->RemoveRows(sel.Top, sel.Bottom);
     }
     if (boxes[1]->isChecked()) battery_->RemoveChanged();
@@ -258,7 +248,7 @@ void TOnlineController::HistoryPageShow() {
 }
 
 bool TOnlineController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && watched == ui_.HistoryPage) HistoryPageShow();
+  if (event->type() == QEvent::Show && watched == widgets_.HistoryPage) HistoryPageShow();
   return QObject::eventFilter(watched, event);
 }
 
@@ -275,22 +265,22 @@ void TOnlineController::MenuOnlineClick() {
 void TOnlineController::StopOnline() { mode_->StopOnline(); }
 
 // Called, not triggered: a disabled Login item would swallow the trigger.
-void TOnlineController::MenuLoginClick() { form_.MenuLoginClick(); }
+void TOnlineController::MenuLoginClick() { calls_.MenuLoginClick(); }
 
 void TOnlineController::DisableCommCommands(TLinkHold) {
-  form_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = true; });
+  calls_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = true; });
 }
 
 void TOnlineController::EnableCommCommands() {
-  form_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = false; });
+  calls_.ChangeCommandState([](TCommandState& s) { s.OnlineStarting = false; });
 }
 
 void TOnlineController::ReadingReception(bool reading) {
-  form_.ChangeCommandState([reading](TCommandState& s) { s.OnlineBusy = reading; });
+  calls_.ChangeCommandState([reading](TCommandState& s) { s.OnlineBusy = reading; });
 }
 
 void TOnlineController::ShowOnlineLook(bool online) {
-  QAction* a = ui_.MenuOnline;
+  QAction* a = widgets_.MenuOnline;
   a->setText(ws_.LanguageTable[online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
   a->setToolTip(QString(a->text()).remove(u'&'));
   a->setIcon(OnlineIcon(online));
@@ -310,27 +300,27 @@ void TOnlineController::CloseRetryWindow() {
 
 TOnlineWindow::TViews TOnlineController::Views() const {
   TViews v;
-  if (!ws_.MemoryViewEmpty) v.MemoryRows = ui_.MemGrid->Rows().Positions;
-  if (!ws_.FileViewEmpty) v.FileRows = ui_.UserGrid->Rows().Positions;
-  v.MonitoringMode = !ui_.MessagesPanel->isHidden();
-  v.PickWindowVisible = PickWindowShown && PickWindowShown();
+  if (!ws_.Views.MemoryViewEmpty) v.MemoryRows = widgets_.MemGrid->Rows().Positions;
+  if (!ws_.Views.FileViewEmpty) v.FileRows = widgets_.UserGrid->Rows().Positions;
+  v.MonitoringMode = !widgets_.MessagesPanel->isHidden();
+  v.PickWindowVisible = calls_.PickWindowShown && calls_.PickWindowShown();
   return v;
 }
 
 void TOnlineController::ShowReception(const kvx::TReceptionOutcome& o) {
-  ui_.EditLastTx->setText(o.LastTx);
-  ui_.EditLastBtn->setText(o.LastBtn);
-  if (o.LastMem) ui_.EditLastMem->setText(*o.LastMem);
-  if (o.LowBattShown) ui_.LowBattLabel->setVisible(*o.LowBattShown);
+  widgets_.EditLastTx->setText(o.LastTx);
+  widgets_.EditLastBtn->setText(o.LastBtn);
+  if (o.LastMem) widgets_.EditLastMem->setText(*o.LastMem);
+  if (o.LowBattShown) widgets_.LowBattLabel->setVisible(*o.LowBattShown);
   if (o.SelectMatches) {
-    if (o.MemoryMatch > 0) ui_.MemGrid->SetRow(o.MemoryMatch);
-    if (o.FileMatch > 0) ui_.UserGrid->SetRow(o.FileMatch);
+    if (o.MemoryMatch > 0) calls_.SelectRow(kvx::kMemoryPage, o.MemoryMatch);
+    if (o.FileMatch > 0) calls_.SelectRow(kvx::kUserPage, o.FileMatch);
   }
-  form_.ChangeCommandState([&o](TCommandState& s) { s.ReceptionAddable = o.AddEnabled; });
+  calls_.ChangeCommandState([&o](TCommandState& s) { s.ReceptionAddable = o.AddEnabled; });
 }
 
 void TOnlineController::MonitorReception(const QString& code, const QString& button) {
-  if (MonitorReceived) MonitorReceived(code, button);
+  if (calls_.MonitorReceived) calls_.MonitorReceived(code, button);
 }
 
 void TOnlineController::ListsChanged() {
@@ -340,7 +330,7 @@ void TOnlineController::ListsChanged() {
 
 int TOnlineController::BatterySelection() const {
   if (!battery_ || battery_->Items().empty()) return -1;
-  return ui_.BatteryGrid->Row() - 1;
+  return widgets_.BatteryGrid->Row() - 1;
 }
 
 void TOnlineController::SetBatterySelection(int entry) { batterySelection_ = entry; }

@@ -6,19 +6,25 @@
 #include <functional>
 #include <memory>
 
+#include "app/CommandStates.h"
 #include "link/OnlineMode.h"
 #include "monitor/History.h"
 #include "monitor/UserColumns.h"
+#include "receiver/MainPage.h"
 
+class QAction;
 class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTimer;
 class TBatt;
 class TCommForm;
-class TMainForm;
+class TGrid;
+class TKomunikace;
+class TPageControl;
+class TRx;
 class TWorkspace;
-namespace Ui {
-class TMainForm;
-}
 
 namespace kvx {
 class AlsaSound;
@@ -32,7 +38,41 @@ class TOnlineController : public QObject, public TOnlineWindow {
   Q_OBJECT
 
  public:
-  explicit TOnlineController(TMainForm& form);
+  // The controls it drives, and (const) those of the window and the record views it reads.
+  struct TWidgets {
+    QTimer* OnLineTimer = nullptr;
+    QTimer* TimeOutTimer = nullptr;
+    QAction* MenuOnline = nullptr;
+    QLineEdit* EditLastTx = nullptr;
+    QLineEdit* EditLastBtn = nullptr;
+    QLineEdit* EditLastMem = nullptr;
+    QLabel* LowBattLabel = nullptr;
+    TGrid* BatteryGrid = nullptr;
+    TGrid* HistoryGrid = nullptr;
+    QWidget* HistoryPage = nullptr;
+    std::array<QCheckBox*, 3> ClearBoxes{};
+    QPushButton* ClearButton = nullptr;
+    const TPageControl* Pages = nullptr;
+    const TGrid* MemGrid = nullptr;
+    const TGrid* UserGrid = nullptr;
+    const QWidget* MessagesPanel = nullptr;
+  };
+  // What it asks of the window and of the other parts.
+  struct TCalls {
+    TCommandStateChange ChangeCommandState;
+    std::function<void(kvx::MainPage page)> ShowPage;
+    // The row of a record view selected (the record views').
+    std::function<void(kvx::MainPage page, int row)> SelectRow;
+    // Both record views searched for a serial number; true when found.
+    std::function<bool(const QString& serial)> FindSerial;
+    // The link's Login command, called: a disabled Login item would swallow a trigger.
+    std::function<void()> MenuLoginClick;
+    // The event monitor's reception, and whether its pick window is shown.
+    std::function<void(const QString& code, const QString& button)> MonitorReceived;
+    std::function<bool()> PickWindowShown;
+  };
+  TOnlineController(TWorkspace& workspace, TKomunikace& connection, TRx& receiver, const TWidgets& widgets,
+                    TCalls calls);
   ~TOnlineController() override;
 
   TOnlineMode& Mode() { return *mode_; }
@@ -43,10 +83,6 @@ class TOnlineController : public QObject, public TOnlineWindow {
   void SetCommForm(TCommForm* form) { commForm_ = form; }
   // Replaces the sound card and speaker (before the first reception).
   void SetSound(kvx::WavePlayer* card, kvx::TonePlayer* speaker);
-  // The event monitor's reception, and whether its pick window is shown.
-  std::function<void(const QString& code, const QString& button)> MonitorReceived;
-  std::function<bool()> PickWindowShown;
-
   // Start-up: both lists from their files.
   void LoadLists();
   // Rebuilds the Battery and History pages.
@@ -94,11 +130,10 @@ class TOnlineController : public QObject, public TOnlineWindow {
   void RefreshHistoryGrid();
   // After a reception: the rows that changed, or the grid anew when more did.
   void UpdateHistoryGrid();
-  TMainForm& form_;
-  const Ui::TMainForm& ui_;
   TWorkspace& ws_;
+  const TWidgets widgets_;
+  const TCalls calls_;
   std::unique_ptr<TOnlineMode> mode_;
-  const std::array<QCheckBox*, 3> clearBoxes_;
   std::unique_ptr<TBatt> battery_;
   std::unique_ptr<THistory> history_;
   std::unique_ptr<kvx::AlsaSound> alsa_;

@@ -1,14 +1,12 @@
 #include "app/forms/OutputGrids.h"
 
 #include "app/forms/ExportSaveDialog.h"
-#include "app/forms/MainForm.h"
-#include "app/forms/OnlineController.h"
-#include "app/forms/RecordViewGrids.h"
 #include "monitor/Batt.h"
 #include "monitor/History.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "platform/forms/PrintDialogRunner.h"
+#include "receiver/Workspace.h"
 
 namespace {
 
@@ -22,11 +20,13 @@ std::vector<QDateTime> Times(const Items& items) {
 
 }  // namespace
 
-TOutputGrids::TOutputGrids(TMainForm& form)
-    : Commands(*this, form.Workspace().LanguageTable),
-      form_(form),
-      printer_(std::make_unique<kvx::TPrintDialogRunner>(&form)),
-      chooser_(std::make_unique<TExportSaveDialog>(&form)) {}
+TOutputGrids::TOutputGrids(const TWorkspace& workspace, const TWidgets& widgets, TCalls calls)
+    : Commands(*this, workspace.LanguageTable),
+      ws_(workspace),
+      widgets_(widgets),
+      calls_(std::move(calls)),
+      printer_(std::make_unique<kvx::TPrintDialogRunner>(widgets.Window)),
+      chooser_(std::make_unique<TExportSaveDialog>(widgets.Window)) {}
 
 TOutputGrids::~TOutputGrids() = default;
 
@@ -37,25 +37,22 @@ void TOutputGrids::SetRunners(std::unique_ptr<kvx::TPrintRunner> printer,
 }
 
 QString TOutputGrids::OpenDataFilePath() const {
-  const TWorkspace& ws = form_.Workspace();
-  return ws.DataFileOpen ? ws.DataFilePath : QString();
+  return ws_.DataFile.DataFileOpen ? ws_.DataFile.DataFilePath : QString();
 }
 
 TOutputPage TOutputGrids::ActiveOutputPage() const {
   TOutputPage page;
-  page.Grid = kvx::PageAt(form_.PageControl()->ActivePageIndex());
+  page.Grid = kvx::PageAt(widgets_.Pages->ActivePageIndex());
   if (page.Grid == kvx::kMonitorPage) return page;
-  page.Rows = form_.RecordViews().PageRows(page.Grid);
-  if (page.Grid == kvx::kUserPage) page.ColumnMap = form_.RecordViews().Views.ColumnMap();
+  page.Rows = calls_.PageRows(page.Grid);
+  if (page.Grid == kvx::kUserPage) page.ColumnMap = calls_.FileColumnMap();
   if (page.Grid == kvx::kHistoryPage || page.Grid == kvx::kBatteryPage) {
-    const TWorkspace& ws = form_.Workspace();
     page.UserNumberColumn = ListUserNumberColumn(
-        page.Grid, kvx::TUserColumns::FromSettings(ws.Settings, ws.Layout() == TViewLayout::Multi));
-    TOnlineController& lists = form_.Online();
-    if (page.Grid == kvx::kHistoryPage && lists.HistoryList())
-      page.Times = Times(lists.HistoryList()->Items());
-    if (page.Grid == kvx::kBatteryPage && lists.BatteryList())
-      page.Times = Times(lists.BatteryList()->Items());
+        page.Grid, kvx::TUserColumns::FromSettings(ws_.Settings, ws_.Layout() == TViewLayout::Multi));
+    if (page.Grid == kvx::kHistoryPage)
+      if (const THistory* history = calls_.HistoryList()) page.Times = Times(history->Items());
+    if (page.Grid == kvx::kBatteryPage)
+      if (const TBatt* battery = calls_.BatteryList()) page.Times = Times(battery->Items());
   }
   return page;
 }

@@ -1,7 +1,7 @@
 #include "app/forms/Program.h"
 
 TProgram::TProgram(const QString& appDir, const QStringList& arguments) {
-  MainForm.FormCreate(appDir, arguments);
+  MainForm.Shell().FormCreate(appDir, arguments);
   MainForm.SetWindows({&CommForm, &CommSetupForm, &InfoForm, &LoginForm, &ChangePassForm, &WelcomeForm,
                        &NewForm, &EditForm, &AppSetupForm, &AboutForm, &FindForm, &MonitorEditForm,
                        &MonitorEventEditForm, &MonitorAddForm});

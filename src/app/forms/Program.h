@@ -7,7 +7,6 @@
 #include "app/forms/FindForm.h"
 #include "app/forms/MainForm.h"
 #include "app/forms/NewForm.h"
-#include "app/forms/WelcomeActions.h"
 #include "app/forms/WelcomeForm.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
@@ -36,10 +35,9 @@ class TProgram {
   TLoginForm LoginForm{&MainForm};
   TChangePassForm ChangePassForm{&MainForm};
   TInfoForm InfoForm{&MainForm};
-  TWelcomeActions WelcomeActions{MainForm};
   // Made only when a start shows it.
   TLazyWindow<TWelcomeForm> WelcomeForm{
-      [this] { return std::make_unique<TWelcomeForm>(Workspace, WelcomeActions, &MainForm); }};
+      [this] { return std::make_unique<TWelcomeForm>(Workspace, MainForm.WelcomeCommands(), &MainForm); }};
   TLazyWindow<TNewForm> NewForm{Dialog<TNewForm>()};
   TLazyWindow<TEditForm> EditForm{Dialog<TEditForm>()};
   TLazyWindow<TAppSetupForm> AppSetupForm{Dialog<TAppSetupForm>()};

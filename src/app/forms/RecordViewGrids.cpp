@@ -1,7 +1,10 @@
 #include "app/forms/RecordViewGrids.h"
 
 #include <QApplication>
+#include <algorithm>
 
+#include "app/Find.h"
+#include "app/SettingsFile.h"
 #include "app/forms/FindForm.h"
 #include "app/forms/GridDrawing.h"
 #include "link/forms/InfoForm.h"
@@ -10,7 +13,11 @@
 
 TRecordViewGrids::TRecordViewGrids(TWorkspace& workspace, TSettingsFile& settings, const TDevice& device,
                                    const TWidgets& widgets)
-    : Views(workspace, settings, device, *this), Find(workspace, Views, *this), widgets_(widgets) {
+    : Views(workspace, settings, device, *this),
+      Find(workspace, Views, *this),
+      ws_(workspace),
+      settings_(settings),
+      widgets_(widgets) {
   TGrid& mem = Grid(TRecordView::Memory);
   TGrid& user = Grid(TRecordView::File);
   mem.SetColumnsMovable(false);
@@ -102,4 +109,39 @@ void TRecordViewGrids::SelectRow(kvx::MainPage page, int row) { widgets_.Grids[p
 
 bool TRecordViewGrids::RunFindDialog(const QStringList& items, TFindState& state) {
   return findForm_ && (*findForm_)->Execute(items, state);
+}
+
+void TRecordViewGrids::LoadFileViewWidths() {
+  TGrid& grid = Grid(TRecordView::File);
+  const std::vector<int> widths = settings_.LoadFileViewWidths(ws_.Layout());
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid.SetColWidth(c, widths[c]);
+}
+
+void TRecordViewGrids::SaveFileViewWidths() { settings_.SaveFileViewWidths(ViewWidths(TRecordView::File)); }
+
+void TRecordViewGrids::HideMemoryView() {
+  settings_.SaveMemoryViewWidths(ViewWidths(TRecordView::Memory));
+  TGrid& grid = Grid(TRecordView::Memory);
+  grid.hide();
+  grid.SetRows({});
+}
+
+void TRecordViewGrids::MoveFileViewWidth(int from, int to) {
+  TGrid& grid = Grid(TRecordView::File);
+  std::vector<int> widths;
+  for (int c = 0; c <= std::max(from, to); ++c) widths.push_back(grid.ColWidth(c));
+  const int width = widths[from];
+  widths.erase(widths.begin() + from);
+  widths.insert(widths.begin() + to, width);
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) grid.SetColWidth(c, widths[c]);
+}
+
+bool TRecordViewGrids::FindSerial(const QString& serial) {
+  TFindState& find = Find.State;
+  find.FindText = serial;
+  // Both views search from their first row.
+  find.FindColumn = kFindSerialItem;
+  find.ResetPosition(kvx::kMemoryPage);
+  find.ResetPosition(kvx::kUserPage);
+  return Find.FindNext();
 }

@@ -16,16 +16,17 @@ class QWidget;
 
 // The record views and Find on the main window's grids: puts the rows into MemGrid and UserGrid with
 // their drawing, takes the File view's header clicks and column moves, and runs the find dialog on the
-// active page's grid.
+// active page's grid. It alone drives MemGrid and UserGrid: the other parts of the window read them, and
+// change them through the calls below.
 class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFindWindow {
   Q_OBJECT
 
  public:
   struct TWidgets {
     QWidget* Window = nullptr;
-    TPageControl* Pages = nullptr;
-    QWidget* MessagesPanel = nullptr;
-    // The grids of the Memory, File, History and Battery pages.
+    const TPageControl* Pages = nullptr;
+    const QWidget* MessagesPanel = nullptr;
+    // The grids of the Memory, File, History and Battery pages; Find selects a row on the last two.
     std::array<TGrid*, 4> Grids{};
   };
   TRecordViewGrids(TWorkspace& workspace, TSettingsFile& settings, const TDevice& device,
@@ -37,6 +38,16 @@ class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFind
 
   TRecordViews Views;
   TFindCommands Find;
+
+  // The File view's widths: from the settings for the current layout, and back.
+  void LoadFileViewWidths();
+  void SaveFileViewWidths();
+  // Logout: the Memory view's widths stored, the view emptied and hidden.
+  void HideMemoryView();
+  // The settings moved the File view's column `from` to `to`: its width goes with it.
+  void MoveFileViewWidth(int from, int to);
+  // Searches both record views from their first rows for `serial`; true when a row was selected.
+  bool FindSerial(const QString& serial);
 
   // TRecordViewsWindow
   void BeginRebuild() override;
@@ -60,6 +71,8 @@ class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFind
  private:
   TGrid& Grid(TRecordView view) const;
 
+  TWorkspace& ws_;
+  TSettingsFile& settings_;
   TWidgets widgets_;
   TInfoForm* infoForm_ = nullptr;
   TLazyWindow<TFindForm>* findForm_ = nullptr;

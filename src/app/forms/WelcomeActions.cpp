@@ -1,19 +1,16 @@
 #include "app/forms/WelcomeActions.h"
 
-#include <QAction>
+#include "link/Komunikace.h"
 
-#include "app/forms/DataCommands.h"
-#include "app/forms/MainForm.h"
-#include "ui_MainForm.h"
+void TWelcomeActions::MenuNewClick() { calls_.MenuNewClick(); }
+void TWelcomeActions::MenuOpenClick() { calls_.MenuOpenClick(); }
 
-const Ui::TMainForm& TWelcomeActions::Layout() const { return *form_.Controls().Layout; }
+void TWelcomeActions::OpenDataFile(const QString& path) { calls_.OpenDataFile(path); }
 
-void TWelcomeActions::MenuNewClick() { Layout().MenuNew->trigger(); }
-void TWelcomeActions::MenuOpenClick() { Layout().MenuOpen->trigger(); }
+void TWelcomeActions::MenuLoginClick() { calls_.MenuLoginClick(); }
 
-void TWelcomeActions::OpenDataFile(const QString& path) { form_.DataCommands().OpenDataFile(path); }
+// The connection command: it also stops online mode for the dialog and restarts it after, and refuses
+// while another link command runs.
+void TWelcomeActions::CommSetup() { calls_.MenuCommSetupClick(); }
 
-void TWelcomeActions::MenuLoginClick() { Layout().MenuLogin->trigger(); }
-void TWelcomeActions::CommSetup() { Layout().MenuCommSetup->trigger(); }
-
-QString TWelcomeActions::ConnectionText() const { return form_.Shell().Connection.ConnectionText; }
+QString TWelcomeActions::ConnectionText() const { return connection_.ConnectionText; }

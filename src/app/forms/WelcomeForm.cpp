@@ -54,8 +54,8 @@ void TWelcomeForm::showEvent(QShowEvent* event) {
 
 void TWelcomeForm::FormShow() {
   kvx::ApplyTexts(*this, Texts(), ws_.LanguageTable);
-  ui_->LabelRecent->setText(RecentFileText(ws_.LastFilePath));
-  ui_->BtnOpen2->setEnabled(!ws_.LastFilePath.isEmpty());
+  ui_->LabelRecent->setText(RecentFileText(ws_.DataFile.LastFilePath));
+  ui_->BtnOpen2->setEnabled(!ws_.DataFile.LastFilePath.isEmpty());
   ui_->LabelConn->setText(commands_.ConnectionText());
 }
 
@@ -74,20 +74,20 @@ void TWelcomeForm::RunCommand(const std::function<void()>& command, const std::f
 }
 
 void TWelcomeForm::BtnNewClick() {
-  RunCommand([this] { commands_.MenuNewClick(); }, [this] { return ws_.DataFileOpen; });
+  RunCommand([this] { commands_.MenuNewClick(); }, [this] { return ws_.DataFile.DataFileOpen; });
 }
 
 void TWelcomeForm::BtnOpenClick() {
-  RunCommand([this] { commands_.MenuOpenClick(); }, [this] { return ws_.DataFileOpen; });
+  RunCommand([this] { commands_.MenuOpenClick(); }, [this] { return ws_.DataFile.DataFileOpen; });
 }
 
 void TWelcomeForm::BtnOpen2Click() {
   close();
-  commands_.OpenDataFile(ws_.LastFilePath);
+  commands_.OpenDataFile(ws_.DataFile.LastFilePath);
 }
 
 void TWelcomeForm::BtnLoginClick() {
-  RunCommand([this] { commands_.MenuLoginClick(); }, [this] { return ws_.LoggedIn; });
+  RunCommand([this] { commands_.MenuLoginClick(); }, [this] { return ws_.Link.LoggedIn; });
 }
 
 void TWelcomeForm::BtnSetupClick() {
