@@ -238,6 +238,83 @@ TEST_F(SerialTest, ALineSlowerThanItsRateIsWaitedForInOneGoOnceItsPaceIsKnown) {
   EXPECT_GE(single, 3) << ::testing::PrintToString(waits);
 }
 
+// How a receiver sends one reply: `early` bytes at once 3 byte times after
+// the question, the rest at once `lastAt` byte times after it.
+struct LateReply {
+  const char* name;
+  int bytes;
+  int early;
+  double lastAt;
+};
+
+// Either way one wait takes the whole reply, and hands it on as soon as it
+// is complete: a line late by a byte or two does not end the wait a few
+// bytes short, and a reply that comes whole after a pause (an adapter that
+// hands on what it gathered) is not waited for a second time.
+TEST_F(SerialTest, OneWaitTakesALateReplyWholeAsSoonAsItIsComplete) {
+  using Clock = std::chrono::steady_clock;
+  // 33 ms a byte: the line times stand well above the test machine's delays.
+  TSerial port(kPort, 300);
+  const auto byte = std::chrono::microseconds(33'333);
+  const LateReply replies[] = {{"a little late", 8, 7, 9.5}, {"whole after a pause", 16, 0, 22}};
+  for (const LateReply& r : replies) {
+    SCOPED_TRACE(r.name);
+    Clock::time_point last;
+    const QByteArray reply(r.bytes, 'r');
+    std::thread receiver([&] {
+      if (pty_.Receive(1, 3000).isEmpty()) return;
+      const auto asked = Clock::now();
+      std::this_thread::sleep_until(asked + 3 * byte);
+      pty_.Send(reply.left(r.early));
+      std::this_thread::sleep_until(asked + std::chrono::duration_cast<Clock::duration>(r.lastAt * byte));
+      pty_.Send(reply.mid(r.early));
+      last = Clock::now();
+    });
+    const std::uint8_t ask = '?';
+    ASSERT_TRUE(port.Write(&ask, 1));
+    EXPECT_TRUE(port.WaitForInput(5000, r.bytes));
+    const auto returned = Clock::now();
+    receiver.join();
+    EXPECT_EQ(port.GetInQueueCount(), static_cast<std::uint32_t>(r.bytes));
+    EXPECT_LT(returned - last, 2 * byte);
+    port.PurgeInput();
+  }
+}
+
+// Replies half a byte time later than the rate says teach the wait that
+// lag, and no more: a long reply as late is taken when it is complete, not
+// after a time grown with its length.
+TEST_F(SerialTest, TheLagLearnedFromShortRepliesDoesNotLengthenALongOne) {
+  using Clock = std::chrono::steady_clock;
+  TSerial port(kPort, 300);
+  const auto byte = std::chrono::microseconds(33'333);
+  const int lengths[] = {8, 8, 8, 8, 8, 8, 128};
+  Clock::time_point last;
+  std::thread receiver([&] {
+    for (int length : lengths) {
+      if (pty_.Receive(1, 3000).isEmpty()) return;
+      const auto asked = Clock::now();
+      for (int i = 1; i <= length; ++i) {
+        std::this_thread::sleep_until(asked + (2 * i + 3) * byte / 2);
+        pty_.Send("r");
+      }
+      last = Clock::now();
+    }
+  });
+  for (int length : lengths) {
+    const std::uint8_t ask = '?';
+    ASSERT_TRUE(port.Write(&ask, 1));
+    int got = 0;
+    std::uint8_t b = 0;
+    while (got < length && port.WaitForInput(3000, length - got))
+      while (got < length && port.GetInQueueCount() > 0 && port.ReadByte(b)) ++got;
+    ASSERT_EQ(got, length);
+  }
+  const auto returned = Clock::now();
+  receiver.join();
+  EXPECT_LT(returned - last, 3 * byte);
+}
+
 TEST_F(SerialTest, AHungUpLineFailsWithoutHangingAndSaysSo) {
   using Step = std::function<void(TSerial&)>;
   const std::pair<const char*, Step> firstNotices[] = {
