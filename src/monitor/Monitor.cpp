@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "monitor/ListFile.h"
 #include "monitor/MonitorFile.h"
 #include "monitor/UserColumns.h"
 #include "platform/MessageBox.h"
@@ -219,6 +220,8 @@ TGridRows TMonitor::MessageGridRows() const {
   using namespace kvx::txt;
   TGridRows rows = BlankRows({QString(), languageTable_[kColMessage], languageTable_[kColMessageText],
                               languageTable_[kColActivationTime]});
+  // A column without a stored width shows a whole activation time.
+  rows.Samples = {QString(), QString(), QString(), kvx::ListTimeSample()};
   int last = 1;
   for (const TMonitorData& m : Messages) last = std::max(last, m.ActiveOrder);
   rows.Cells.resize(last, rows.Cells.front());

@@ -7,13 +7,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include "ShellWorld.h"
+#include "app/forms/DataCommands.h"
 #include "app/forms/Program.h"
 #include "platform/Texts.h"
+#include "rxsim/RxSim.h"
+#include "support/DataScripts.h"
 #include "support/FormTest.h"
 #include "support/QtPrint.h"
 
@@ -68,30 +70,49 @@ TEST(WelcomeWindow, ShownAtStartUpOverTheMainWindow) {
       Composite(w.program->MainForm, panel).save(kvx::test::ArtifactDir() + "/main_with_start_panel.png"));
 }
 
-// Each button runs the main window's command through its action; the panel stays while nothing came of it.
-TEST(WelcomeWindow, ButtonsTriggerTheMainWindowsActions) {
-  WelcomeWindow w;
-  w.Start();
-  const struct {
-    const char* button;
-    const char* action;
-  } cases[] = {{"BtnNew", "MenuNew"},
-               {"BtnOpen", "MenuOpen"},
-               {"BtnLogin", "MenuLogin"},
-               {"BtnSetup", "MenuCommSetup"}};
-  // Only the actions are watched here: the commands behind them have their own tests.
-  for (const auto& c : cases) QObject::disconnect(w.Action(c.action), &QAction::triggered, nullptr, nullptr);
-  for (const auto& c : cases) {
-    QSignalSpy triggered(w.Action(c.action), &QAction::triggered);
-    Child<QPushButton>(w.Panel(), c.button)->click();
-    EXPECT_EQ(triggered.count(), 1) << c.button;
-    EXPECT_TRUE(w.Panel().isVisible()) << c.button;
+// Each button runs its command itself, whatever the menu item of that command shows: Qt drops the
+// trigger of a disabled item. Watched are the commands: the file commands' choosers (cancelled), the
+// connection settings dialog and a login to the simulator, which closes the panel.
+TEST(WelcomeWindow, ButtonsRunTheirCommandsWhateverTheirMenuItemsShow) {
+  for (const bool itemsEnabled : {true, false}) {
+    SCOPED_TRACE(itemsEnabled ? "items enabled" : "items disabled");
+    kvx::RxSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.StartPty(&error)) << error;
+    WelcomeWindow w;
+    w.Start();
+    TMainForm& main = w.program->MainForm;
+    kvx::test::UseSimulatorPty(w.config, main.Shell().Connection, sim.PtyPath());
+    kvx::test::ScriptedFiles files;
+    kvx::test::ScriptedEditor editor;
+    main.DataCommands().SetRunners(files, editor);
+    // The items again before each click: a command that ends sets the states anew.
+    const auto click = [&](const char* button) {
+      for (const char* item : {"MenuNew", "MenuOpen", "MenuLogin", "MenuCommSetup"})
+        w.Action(item)->setEnabled(itemsEnabled);
+      Child<QPushButton>(w.Panel(), button)->click();
+    };
+
+    click("BtnNew");
+    click("BtnOpen");
+    EXPECT_EQ(files.calls, (QStringList{"New", "Open"}));
+    EXPECT_TRUE(w.Panel().isVisible());
+
+    QString shown;
+    kvx::test::WhenModal<QDialog>([&](QDialog& dialog) {
+      shown = dialog.objectName();
+      dialog.reject();
+    });
+    click("BtnSetup");
+    EXPECT_EQ(shown, "TCommSetupForm");
+    EXPECT_TRUE(w.Panel().isVisible());
+
+    click("BtnLogin");
+    EXPECT_TRUE(w.program->Workspace.Link.LoggedIn) << w.messages.Texts().join('|').toStdString();
+    EXPECT_FALSE(w.Panel().isVisible());
+    EXPECT_EQ(w.messages.Texts(), QStringList());
+    w.Stop();
   }
-  // A command that opens a file closes the panel.
-  QObject::connect(w.Action("MenuNew"), &QAction::triggered,
-                   [&] { w.program->Workspace.DataFile.DataFileOpen = true; });
-  Child<QPushButton>(w.Panel(), "BtnNew")->click();
-  EXPECT_FALSE(w.Panel().isVisible());
 }
 
 // The last file opens as Open opens a file: the save question first, the path only after a good read.

@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,7 +16,9 @@
 #include "app/forms/DataCommands.h"
 #include "app/forms/GridDrawing.h"
 #include "app/forms/LinkController.h"
+#include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
+#include "monitor/Monitor.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/TextFile.h"
@@ -128,6 +132,69 @@ TEST_P(WindowLayout, MainWindowPagesAndStartPanel) {
   Look(*program_->WelcomeForm, "WelcomeForm");
 }
 
+constexpr const char* kStatusPath = "/home/site/gate.kvt";
+
+// Every panel of the status bar filled with its longest usual text: a receiver's name, an address and
+// port, online mode, a saved data file.
+void FillStatusBar(TProgram& program) {
+  TWorkspace& ws = program.Workspace;
+  TApplicationShell& shell = program.MainForm.Shell();
+  TDevice& device = shell.Receiver.Device;
+  device.Model = QStringLiteral("MK1TRA-S");
+  ASSERT_TRUE(ReadDeviceDef(kvx::test::DataDir(), device, ws.LanguageTable));
+  ASSERT_EQ(device.Description, "MK1TRA-S 1 relay, name to RS-232");
+  shell.Connection.ConnectionText = QStringLiteral("IP 192.168.100.200:10001");
+  ws.Link.LoggedIn = true;
+  ws.Link.Online = true;
+  ws.DataFile.DataFileOpen = true;
+  ws.DataFile.FileSaved = true;
+  ws.DataFile.DataFilePath = QLatin1String(kStatusPath);
+  ws.Changed();
+  QApplication::processEvents();
+}
+
+// The status as the start left it, so that the close has nothing to undo.
+void EmptyStatusBar(TProgram& program) {
+  program.Workspace.Link = {};
+  program.Workspace.DataFile.DataFileOpen = false;
+  program.Workspace.Changed();
+  QApplication::processEvents();
+}
+
+QLabel* StatusPanel(TMainForm& main, int p) {
+  return main.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(p));
+}
+
+// The status bar's texts that the window cuts, but for the path's: the panel that takes the rest of
+// the bar shortens a path longer than that room, and shows it whole in its tip.
+QStringList CutStatusTexts(TMainForm& main) {
+  QApplication::processEvents();
+  QStringList cut = kvx::test::ClippedTexts(*main.findChild<QWidget*>("StatusBar"));
+  cut.removeIf([](const QString& fault) { return fault.startsWith(u"StatusPanel4 "); });
+  QLabel* path = StatusPanel(main, 4);
+  if (path->toolTip() != path->text()) cut << "StatusPanel4's tip: " + path->toolTip();
+  return cut;
+}
+
+// The receiver's name, the connection, "On-line" and "Saved" whole at the window's narrowest, never
+// narrower than the design's widths; with room, the path too.
+TEST_P(WindowLayout, StatusBarShowsItsTextsWhole) {
+  TMainForm& main = program_->MainForm;
+  FillStatusBar(*program_);
+  const int design[] = {90, 150, 60, 60, 50};
+  main.resize(main.minimumSize());
+  EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
+  for (int p = 0; p < 5; ++p) {
+    EXPECT_FALSE(StatusPanel(main, p)->text().isEmpty()) << p;
+    EXPECT_GE(StatusPanel(main, p)->width(), design[p]) << p;
+  }
+  kvx::test::SaveScreenshot(
+      main, QStringLiteral("MainForm-status-narrowest-%1").arg(kvx::test::FontSizeName(GetParam())));
+  main.resize(1100, main.height());
+  Look(main, "MainForm-status");
+  EmptyStatusBar(*program_);
+}
+
 TEST_P(WindowLayout, MonitoringPageFollowsTheFont) {
   ExpectMonitoringPageFits(program_->MainForm, kvx::test::FontSizeName(GetParam()));
 }
@@ -236,6 +303,28 @@ TEST(WindowLayoutFontChange, TheMonitoringPageFollowsALargerFontWhileShown) {
   program.MainForm.close();
 }
 
+// The font made larger while the status bar shows its texts: the panels grow with their texts, and the
+// window with them.
+TEST(WindowLayoutFontChange, TheStatusBarFollowsALargerFontWhileShown) {
+  kvx::test::ProgramFolder folder;
+  TProgram program(folder.dir.path(), QStringList());
+  TMainForm& main = program.MainForm;
+  main.show();
+  QApplication::processEvents();
+  FillStatusBar(program);
+  main.resize(main.minimumSize());
+  EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
+  {
+    kvx::test::ScopedAppFont large(TFontSize::Large);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
+    EXPECT_GE(main.width(), main.layout()->totalMinimumSize().width());
+    kvx::test::SaveScreenshot(main, "MainForm-status-made-larger");
+  }
+  EmptyStatusBar(program);
+  main.close();
+}
+
 // The texts of `grid` that its columns cut, as the drawing lays them out: a header beside the room of
 // the sort glyph, a cell after its margin; the cells only of columns that have a typical value.
 QStringList CutGridTexts(TGrid& grid) {
@@ -323,6 +412,27 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
   program_->MainForm.show();
   EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);
+}
+
+// Monitoring mode's list of active messages at a first start: a message of the default size shows
+// its activation time whole, as the History page shows its reception times.
+TEST_P(WindowLayout, MonitoringListShowsTheActivationTimeAtAFirstStart) {
+  TMainForm& main = program_->MainForm;
+  TMonitor& monitor = main.MonitorPage().Monitor();
+  TMonitorData message;
+  message.Number = 1;
+  message.Text = QStringLiteral("Gate open");
+  message.ActiveOrder = 1;
+  message.ActivationTime = QDateTime(QDate(2026, 12, 28), QTime(20, 58, 48));
+  monitor.Messages = {message};
+  monitor.MessageGridRefresh();
+  const TGrid& grid = *main.findChild<TGrid*>("MessageGrid");
+  const int time = 3;
+  ASSERT_EQ(grid.Cell(time, 1), QStringLiteral("28.12.2026 20:58:48"));
+  // The rows are drawn in the monitor font at the message's size.
+  QFont font(program_->Workspace.Settings.MonitorFont);
+  font.setPointSize(message.FontSize);
+  EXPECT_LE(QFontMetrics(font).horizontalAdvance(grid.Cell(time, 1)) + 2 * CellMarginX, grid.ColWidth(time));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayout, ::testing::Values(TFontSize::Default, TFontSize::Large),

@@ -164,28 +164,43 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
             run.Ws().LanguageTable[kvx::txt::kMenuLogin]);
 }
 
-TEST(ProgramRun, AFileOfAnotherModelStaysOpenWhenItsCloseIsCancelled) {
-  ProgramRun run;
-  run.Start();
-  TWorkspace& ws = run.Ws();
-  const QString file = run.WriteDataFile(QStringLiteral("other.kvt"));
-  ws.DataFile.DataFileOpen = true;
-  ws.DataFile.DataFilePath = file;
-  ws.DataFile.FileSaved = false;
-  run.Rx().Device.Model = QStringLiteral("MK8TRA-S");
-  int closes = 0;
-  QObject::connect(run.Form().findChild<QAction*>(QStringLiteral("MenuClose")), &QAction::triggered,
-                   [&] { ++closes; });
-  run.messages.Answer(kvx::IdYes);     // close the file of the other model
-  run.messages.Answer(kvx::IdCancel);  // but cancel its save question
-  run.Trigger("MenuLogin");
-  EXPECT_EQ(closes, 1);
-  EXPECT_TRUE(run.messages.Texts().contains(ws.LanguageTable[kvx::txt::kAskCloseOtherModelFile]));
-  EXPECT_FALSE(ws.Link.LoggedIn);
-  EXPECT_TRUE(ws.DataFile.DataFileOpen);
-  EXPECT_EQ(run.Rx().Device.Model, QStringLiteral("MK8TRA-S"));
-  EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
-  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+// The login's Yes to closing a file of another model runs Close itself, whatever Close's menu item
+// shows (Qt drops the trigger of a disabled item): the save question of an unsaved file first, whose
+// Cancel keeps the file open and ends the login; a saved file closes and the login goes on.
+TEST(ProgramRun, TheLoginClosesAFileOfAnotherModelWhateverTheCloseItemShows) {
+  const struct {
+    const char* name;
+    bool closeEnabled;
+    bool saved;
+  } cases[] = {{"Close enabled, file saved", true, true},
+               {"Close enabled, save question cancelled", true, false},
+               {"Close disabled, file saved", false, true},
+               {"Close disabled, save question cancelled", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.Start();
+    TWorkspace& ws = run.Ws();
+    const QString file = run.WriteDataFile(QStringLiteral("other.kvt"));
+    ws.DataFile.DataFileOpen = true;
+    ws.DataFile.DataFilePath = file;
+    ws.DataFile.FileSaved = c.saved;
+    run.Rx().Device.Model = QStringLiteral("MK8TRA-S");
+    run.Form().findChild<QAction*>(QStringLiteral("MenuClose"))->setEnabled(c.closeEnabled);
+    QStringList asked{run.Text(kvx::txt::kAskCloseOtherModelFile)};
+    run.messages.Answer(kvx::IdYes);  // close the file of the other model
+    if (!c.saved) {
+      asked << run.Text(kvx::txt::kAskSaveChanges);
+      run.messages.Answer(kvx::IdCancel);  // but cancel its save question
+    }
+    run.Trigger("MenuLogin");
+    EXPECT_EQ(run.messages.Texts(), asked);
+    EXPECT_EQ(ws.Link.LoggedIn, c.saved);
+    EXPECT_EQ(ws.DataFile.DataFileOpen, !c.saved);
+    EXPECT_EQ(run.Rx().Device.Model, QLatin1String(c.saved ? ProgramRun::kModel : "MK8TRA-S"));
+    EXPECT_TRUE(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->isEnabled());
+    EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+  }
 }
 
 // A function table that is there but damaged is reported once by each command that reads it, so

@@ -301,7 +301,9 @@ TEST(OnlineModeTest, TheSeventhFailedReadEndsOnlineMode) {
 TEST(OnlineModeTest, ModelsWithoutOnlineModeOpenNoConnection) {
   OnlineWorld w;
   ASSERT_TRUE(w.LogIn());
-  const int clients = w.sim.TcpClients();
+  // The login closes its connection; the simulator sees it go in its own time.
+  ASSERT_FALSE(w.link->Connected);
+  ASSERT_TRUE(PumpUntil([&] { return w.sim.TcpClients() == 0; }));
   const int frames = w.sim.FrameCount();
   for (const char* model : {"MK1ZENT", "MK1LOGA", "MK8LOGA", "MK1TALPO"}) {
     w.messages.Clear();
@@ -311,7 +313,7 @@ TEST(OnlineModeTest, ModelsWithoutOnlineModeOpenNoConnection) {
     EXPECT_EQ(w.mode.State(), State::Offline);
   }
   EXPECT_FALSE(w.link->Connected);
-  EXPECT_EQ(w.sim.TcpClients(), clients);
+  EXPECT_EQ(w.sim.TcpClients(), 0);
   EXPECT_EQ(w.sim.FrameCount(), frames);
   EXPECT_EQ(w.log, QStringList());
 }

@@ -101,9 +101,14 @@ bool RxSim::LoadDescriptionText(const std::string& text, std::string* error) {
 bool RxSim::SaveDataFile(const std::string& path, std::string* error) const {
   std::string e;
   std::lock_guard l(mutex_);
-  const bool ok = device_.SaveDataFile(path, &e);
+  const bool ok = device_.SaveDataFile(path, &e, commentNames_);
   if (error) *error = e;
   return ok;
+}
+
+void RxSim::SetCommentNames(rxsim::CommentNames names) {
+  std::lock_guard l(mutex_);
+  commentNames_ = std::move(names);
 }
 
 void RxSim::SetRecordSize(int bytes) {

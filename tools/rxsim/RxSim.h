@@ -40,6 +40,8 @@ class RxSim {
   bool LoadDescription(const std::string& path, std::string* error = nullptr);
   bool LoadDescriptionText(const std::string& text, std::string* error = nullptr);
   bool SaveDataFile(const std::string& path, std::string* error = nullptr) const;
+  // What gives the saved comment lines their User1 texts.
+  void SetCommentNames(rxsim::CommentNames names);
   void SetRecordSize(int bytes);
   void WriteMemory(int address, const std::vector<std::uint8_t>& bytes);
   std::vector<std::uint8_t> ReadMemory(int address, int count) const;
@@ -95,6 +97,7 @@ class RxSim {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   rxsim::Device device_;
+  rxsim::CommentNames commentNames_;
   std::vector<std::unique_ptr<Channel>> channels_;
   std::thread thread_;
   bool stop_ = false;

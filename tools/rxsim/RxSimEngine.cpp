@@ -434,20 +434,23 @@ int RxDefRecordSize(const std::string& rxDefText, const std::string& model) {
   return size;
 }
 
-bool Device::SaveDataFile(const std::string& path, std::string* error) const {
+bool Device::SaveDataFile(const std::string& path, std::string* error, const CommentNames& names) const {
   const int size = layout_.memoryEnd - layout_.memoryStart + 1;
   if (layout_.recordSize <= 0 || size < layout_.recordSize) {
     *error = "the memory holds no whole record";
     return false;
   }
   const int positions = size / layout_.recordSize;
-  std::string out = layout_.model + "\r\n" + std::to_string(positions) + "\r\n" +
-                    RecordImage().substr(0, static_cast<std::size_t>(positions * layout_.recordSize * 2)) +
-                    "\r\n";
+  const std::string image =
+      RecordImage().substr(0, static_cast<std::size_t>(positions * layout_.recordSize * 2));
+  const std::vector<std::string> user1 =
+      names ? names(layout_.model, image, positions) : std::vector<std::string>();
+  std::string out = layout_.model + "\r\n" + std::to_string(positions) + "\r\n" + image + "\r\n";
   for (int i = 1; i <= positions; ++i) {
     std::string pos = std::to_string(i);
     if (pos.size() < 4) pos.resize(4, ' ');
-    out += pos + "0#####\r\nx0 -\r\n";
+    const auto k = static_cast<std::size_t>(i - 1);
+    out += pos + "0#" + (k < user1.size() ? user1[k] : std::string()) + "####\r\nx0 -\r\n";
   }
   bool opened = false;
   QString cause;

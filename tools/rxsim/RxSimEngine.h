@@ -100,6 +100,12 @@ std::string Checksum(const std::string& line);
 int RxDefRecordSize(const std::string& rxDefText, const std::string& model);
 std::string Hex(std::uint32_t value, int digits);
 
+// The User1 texts of a saved data file's comment lines as code-page bytes,
+// one per position from position 1, for a model, its record image (hex
+// digits) and its position count. Without them the lines carry no text.
+using CommentNames = std::function<std::vector<std::string>(const std::string& model,
+                                                            const std::string& image, int positions)>;
+
 // Output queue entries: bytes 0-255 or one of these actions, carried out
 // when the paced output reaches them.
 constexpr int kActionDrop = -1;
@@ -120,8 +126,9 @@ class Device {
   // "key value" lines; see the README for the keys.
   bool LoadDescription(const std::string& path, std::string* error);
   bool LoadDescriptionText(const std::string& text, std::string* error);
-  // The records as a data file (model, positions, image) that the program opens.
-  bool SaveDataFile(const std::string& path, std::string* error) const;
+  // The records as a data file (model, positions, image) that the program
+  // opens; `names` gives the User1 texts of its comment lines.
+  bool SaveDataFile(const std::string& path, std::string* error, const CommentNames& names = {}) const;
 
   void Write(int address, const std::vector<std::uint8_t>& bytes);  // plain, no flash rule
   std::vector<std::uint8_t> Read(int address, int count) const;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramCommentNames.h"
 #include "RxSim.h"
 
 namespace {
@@ -33,7 +34,7 @@ const char* kUsage = R"(usage: rxsim [options]
   --password-at HEX   password address (default 0F30)
   --erase-block N     bytes per erase command (default 2048)
   --record-size N     bytes per record, for --save (default: the model's in Rx.def)
-  --rxdef FILE        Rx.def for the record size (default: the one beside rxsim)
+  --rxdef FILE        Rx.def for the record size and the saved names (default: beside rxsim)
   --no-flash          writes overwrite memory instead of clearing bits
   --baud N            pace bytes at N baud (default: unpaced)
   --silent            start without answering
@@ -230,14 +231,15 @@ int main(int argc, char** argv) {
     std::cerr << "rxsim: " << (descFile.empty() ? "" : descFile + ": ") << error << "\n";
     return 1;
   }
+  if (rxDefPath.empty()) rxDefPath = ProgramFolder() + "/Rx.def";
+  std::ostringstream rxDef;
+  rxDef << std::ifstream(rxDefPath, std::ios::binary).rdbuf();
+  // A saved file's comment lines carry the names the program would write.
+  sim.SetCommentNames(kvx::rxsim::ProgramCommentNames(rxDef.str()));
   // A data file brings its own record size; else the model's entry gives it,
   // so that the program opens what is saved.
   if (dataFile.empty() && !recordSizeGiven && description.find("record-size") == std::string::npos) {
-    if (rxDefPath.empty()) rxDefPath = ProgramFolder() + "/Rx.def";
-    std::ifstream f(rxDefPath, std::ios::binary);
-    std::ostringstream text;
-    text << f.rdbuf();
-    const int size = kvx::rxsim::RxDefRecordSize(text.str(), sim.GetLayout().model);
+    const int size = kvx::rxsim::RxDefRecordSize(rxDef.str(), sim.GetLayout().model);
     if (size > 0) {
       sim.SetRecordSize(size);
     } else if (!savePath.empty()) {

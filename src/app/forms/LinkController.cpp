@@ -104,10 +104,7 @@ void TLinkController::RefreshViews() { calls_.RefreshViews(); }
 
 void TLinkController::ShowPage(kvx::MainPage page) { calls_.ShowPage(page); }
 
-void TLinkController::MenuCloseClick() {
-  // The file commands answer the menu item; Close asks to save first.
-  widgets_.MenuClose->trigger();
-}
+void TLinkController::MenuCloseClick() { calls_.MenuCloseClick(); }
 
 bool TLinkController::MemoryDropQuery() { return calls_.MemoryDropQuery(); }
 bool TLinkController::RecordsDropQuery() { return calls_.RecordsDropQuery(); }

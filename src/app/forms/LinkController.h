@@ -25,8 +25,6 @@ class TLinkController : public TLinkShell {
     // The main window, closed once nothing runs.
     QWidget* Window = nullptr;
     QAction* MenuLogin = nullptr;
-    // Triggered: the file commands answer it.
-    QAction* MenuClose = nullptr;
     // Download's and Upload's tool buttons, released when a command ends.
     std::array<QToolButton*, 2> TransferButtons{};
   };
@@ -38,6 +36,7 @@ class TLinkController : public TLinkShell {
     std::function<void()> RefreshViews;
     std::function<void()> HideMemoryView;
     // The file commands'.
+    std::function<void()> MenuCloseClick;
     std::function<bool()> MemoryDropQuery;
     std::function<bool()> RecordsDropQuery;
     // Online mode's.

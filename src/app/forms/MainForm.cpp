@@ -30,6 +30,7 @@
 #include "app/forms/OnlineController.h"
 #include "app/forms/OutputGrids.h"
 #include "app/forms/RecordViewGrids.h"
+#include "app/forms/StatusPanel.h"
 #include "app/forms/WelcomeActions.h"
 #include "app/forms/WelcomeForm.h"
 #include "link/forms/ChangePassForm.h"
@@ -49,7 +50,7 @@ namespace txt = kvx::txt;
 
 namespace {
 
-// The status bar's panels: width and alignment.
+// The status bar's panels: width in the design and alignment.
 struct TPanelLayout {
   int width;
   Qt::Alignment align;
@@ -118,16 +119,12 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
       w->setObjectName(QStringLiteral("ToolButton") + action->objectName().mid(4));
   }
   for (int p = 0; p < 5; ++p) {
-    auto* panel = new QLabel(this);
+    // The last takes the rest of the bar.
+    const bool rest = p == 4;
+    auto* panel = new TStatusPanel(kPanels[p].width, kPanels[p].align,
+                                   rest ? TStatusPanel::TFit::Rest : TStatusPanel::TFit::Text, this);
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(p));
-    panel->setMinimumWidth(kPanels[p].width);
-    panel->setAlignment(kPanels[p].align);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    if (p == 4)
-      ui_->StatusBar->addWidget(panel, 1);
-    else
-      ui_->StatusBar->addWidget(panel);
+    ui_->StatusBar->addWidget(panel, rest ? 1 : 0);
     statusPanels_[p] = panel;
   }
   MakeParts();
@@ -234,13 +231,13 @@ void TMainForm::MakeParts() {
       TLinkController::TWidgets{
           .Window = this,
           .MenuLogin = ui.MenuLogin,
-          .MenuClose = ui.MenuClose,
           .TransferButtons = {qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuDownload)),
                               qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuUpload))}},
       TLinkController::TCalls{.ChangeCommandState = changeState,
                               .ShowPage = showPage,
                               .RefreshViews = refreshViews,
                               .HideMemoryView = [this] { views_->HideMemoryView(); },
+                              .MenuCloseClick = [this] { dataCommands_->MenuCloseClick(); },
                               .MemoryDropQuery = [this] { return dataCommands_->MemoryDropQuery(); },
                               .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
                               .StopOnline = [this] { online_->StopOnline(); },
@@ -308,11 +305,13 @@ void TMainForm::MakeParts() {
                   .ClearHistoryFile = [this] { online_->ClearHistoryFile(); }});
 
   welcome_ = std::make_unique<TWelcomeActions>(
-      TWelcomeActions::TWidgets{.MenuNew = ui.MenuNew,
-                                .MenuOpen = ui.MenuOpen,
-                                .MenuLogin = ui.MenuLogin,
-                                .MenuCommSetup = ui.MenuCommSetup},
-      [this](const QString& path) { dataCommands_->OpenDataFile(path); }, shell_.Connection);
+      TWelcomeActions::TCalls{
+          .MenuNewClick = [this] { dataCommands_->MenuNewClick(); },
+          .MenuOpenClick = [this] { dataCommands_->MenuOpenClick(); },
+          .OpenDataFile = [this](const QString& path) { dataCommands_->OpenDataFile(path); },
+          .MenuLoginClick = [this] { link_->Commands().MenuLoginClick(); },
+          .MenuCommSetupClick = [this] { link_->Commands().MenuCommSetupClick(); }},
+      shell_.Connection);
 }
 
 void TMainForm::ConnectCommands() {
@@ -605,7 +604,7 @@ TStatusInput TMainForm::StatusInput() const {
 }
 
 void TMainForm::ApplyStatus(const TStatusView& view) {
-  for (int p = 0; p < 5; ++p) statusPanels_[p]->setText(view.Panels[p]);
+  for (int p = 0; p < 5; ++p) statusPanels_[p]->SetText(view.Panels[p]);
   ui_->PageControl->SetPageMarked(kvx::kMemoryPage, view.MemoryMarked);
   ui_->PageControl->SetPageMarked(kvx::kUserPage, view.UserMarked);
   if (view.MonitorMarked) ui_->PageControl->SetPageMarked(kvx::kMonitorPage, *view.MonitorMarked);

@@ -14,8 +14,8 @@
 
 class TGrid;
 class TPageControl;
+class TStatusPanel;
 class QAction;
-class QLabel;
 class TCommForm;
 class TCommSetupForm;
 class TInfoForm;
@@ -172,7 +172,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QAction* addPopupUser_ = nullptr;
   // The edit commands are enabled in the layout until the first status refresh.
   TCommandState commandState_{.Editing = true};
-  std::array<QLabel*, 5> statusPanels_{};
+  std::array<TStatusPanel*, 5> statusPanels_{};
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;

@@ -4,22 +4,24 @@
 
 #include "app/Welcome.h"
 
-class QAction;
 class TKomunikace;
 
-// The start panel's commands on the main window: its menu actions, triggered, so the panel runs whatever
-// those commands are wired to; the last file goes to the file commands' Open of a named file.
+// The start panel's commands on the main window: each button runs its command itself, whatever state
+// the menu item of the same command shows.
 class TWelcomeActions : public TWelcomeCommands {
  public:
-  struct TWidgets {
-    QAction* MenuNew = nullptr;
-    QAction* MenuOpen = nullptr;
-    QAction* MenuLogin = nullptr;
-    QAction* MenuCommSetup = nullptr;
+  // The other parts' commands it runs.
+  struct TCalls {
+    // The file commands'.
+    std::function<void()> MenuNewClick;
+    std::function<void()> MenuOpenClick;
+    std::function<void(const QString& path)> OpenDataFile;
+    // The link commands'.
+    std::function<void()> MenuLoginClick;
+    std::function<void()> MenuCommSetupClick;
   };
-  TWelcomeActions(const TWidgets& widgets, std::function<void(const QString& path)> openDataFile,
-                  const TKomunikace& connection)
-      : widgets_(widgets), openDataFile_(std::move(openDataFile)), connection_(connection) {}
+  TWelcomeActions(TCalls calls, const TKomunikace& connection)
+      : calls_(std::move(calls)), connection_(connection) {}
 
   void MenuNewClick() override;
   void MenuOpenClick() override;
@@ -29,7 +31,6 @@ class TWelcomeActions : public TWelcomeCommands {
   QString ConnectionText() const override;
 
  private:
-  const TWidgets widgets_;
-  const std::function<void(const QString& path)> openDataFile_;
+  const TCalls calls_;
   const TKomunikace& connection_;
 };
