@@ -92,7 +92,7 @@ TSerial::TSerial(int port, int baudRate) {
   // Keeps out openers that do not lock; root still gets past it.
   exclusive_ = ::ioctl(handle_, TIOCEXCL) == 0;
   // 8N1: ten bit times a byte.
-  byteTime_ = std::chrono::nanoseconds(10'000'000'000LL / baudRate_);
+  pace_ = kvx::SerialPace(std::chrono::nanoseconds(10'000'000'000LL / baudRate_));
   SetDTR(false);
   SetRTS(false);
 }
@@ -183,25 +183,15 @@ bool TSerial::WaitForInput(int timeoutMs, int wanted) {
   if (batch && Queued(queued)) {
     if (queued < wanted) {
       // The bytes still to come cannot arrive sooner than the line brings
-      // them; one byte time more for a reply, which starts only once the
-      // receiver has a byte of the command, and as late as the last replies
-      // came.
-      sleepUntil(start + (wanted - queued + 1) * byteTime_ + lag_);
+      // them, and as late as the last replies came.
+      sleepUntil(start + pace_.FirstLook(wanted, queued));
       if (!Queued(queued)) queued = 0;
-      const int missing = wanted - queued;
-      if (missing <= 0) {
-        lag_ -= std::min(lag_, byteTime_ / kLagEase);
-      } else if (queued > 0 && missing * kNearMiss <= wanted && Fill()) {
-        // A little short: the line runs later than it did. What came is
-        // taken, and the last byte is waited for as it arrives. A reply far
-        // from complete is a receiver that paused, which says nothing of
-        // the line.
-        lag_ = std::min(lag_ + byteTime_ / kLagRise, kMostLag * byteTime_);
-        // Not past the time the rest should surely have come: a reply that
-        // stays short is the caller's to time out, as before.
-        const auto now = Clock::now();
-        sleepUntil(now + (missing - 1) * byteTime_);
-        if (PollUntil(POLLIN, std::min(now + (missing + 1) * byteTime_ + lag_, deadline))) Append();
+      if (pace_.Looked(wanted, queued) == kvx::SerialPace::Look::kNearlyComplete && Fill()) {
+        // What came is taken, and the last byte is waited for as it arrives.
+        const int missing = wanted - queued;
+        const auto looked = Clock::now();
+        sleepUntil(looked + pace_.RestSleep(missing));
+        if (PollUntil(POLLIN, std::min(looked + pace_.RestLimit(missing), deadline))) Append();
         return true;
       }
     }
@@ -213,7 +203,7 @@ bool TSerial::WaitForInput(int timeoutMs, int wanted) {
     // After a pause the rest follows at the line's pace, unless it came at
     // once (an adapter that hands on what it gathered).
     if (batch && Queued(queued) && queued < wanted)
-      sleepUntil(Clock::now() + (wanted - queued) * byteTime_ + lag_);
+      sleepUntil(Clock::now() + pace_.AfterPause(wanted, queued));
     if (Fill()) return true;
   }
   // A hung-up or failed line is waited out rather than reported at once, so

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "transport/SerialPace.h"
 #include "transport/SerialPort.h"
 
 // A port that cannot be opened or cannot take the line settings.
@@ -100,20 +101,10 @@ class TSerial : public TSerialPort {
   // Waits for `events` until the deadline; true when the line reports them.
   bool PollUntil(short events, std::chrono::steady_clock::time_point deadline);
   std::size_t Buffered() const { return inEnd_ - inNext_; }
-  // How the lag follows the replies: a reply short by an eighth at most
-  // raises it by half a byte time, a complete one lowers it by an eighth
-  // of one; never more than 16 byte times.
-  static constexpr int kLagRise = 2;
-  static constexpr int kLagEase = 8;
-  static constexpr int kNearMiss = 8;
-  static constexpr int kMostLag = 16;
-
   int handle_ = -1;
   unsigned baudRate_ = 0;
-  // One byte's time at the rate, and how much later than the rate allows
-  // the replies have been complete of late.
-  std::chrono::nanoseconds byteTime_{};
-  std::chrono::nanoseconds lag_{};
+  // The rate's byte time and the lag the replies showed.
+  kvx::SerialPace pace_{std::chrono::nanoseconds::zero()};
   bool exclusive_ = false;
   bool hungUp_ = false;
   std::array<std::uint8_t, 4096> in_{};
