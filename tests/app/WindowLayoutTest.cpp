@@ -244,7 +244,7 @@ TEST_P(WindowLayout, DialogsOfTheMainWindowsCommands) {
 
 TEST_P(WindowLayout, LinkWindows) {
   for (QDialog* form :
-       {static_cast<QDialog*>(&program_->LoginForm), static_cast<QDialog*>(&program_->ChangePassForm)}) {
+       {static_cast<QDialog*>(&*program_->LoginForm), static_cast<QDialog*>(&*program_->ChangePassForm)}) {
     WhenModal([&](QWidget& d) { Look(d, d.objectName()); });
     form->exec();
   }

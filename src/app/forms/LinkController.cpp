@@ -11,14 +11,16 @@
 #include "link/forms/InfoForm.h"
 #include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
+#include "platform/forms/LazyWindow.h"
 
 namespace {
 
 // Shows the login or password-change dialog; without the dialog the command
 // is cancelled.
 template <class Form>
-int RunPasswordForm(Form* f, const QString& rxType, QString& password) {
-  if (!f) return kPasswordCancelled;
+int RunPasswordForm(TLazyWindow<Form>* form, const QString& rxType, QString& password) {
+  if (!form) return kPasswordCancelled;
+  Form* f = &**form;
   f->RxTypeText = rxType;
   f->Password = password;
   const int result = f->exec();

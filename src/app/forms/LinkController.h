@@ -15,6 +15,8 @@ class TLoginForm;
 class TChangePassForm;
 class TCommForm;
 class TInfoForm;
+template <class T>
+class TLazyWindow;
 
 // The login, password, connection and transfer commands on the main
 // window: the window's side of them (dialogs, notice, progress window,
@@ -48,8 +50,8 @@ class TLinkController : public TLinkShell {
   ~TLinkController() override;
 
   struct TWindows {
-    TLoginForm* LoginForm = nullptr;
-    TChangePassForm* ChangePassForm = nullptr;
+    TLazyWindow<TLoginForm>* LoginForm = nullptr;
+    TLazyWindow<TChangePassForm>* ChangePassForm = nullptr;
     TCommForm* CommForm = nullptr;
     TInfoForm* InfoForm = nullptr;
   };

@@ -502,8 +502,10 @@ void TMainForm::ApplyLanguage() {
 
 void TMainForm::ShareLanguageTable() {
   if (windows_.CommForm) windows_.CommForm->LanguageTable = &ws_.LanguageTable;
-  if (windows_.LoginForm) windows_.LoginForm->LanguageTable = &ws_.LanguageTable;
-  if (windows_.ChangePassForm) windows_.ChangePassForm->LanguageTable = &ws_.LanguageTable;
+  const PopisType* table = &ws_.LanguageTable;
+  if (windows_.LoginForm) windows_.LoginForm->WhenMade([table](TLoginForm& f) { f.LanguageTable = table; });
+  if (windows_.ChangePassForm)
+    windows_.ChangePassForm->WhenMade([table](TChangePassForm& f) { f.LanguageTable = table; });
 }
 
 void TMainForm::ApplySettings(const TAppSettings& s) {

@@ -68,8 +68,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TCommForm* CommForm = nullptr;
     TLazyWindow<TCommSetupForm>* CommSetupForm = nullptr;
     TInfoForm* InfoForm = nullptr;
-    TLoginForm* LoginForm = nullptr;
-    TChangePassForm* ChangePassForm = nullptr;
+    TLazyWindow<TLoginForm>* LoginForm = nullptr;
+    TLazyWindow<TChangePassForm>* ChangePassForm = nullptr;
     TLazyWindow<TWelcomeForm>* WelcomeForm = nullptr;
     TLazyWindow<TNewForm>* NewForm = nullptr;
     TLazyWindow<TEditForm>* EditForm = nullptr;

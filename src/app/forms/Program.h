@@ -32,8 +32,9 @@ class TProgram {
   TMainForm MainForm{Workspace};
   TCommForm CommForm{&MainForm};
   TLazyWindow<TCommSetupForm> CommSetupForm{[this] { return std::make_unique<TCommSetupForm>(&MainForm); }};
-  TLoginForm LoginForm{&MainForm};
-  TChangePassForm ChangePassForm{&MainForm};
+  TLazyWindow<TLoginForm> LoginForm{[this] { return std::make_unique<TLoginForm>(&MainForm); }};
+  TLazyWindow<TChangePassForm> ChangePassForm{
+      [this] { return std::make_unique<TChangePassForm>(&MainForm); }};
   TInfoForm InfoForm{&MainForm};
   // Made only when a start shows it.
   TLazyWindow<TWelcomeForm> WelcomeForm{
