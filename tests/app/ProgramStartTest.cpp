@@ -37,15 +37,11 @@ class ProgramStart : public kvx::test::ProgramFolder {
   std::unique_ptr<TProgram> program;
 };
 
-// A start makes only the windows it shows; a dialog that it does not show is
-// made at its first use and comes up in the program's language as before.
-TEST(ProgramStart, DialogsAStartDoesNotShowAreMadeAtTheirFirstUse) {
+// A start without the start panel makes no dialog; each is made at its
+// first use and comes up in the program's language as before.
+TEST(ProgramStart, DialogsAreMadeAtTheirFirstUse) {
   ProgramStart start;
-  const QStringList atStart = start.Dialogs();
-  for (const char* name :
-       {"TLoginForm", "TChangePassForm", "TCommSetupForm", "TWelcomeForm", "TNewForm", "TEditForm",
-        "TAppSetupForm", "TAboutForm", "TFindForm", "TMonitorEditForm", "TMonitorEventEditForm"})
-    EXPECT_FALSE(atStart.contains(QLatin1String(name))) << name;
+  EXPECT_TRUE(start.Dialogs().isEmpty()) << start.Dialogs().join(u' ').toStdString();
 
   const PopisType& texts = start.program->MainForm.Workspace().LanguageTable;
   const struct {
@@ -68,6 +64,13 @@ TEST(ProgramStart, DialogsAStartDoesNotShowAreMadeAtTheirFirstUse) {
     EXPECT_EQ(title, texts[use.caption]) << use.dialog;
     EXPECT_TRUE(start.Dialogs().contains(QLatin1String(use.dialog)));
   }
+  auto& progress =
+      dynamic_cast<QDialog&>(start.program->MainForm.Link().CommForm(QStringLiteral("Download")));
+  progress.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(progress.windowTitle(), texts[kvx::txt::kMenuComm]);
+  progress.close();
+  EXPECT_TRUE(start.Dialogs().contains(QStringLiteral("TCommForm")));
 }
 
 }  // namespace

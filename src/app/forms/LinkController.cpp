@@ -70,16 +70,17 @@ int TLinkController::RunChangePassForm(const QString& rxType, QString& password)
 }
 
 void TLinkController::ShowInfo(const QString& text) {
-  if (windows_.InfoForm) windows_.InfoForm->ShowText(text);
+  if (windows_.InfoForm) (*windows_.InfoForm)->ShowText(text);
 }
 
 void TLinkController::CloseInfo() {
-  if (windows_.InfoForm) windows_.InfoForm->close();
+  if (TInfoForm* info = windows_.InfoForm ? windows_.InfoForm->Made() : nullptr) info->close();
 }
 
 TProgressWindow& TLinkController::CommForm(const QString& label) {
-  windows_.CommForm->SetLabelText(label);
-  return *windows_.CommForm;
+  TCommForm& form = **windows_.CommForm;
+  form.SetLabelText(label);
+  return form;
 }
 
 void TLinkController::EnableCommCommands() {

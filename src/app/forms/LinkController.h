@@ -52,8 +52,8 @@ class TLinkController : public TLinkShell {
   struct TWindows {
     TLazyWindow<TLoginForm>* LoginForm = nullptr;
     TLazyWindow<TChangePassForm>* ChangePassForm = nullptr;
-    TCommForm* CommForm = nullptr;
-    TInfoForm* InfoForm = nullptr;
+    TLazyWindow<TCommForm>* CommForm = nullptr;
+    TLazyWindow<TInfoForm>* InfoForm = nullptr;
   };
   void SetWindows(const TWindows& windows) { windows_ = windows; }
 
