@@ -18,6 +18,7 @@
 #include "platform/AlsaSound.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
+#include "platform/forms/LazyWindow.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/Workspace.h"
 
@@ -288,13 +289,14 @@ void TOnlineController::ShowOnlineLook(bool online) {
 
 TProgressWindow* TOnlineController::ShowRetryWindow(const QString& label) {
   if (!commForm_) return nullptr;
-  commForm_->SetLabelText(label);
-  commForm_->show();
-  return commForm_;
+  TCommForm& form = **commForm_;
+  form.SetLabelText(label);
+  form.show();
+  return &form;
 }
 
 void TOnlineController::CloseRetryWindow() {
-  if (commForm_) commForm_->CloseWindow();
+  if (TCommForm* form = commForm_ ? commForm_->Made() : nullptr) form->CloseWindow();
 }
 
 TOnlineWindow::TViews TOnlineController::Views() const {
