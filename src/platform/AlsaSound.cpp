@@ -1,6 +1,7 @@
 #include "platform/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <QFileInfo>
 #include <QtGlobal>
@@ -27,13 +28,58 @@ constexpr milliseconds kLongestTail{300};
 // program reports a missing device once itself.
 void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
-void SilenceAlsaOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { snd_lib_error_set_handler(SilentAlsaErrors); });
+// The part of ALSA that the outputs use, loaded at the first sound instead of
+// at start-up, where its loading would delay the first window.
+struct Alsa {
+  decltype(&snd_pcm_open) Open = nullptr;
+  decltype(&snd_pcm_set_params) SetParams = nullptr;
+  decltype(&snd_strerror) Error = nullptr;
+  decltype(&snd_pcm_writei) Write = nullptr;
+  decltype(&snd_pcm_wait) Wait = nullptr;
+  decltype(&snd_pcm_recover) Recover = nullptr;
+  decltype(&snd_pcm_state) State = nullptr;
+  decltype(&snd_pcm_delay) Delay = nullptr;
+  decltype(&snd_pcm_drop) Drop = nullptr;
+  decltype(&snd_pcm_close) Close = nullptr;
+  // Why it could not be loaded; empty once it is.
+  QString Missing;
+};
+
+template <class F>
+void Bind(void* library, const char* name, F& entry, QString& missing) {
+  entry = reinterpret_cast<F>(dlsym(library, name));
+  if (!entry && missing.isEmpty()) missing = QString::fromLocal8Bit(name) + QStringLiteral(" not found");
+}
+
+// Loaded once and kept for the run.
+const Alsa& Library() {
+  static const Alsa alsa = [] {
+    Alsa a;
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      a.Missing = QString::fromLocal8Bit(dlerror());
+      return a;
+    }
+    decltype(&snd_lib_error_set_handler) silence = nullptr;
+    Bind(library, "snd_lib_error_set_handler", silence, a.Missing);
+    Bind(library, "snd_pcm_open", a.Open, a.Missing);
+    Bind(library, "snd_pcm_set_params", a.SetParams, a.Missing);
+    Bind(library, "snd_strerror", a.Error, a.Missing);
+    Bind(library, "snd_pcm_writei", a.Write, a.Missing);
+    Bind(library, "snd_pcm_wait", a.Wait, a.Missing);
+    Bind(library, "snd_pcm_recover", a.Recover, a.Missing);
+    Bind(library, "snd_pcm_state", a.State, a.Missing);
+    Bind(library, "snd_pcm_delay", a.Delay, a.Missing);
+    Bind(library, "snd_pcm_drop", a.Drop, a.Missing);
+    Bind(library, "snd_pcm_close", a.Close, a.Missing);
+    if (a.Missing.isEmpty()) silence(SilentAlsaErrors);
+    return a;
+  }();
+  return alsa;
 }
 
 struct PcmCloser {
-  void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+  void operator()(snd_pcm_t* pcm) const { Library().Close(pcm); }
 };
 using Pcm = std::unique_ptr<snd_pcm_t, PcmCloser>;
 
@@ -45,7 +91,6 @@ QString AlsaSound::DeviceName() {
 }
 
 AlsaSound::AlsaSound(QString device) : device_(device.toLocal8Bit()) {
-  SilenceAlsaOnce();
   thread_ = std::thread([this] { Run(); });
   toneThread_ = std::thread([this] { RunTones(); });
 }
@@ -177,14 +222,19 @@ bool AlsaSound::Tone(int frequencyHz, int durationMs) {
 }
 
 bool AlsaSound::PlayPcm(int channels, int rate, const Source& source, const Cancelled& cancelled) {
+  const Alsa& alsa = Library();
+  if (!alsa.Missing.isEmpty()) {
+    ReportOnce(alsa.Missing);
+    return false;
+  }
   snd_pcm_t* raw = nullptr;
-  int err = snd_pcm_open(&raw, device_.constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  int err = alsa.Open(&raw, device_.constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
   Pcm pcm(raw);
   if (err >= 0)
-    err = snd_pcm_set_params(raw, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
-                             kLatencyUs);
+    err =
+        alsa.SetParams(raw, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, kLatencyUs);
   if (err < 0) {
-    ReportOnce(QString::fromLocal8Bit(snd_strerror(err)));
+    ReportOnce(QString::fromLocal8Bit(alsa.Error(err)));
     return false;
   }
   const auto start = Clock::now();
@@ -195,11 +245,11 @@ bool AlsaSound::PlayPcm(int channels, int rate, const Source& source, const Canc
     if (n <= 0) break;
     long at = 0;
     while (at < n && !cancelled()) {
-      const snd_pcm_sframes_t r = snd_pcm_writei(raw, buffer.data() + at * channels, n - at);
+      const snd_pcm_sframes_t r = alsa.Write(raw, buffer.data() + at * channels, n - at);
       if (r == -EAGAIN) {
-        snd_pcm_wait(raw, 20);
+        alsa.Wait(raw, 20);
       } else if (r < 0) {
-        if (snd_pcm_recover(raw, static_cast<int>(r), 1) < 0) return true;
+        if (alsa.Recover(raw, static_cast<int>(r), 1) < 0) return true;
       } else {
         at += r;
       }
@@ -213,11 +263,11 @@ bool AlsaSound::PlayPcm(int channels, int rate, const Source& source, const Canc
     return true;
   const auto tailEnd = Clock::now() + kLongestTail;
   snd_pcm_sframes_t delay = 0;
-  while (Clock::now() < tailEnd && snd_pcm_state(raw) == SND_PCM_STATE_RUNNING &&
-         snd_pcm_delay(raw, &delay) == 0 && delay > 0) {
+  while (Clock::now() < tailEnd && alsa.State(raw) == SND_PCM_STATE_RUNNING && alsa.Delay(raw, &delay) == 0 &&
+         delay > 0) {
     if (Sleep(milliseconds(10), cancelled)) break;
   }
-  snd_pcm_drop(raw);
+  alsa.Drop(raw);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
+#include <dlfcn.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 namespace kvx {
@@ -35,6 +37,45 @@ struct JpegError {
 void JpegMessage(j_common_ptr info, int level) {
   auto* err = reinterpret_cast<JpegError*>(info->err);
   if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+}
+
+// The part of libjpeg that the decoder uses, loaded at the first JPEG picture
+// instead of at start-up, where its loading would delay the first window.
+// The library of the header's version: the layout of its structures is that
+// one's. All null when it cannot be loaded: no JPEG picture opens.
+struct Jpeg {
+  decltype(&jpeg_std_error) StdError = nullptr;
+  decltype(&jpeg_CreateDecompress) Create = nullptr;
+  decltype(&jpeg_mem_src) MemorySource = nullptr;
+  decltype(&jpeg_read_header) ReadHeader = nullptr;
+  decltype(&jpeg_start_decompress) Start = nullptr;
+  decltype(&jpeg_read_scanlines) ReadScanlines = nullptr;
+  decltype(&jpeg_finish_decompress) Finish = nullptr;
+  decltype(&jpeg_destroy_decompress) Destroy = nullptr;
+};
+
+const Jpeg& JpegLibrary() {
+  static const Jpeg jpeg = []() -> Jpeg {
+    const QByteArray name = "libjpeg.so." + QByteArray::number(JPEG_LIB_VERSION);
+    void* library = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return {};
+    Jpeg j;
+    bool all = true;
+    const auto bind = [library, &all](const char* name, auto& entry) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+      all = all && entry;
+    };
+    bind("jpeg_std_error", j.StdError);
+    bind("jpeg_CreateDecompress", j.Create);
+    bind("jpeg_mem_src", j.MemorySource);
+    bind("jpeg_read_header", j.ReadHeader);
+    bind("jpeg_start_decompress", j.Start);
+    bind("jpeg_read_scanlines", j.ReadScanlines);
+    bind("jpeg_finish_decompress", j.Finish);
+    bind("jpeg_destroy_decompress", j.Destroy);
+    return all ? j : Jpeg{};
+  }();
+  return jpeg;
 }
 
 bool SizeAccepted(qint64 width, qint64 height) {
@@ -131,29 +172,31 @@ QImage DecodeJpeg(const QByteArray& data) {
   JpegError err{};
   QImage image;
   std::vector<JSAMPLE> row;
-  info.err = jpeg_std_error(&err.mgr);
+  const Jpeg& jpeg = JpegLibrary();
+  if (!jpeg.StdError) return {};
+  info.err = jpeg.StdError(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.emit_message = JpegMessage;
   if (data.isEmpty()) return {};
   if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
+    jpeg.Destroy(&info);
     return {};
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
-               static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&info, TRUE);
+  jpeg.Create(&info, JPEG_LIB_VERSION, sizeof info);
+  jpeg.MemorySource(&info, reinterpret_cast<const unsigned char*>(data.constData()),
+                    static_cast<unsigned long>(data.size()));
+  jpeg.ReadHeader(&info, TRUE);
   if (!SizeAccepted(info.image_width, info.image_height)) {
-    jpeg_destroy_decompress(&info);
+    jpeg.Destroy(&info);
     return {};
   }
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_start_decompress(&info);
+  jpeg.Start(&info);
   image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
                  QImage::Format_RGB888);
   if (image.isNull() || info.output_components != (cmyk ? 4 : 3)) {
-    jpeg_destroy_decompress(&info);
+    jpeg.Destroy(&info);
     return {};
   }
   row.resize(static_cast<size_t>(info.output_width) * info.output_components);
@@ -163,11 +206,11 @@ QImage DecodeJpeg(const QByteArray& data) {
     uchar* out = image.scanLine(static_cast<int>(info.output_scanline));
     if (!cmyk) {
       JSAMPROW target = out;
-      jpeg_read_scanlines(&info, &target, 1);
+      jpeg.ReadScanlines(&info, &target, 1);
       continue;
     }
     JSAMPROW target = row.data();
-    jpeg_read_scanlines(&info, &target, 1);
+    jpeg.ReadScanlines(&info, &target, 1);
     for (JDIMENSION x = 0; x < info.output_width; ++x) {
       const JSAMPLE* p = &row[x * 4];
       const int k = inverted ? p[3] : 255 - p[3];
@@ -175,9 +218,9 @@ QImage DecodeJpeg(const QByteArray& data) {
         out[x * 3 + c] = static_cast<uchar>((inverted ? p[c] : 255 - p[c]) * k / 255);
     }
   }
-  jpeg_finish_decompress(&info);
+  jpeg.Finish(&info);
   const bool truncated = err.truncated;
-  jpeg_destroy_decompress(&info);
+  jpeg.Destroy(&info);
   return truncated ? QImage() : image;
 }
 

@@ -92,8 +92,7 @@ TSerial::TSerial(int port, int baudRate) {
   // Keeps out openers that do not lock; root still gets past it.
   exclusive_ = ::ioctl(handle_, TIOCEXCL) == 0;
   // 8N1: ten bit times a byte.
-  byteTime_ = std::chrono::nanoseconds(10'000'000'000LL / baudRate_);
-  pace_ = byteTime_;
+  pace_ = kvx::SerialPace(std::chrono::nanoseconds(10'000'000'000LL / baudRate_));
   SetDTR(false);
   SetRTS(false);
 }
@@ -111,10 +110,14 @@ void TSerial::Close() {
 
 bool TSerial::Fill() {
   inNext_ = inEnd_ = 0;
+  return Append();
+}
+
+bool TSerial::Append() {
   for (;;) {
-    const ssize_t n = ::read(handle_, in_.data(), in_.size());
+    const ssize_t n = ::read(handle_, in_.data() + inEnd_, in_.size() - inEnd_);
     if (n > 0) {
-      inEnd_ = static_cast<std::size_t>(n);
+      inEnd_ += static_cast<std::size_t>(n);
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -122,6 +125,11 @@ bool TSerial::Fill() {
     if (n == 0 || errno != EAGAIN) hungUp_ = true;
     return false;
   }
+}
+
+bool TSerial::Queued(int& count) const {
+  count = 0;
+  return ::ioctl(handle_, FIONREAD, &count) == 0;
 }
 
 bool TSerial::PollUntil(short events, Clock::time_point deadline) {
@@ -172,18 +180,30 @@ bool TSerial::WaitForInput(int timeoutMs, int wanted) {
     std::this_thread::sleep_until(std::min(wake, deadline));
   };
   int queued = 0;
-  if (batch && ::ioctl(handle_, FIONREAD, &queued) == 0) {
-    // The bytes still to come cannot arrive sooner than the line brings
-    // them, at the pace the last replies came; one byte time more for a
-    // reply, which starts only once the receiver has a byte of the command.
-    if (queued < wanted) sleepUntil(start + (wanted - queued) * pace_ + byteTime_);
-    if (Fill()) {
-      LearnPace(start, queued, wanted);
-      return true;
+  if (batch && Queued(queued)) {
+    if (queued < wanted) {
+      // The bytes still to come cannot arrive sooner than the line brings
+      // them, and as late as the last replies came.
+      sleepUntil(start + pace_.FirstLook(wanted, queued));
+      if (!Queued(queued)) queued = 0;
+      if (pace_.Looked(wanted, queued) == kvx::SerialPace::Look::kNearlyComplete && Fill()) {
+        // What came is taken, and the last byte is waited for as it arrives.
+        const int missing = wanted - queued;
+        const auto looked = Clock::now();
+        sleepUntil(looked + pace_.RestSleep(missing));
+        if (PollUntil(POLLIN, std::min(looked + pace_.RestLimit(missing), deadline))) Append();
+        return true;
+      }
     }
+    // Read only when there is something: a read that comes back empty is a
+    // wake-up for nothing.
+    if (queued > 0 && Fill()) return true;
   }
   if (!hungUp_ && PollUntil(POLLIN, deadline)) {
-    if (batch) sleepUntil(Clock::now() + (wanted - 1) * pace_);
+    // After a pause the rest follows at the line's pace, unless it came at
+    // once (an adapter that hands on what it gathered).
+    if (batch && Queued(queued) && queued < wanted)
+      sleepUntil(Clock::now() + pace_.AfterPause(wanted, queued));
     if (Fill()) return true;
   }
   // A hung-up or failed line is waited out rather than reported at once, so
@@ -192,27 +212,12 @@ bool TSerial::WaitForInput(int timeoutMs, int wanted) {
   return false;
 }
 
-void TSerial::LearnPace(Clock::time_point start, int queued, int wanted) {
-  const auto came = static_cast<int>(inEnd_) - queued;
-  if (static_cast<int>(inEnd_) >= wanted) {
-    // All there: the line may have sped up, which only a shorter wait shows.
-    pace_ -= (pace_ - byteTime_) / kPaceEase;
-  } else if (came > 0 && (wanted - static_cast<int>(inEnd_)) * kNearMiss <= wanted) {
-    // Woken a little too soon: what came meanwhile gives the line's pace,
-    // one small step at a time. A reply far from complete is a receiver
-    // that paused, which says nothing of the line.
-    const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
-    pace_ =
-        std::clamp(std::min(waited / came, pace_ + pace_ / kPaceStep), byteTime_, kSlowestPace * byteTime_);
-  }
-}
-
 std::uint32_t TSerial::GetInQueueCount() {
   // Asked mostly before a wait, when nothing can have come yet: the count
   // first, so that no read comes back empty. A line that hung up fails the
   // count, and the read then says so.
   int queued = 0;
-  if (Buffered() == 0 && (::ioctl(handle_, FIONREAD, &queued) != 0 || queued > 0)) Fill();
+  if (Buffered() == 0 && (!Queued(queued) || queued > 0)) Fill();
   return static_cast<std::uint32_t>(Buffered());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "transport/SerialPace.h"
 #include "transport/SerialPort.h"
 
 // A port that cannot be opened or cannot take the line settings.
@@ -66,9 +67,11 @@ class TSerial : public TSerialPort {
   // due one after another and none has come, it first sleeps the time the
   // line needs to carry them (kBatch at most, never past the time-out), so
   // that one wake-up and one read take them all; when still none came, the
-  // first one's arrival is followed by such a sleep for the rest. The time
-  // a byte takes is the line's own as the earlier replies showed it: a line
-  // slower than its rate is not woken before its reply is complete.
+  // first one's arrival is followed by such a sleep for those not come with
+  // it. A line whose replies end later than its rate says is waited for
+  // that much longer, as the earlier replies showed it; a reply still a few
+  // bytes short then is taken, and its last byte waited for as it arrives.
+  // A read is made only when there is something to read.
   bool WaitForInput(int timeoutMs, int wanted = 1) override;
   // Half the terminal's 4 KiB input buffer: the driver never has to hold
   // more than it can while the reader sleeps.
@@ -91,24 +94,17 @@ class TSerial : public TSerialPort {
   // One read of what the line holds into the empty buffer; false when it
   // gave nothing.
   bool Fill();
+  // One read of what the line holds after what the buffer has.
+  bool Append();
+  // The bytes the terminal holds; false when it cannot say (hung up).
+  bool Queued(int& count) const;
   // Waits for `events` until the deadline; true when the line reports them.
   bool PollUntil(short events, std::chrono::steady_clock::time_point deadline);
   std::size_t Buffered() const { return inEnd_ - inNext_; }
-  // After a wait for `wanted` bytes that began at `start` with `queued`
-  // there: a reply short by an eighth at most slows the pace towards what
-  // came (by a 32nd at most); a complete one eases it back by a 128th
-  // towards the rate's own. At most four times slower than the rate.
-  void LearnPace(std::chrono::steady_clock::time_point start, int queued, int wanted);
-  static constexpr int kPaceStep = 32;
-  static constexpr int kPaceEase = 128;
-  static constexpr int kNearMiss = 8;
-  static constexpr int kSlowestPace = 4;
-
   int handle_ = -1;
   unsigned baudRate_ = 0;
-  // One byte's time at the rate, and the time one took of late.
-  std::chrono::nanoseconds byteTime_{};
-  std::chrono::nanoseconds pace_{};
+  // The rate's byte time and the lag the replies showed.
+  kvx::SerialPace pace_{std::chrono::nanoseconds::zero()};
   bool exclusive_ = false;
   bool hungUp_ = false;
   std::array<std::uint8_t, 4096> in_{};

@@ -344,10 +344,10 @@ TEST(DataCommands, ADoubleClickPicksWhileThePickWindowIsShown) {
   w.AddRecord("12345");
   w.ShowRows("UserGrid", {1});
   w.Grid("UserGrid").SetSelection(1, 1);
-  w.program->MonitorAddForm.show();
+  w.program->MonitorAddForm->show();
   emit w.Grid("UserGrid").DataDoubleClicked();
   EXPECT_EQ(w.editor.positions.size(), 1u);
-  EXPECT_FALSE(w.program->MonitorAddForm.isVisible());
+  EXPECT_FALSE(w.program->MonitorAddForm->isVisible());
 
   w.Form().ShowPage(kvx::kUserPage);
   w.ShowRows("UserGrid", {1});

@@ -192,7 +192,7 @@ TEST(ViewsWindow, MemoryViewAfterADownloadFromTheSimulator) {
   TRx& rx = shell.Receiver;
   ASSERT_TRUE(rx.Init()) << w.messages.Texts().join('|').toStdString();
   rx.CommitLogin();
-  rx.Kom->CommForm = &w.program->CommForm;
+  rx.Kom->CommForm = &*w.program->CommForm;
   ASSERT_TRUE(rx.Kom->RunTransfer(TKom::kDownload)) << w.messages.Texts().join('|').toStdString();
   ASSERT_TRUE(DecodeMemory(rx.Device, rx.Image, ws.Records));
   // As the login does.

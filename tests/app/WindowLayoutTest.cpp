@@ -244,17 +244,17 @@ TEST_P(WindowLayout, DialogsOfTheMainWindowsCommands) {
 
 TEST_P(WindowLayout, LinkWindows) {
   for (QDialog* form :
-       {static_cast<QDialog*>(&program_->LoginForm), static_cast<QDialog*>(&program_->ChangePassForm)}) {
+       {static_cast<QDialog*>(&*program_->LoginForm), static_cast<QDialog*>(&*program_->ChangePassForm)}) {
     WhenModal([&](QWidget& d) { Look(d, d.objectName()); });
     form->exec();
   }
-  program_->CommForm.SetLabelText(Texts()[kvx::txt::kProgressDownload]);
-  program_->CommForm.show();
-  Look(program_->CommForm, "CommForm");
-  program_->CommForm.OKButtonClick();
-  program_->InfoForm.ShowText(Texts()[kvx::txt::kInfoWorking]);
-  Look(program_->InfoForm, "InfoForm");
-  program_->InfoForm.close();
+  program_->CommForm->SetLabelText(Texts()[kvx::txt::kProgressDownload]);
+  program_->CommForm->show();
+  Look(*program_->CommForm, "CommForm");
+  program_->CommForm->OKButtonClick();
+  program_->InfoForm->ShowText(Texts()[kvx::txt::kInfoWorking]);
+  Look(*program_->InfoForm, "InfoForm");
+  program_->InfoForm->close();
 }
 
 TEST_P(WindowLayout, MonitoringWindows) {
@@ -273,9 +273,9 @@ TEST_P(WindowLayout, MonitoringWindows) {
     WhenModal([&](QWidget& d) { Look(d, shot); });
     program_->MonitorEventEditForm->Execute(event);
   }
-  program_->MonitorAddForm.show();
-  Look(program_->MonitorAddForm, "MonitorAddForm");
-  program_->MonitorAddForm.close();
+  program_->MonitorAddForm->show();
+  Look(*program_->MonitorAddForm, "MonitorAddForm");
+  program_->MonitorAddForm->close();
 
   TMonitorMessageForm message;
   TMessageWindowLook look;

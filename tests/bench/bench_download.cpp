@@ -6,6 +6,9 @@
 // the time against the least the line allows for the bytes the receiver
 // sent, and the process CPU time used meanwhile as a share of the time and
 // of that least time (aim at 115200: 1.2 % of the line's time at most).
+// Over the pseudo-terminal a minimal loop (MinimalSerialLoop.h) then makes
+// the same exchange with the same simulator: its CPU time as a share of its
+// line's time, and the program's CPU and wall time against it.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "MinimalSerialLoop.h"
 #include "app/LanguageFile.h"
 #include "link/Komunikace.h"
 #include "link/Rx.h"
@@ -200,6 +204,19 @@ void Download(benchmark::State& state, bool tcp, int baud, bool dump) {
     state.counters["cpu_percent_of_line"] = least > 0 ? 100 * cpu / least : 0;
   }
   link.Zavri();
+  if (!baud) return;
+  // The yardstick on the same simulator, right after the program.
+  const MinimalLoopRun loop =
+      RunMinimalSerialLoop(sim.Pty(), baud, rx.Device.MemoryStart, rx.Device.MemoryEnd, dump);
+  if (!loop.ok || loop.bytesFromRx < read) {
+    state.SkipWithError("the minimal loop failed");
+    return;
+  }
+  const double loopLeast = loop.bytesFromRx * 10 / baud;
+  state.counters["loop_cpu_percent_of_line"] = 100 * loop.cpu / loopLeast;
+  state.counters["loop_reads"] = loop.reads;
+  state.counters["cpu_ratio_to_loop"] = loop.cpu > 0 ? cpu / loop.cpu : 0;
+  state.counters["wall_ratio_to_loop"] = seconds / loop.seconds;
 }
 
 void BM_DownloadTcp(benchmark::State& state) { Download(state, true, 0, false); }

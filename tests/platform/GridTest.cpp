@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -331,6 +332,28 @@ TEST_F(GridTest, DrawingHookPaintsHeaderAndDataCellsOrLeavesThem) {
 
 // A grid keeps its texts, widths, heights and selection before it is first
 // shown exactly as a shown one does, and shows them when it is.
+// Start-up fills grids of pages that it does not show: until a row is
+// current such a grid makes no selection, which costs as much as a view.
+TEST(GridBeforeShow, MakesNoSelectionUntilARowIsCurrent) {
+  TGrid grid;
+  QSignalSpy changed(&grid, &TGrid::SelectionChanged);
+  grid.SetColCount(4);
+  grid.SetColWidth(1, 80);
+  TGridRows headerOnly = Rows(0, 4);
+  grid.SetRows(headerOnly);
+  grid.SetRangeSelect(false);
+  EXPECT_TRUE(grid.findChildren<QItemSelectionModel*>().isEmpty());
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_EQ(grid.Selection().Top, 1);
+  EXPECT_EQ(grid.Selection().Bottom, 1);
+  EXPECT_EQ(changed.count(), 0);
+  grid.SetRows(Rows(3, 4));
+  EXPECT_EQ(grid.findChildren<QItemSelectionModel*>().size(), 1);
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_EQ(grid.Selection().Bottom, 1);
+  EXPECT_GT(changed.count(), 0);
+}
+
 TEST(GridBeforeShow, KeepsEverythingAShownGridKeeps) {
   TGrid shown;
   TGrid later;

@@ -197,45 +197,30 @@ TEST_F(SerialTest, AWaitForSeveralBytesTakesThemInOneReadWithinItsTimeOut) {
   EXPECT_EQ(port.GetInQueueCount(), 0u);
 }
 
-// A line slower than its rate (a receiver that answers at 10 ms a byte on
-// a 1200-baud line, 8.3 ms a byte): the waits learn its pace from the replies
-// that came short, so that later replies are each taken after one wait,
-// where a wait by the rate's time wakes before each reply is complete.
-TEST_F(SerialTest, ALineSlowerThanItsRateIsWaitedForInOneGoOnceItsPaceIsKnown) {
-  TSerial port(kPort, 1200);
-  constexpr int kReplies = 14;
-  constexpr int kReply = 8;
-  std::thread receiver([this] {
-    for (int r = 0; r < kReplies; ++r) {
-      if (pty_.Receive(1, 3000).isEmpty()) return;
-      const auto asked = std::chrono::steady_clock::now();
-      for (int i = 1; i <= kReply; ++i) {
-        std::this_thread::sleep_until(asked + std::chrono::milliseconds(10 * i));
-        pty_.Send(QByteArray(1, static_cast<char>('a' + i - 1)));
-      }
-    }
+// The port follows its pace: a reply a little late is taken in one wait,
+// what came by the look and then its last byte as it arrives. 200 ms a byte,
+// so that a receiver thread woken late on a loaded machine still sends the
+// last byte well inside the watch for it (400 ms).
+TEST_F(SerialTest, AReplyALittleLateIsTakenWholeInOneWait) {
+  using Clock = std::chrono::steady_clock;
+  TSerial port(kPort, 50);
+  const auto byte = std::chrono::milliseconds(200);
+  Clock::time_point last;
+  std::thread receiver([&] {
+    if (pty_.Receive(1, 3000).isEmpty()) return;
+    const auto asked = Clock::now();
+    pty_.Send("abcdefg");
+    std::this_thread::sleep_until(asked + 9 * byte + byte / 2);
+    pty_.Send("h");
+    last = Clock::now();
   });
-  std::vector<int> waits;
-  for (int r = 0; r < kReplies; ++r) {
-    const std::uint8_t ask = '?';
-    ASSERT_TRUE(port.Write(&ask, 1));
-    QByteArray got;
-    int n = 0;
-    while (got.size() < kReply && n < 20) {
-      ++n;
-      if (!port.WaitForInput(3000, kReply - static_cast<int>(got.size()))) break;
-      std::uint8_t b = 0;
-      while (got.size() < kReply && port.GetInQueueCount() > 0 && port.ReadByte(b))
-        got.append(static_cast<char>(b));
-    }
-    ASSERT_EQ(got, "abcdefgh") << r;
-    waits.push_back(n);
-  }
+  const std::uint8_t ask = '?';
+  ASSERT_TRUE(port.Write(&ask, 1));
+  EXPECT_TRUE(port.WaitForInput(5000, 8));
+  const auto returned = Clock::now();
   receiver.join();
-  // The first replies teach the pace; a late wake of the test's own receiver
-  // on a loaded machine may still cost one of the last ones a second wait.
-  const int single = static_cast<int>(std::count(waits.end() - 4, waits.end(), 1));
-  EXPECT_GE(single, 3) << ::testing::PrintToString(waits);
+  EXPECT_EQ(port.GetInQueueCount(), 8u);
+  EXPECT_LT(returned - last, std::chrono::seconds(1));
 }
 
 TEST_F(SerialTest, AHungUpLineFailsWithoutHangingAndSaysSo) {

@@ -11,14 +11,16 @@
 #include "link/forms/InfoForm.h"
 #include "link/forms/LoginForm.h"
 #include "platform/Texts.h"
+#include "platform/forms/LazyWindow.h"
 
 namespace {
 
 // Shows the login or password-change dialog; without the dialog the command
 // is cancelled.
 template <class Form>
-int RunPasswordForm(Form* f, const QString& rxType, QString& password) {
-  if (!f) return kPasswordCancelled;
+int RunPasswordForm(TLazyWindow<Form>* form, const QString& rxType, QString& password) {
+  if (!form) return kPasswordCancelled;
+  Form* f = &**form;
   f->RxTypeText = rxType;
   f->Password = password;
   const int result = f->exec();
@@ -68,16 +70,17 @@ int TLinkController::RunChangePassForm(const QString& rxType, QString& password)
 }
 
 void TLinkController::ShowInfo(const QString& text) {
-  if (windows_.InfoForm) windows_.InfoForm->ShowText(text);
+  if (windows_.InfoForm) (*windows_.InfoForm)->ShowText(text);
 }
 
 void TLinkController::CloseInfo() {
-  if (windows_.InfoForm) windows_.InfoForm->close();
+  if (TInfoForm* info = windows_.InfoForm ? windows_.InfoForm->Made() : nullptr) info->close();
 }
 
 TProgressWindow& TLinkController::CommForm(const QString& label) {
-  windows_.CommForm->SetLabelText(label);
-  return *windows_.CommForm;
+  TCommForm& form = **windows_.CommForm;
+  form.SetLabelText(label);
+  return form;
 }
 
 void TLinkController::EnableCommCommands() {

@@ -15,6 +15,8 @@ class TLoginForm;
 class TChangePassForm;
 class TCommForm;
 class TInfoForm;
+template <class T>
+class TLazyWindow;
 
 // The login, password, connection and transfer commands on the main
 // window: the window's side of them (dialogs, notice, progress window,
@@ -48,10 +50,10 @@ class TLinkController : public TLinkShell {
   ~TLinkController() override;
 
   struct TWindows {
-    TLoginForm* LoginForm = nullptr;
-    TChangePassForm* ChangePassForm = nullptr;
-    TCommForm* CommForm = nullptr;
-    TInfoForm* InfoForm = nullptr;
+    TLazyWindow<TLoginForm>* LoginForm = nullptr;
+    TLazyWindow<TChangePassForm>* ChangePassForm = nullptr;
+    TLazyWindow<TCommForm>* CommForm = nullptr;
+    TLazyWindow<TInfoForm>* InfoForm = nullptr;
   };
   void SetWindows(const TWindows& windows) { windows_ = windows; }
 

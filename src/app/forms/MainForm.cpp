@@ -501,9 +501,11 @@ void TMainForm::ApplyLanguage() {
 }
 
 void TMainForm::ShareLanguageTable() {
-  if (windows_.CommForm) windows_.CommForm->LanguageTable = &ws_.LanguageTable;
-  if (windows_.LoginForm) windows_.LoginForm->LanguageTable = &ws_.LanguageTable;
-  if (windows_.ChangePassForm) windows_.ChangePassForm->LanguageTable = &ws_.LanguageTable;
+  const PopisType* table = &ws_.LanguageTable;
+  if (windows_.CommForm) windows_.CommForm->WhenMade([table](TCommForm& f) { f.LanguageTable = table; });
+  if (windows_.LoginForm) windows_.LoginForm->WhenMade([table](TLoginForm& f) { f.LanguageTable = table; });
+  if (windows_.ChangePassForm)
+    windows_.ChangePassForm->WhenMade([table](TChangePassForm& f) { f.LanguageTable = table; });
 }
 
 void TMainForm::ApplySettings(const TAppSettings& s) {
@@ -649,7 +651,7 @@ void TMainForm::FocusStartWindows() {
   // The working notice last: it keeps the focus when both are shown.
   for (QWidget* window :
        {static_cast<QWidget*>(windows_.WelcomeForm ? windows_.WelcomeForm->Made() : nullptr),
-        static_cast<QWidget*>(windows_.InfoForm)})
+        static_cast<QWidget*>(windows_.InfoForm ? windows_.InfoForm->Made() : nullptr)})
     if (window && window->isVisible()) {
       window->raise();
       window->activateWindow();

@@ -65,11 +65,11 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
 
   // The dialogs the program block made after this window, or makes at their first use.
   struct TWindows {
-    TCommForm* CommForm = nullptr;
+    TLazyWindow<TCommForm>* CommForm = nullptr;
     TLazyWindow<TCommSetupForm>* CommSetupForm = nullptr;
-    TInfoForm* InfoForm = nullptr;
-    TLoginForm* LoginForm = nullptr;
-    TChangePassForm* ChangePassForm = nullptr;
+    TLazyWindow<TInfoForm>* InfoForm = nullptr;
+    TLazyWindow<TLoginForm>* LoginForm = nullptr;
+    TLazyWindow<TChangePassForm>* ChangePassForm = nullptr;
     TLazyWindow<TWelcomeForm>* WelcomeForm = nullptr;
     TLazyWindow<TNewForm>* NewForm = nullptr;
     TLazyWindow<TEditForm>* EditForm = nullptr;
@@ -78,7 +78,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
     TLazyWindow<TFindForm>* FindForm = nullptr;
     TLazyWindow<TMonitorEditForm>* MonitorEditForm = nullptr;
     TLazyWindow<TMonitorEventEditForm>* MonitorEventEditForm = nullptr;
-    TMonitorAddForm* MonitorAddForm = nullptr;
+    TLazyWindow<TMonitorAddForm>* MonitorAddForm = nullptr;
   };
   void SetWindows(const TWindows& windows);
 

@@ -116,21 +116,23 @@ TMonitorPageController::~TMonitorPageController() { windows_.CloseAll(); }
 
 void TMonitorPageController::SetDialogs(TLazyWindow<TMonitorEditForm>* messageForm,
                                         TLazyWindow<TMonitorEventEditForm>* eventForm,
-                                        TMonitorAddForm* addForm) {
+                                        TLazyWindow<TMonitorAddForm>* addForm) {
   dialogs_.MessageForm = messageForm;
   if (messageForm)
     messageForm->WhenMade([this](TMonitorEditForm& form) {
       form.PlayFile = [this](const QString& path) { sound_.PlayWave(path); };
     });
   dialogs_.EventForm = eventForm;
-  addForm_ = addForm;
-  if (addForm_) {
-    connect(addForm_, &TMonitorAddForm::Picked, this, &TMonitorPageController::PickRows);
-    connect(addForm_, &TMonitorAddForm::Closed, this, [this] {
-      if (!mode_->Running()) widgets_.BlinkTimer->stop();
-      calls_.ShowPage(kvx::kMonitorPage);
+  pickForm_ = addForm;
+  if (pickForm_)
+    pickForm_->WhenMade([this](TMonitorAddForm& form) {
+      addForm_ = &form;
+      connect(addForm_, &TMonitorAddForm::Picked, this, &TMonitorPageController::PickRows);
+      connect(addForm_, &TMonitorAddForm::Closed, this, [this] {
+        if (!mode_->Running()) widgets_.BlinkTimer->stop();
+        calls_.ShowPage(kvx::kMonitorPage);
+      });
     });
-  }
 }
 
 void TMonitorPageController::BuildSplitter() {
@@ -301,10 +303,11 @@ void TMonitorPageController::AddPopupSerialNumberClick() {
 }
 
 void TMonitorPageController::ShowPickWindow(kvx::MainPage page) {
-  if (!addForm_) return;
+  if (!pickForm_) return;
   calls_.ShowPage(page);
-  addForm_->show();
-  addForm_->raise();
+  TMonitorAddForm& form = **pickForm_;
+  form.show();
+  form.raise();
   calls_.ChangeCommandState([](TCommandState& s) { s.ReceptionAddable = false; });
   widgets_.BlinkTimer->start();
 }

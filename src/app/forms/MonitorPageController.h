@@ -88,9 +88,9 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   TMonitorPageController(QMainWindow& window, TWorkspace& workspace, const TWidgets& widgets, TCalls calls);
   ~TMonitorPageController() override;
 
-  // The dialogs the program block made.
+  // The dialogs, which the program block makes at their first use.
   void SetDialogs(TLazyWindow<TMonitorEditForm>* messageForm, TLazyWindow<TMonitorEventEditForm>* eventForm,
-                  TMonitorAddForm* addForm);
+                  TLazyWindow<TMonitorAddForm>* addForm);
 
   TMonitor& Monitor() { return *monitor_; }
   TMonitoringMode& Mode() { return *mode_; }
@@ -190,6 +190,8 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   TMonitorDialogRunner dialogs_;
   std::unique_ptr<TMonitor> monitor_;
   std::unique_ptr<TMonitoringMode> mode_;
+  TLazyWindow<TMonitorAddForm>* pickForm_ = nullptr;
+  // The pick window once it is made; null before.
   TMonitorAddForm* addForm_ = nullptr;
 
   QSplitter* splitter_ = nullptr;

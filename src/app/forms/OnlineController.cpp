@@ -18,6 +18,7 @@
 #include "platform/AlsaSound.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
+#include "platform/forms/LazyWindow.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/Workspace.h"
 
@@ -288,14 +289,15 @@ void TOnlineController::ShowOnlineLook(bool online) {
 
 TProgressWindow* TOnlineController::ShowRetryWindow(const QString& label) {
   if (!commForm_) return nullptr;
-  commForm_->SetLabelText(label);
+  TCommForm& form = **commForm_;
+  form.SetLabelText(label);
   // Not modal: the main window's Online stays within reach to stop the wait.
-  commForm_->show();
-  return commForm_;
+  form.show();
+  return &form;
 }
 
 void TOnlineController::CloseRetryWindow() {
-  if (commForm_) commForm_->CloseWindow();
+  if (TCommForm* form = commForm_ ? commForm_->Made() : nullptr) form->CloseWindow();
 }
 
 TOnlineWindow::TViews TOnlineController::Views() const {

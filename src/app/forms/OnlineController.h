@@ -20,6 +20,8 @@ class QPushButton;
 class QTimer;
 class TBatt;
 class TCommForm;
+template <class T>
+class TLazyWindow;
 class TGrid;
 class TKomunikace;
 class TPageControl;
@@ -80,7 +82,7 @@ class TOnlineController : public QObject, public TOnlineWindow {
   TBatt* BatteryList() const { return battery_.get(); }
   THistory* HistoryList() const { return history_.get(); }
 
-  void SetCommForm(TCommForm* form) { commForm_ = form; }
+  void SetCommForm(TLazyWindow<TCommForm>* form) { commForm_ = form; }
   // Replaces the sound card and speaker (before the first reception).
   void SetSound(kvx::WavePlayer* card, kvx::TonePlayer* speaker);
   // Start-up: both lists from their files.
@@ -137,7 +139,7 @@ class TOnlineController : public QObject, public TOnlineWindow {
   std::unique_ptr<TBatt> battery_;
   std::unique_ptr<THistory> history_;
   std::unique_ptr<kvx::AlsaSound> alsa_;
-  TCommForm* commForm_ = nullptr;
+  TLazyWindow<TCommForm>* commForm_ = nullptr;
   int batterySelection_ = -1;
   bool soundSet_ = false;
 };

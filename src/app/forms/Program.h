@@ -21,8 +21,8 @@
 #include "receiver/forms/EditForm.h"
 
 // The program block: the shared state and the windows, made in their order
-// (the main window first) and kept for the whole run; the dialogs that no
-// start shows are made when first used. Needs the application object.
+// (the main window first) and kept for the whole run; the dialogs, which no
+// start without the start panel shows, are made when first used. Needs the application object.
 class TProgram {
  public:
   // `appDir` the program's folder, `arguments` the command line without the program.
@@ -30,11 +30,12 @@ class TProgram {
 
   TWorkspace Workspace;
   TMainForm MainForm{Workspace};
-  TCommForm CommForm{&MainForm};
+  TLazyWindow<TCommForm> CommForm{[this] { return std::make_unique<TCommForm>(&MainForm); }};
   TLazyWindow<TCommSetupForm> CommSetupForm{[this] { return std::make_unique<TCommSetupForm>(&MainForm); }};
-  TLoginForm LoginForm{&MainForm};
-  TChangePassForm ChangePassForm{&MainForm};
-  TInfoForm InfoForm{&MainForm};
+  TLazyWindow<TLoginForm> LoginForm{[this] { return std::make_unique<TLoginForm>(&MainForm); }};
+  TLazyWindow<TChangePassForm> ChangePassForm{
+      [this] { return std::make_unique<TChangePassForm>(&MainForm); }};
+  TLazyWindow<TInfoForm> InfoForm{[this] { return std::make_unique<TInfoForm>(&MainForm); }};
   // Made only when a start shows it.
   TLazyWindow<TWelcomeForm> WelcomeForm{
       [this] { return std::make_unique<TWelcomeForm>(Workspace, MainForm.WelcomeCommands(), &MainForm); }};
@@ -44,7 +45,7 @@ class TProgram {
   TLazyWindow<TAboutForm> AboutForm{Dialog<TAboutForm>()};
   TLazyWindow<TFindForm> FindForm{Dialog<TFindForm>()};
   TLazyWindow<TMonitorEditForm> MonitorEditForm{Dialog<TMonitorEditForm>()};
-  TMonitorAddForm MonitorAddForm{Workspace.LanguageTable, &MainForm};
+  TLazyWindow<TMonitorAddForm> MonitorAddForm{Dialog<TMonitorAddForm>()};
   TLazyWindow<TMonitorEventEditForm> MonitorEventEditForm{Dialog<TMonitorEventEditForm>()};
 
  private:

@@ -40,7 +40,7 @@ TRecordViewGrids::TRecordViewGrids(TWorkspace& workspace, TSettingsFile& setting
   });
 }
 
-void TRecordViewGrids::SetDialogs(TInfoForm* infoForm, TLazyWindow<TFindForm>* findForm) {
+void TRecordViewGrids::SetDialogs(TLazyWindow<TInfoForm>* infoForm, TLazyWindow<TFindForm>* findForm) {
   infoForm_ = infoForm;
   findForm_ = findForm;
 }
@@ -64,12 +64,12 @@ void TRecordViewGrids::ShowWorking(const QString& text) {
   if (!infoForm_ || QApplication::activeModalWidget() ||
       (widgets_.MessagesPanel && !widgets_.MessagesPanel->isHidden()))
     return;
-  infoForm_->ShowText(text);
+  (*infoForm_)->ShowText(text);
   working_ = true;
 }
 
 void TRecordViewGrids::HideWorking() {
-  if (working_) infoForm_->close();
+  if (working_) (*infoForm_)->close();
   working_ = false;
 }
 

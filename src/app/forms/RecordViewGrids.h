@@ -32,7 +32,7 @@ class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFind
   TRecordViewGrids(TWorkspace& workspace, TSettingsFile& settings, const TDevice& device,
                    const TWidgets& widgets);
 
-  void SetDialogs(TInfoForm* infoForm, TLazyWindow<TFindForm>* findForm);
+  void SetDialogs(TLazyWindow<TInfoForm>* infoForm, TLazyWindow<TFindForm>* findForm);
   // Rebuilds the Battery and History pages at the end of every views rebuild.
   void SetListsRefresh(std::function<void()> refresh) { listsRefresh_ = std::move(refresh); }
 
@@ -74,7 +74,7 @@ class TRecordViewGrids : public QObject, public TRecordViewsWindow, public TFind
   TWorkspace& ws_;
   TSettingsFile& settings_;
   TWidgets widgets_;
-  TInfoForm* infoForm_ = nullptr;
+  TLazyWindow<TInfoForm>* infoForm_ = nullptr;
   TLazyWindow<TFindForm>* findForm_ = nullptr;
   bool working_ = false;
   std::function<void()> listsRefresh_;

@@ -96,8 +96,7 @@ class TGridDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TGrid::TGrid(QWidget* parent)
-    : QTableView(parent), model_(new TGridModel(this)), selection_(new QItemSelectionModel(model_, this)) {
+TGrid::TGrid(QWidget* parent) : QTableView(parent), model_(new TGridModel(this)) {
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setMinimumSectionSize(0);
@@ -105,13 +104,21 @@ TGrid::TGrid(QWidget* parent)
   setSelectionBehavior(SelectRows);
   setSelectionMode(ContiguousSelection);
   setEditTriggers(NoEditTriggers);
-  setSortingEnabled(false);
   setWordWrap(false);
   setCornerButtonEnabled(false);
   setTabKeyNavigation(false);
-  connect(selection_, &QItemSelectionModel::currentChanged, this, &TGrid::SelectionChanged);
-  connect(selection_, &QItemSelectionModel::selectionChanged, this, &TGrid::SelectionChanged);
 }
+
+QItemSelectionModel& TGrid::Selected() {
+  if (!selection_) {
+    selection_ = new QItemSelectionModel(model_, this);
+    connect(selection_, &QItemSelectionModel::currentChanged, this, &TGrid::SelectionChanged);
+    connect(selection_, &QItemSelectionModel::selectionChanged, this, &TGrid::SelectionChanged);
+  }
+  return *selection_;
+}
+
+QModelIndex TGrid::CurrentIndex() const { return selection_ ? selection_->currentIndex() : QModelIndex(); }
 
 void TGrid::Build() {
   if (Built()) return;
@@ -127,7 +134,7 @@ void TGrid::Build() {
   setHorizontalHeader(header_);
   setModel(model_);
   QItemSelectionModel* made = selectionModel();
-  setSelectionModel(selection_);
+  setSelectionModel(&Selected());
   if (made != selection_) delete made;
   restoring_ = false;
   setItemDelegate(new TGridDelegate(this));
@@ -154,7 +161,7 @@ void TGrid::showEvent(QShowEvent* event) {
 void TGrid::SetRows(TGridRows rows) {
   const TGridSelection sel = Selection();
   const int current = Row();
-  const int col = std::max(selection_->currentIndex().column(), 0);
+  const int col = std::max(CurrentIndex().column(), 0);
   const int vScroll = verticalScrollBar()->value();
   const int hScroll = horizontalScrollBar()->value();
   restoring_ = true;  // the reset sets every width back
@@ -169,9 +176,9 @@ void TGrid::SetRows(TGridRows rows) {
     const int bottom = std::min(sel.Bottom, last);
     const QModelIndex cur =
         model_->index(std::clamp(current, top, bottom) - 1, std::min(col, ColCount() - 1));
-    selection_->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-    selection_->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
-                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Selected().setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+    Selected().select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   if (!Built()) return;
   verticalScrollBar()->setValue(vScroll);
@@ -258,20 +265,19 @@ void TGrid::UpdateRow(int row) {
 }
 
 int TGrid::Row() const {
-  const QModelIndex cur = selection_->currentIndex();
+  const QModelIndex cur = CurrentIndex();
   return cur.isValid() ? cur.row() + 1 : 1;
 }
 
 void TGrid::SetRow(int row) {
   if (row < 1 || row >= RowCount() || ColCount() == 0) return;
-  const QModelIndex index =
-      model_->index(row - 1, std::clamp(selection_->currentIndex().column(), 0, ColCount() - 1));
-  selection_->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QModelIndex index = model_->index(row - 1, std::clamp(CurrentIndex().column(), 0, ColCount() - 1));
+  Selected().setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (Built()) scrollTo(index);
 }
 
 TGridSelection TGrid::Selection() const {
-  const QItemSelection ranges = selection_->selection();
+  const QItemSelection ranges = selection_ ? selection_->selection() : QItemSelection();
   if (ranges.isEmpty()) return {Row(), Row()};
   TGridSelection sel{RowCount(), 0};
   for (const QItemSelectionRange& r : ranges) {
@@ -287,11 +293,10 @@ void TGrid::SetSelection(int top, int bottom) {
   if (top > bottom) std::swap(top, bottom);
   top = std::clamp(top, 1, last);
   bottom = selectionMode() == SingleSelection ? top : std::clamp(bottom, 1, last);
-  const QModelIndex cur =
-      model_->index(top - 1, std::clamp(selection_->currentIndex().column(), 0, ColCount() - 1));
-  selection_->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-  selection_->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
-                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QModelIndex cur = model_->index(top - 1, std::clamp(CurrentIndex().column(), 0, ColCount() - 1));
+  Selected().setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+  Selected().select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (Built()) scrollTo(cur);
 }
 

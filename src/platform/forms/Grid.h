@@ -125,6 +125,10 @@ class TGrid : public QTableView {
 
   // Makes the header row and binds the model and the selection to the view.
   void Build();
+  // The current row and the selection, made when first set: until then no
+  // row is current and none selected.
+  QItemSelectionModel& Selected();
+  QModelIndex CurrentIndex() const;
   bool Built() const { return header_ != nullptr; }
   void HeaderMousePress(int col, int y, Qt::MouseButton button);
   void OnSectionMoved(int logical, int from, int to);
@@ -137,7 +141,7 @@ class TGrid : public QTableView {
 
   TGridModel* model_;
   // The current row and the selection, also while the view is not made.
-  QItemSelectionModel* selection_;
+  QItemSelectionModel* selection_ = nullptr;
   TGridHeader* header_ = nullptr;
   TGridDrawCell draw_;
   TGridColumnFit fit_;
