@@ -82,22 +82,17 @@ bool THistory::AddReception(const QString& Code, const QString& Button, bool Low
     return false;
   int removed = -1;
   if (Items_.size() >= static_cast<std::size_t>(std::max(historyLength, 1))) {
-    // The entry with the oldest time goes (the last of equals); in a list
-    // sorted by another column that need not be the last one.
-    std::size_t oldest = 0;
-    kvx::ListSortKey oldestKey = kvx::TimeKey(Items_[0].Time);
-    for (std::size_t i = 1; i < Items_.size(); ++i) {
-      kvx::ListSortKey key = kvx::TimeKey(Items_[i].Time);
-      if (!(oldestKey < key)) {
-        oldest = i;
-        oldestKey = std::move(key);
-      }
-    }
+    // The earliest reception goes; in a list sorted by another column that
+    // need not be the last one, and its time need not be the oldest (one
+    // second holds many, a clock may be put back).
+    const auto oldestAt = std::min_element(
+        Items_.begin(), Items_.end(), [](const auto& a, const auto& b) { return a.Arrival < b.Arrival; });
+    const auto oldest = static_cast<std::size_t>(oldestAt - Items_.begin());
     Items_.erase(Items_.begin() + static_cast<std::ptrdiff_t>(oldest));
     if (oldest < unordered_) --unordered_;
     removed = static_cast<int>(oldest);
   }
-  THistoryRec entry{Code, buttons, Low, now_(), 0, {}, {}};
+  THistoryRec entry{Code, buttons, Low, now_(), 0, {}, {}, arrivals_++};
   FillUserInfo(entry, Button, records);
   Items_.push_front(std::move(entry));
   if (order_.Field >= 0) ++unordered_;
@@ -198,13 +193,21 @@ const QByteArray& THistory::FileLine(THistoryRec& e) {
   return e.FileLine;
 }
 
-// Oldest first: the reverse of the list.
+// Oldest first: the reverse of the list, unless a sort has reordered it.
 QByteArray THistory::FileBytes() {
+  std::vector<const THistoryRec*> oldestFirst;
+  oldestFirst.reserve(Items_.size());
   qsizetype size = 0;
-  for (THistoryRec& e : Items_) size += FileLine(e).size();
+  for (auto it = Items_.rbegin(); it != Items_.rend(); ++it) {
+    size += FileLine(*it).size();
+    oldestFirst.push_back(&*it);
+  }
+  const auto earlier = [](const THistoryRec* a, const THistoryRec* b) { return a->Arrival < b->Arrival; };
+  if (!std::is_sorted(oldestFirst.begin(), oldestFirst.end(), earlier))
+    std::sort(oldestFirst.begin(), oldestFirst.end(), earlier);
   QByteArray bytes;
   bytes.reserve(size);
-  for (auto it = Items_.rbegin(); it != Items_.rend(); ++it) bytes += it->FileLine;
+  for (const THistoryRec* e : oldestFirst) bytes += e->FileLine;
   return bytes;
 }
 
@@ -227,6 +230,19 @@ void THistory::Load() {
                                  {f[5], f[6], f[7], f[8]},
                                  {}});
   }
+  // The order the receptions came in: by time, and among equal times (the
+  // file keeps whole seconds) line by line. A file written newest first
+  // comes out right too.
+  const std::size_t n = Items_.size();
+  std::vector<std::pair<kvx::ListSortKey, std::size_t>> byTime;
+  byTime.reserve(n);
+  for (std::size_t line = 0; line < n; ++line)
+    byTime.emplace_back(kvx::TimeKey(Items_[n - 1 - line].Time), line);
+  std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+  });
+  for (std::size_t rank = 0; rank < n; ++rank) Items_[n - 1 - byTime[rank].second].Arrival = rank;
+  arrivals_ = n;
   file_.Loaded(content, damaged);
 }
 
@@ -239,17 +255,13 @@ void THistory::Truncate(int historyLength) {
 }
 
 void THistory::DropOldest(std::size_t count) {
-  std::vector<std::pair<kvx::ListSortKey, std::size_t>> byAge;
-  byAge.reserve(Items_.size());
-  for (std::size_t i = 0; i < Items_.size(); ++i) byAge.emplace_back(kvx::TimeKey(Items_[i].Time), i);
-  // Oldest first; of equal times the later entry first.
-  std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (!(b.first < a.first) && a.second > b.second);
-  });
-  std::vector<bool> drop(Items_.size(), false);
-  for (std::size_t i = 0; i < count; ++i) drop[byAge[i].second] = true;
-  std::size_t i = 0;
-  std::erase_if(Items_, [&](const THistoryRec&) { return drop[i++]; });
+  std::vector<std::uint64_t> arrivals;
+  arrivals.reserve(Items_.size());
+  for (const THistoryRec& e : Items_) arrivals.push_back(e.Arrival);
+  // Arrivals are distinct: the `count` earliest are those below the count-th.
+  std::nth_element(arrivals.begin(), arrivals.begin() + static_cast<std::ptrdiff_t>(count), arrivals.end());
+  const std::uint64_t kept = arrivals[count];
+  std::erase_if(Items_, [kept](const THistoryRec& e) { return e.Arrival < kept; });
 }
 
 void THistory::Changed() {

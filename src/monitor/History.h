@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -27,6 +28,9 @@ struct THistoryRec {
   // Its line of History.dat once made (in the code page, ended), so that a
   // long list is written again without making every line anew.
   QByteArray FileLine;
+  // Its place among the receptions, the oldest lowest: the file's order,
+  // whatever order a sort left the list in.
+  std::uint64_t Arrival = 0;
 };
 
 // The most recent receptions, newest first between sorts, kept in
@@ -68,7 +72,7 @@ class THistory {
   QString FileName() const { return file_.Path(); }
 
   // Puts the reception at the front and writes the file (its line added
-  // when nothing else changed). A full list first drops its oldest entry; a
+  // when nothing else changed). A full list first drops its earliest entry; a
   // length below 1 counts as 1. A manual refresh that finds the same
   // reception at the front changes nothing (false).
   bool AddReception(const QString& Code, const QString& Button, bool Low, const TRecords& records,
@@ -108,12 +112,14 @@ class THistory {
   static void FillUserInfo(THistoryRec& entry, const QString& button, const TRecords& records);
   static const QByteArray& FileLine(THistoryRec& e);
   QByteArray FileBytes();
-  // Drops the `count` entries with the oldest times (the later of equals first).
+  // Drops the `count` earliest receptions (count below the list's size).
   void DropOldest(std::size_t count);
   void Changed();
 
   // A deque: a reception is put in front without moving the others.
   std::deque<THistoryRec> Items_;
+  // The Arrival of the next reception.
+  std::uint64_t arrivals_ = 0;
   // Items_ from entry `unordered_` on are in `order_` (Field -1: none).
   TOrder order_;
   std::size_t unordered_ = 0;

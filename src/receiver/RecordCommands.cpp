@@ -97,6 +97,9 @@ void TRecordCommands::MenuAddClick(int sourcePosition) {
 bool TRecordCommands::BtnAddClick(const QString& lastTx, const QString& lastButtons) {
   const int i = TakeFreePosition();
   if (i == 0) return true;
+  // An erased position holds the erased pattern's digits (function FF, time
+  // FFFF): the new transmitter starts from a cleared record.
+  ClearRecord(ctx_, i);
   TData& record = ctx_.Records[std::size_t(i)];
   const TData blank = BlankRecord(ctx_.Device, i);
   record.Position = i;

@@ -289,8 +289,14 @@ TEST(OnlineWindow, OnlineAndMonitorWaitWhileOnlineModeStartsOnlineStopsARetryWai
   EXPECT_TRUE(w.Enabled("MenuOnline"));
   EXPECT_TRUE(w.Enabled("ToolButtonOnline"));
   EXPECT_FALSE(w.Enabled("MenuDownload"));
-  w.Action("MenuOnline")->trigger();
+  // The retry window is up beside the main window, not in front of its input.
+  const auto* retry = w.Form().findChild<QDialog*>(QStringLiteral("TCommForm"));
+  ASSERT_NE(retry, nullptr);
+  EXPECT_TRUE(retry->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QTest::mouseClick(w.Form().findChild<QToolButton*>(QStringLiteral("ToolButtonOnline")), Qt::LeftButton);
   EXPECT_FALSE(w.Ws().Link.Online);
+  EXPECT_FALSE(retry->isVisible());
   EXPECT_EQ(w.Form().Online().Mode().State(), TOnlineMode::TState::Offline);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);
   for (const QString& c : commands) EXPECT_TRUE(w.Enabled(c)) << c.toStdString();

@@ -1,22 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <iostream>
 #include <random>
 #include <set>
 
 #include "SequenceModel.h"
+#include "app/forms/OnlineController.h"
+#include "link/Komunikace.h"
 #include "platform/Texts.h"
 #include "support/ProgramRun.h"
 
 // Random sequences of the commands a user takes with files and a receiver,
-// run through the real main window against the simulator. After every
-// command the program must show what a model of its own says, the receiver
-// must hold what was uploaded last and every file written must read back as
-// what was shown; a saved data file must equal what is shown.
+// online mode and its receptions included, run through the real main window
+// against the simulator. After every command the program must show what a
+// model of its own says, the receiver must hold what was uploaded last and
+// the password last set, every file written must read back as what was
+// shown, a saved data file must equal what is shown, and the battery list
+// and the history must hold, in their files and on their pages, the
+// receptions that reached them.
 //
 // KVX_SEQUENCE_SEEDS ("7" or "100-399") and KVX_SEQUENCE_STEPS choose other
-// seeds (one test each) and lengths than the fixed ones, for long runs by hand.
+// seeds (one test each) and lengths than the fixed ones, for long runs by hand;
+// KVX_SEQUENCE_LOG prints every sequence's commands, passed or not.
 
 namespace {
 
@@ -27,6 +41,7 @@ using kvx::IdNo;
 using kvx::IdOk;
 using kvx::IdYes;
 using kvx::test::ProgramRun;
+using kvx::test::PumpUntil;
 using seq::Cell;
 using seq::Change;
 using seq::FileData;
@@ -58,6 +73,45 @@ class Answerer {
   kvx::MessageHandler previous_;
 };
 
+// Answers the login prompt and the password change from a queue, one OK or
+// Cancel each time it finds one of them up (Cancel when the queue has run out).
+class PasswordDialogs {
+ public:
+  PasswordDialogs() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start(5);
+  }
+  // For each OK or Cancel in turn: the dialog ("Login", "Change") and what is typed (none: Cancel).
+  std::deque<std::pair<QString, std::optional<seq::Typed>>> queue;
+  // The dialogs answered, one entry per OK or Cancel.
+  QStringList answered;
+
+ private:
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    const QString name = modal->objectName();
+    const bool login = name == u"TLoginForm";
+    if (!login && name != u"TChangePassForm") return;
+    const QString dialog = login ? QStringLiteral("Login") : QStringLiteral("Change");
+    answered << dialog;
+    std::optional<seq::Typed> typed;
+    if (!queue.empty() && queue.front().first == dialog) typed = queue.front().second;
+    if (!queue.empty()) queue.pop_front();
+    if (!typed) {
+      modal->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+      return;
+    }
+    auto* edit =
+        modal->findChild<QLineEdit*>(login ? QStringLiteral("EditPassword") : QStringLiteral("EditNewPass"));
+    if (!login) modal->findChild<QLineEdit*>(QStringLiteral("EditOldPass"))->setText(typed->old);
+    edit->setText(typed->text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  QTimer timer_;
+};
+
 enum class Command {
   New,
   Open,
@@ -71,21 +125,33 @@ enum class Command {
   Upload,
   Add,
   Edit,
-  Delete
+  Delete,
+  Online,
+  PassChange,
+  Receive,
+  AddReceived,
+  Lists
 };
 
 const char* Name(Command c) {
-  static const char* names[] = {"New",   "Open",     "OpenBackup", "Close", "Save", "SaveAs", "Import",
-                                "Login", "Download", "Upload",     "Add",   "Edit", "Delete"};
+  static const char* names[] = {"New",    "Open",   "OpenBackup", "Close",   "Save",        "SaveAs",
+                                "Import", "Login",  "Download",   "Upload",  "Add",         "Edit",
+                                "Delete", "Online", "PassChange", "Receive", "AddReceived", "Lists"};
   return names[static_cast<int>(c)];
 }
 
+// The menu item of a command; null for those that have none.
 const char* Action(Command c) {
-  static const char* actions[] = {"MenuNew",    "MenuOpen",   "MenuOpenBackup", "MenuClose",    "MenuSave",
-                                  "MenuSaveAs", "MenuImport", "MenuLogin",      "MenuDownload", "MenuUpload",
-                                  "MenuAdd",    "MenuEdit",   "MenuDelete"};
+  static const char* actions[] = {
+      "MenuNew",    "MenuOpen",   "MenuOpenBackup", "MenuClose",  "MenuSave", "MenuSaveAs",
+      "MenuImport", "MenuLogin",  "MenuDownload",   "MenuUpload", "MenuAdd",  "MenuEdit",
+      "MenuDelete", "MenuOnline", "MenuPassChange", nullptr,      nullptr,    nullptr};
   return actions[static_cast<int>(c)];
 }
+
+// The commands that must be enabled between two commands: none is left held.
+const char* const kCommCommands[] = {"MenuLogin",  "MenuPassChange", "MenuDownload",
+                                     "MenuUpload", "MenuOnline",     "MenuCommSetup"};
 
 const char* AnswerName(int a) { return a == IdYes ? "Yes" : a == IdNo ? "No" : "Cancel"; }
 
@@ -110,6 +176,44 @@ QString Word(std::mt19937& rng, int most) {
 }
 
 bool Chance(std::mt19937& rng, double p) { return std::bernoulli_distribution(p)(rng); }
+
+// Letters of a password: blanks inside, and letters of the code page above
+// 7Fh, where it differs from Latin-1 too.
+QString PasswordWord(std::mt19937& rng, int least, int most) {
+  static const QString letters = QStringLiteral("abcXYZ0189 \u00E1\u00F6\u010D\u0159\u0161\u017E");
+  const int n = std::uniform_int_distribution(least, most)(rng);
+  QString s;
+  for (int i = 0; i < n; ++i)
+    s += letters[std::uniform_int_distribution<qsizetype>(0, letters.size() - 1)(rng)];
+  if (s.endsWith(u' ')) s.back() = u'Z';
+  return s;
+}
+
+// The clock as the lists keep it: the local time without a time zone.
+QDateTime ListClock() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
+// A list file's lines as the model reads them.
+std::optional<QStringList> ListLines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+  if (lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// A list line's time lies within the step that set it (the file keeps whole seconds).
+bool WithinStamp(const QString& text, const seq::Stamp& stamp) {
+  QDateTime time = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+  // Midnight is the date alone.
+  if (!time.isValid()) time = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy"));
+  if (!time.isValid()) return false;
+  const QDateTime at(time.date(), time.time(), Qt::UTC);
+  const QDateTime from = stamp.from.addMSecs(-stamp.from.time().msec());
+  return from <= at && at <= stamp.to;
+}
 
 template <class T>
 const T& Pick(std::mt19937& rng, const std::vector<T>& from) {
@@ -158,17 +262,36 @@ std::vector<Slot> SlotsOf(const FileData& file) {
   return onFile;
 }
 
+// A receiver that has a password from the start now and then.
+std::string FirstPassword(std::mt19937& rng) { return Chance(rng, 0.25) ? "1234" : ""; }
+
 class Sequence {
  public:
-  Sequence(unsigned seed, int steps) : seed_(seed), steps_(steps), rng_(seed) {}
+  Sequence(unsigned seed, int steps)
+      : seed_(seed), steps_(steps), rng_(seed), firstPassword_(FirstPassword(rng_)), run_(firstPassword_) {}
 
   void Run() {
     MakeFixtures();
     run_.Start();
     model_ = std::make_unique<seq::Model>(receiver_, run_.dir.path());
     model_->text = [this](int n) { return run_.Text(n); };
+    model_->password = QString::fromStdString(firstPassword_);
+    ChooseSettings();
+    // The notice of a reception waits for the sequence, which handles it when
+    // it means to: the handling is the timer's, without its 500 ms.
+    NoticeTimer().setInterval(kNoticeHeld);
+    RetryTimer().setInterval(kNoticeHeld);
+    QObject::connect(&OnlineMode(), &TOnlineMode::stateChanged, [this] {
+      if (OnlineMode().State() == TOnlineMode::TState::RetryWait) ++retryWaits_;
+    });
+    // A failed read is tried again at once; the retry wait is the sequence's.
+    TLinkTiming timing = Link().Timing();
+    timing.RetryPauseMs = 5;
+    Link().SetTiming(timing);
     Answerer answerer;
     answerer_ = &answerer;
+    PasswordDialogs dialogs;
+    dialogs_ = &dialogs;
     QStringList differences = Differences();
     for (int step = 1; step <= steps_ && differences.isEmpty(); ++step) {
       Step(step);
@@ -179,10 +302,112 @@ class Sequence {
                     << log_.join(QStringLiteral("\n  ")).toStdString() << "\ndiffers:\n  "
                     << differences.join(QStringLiteral("\n  ")).toStdString()
                     << "\nmodel: " << seq::Describe(model_->memory).toStdString();
+    if (qEnvironmentVariableIsSet("KVX_SEQUENCE_LOG"))
+      std::cout << "seed " << seed_ << ":\n  " << log_.join(QStringLiteral("\n  ")).toStdString()
+                << std::endl;
     answerer_ = nullptr;
+    dialogs_ = nullptr;
   }
 
  private:
+  static constexpr int kNoticeHeld = 3600 * 1000;
+
+  // The window's innards that online mode is driven and watched through.
+  TOnlineMode& OnlineMode() { return run_.Form().Online().Mode(); }
+  QTimer& NoticeTimer() { return *run_.Form().findChild<QTimer*>(QStringLiteral("OnLineTimer")); }
+  QTimer& RetryTimer() { return *run_.Form().findChild<QTimer*>(QStringLiteral("TimeOutTimer")); }
+  TKomunikace& Link() { return run_.Form().Shell().Connection; }
+
+  // Levels, the history's length and FindLast drawn for the run, the same in
+  // the program and the model.
+  void ChooseSettings() {
+    TAppSettings& s = run_.Ws().Settings;
+    const auto level = [this] { return Pick(rng_, std::vector<int>{0, 1, 2, 3, 3, 3, 4, 4}); };
+    model_->batteryLevel = s.BatteryMonitorLevel = level();
+    model_->historyLevel = s.HistoryMonitorLevel = level();
+    model_->historyLength = s.HistoryLength =
+        Chance(rng_, 0.7) ? std::uniform_int_distribution(1, 6)(rng_) : 100;
+    model_->findLast = s.FindLast = Chance(rng_, 0.5);
+    log_ << QStringLiteral(
+                "settings: battery level %1, history level %2, history length %3, FindLast %4, "
+                "password \"%5\"")
+                .arg(s.BatteryMonitorLevel)
+                .arg(s.HistoryMonitorLevel)
+                .arg(s.HistoryLength)
+                .arg(s.FindLast)
+                .arg(model_->password);
+  }
+
+  // What the user types into a password dialog, or Cancel: mostly what works.
+  std::optional<seq::Typed> Type(const QString& dialog, int attempt) {
+    const QString& password = model_->password;
+    if (Chance(rng_, attempt > 3 ? 0.6 : 0.08)) return std::nullopt;
+    const auto other = [&](const QString& not_) {
+      QString s;
+      do s = PasswordWord(rng_, 1, 10);
+      while (s == not_);
+      return s;
+    };
+    if (dialog == u"Login") {
+      const double r = std::uniform_real_distribution(0.0, 1.0)(rng_);
+      if (r < 0.8) return seq::Typed{{}, password};
+      if (r < 0.93) return seq::Typed{{}, other(password)};
+      return seq::Typed{{}, PasswordWord(rng_, 17, 17)};
+    }
+    seq::Typed t;
+    // Without a password the old one's field is hidden.
+    t.old = password.isEmpty() || Chance(rng_, 0.9) ? password : other(password);
+    const double r = std::uniform_real_distribution(0.0, 1.0)(rng_);
+    if (r < 0.6)
+      t.text = PasswordWord(rng_, 1, 16);
+    else if (r < 0.7)
+      t.text = QString();
+    else if (r < 0.78)
+      t.text = password;
+    else if (r < 0.86)
+      t.text = PasswordWord(rng_, 1, 8) + u' ';
+    else if (r < 0.93)
+      t.text = PasswordWord(rng_, 0, 6) + QChar(0x0416) + PasswordWord(rng_, 0, 6);
+    else
+      t.text = PasswordWord(rng_, 17, 20);
+    return t;
+  }
+
+  // Transmitters the receiver reports: mostly those the records, the
+  // receiver and the files know, with their buttons or others.
+  seq::Reception RandomReception() {
+    seq::Reception r;
+    if (Chance(rng_, 0.03)) {
+      r.code = QStringLiteral("0000000");
+      r.button = std::uniform_int_distribution(0, 15)(rng_);
+      return r;
+    }
+    std::vector<Tx> known;
+    for (const Slot& s : model_->memory.at)
+      if (s) known.push_back(*s);
+    for (const Cell& c : model_->receiver)
+      if (c.kind == Cell::Record) known.push_back(c.tx);
+    QString serial;
+    r.button = std::uniform_int_distribution(0, 15)(rng_);
+    if (!known.empty() && Chance(rng_, 0.75)) {
+      const Tx& tx = Pick(rng_, known);
+      serial = tx.serial;
+      if (Chance(rng_, 0.6)) r.button = tx.buttons.toInt(nullptr, 16);
+    } else if (Chance(rng_, 0.3)) {
+      serial = *std::next(serials_.begin(),
+                          std::uniform_int_distribution<std::size_t>(0, serials_.size() - 1)(rng_));
+    } else {
+      do serial = Hex(rng_, 5);
+      while (serial == u"00000" || serial == u"FFFFF");
+    }
+    const double p = std::uniform_real_distribution(0.0, 1.0)(rng_);
+    const QString prefix = p < 0.6 ? QStringLiteral("01") : p < 0.75 ? QStringLiteral("A3") : Hex(rng_, 2);
+    r.code = prefix + serial;
+    r.low = Chance(rng_, 0.4);
+    if (Chance(rng_, 0.6))
+      r.position = std::uniform_int_distribution(0, int(model_->receiver.size()) - 2)(rng_);
+    return r;
+  }
   // Transmitters that the receiver and the files share, so that comments meet.
   Tx NewTx(bool head) {
     Tx tx;
@@ -345,10 +570,11 @@ class Sequence {
 
   Command PickCommand() {
     static const std::vector<std::pair<Command, int>> weights = {
-        {Command::New, 5},      {Command::Open, 10},  {Command::OpenBackup, 4}, {Command::Close, 6},
-        {Command::Save, 8},     {Command::SaveAs, 6}, {Command::Import, 5},     {Command::Login, 8},
-        {Command::Download, 8}, {Command::Upload, 8}, {Command::Add, 10},       {Command::Edit, 12},
-        {Command::Delete, 6}};
+        {Command::New, 5},         {Command::Open, 10},  {Command::OpenBackup, 4}, {Command::Close, 6},
+        {Command::Save, 8},        {Command::SaveAs, 6}, {Command::Import, 5},     {Command::Login, 8},
+        {Command::Download, 8},    {Command::Upload, 8}, {Command::Add, 10},       {Command::Edit, 12},
+        {Command::Delete, 6},      {Command::Online, 7}, {Command::PassChange, 3}, {Command::Receive, 24},
+        {Command::AddReceived, 4}, {Command::Lists, 2}};
     std::vector<int> w;
     for (const auto& p : weights) w.push_back(p.second);
     return weights[std::size_t(std::discrete_distribution<int>(w.begin(), w.end())(rng_))].first;
@@ -364,10 +590,17 @@ class Sequence {
     if (model_->fileOpen) pages.push_back(kvx::kUserPage);
     Command command;
     bool records;
+    bool possible;
     do {
-      command = PickCommand();
+      // Online mode runs for a while with receptions between the commands.
+      const bool receiving = model_->online && !model_->pending && Chance(rng_, 0.35);
+      command = receiving ? Command::Receive : PickCommand();
       records = command == Command::Add || command == Command::Edit || command == Command::Delete;
-    } while (records && pages.empty());
+      // Receptions come while online mode polls, one at a time; Add offers the last one.
+      possible = !(records && pages.empty()) &&
+                 !(command == Command::Receive && (!model_->online || model_->pending)) &&
+                 !(command == Command::AddReceived && !model_->panel.addable);
+    } while (!possible);
 
     QStringList said;
     seq::Answers answers;
@@ -385,7 +618,18 @@ class Sequence {
       said << (c.isEmpty() ? QStringLiteral("cancel") : QFileInfo(c).fileName());
       return c;
     };
+    std::deque<std::pair<QString, std::optional<seq::Typed>>> typed;
+    answers.type = [&](const QString& dialog) {
+      const std::optional<seq::Typed> t = Type(dialog, int(typed.size()));
+      typed.emplace_back(dialog, t);
+      said << (t ? QStringLiteral("%1 \"%2\"%3")
+                       .arg(dialog, t->text,
+                            dialog == u"Change" ? QStringLiteral(" old \"%1\"").arg(t->old) : QString())
+                 : dialog + QStringLiteral(" Cancel"));
+      return t;
+    };
     model_->answers = &answers;
+    model_->stepStart = ListClock();
     model_->messages.clear();
     model_->calls.clear();
     model_->edited.clear();
@@ -395,9 +639,15 @@ class Sequence {
     backupsBefore_ = Backups();
 
     QString what = QLatin1String(Name(command));
+    seq::Reception reception;
+    bool holdNotice = false;
+    bool downloadFails = false;
+    ListsLook lists;
     if (records) {
       const kvx::MainPage page = Pick(rng_, pages);
-      run_.Form().ShowPage(page);
+      // A click on the page's tab, as the user comes from any page.
+      auto* tabs = run_.Form().findChild<TPageControl*>(QStringLiteral("PageControl"))->findChild<QTabBar*>();
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
       QCoreApplication::processEvents();
       what += page == kvx::kMemoryPage ? QStringLiteral(" on Memory") : QStringLiteral(" on File");
       TGrid* grid = PageGrid(page);
@@ -440,6 +690,32 @@ class Sequence {
       } else if (command == Command::Delete && any) {
         model_->Delete(selected);
       }
+    } else if (command == Command::Receive) {
+      reception = RandomReception();
+      // Now and then the next command comes before the reception is handled,
+      // or its reads fail and the user waits or acts in the retry wait.
+      holdNotice = Chance(rng_, 0.15);
+      if (!holdNotice && Chance(rng_, 0.1)) {
+        reception.failures = Pick(rng_, std::vector<int>{1, 1, 1, 2, 3, 7});
+        reception.during = Pick(rng_, std::vector<seq::Reception::During>{
+                                          seq::Reception::During::Wait, seq::Reception::During::Wait,
+                                          seq::Reception::During::Cancel, seq::Reception::During::Online,
+                                          seq::Reception::During::Download});
+      }
+      what += u' ' + reception.Describe() + (holdNotice ? QStringLiteral(" (held)") : QString());
+      if (holdNotice)
+        model_->pending = reception;
+      else
+        model_->Receive(reception);
+    } else if (command == Command::AddReceived) {
+      const bool ok = Chance(rng_, 0.8);
+      const Change change = RandomChange(Chance(rng_, 0.15));
+      run_.editor.script.push_back({ok ? int(IdOk) : int(IdCancel), OnRecord(change)});
+      said << (ok ? QStringLiteral("OK") : QStringLiteral("Cancel"));
+      model_->AddReceived(ok, change);
+    } else if (command == Command::Lists) {
+      lists = LookAtLists();
+      what += lists.what;
     } else {
       switch (command) {
         case Command::New: model_->New(); break;
@@ -450,10 +726,28 @@ class Sequence {
         case Command::SaveAs: model_->SaveAs(); break;
         case Command::Import: model_->Import(); break;
         case Command::Login: model_->LoginCommand(); break;
-        case Command::Download: model_->Download(backup); break;
+        case Command::Download:
+          // Now and then the receiver's answers to the transfer are damaged
+          // (after a login's, whose reads come first).
+          downloadFails = model_->loggedIn && Chance(rng_, 0.1);
+          if (downloadFails) what += QStringLiteral(" (its reads damaged)");
+          model_->Download(backup, downloadFails);
+          break;
         case Command::Upload: model_->Upload(); break;
+        case Command::Online: model_->Online(); break;
+        case Command::PassChange: model_->PassChange(); break;
         default: break;
       }
+    }
+    // A reception that waited is handled once the command is over, unless the command stopped online mode.
+    const bool handleWaiting = command != Command::Receive || !holdNotice;
+    std::optional<seq::Reception> handled;
+    if (command == Command::Receive && !holdNotice) handled = reception;
+    if (handleWaiting && model_->pending) {
+      what += QStringLiteral(", then the held reception");
+      handled = *model_->pending;
+      model_->Receive(*model_->pending);
+      model_->pending.reset();
     }
     log_ << QStringLiteral("%1 %2 (%3)").arg(step).arg(what, said.join(u' '));
 
@@ -462,11 +756,176 @@ class Sequence {
     run_.files.answers = chosen;
     run_.files.calls.clear();
     run_.editor.positions.clear();
-    enabled_ = run_.Form().findChild<QAction*>(QLatin1String(Action(command)))->isEnabled();
-    run_.Trigger(Action(command));
+    dialogs_->queue = typed;
+    dialogs_->answered.clear();
+    expectedDialogs_.clear();
+    for (const auto& t : typed) expectedDialogs_ << t.first;
+    noticeMissing_ = false;
+    if (const char* action = Action(command)) {
+      // The transfer's reads, after the two of the identity check, answered
+      // with a digit that is no hex digit.
+      if (downloadFails)
+        run_.sim.AddFault(
+            {kvx::RxSim::FaultKind::GarbleData, run_.sim.FrameCount() + 3, kvx::rxsim::kAllFrames, 0, '9'});
+      enabled_ = run_.Form().findChild<QAction*>(QLatin1String(action))->isEnabled();
+      run_.Trigger(action);
+      run_.sim.ClearFaults();
+    } else if (command == Command::Receive) {
+      enabled_ = true;
+      if (!run_.sim.Receive(reception.button, reception.code.toStdString(), reception.low,
+                            reception.position))
+        ADD_FAILURE() << "rxsim refuses " << reception.Describe().toStdString();
+      noticeMissing_ = !PumpUntil([this] { return NoticeTimer().isActive(); }, 10000);
+    } else if (command == Command::AddReceived) {
+      auto* add = run_.Form().findChild<QPushButton*>(QStringLiteral("BtnAdd"));
+      enabled_ = add->isEnabled();
+      add->click();
+    } else {
+      enabled_ = true;
+      LookAtLists(lists);
+    }
     QCoreApplication::processEvents();
+    waitDifferences_.clear();
+    if (handleWaiting)
+      HandleNotice(handled ? handled->failures : 0, handled ? handled->during : seq::Reception::During::Wait);
+    // A reception that the user's stop or the seventh failed read dropped selects no row.
+    const bool dropped = handled && handled->failures > 0 &&
+                         (handled->failures >= 7 || handled->during == seq::Reception::During::Cancel ||
+                          handled->during == seq::Reception::During::Online);
+    handled_ = dropped ? std::nullopt : handled;
+    noticeHeld_ = !handleWaiting;
     run_.editor.script.clear();
+    model_->EndStep(ListClock());
     if (model_->written.count(QString())) lastBackup_.start();
+  }
+
+  // The Battery or the History page shown, the History page sorted by a
+  // header click or two, or entries of the battery list cleared.
+  struct ListsLook {
+    kvx::MainPage page = kvx::kHistoryPage;
+    std::vector<int> headers;
+    int clearBox = -1;  // the Clear box ticked, -1 none
+    int top = 1, bottom = 1;
+    QString what;
+  };
+
+  ListsLook LookAtLists() {
+    ListsLook l;
+    seq::Model& m = *model_;
+    if (Chance(rng_, 0.5)) {
+      l.what = QStringLiteral(" History");
+      // Shown anew, the page reads its file and shows the newest first.
+      if (ActivePage() != kvx::kHistoryPage) m.HistoryPageShown();
+      const int clicks = Chance(rng_, 0.6) ? std::uniform_int_distribution(1, 2)(rng_) : 0;
+      for (int c = 0; c < clicks; ++c) {
+        // -1: right of the last column.
+        const int column = std::uniform_int_distribution(-1, Grid("HistoryGrid")->ColCount() - 1)(rng_);
+        l.headers.push_back(column);
+        m.HistoryHeaderClick(column);
+        l.what += QStringLiteral(" sorted by %1").arg(column);
+      }
+      return l;
+    }
+    l.page = kvx::kBatteryPage;
+    l.what = QStringLiteral(" Battery");
+    if (Chance(rng_, 0.3)) {
+      // -1: right of the last column; the user columns are left out.
+      const int column = std::uniform_int_distribution(-1, 2)(rng_);
+      l.headers.push_back(column);
+      m.BatteryHeaderClick(column);
+      l.what += QStringLiteral(" sorted by %1").arg(column);
+    }
+    if (Chance(rng_, 0.5)) {
+      l.clearBox = std::uniform_int_distribution(0, 2)(rng_);
+      const int rows = std::max<int>(1, int(m.battery.size()));
+      l.top = std::uniform_int_distribution(1, rows)(rng_);
+      l.bottom = Chance(rng_, 0.3) ? std::min(l.top + 1, rows) : l.top;
+      m.ClearBattery(l.clearBox, l.top, l.bottom);
+      l.what += QStringLiteral(" cleared by box %1, rows %2-%3").arg(l.clearBox).arg(l.top).arg(l.bottom);
+    }
+    return l;
+  }
+
+  void LookAtLists(const ListsLook& l) {
+    run_.Form().ShowPage(l.page);
+    QCoreApplication::processEvents();
+    for (int column : l.headers) {
+      emit Grid(l.page == kvx::kHistoryPage ? "HistoryGrid" : "BatteryGrid")
+          ->HeaderClicked(column, Qt::LeftButton);
+      QCoreApplication::processEvents();
+    }
+    if (l.clearBox < 0) return;
+    Grid("BatteryGrid")->SetSelection(l.top, l.bottom);
+    run_.Form().findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(l.clearBox))->click();
+    run_.Form().findChild<QPushButton*>(QStringLiteral("ClearButton"))->click();
+    QCoreApplication::processEvents();
+  }
+
+  int ActivePage() {
+    return run_.Form().findChild<TPageControl*>(QStringLiteral("PageControl"))->ActivePageIndex();
+  }
+
+  // Runs the handler of a reception whose notice has come, as its timer would.
+  void HandleNotice(int failures, seq::Reception::During during) {
+    QTimer& timer = NoticeTimer();
+    if (!timer.isActive()) return;
+    // The receiver changes an echoed digit: every read fails until the fault is cleared.
+    if (failures > 0) run_.sim.AddFault({kvx::RxSim::FaultKind::EchoDigit, run_.sim.FrameCount() + 1});
+    const int waitsBefore = retryWaits_;
+    timer.stop();
+    OnlineMode().OnLineTimerTimer();
+    QCoreApplication::processEvents();
+    for (bool first = true; OnlineMode().State() == TOnlineMode::TState::RetryWait; first = false) {
+      const int waits = retryWaits_ - waitsBefore;
+      if (first) InTheWait(during);
+      if (waits == failures) run_.sim.ClearFaults();
+      if (OnlineMode().State() != TOnlineMode::TState::RetryWait) break;
+      // The wait's steps at once.
+      QTimer& steps = RetryTimer();
+      steps.setInterval(0);
+      if (!PumpUntil(
+              [&] {
+                return OnlineMode().State() != TOnlineMode::TState::RetryWait ||
+                       retryWaits_ - waitsBefore > waits;
+              },
+              20000))
+        waitDifferences_ << QStringLiteral("the retry wait did not end");
+      steps.setInterval(kNoticeHeld);
+    }
+    run_.sim.ClearFaults();
+  }
+
+  // The first retry wait of a reception: the retry window, the commands that
+  // wait for the reception, and what the user does.
+  void InTheWait(seq::Reception::During during) {
+    const auto expect = [this](bool ok, const QString& what) {
+      if (!ok) waitDifferences_ << what;
+    };
+    QWidget* window = run_.Form().findChild<QDialog*>(QStringLiteral("TCommForm"));
+    if (window && !window->isVisible()) window = nullptr;
+    expect(window && window->findChild<QLabel*>(QStringLiteral("Label1"))->text() ==
+                         run_.Text(txt::kProgressOnlineRetry),
+           QStringLiteral("no retry window"));
+    expect(!QApplication::activeModalWidget(), QStringLiteral("the retry window blocks the main window"));
+    for (const char* name : {"MenuLogin", "MenuPassChange", "MenuDownload", "MenuUpload"})
+      expect(!run_.Form().findChild<QAction*>(QLatin1String(name))->isEnabled(),
+             QStringLiteral("%1 is enabled during the retry wait").arg(QLatin1String(name)));
+    expect(run_.Form().findChild<QAction*>(QStringLiteral("MenuOnline"))->isEnabled(),
+           QStringLiteral("Online is disabled during the retry wait"));
+    // The user's clicks, as the window system hands them over.
+    const auto click = [this](const char* name) {
+      QTest::mouseClick(run_.Form().findChild<QToolButton*>(QLatin1String(name)), Qt::LeftButton);
+      QCoreApplication::processEvents();
+    };
+    switch (during) {
+      case seq::Reception::During::Wait: break;
+      case seq::Reception::During::Cancel:
+        if (window)
+          QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+        break;
+      case seq::Reception::During::Online: click("ToolButtonOnline"); break;
+      case seq::Reception::During::Download: click("ToolButtonDownload"); break;
+    }
   }
 
   QStringList Differences() {
@@ -483,6 +942,11 @@ class Sequence {
         run_.files.calls == m.calls,
         QStringLiteral("choosers [%1], expected [%2]").arg(run_.files.calls.join(", "), m.calls.join(", ")));
     expect(run_.editor.positions == m.edited, QStringLiteral("the editor was shown other positions"));
+    expect(dialogs_->answered == expectedDialogs_,
+           QStringLiteral("password dialogs [%1], expected [%2]")
+               .arg(dialogs_->answered.join(", "), expectedDialogs_.join(", ")));
+    expect(!noticeMissing_, QStringLiteral("the reception gave no notice"));
+    d << waitDifferences_;
     const auto flag = [&](const char* name, bool is, bool should) {
       expect(is == should, QStringLiteral("%1 is %2").arg(QLatin1String(name)).arg(is));
     };
@@ -491,6 +955,7 @@ class Sequence {
     flag("FileSaved", ws.DataFile.FileSaved, m.saved);
     flag("MemoryChanged", ws.Memory.MemoryChanged, m.changed);
     flag("MemoryDownloaded", ws.Memory.MemoryDownloaded, m.downloaded);
+    flag("Online", ws.Link.Online, m.online);
     expect(ws.DataFile.DataFilePath == m.path,
            QStringLiteral("DataFilePath %1, expected %2").arg(ws.DataFile.DataFilePath, m.path));
     if (!d.isEmpty()) return d;
@@ -550,6 +1015,9 @@ class Sequence {
     view("MemGrid", m.loggedIn, false);
     view("UserGrid", m.fileOpen, true);
 
+    OnlineDifferences(d);
+    ListDifferences(d);
+
     // The receiver holds what was uploaded last.
     const QString memory = QString::fromStdString(run_.sim.RecordImage());
     const std::vector<Cell> rx = seq::DecodeImage(seq::ReceiverModel(), memory, int(m.receiver.size()) - 1);
@@ -600,6 +1068,179 @@ class Sequence {
     return d;
   }
 
+  // Online mode, the online panel and the password as the model has them;
+  // no communication command is left held.
+  void OnlineDifferences(QStringList& d) {
+    const auto expect = [&d](bool ok, const QString& what) {
+      if (!ok) d << what;
+    };
+    const seq::Model& m = *model_;
+    const bool polling = OnlineMode().State() == TOnlineMode::TState::Polling;
+    expect(polling == m.online, QStringLiteral("online mode polls: %1").arg(polling));
+    expect(Link().Connected == m.online, QStringLiteral("the link is open: %1").arg(Link().Connected));
+    expect(NoticeTimer().isActive() == noticeHeld_,
+           QStringLiteral("a reception waits to be handled: %1").arg(NoticeTimer().isActive()));
+    const QString onlineText = run_.Form().findChild<QAction*>(QStringLiteral("MenuOnline"))->text();
+    expect(onlineText == run_.Text(m.online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart),
+           QStringLiteral("Online shows %1").arg(onlineText));
+    for (const char* name : kCommCommands)
+      expect(run_.Form().findChild<QAction*>(QLatin1String(name))->isEnabled(),
+             QStringLiteral("%1 is disabled").arg(QLatin1String(name)));
+
+    const auto edit = [this](const char* name) {
+      return run_.Form().findChild<QLineEdit*>(QLatin1String(name))->text();
+    };
+    const seq::Panel& p = m.panel;
+    expect(edit("EditLastTx") == p.lastTx && edit("EditLastBtn") == p.lastBtn &&
+               edit("EditLastMem") == p.lastMem,
+           QStringLiteral("the online panel shows %1 %2 %3, expected %4 %5 %6")
+               .arg(edit("EditLastTx"), edit("EditLastBtn"), edit("EditLastMem"), p.lastTx, p.lastBtn,
+                    p.lastMem));
+    const bool low = !run_.Form().findChild<QLabel*>(QStringLiteral("LowBattLabel"))->isHidden();
+    expect(low == p.low, QStringLiteral("Low Batt shown: %1").arg(low));
+    const bool add = run_.Form().findChild<QPushButton*>(QStringLiteral("BtnAdd"))->isEnabled();
+    expect(add == p.addable, QStringLiteral("the online panel's Add is enabled: %1").arg(add));
+
+    // The reception handled last makes its last row current in each view that shows it.
+    if (handled_ && m.findLast && handled_->code != u"0000000") {
+      for (const char* name : {"MemGrid", "UserGrid"}) {
+        TGrid* grid = Grid(name);
+        if (grid->isHidden()) continue;
+        const std::vector<int>& rows = grid->Rows().Positions;
+        int match = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+          const int at = rows[r];
+          if (at < 1 || at > m.memory.Last() || !m.memory.at[std::size_t(at)]) continue;
+          const Tx& tx = *m.memory.at[std::size_t(at)];
+          if (tx.serial == handled_->code.mid(2, 5) && tx.buttons == handled_->Digit()) match = int(r) + 1;
+        }
+        expect(match == 0 || grid->Row() == match, QStringLiteral("%1 row %2 is current, expected %3")
+                                                       .arg(QLatin1String(name))
+                                                       .arg(grid->Row())
+                                                       .arg(match));
+      }
+    }
+
+    // The receiver keeps the password in code-page bytes, 00h after it.
+    const auto layout = run_.sim.GetLayout();
+    const std::vector<std::uint8_t> area = run_.sim.ReadMemory(layout.passwordAddress, 16);
+    QByteArray stored(reinterpret_cast<const char*>(area.data()), qsizetype(area.size()));
+    while (stored.endsWith('\0')) stored.chop(1);
+    expect(stored == seq::CodePageBytes(m.password).value_or("?"),
+           QStringLiteral("the receiver's password is %1, expected \"%2\"")
+               .arg(QString::fromLatin1(stored.toHex()), m.password));
+  }
+
+  // LowBatt.dat and History.dat hold the model's lists (History.dat the
+  // oldest first), and the Battery and History pages show them.
+  void ListDifferences(QStringList& d) {
+    const auto expect = [&d](bool ok, const QString& what) {
+      if (!ok) d << what;
+    };
+    const seq::Model& m = *model_;
+    const auto user = [](int userId, const std::array<QString, 4>& u) {
+      return QStringList{QString::number(userId), u[0], u[1], u[2], u[3]};
+    };
+    const std::optional<QStringList> battery = ListLines(run_.Path("LowBatt.dat"));
+    expect(battery.has_value() == m.batteryWritten,
+           QStringLiteral("LowBatt.dat is there: %1").arg(battery.has_value()));
+    QStringList batteryTimes;
+    if (battery) {
+      expect(battery->size() == int(m.battery.size()),
+             QStringLiteral("LowBatt.dat holds %1 lines, expected %2:\n    %3")
+                 .arg(battery->size())
+                 .arg(m.battery.size())
+                 .arg(battery->join(QStringLiteral("\n    "))));
+      for (int i = 0; i < std::min<int>(battery->size(), int(m.battery.size())); ++i) {
+        const seq::BatteryEntry& e = m.battery[std::size_t(i)];
+        const QStringList f = (*battery)[i].split(u'#');
+        const QStringList expected = QStringList{e.code, QString::number(e.state), f.value(2)} +
+                                     user(e.userId, e.user) + QStringList{""};
+        batteryTimes << f.value(2);
+        expect(f == expected && WithinStamp(f.value(2), e.time),
+               QStringLiteral("LowBatt.dat line %1: %2, expected %3 at %4 to %5")
+                   .arg(i + 1)
+                   .arg((*battery)[i], expected.join(u'#'), e.time.from.toString(Qt::ISODateWithMs),
+                        e.time.to.toString(Qt::ISODateWithMs)));
+      }
+    }
+    const std::optional<QStringList> history = ListLines(run_.Path("History.dat"));
+    expect(history.has_value() == m.historyWritten,
+           QStringLiteral("History.dat is there: %1").arg(history.has_value()));
+    QStringList historyTimes;
+    if (history) {
+      expect(history->size() == int(m.history.size()),
+             QStringLiteral("History.dat holds %1 lines, expected %2:\n    %3")
+                 .arg(history->size())
+                 .arg(m.history.size())
+                 .arg(history->join(QStringLiteral("\n    "))));
+      for (int i = 0; i < std::min<int>(history->size(), int(m.history.size())); ++i) {
+        // The file holds the oldest first.
+        const seq::HistoryEntry& e = m.history[m.history.size() - 1 - std::size_t(i)];
+        const QStringList f = (*history)[i].split(u'#');
+        const QStringList expected = QStringList{e.code, e.buttons, f.value(2), e.low ? "1" : "0"} +
+                                     user(e.userId, e.user) + QStringList{""};
+        historyTimes.prepend(f.value(2));
+        expect(f == expected && WithinStamp(f.value(2), e.time),
+               QStringLiteral("History.dat line %1: %2, expected %3 at %4 to %5")
+                   .arg(i + 1)
+                   .arg((*history)[i], expected.join(u'#'), e.time.from.toString(Qt::ISODateWithMs),
+                        e.time.to.toString(Qt::ISODateWithMs)));
+      }
+    }
+    if (!d.isEmpty()) return;
+
+    // The pages: a row per entry in the list's order, or one blank row.
+    const auto page = [&](const char* name, const std::vector<QStringList>& rows) {
+      TGrid* grid = Grid(name);
+      std::vector<QStringList> shown;
+      for (int r = 1; r < grid->RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < int(rows.empty() ? 1 : rows.front().size()); ++c) cells << grid->Cell(c, r);
+        shown.push_back(cells);
+      }
+      const std::vector<QStringList> expected = rows.empty() ? std::vector<QStringList>{{QString()}} : rows;
+      expect(shown == expected, QStringLiteral("%1 shows other rows").arg(QLatin1String(name)));
+    };
+    std::vector<QStringList> batteryRows, historyRows;
+    for (std::size_t i = 0; i < m.battery.size(); ++i)
+      batteryRows.push_back({m.battery[i].code,
+                             run_.Text(m.battery[i].state == 0 ? txt::kBatteryLow : txt::kBatteryChanged),
+                             batteryTimes.value(int(i))});
+    for (std::size_t i = 0; i < m.history.size(); ++i)
+      historyRows.push_back({m.history[i].code, m.history[i].buttons, historyTimes.value(int(i)),
+                             run_.Text(m.history[i].low ? txt::kBatteryLow : txt::kBatteryGood)});
+    page("BatteryGrid", batteryRows);
+    // Sorted by another column than the newest first, the History page shows
+    // the same rows, in that column's order while it is up.
+    if (m.historySortCol == THistory::kTimeColumn && !m.historySortUp) {
+      page("HistoryGrid", historyRows);
+      return;
+    }
+    TGrid* grid = Grid("HistoryGrid");
+    std::vector<QStringList> shown;
+    for (int r = 1; r < grid->RowCount(); ++r)
+      shown.push_back({grid->Cell(0, r), grid->Cell(1, r), grid->Cell(2, r), grid->Cell(3, r)});
+    std::vector<QStringList> expected =
+        historyRows.empty() ? std::vector<QStringList>{{"", "", "", ""}} : historyRows;
+    std::vector<QStringList> sortedShown = shown;
+    std::sort(sortedShown.begin(), sortedShown.end());
+    std::sort(expected.begin(), expected.end());
+    expect(sortedShown == expected, QStringLiteral("HistoryGrid shows other rows"));
+    const int column = m.historySortCol;
+    if (ActivePage() != kvx::kHistoryPage || column < 0 || column > 3 || historyRows.empty()) return;
+    const auto key = [&](const QStringList& row) -> QVariant {
+      if (column == 2) return QDateTime::fromString(row[2], QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+      if (column == 3) return row[3] == run_.Text(txt::kBatteryLow) ? 1 : 0;
+      return row[column];
+    };
+    for (std::size_t r = 1; r < shown.size(); ++r) {
+      const QVariant a = key(shown[r - 1]), b = key(shown[r]);
+      const bool inOrder = m.historySortUp ? QVariant::compare(a, b) <= 0 : QVariant::compare(a, b) >= 0;
+      expect(inOrder, QStringLiteral("HistoryGrid rows %1 and %2 out of order").arg(r).arg(r + 1));
+    }
+  }
+
   // The records of a data file as the program opens it without a receiver.
   std::vector<Slot> Reopen(const QString& path) {
     TWorkspace opened;
@@ -619,12 +1260,22 @@ class Sequence {
   unsigned seed_;
   int steps_;
   std::mt19937 rng_;
+  std::string firstPassword_;
   ProgramRun run_;
   std::unique_ptr<seq::Model> model_;
   std::vector<Cell> receiver_;
   std::vector<QString> fixtures_;
   std::set<QString> serials_;
   Answerer* answerer_ = nullptr;
+  PasswordDialogs* dialogs_ = nullptr;
+  QStringList expectedDialogs_;
+  // The step's reception gave no notice; one waits for the next command; the reception handled last.
+  bool noticeMissing_ = false;
+  bool noticeHeld_ = false;
+  std::optional<seq::Reception> handled_;
+  // The retry waits begun so far, and what was wrong in the last reception's.
+  int retryWaits_ = 0;
+  QStringList waitDifferences_;
   QStringList log_;
   QStringList backupsBefore_;
   QElapsedTimer lastBackup_;

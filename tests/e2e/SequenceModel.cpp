@@ -1,6 +1,7 @@
 #include "SequenceModel.h"
 
 #include <QFile>
+#include <QVariant>
 #include <algorithm>
 
 #include "platform/MessageBox.h"
@@ -59,15 +60,75 @@ Tx Cleared(const QString& model) {
   return tx;
 }
 
+// Input types ("A...") keep these button digits as their input states.
+const std::array<std::pair<QString, QString>, 5> kInputStates{
+    {{QStringLiteral("3"), QStringLiteral("A=0,B=0")},
+     {QStringLiteral("6"), QStringLiteral("A=1,B=0")},
+     {QStringLiteral("9"), QStringLiteral("A=0,B=1")},
+     {QStringLiteral("C"), QStringLiteral("A=1,B=1")},
+     {QStringLiteral("F"), QStringLiteral("Ini")}}};
+
+QString ButtonsText(const QString& code, const QString& digit) {
+  if (code.startsWith(u'A'))
+    for (const auto& [d, text] : kInputStates)
+      if (d == digit) return text;
+  return digit;
+}
+
+QString DigitOf(const QString& code, const QString& buttons) {
+  if (code.startsWith(u'A'))
+    for (const auto& [d, text] : kInputStates)
+      if (text == buttons) return d;
+  return buttons;
+}
+
+// Two button values share a button; never when either is not hex.
+bool ButtonsShare(const QString& a, const QString& b) {
+  bool okA = false, okB = false;
+  const int x = a.toInt(&okA, 16), y = b.toInt(&okB, 16);
+  if (!okA || !okB || a.isEmpty() || b.isEmpty() || x < 0 || y < 0) return false;
+  return (std::min(x, 15) & std::min(y, 15)) != 0;
+}
+
 }  // namespace
 
+std::optional<QByteArray> CodePageBytes(const QString& text) {
+  // Latin-1 letters that the code page keeps at the same byte, and Czech ones that it moves.
+  static const QString same = QStringLiteral("\u00E1\u00E9\u00ED\u00F3\u00FD\u00C4\u00F6");
+  static const std::map<QChar, char> czech{{QChar(0x010D), char(0xE8)}, {QChar(0x0159), char(0xF8)},
+                                           {QChar(0x0161), char(0x9A)}, {QChar(0x017E), char(0x9E)},
+                                           {QChar(0x011B), char(0xEC)}, {QChar(0x016F), char(0xF9)}};
+  QByteArray bytes;
+  for (const QChar c : text) {
+    if ((c.unicode() >= 0x20 && c.unicode() < 0x7F) || same.contains(c)) {
+      bytes += char(c.unicode());
+    } else if (const auto found = czech.find(c); found != czech.end()) {
+      bytes += found->second;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+QString Reception::Describe() const {
+  static const char* const during[] = {"waits", "cancels", "clicks Online", "clicks Download"};
+  return QStringLiteral("r %1 %2 %3%4")
+             .arg(Digit(), code, position < 0 ? QStringLiteral("-") : QString::number(position, 16).toUpper(),
+                  low ? QStringLiteral(" low") : QString()) +
+         (failures == 0 ? QString()
+                        : QStringLiteral(", %1 reads fail, the user %2")
+                              .arg(failures)
+                              .arg(QLatin1String(during[static_cast<int>(this->during)])));
+}
+
 const RecordModel& ReceiverModel() {
-  static const RecordModel m{QStringLiteral("MK1TRA-S"), 46, false, 500};
+  static const RecordModel m{QStringLiteral("MK1TRA-S"), 46, false, 500, 1};
   return m;
 }
 
 const RecordModel& OtherModel() {
-  static const RecordModel m{QStringLiteral("MK8TRA-S"), 48, true, 500};
+  static const RecordModel m{QStringLiteral("MK8TRA-S"), 48, true, 500, 0};
   return m;
 }
 
@@ -216,6 +277,8 @@ Memory Decode(const QString& model, int positions, bool packs, const std::vector
 
 std::vector<Cell> Encode(Memory& memory) {
   const int n = memory.positions;
+  // Packing moves records over every empty position before the last and clears the rest.
+  memory.ghosts.clear();
   while (static_cast<int>(memory.at.size()) < n + 1) memory.at.emplace_back();
   memory.used = std::clamp(memory.used, 0, n);
   int k = 1;
@@ -338,6 +401,7 @@ void Model::New() {
     changed = true;
   }
   fileOpen = true;
+  RefreshLists();
 }
 
 bool Model::Read(const QString& file) {
@@ -371,6 +435,7 @@ void Model::Open() {
   saved = true;
   fileOpen = true;
   changed = true;
+  RefreshLists();
 }
 
 bool Model::Merge(const std::vector<Tx>& from) {
@@ -458,10 +523,12 @@ void Model::Import() {
   const QString chosen = answers->choose(QStringLiteral("Open"));
   if (chosen.isEmpty()) return;
   const std::optional<FileData> file = File(chosen);
-  if (file && Merge(MergeSource(*file))) {
+  if (!file) return;
+  if (Merge(MergeSource(*file))) {
     saved = false;
     changed = true;
   }
+  RefreshBattery();
 }
 
 void Model::CompleteLogin() {
@@ -481,8 +548,39 @@ bool Model::Login() {
     if (Ask(txt::kAskCloseOtherModelFile) == IdYes) Close();
     if (fileOpen) return false;
   }
+  if (!password.isEmpty() && !LoginDialog()) return false;
   CompleteLogin();
   return true;
+}
+
+bool Model::LoginDialog() {
+  while (const std::optional<Typed> typed = answers->type(QStringLiteral("Login"))) {
+    if (typed->text.size() > 16)
+      Error(txt::kLoginPasswordTooLong);
+    else if (typed->text == password)
+      return true;
+    else
+      Error(txt::kWrongPassword);
+  }
+  return false;
+}
+
+std::optional<QString> Model::ChangeDialog() {
+  while (const std::optional<Typed> typed = answers->type(QStringLiteral("Change"))) {
+    const QString& fresh = typed->text;
+    if (typed->old != password)
+      Error(txt::kWrongPassword);
+    else if (fresh.size() > 16)
+      Error(txt::kLoginPasswordTooLong);
+    else if (!CodePageBytes(fresh))
+      Error(txt::kEditCharNotStorable);
+    else if (fresh.endsWith(u' '))
+      Error(txt::kPasswordEndsWithBlank);
+    else if (fresh != password)
+      return fresh;
+    // The same password again: the dialog stays without a word.
+  }
+  return std::nullopt;
 }
 
 bool Model::MemoryDropQuery() {
@@ -498,6 +596,7 @@ bool Model::MemoryDropQuery() {
 
 bool Model::Logout() {
   if (!MemoryDropQuery()) return false;
+  StopOnline();
   loggedIn = false;
   changed = false;
   return true;
@@ -510,10 +609,17 @@ void Model::LoginCommand() {
     Login();
 }
 
-void Model::Download(bool backup) {
+void Model::Download(bool backup, bool fails) {
   if (!loggedIn && !Login()) return;
   // The receiver's records replace the shown ones: unsaved changes are asked about first.
   if (fileOpen ? !saved && !Prompt(txt::kAskSaveChanges) : !MemoryDropQuery()) return;
+  // Online mode stops for the transfer and starts again after it, unless the transfer failed.
+  pending.reset();
+  if (fails) {
+    messages << text(txt::kCommError) + u' ' + text(txt::kReasonNotRead);
+    online = false;
+    return;
+  }
   const bool merge = fileOpen;
   Memory before = memory;
   // The transfer reads up to the first erased record: it ends the records.
@@ -553,6 +659,7 @@ void Model::Upload() {
   const bool fits = packed <= Capacity();
   if (!fits) Error(txt::kFileMorePositions);
   if (Ask(txt::kAskUpload) != IdYes) return;
+  pending.reset();
   std::vector<int> before;
   for (int i = 1; i <= memory.Last(); ++i)
     if (memory.at[std::size_t(i)]) before.push_back(i);
@@ -574,15 +681,24 @@ void Model::Upload() {
   if (fits) changed = false;
 }
 
-void Model::Add(int source, bool ok, const Change& change) {
+int Model::TakeFreePosition() {
   const int n = memory.Last();
   int i = 1;
   while (i <= n && memory.at[std::size_t(i)]) ++i;
   if (i > n) {
     Error(txt::kNoFreePosition);
-    return;
+    return 0;
   }
   if (i >= memory.used) ++memory.used;
+  return i;
+}
+
+void Model::Add(int source, bool ok, const Change& change) {
+  const int n = memory.Last();
+  const int i = TakeFreePosition();
+  if (i == 0) return;
+  // The copy of the source, or a cleared record, replaces what the position held.
+  memory.ghosts.erase(i);
   const bool copied = source >= 1 && source <= n && memory.at[std::size_t(source)];
   Tx tx = copied ? *memory.at[std::size_t(source)] : Cleared(memory.model);
   if (copied) tx.buttons = QStringLiteral("0");
@@ -594,6 +710,7 @@ void Model::Add(int source, bool ok, const Change& change) {
     saved = false;
     changed = true;
   }
+  RefreshLists();
 }
 
 void Model::Edit(const std::vector<int>& positions, const std::vector<std::pair<bool, Change>>& results) {
@@ -604,12 +721,236 @@ void Model::Edit(const std::vector<int>& positions, const std::vector<std::pair<
     saved = false;
     changed = true;
   }
+  RefreshLists();
 }
 
 void Model::Delete(const std::vector<int>& positions) {
   for (int p : positions) memory.at[std::size_t(p)].reset();
   saved = false;
   changed = true;
+}
+
+void Model::StopOnline() {
+  online = false;
+  pending.reset();
+}
+
+void Model::Online() {
+  if (!loggedIn && !Login()) return;
+  if (online)
+    StopOnline();
+  else
+    online = true;
+}
+
+void Model::PassChange() {
+  // Online mode stops for the change and starts again after it.
+  const bool wasOnline = online;
+  StopOnline();
+  if (!loggedIn && fileOpen && memory.model != ReceiverModel().name) {
+    if (Ask(txt::kAskCloseOtherModelFile) == IdYes) Close();
+    if (fileOpen) return;
+  }
+  if (const std::optional<QString> fresh = ChangeDialog()) {
+    password = *fresh;
+    if (!loggedIn) CompleteLogin();
+  }
+  online = wasOnline;
+}
+
+bool Model::HoldsSerial(const QString& serial) const {
+  for (const Slot& s : memory.at)
+    if (s && s->serial == serial) return true;
+  for (const auto& [position, ghost] : memory.ghosts)
+    if (ghost == serial) return true;
+  return false;
+}
+
+void Model::FillUserInfo(const QString& serial, const std::function<bool(const Tx&)>& accept, int& userId,
+                         std::array<QString, 4>& user) const {
+  for (const Slot& s : memory.at) {
+    if (!s || s->serial != serial || !accept(*s)) continue;
+    if (userId == 0) userId = s->userId;
+    for (std::size_t u = 0; u < user.size(); ++u)
+      if (user[u].isEmpty()) user[u] = s->user[u];
+  }
+}
+
+void Model::BatteryReception(const QString& code, bool low) {
+  if (code.startsWith(u'A')) return;
+  BatteryEntry* entry = nullptr;
+  for (auto it = battery.rbegin(); it != battery.rend() && !entry; ++it)
+    if (it->code == code) entry = &*it;
+  if (entry) {
+    entry->time = {stepStart, {}};
+    entry->touched = ++touches_;
+    if (entry->state == 0 && !low) entry->state = 1;
+    if (entry->state == 1 && low) entry->state = 0;
+  } else if (low) {
+    battery.push_back({code, 0, 0, {}, {stepStart, {}}, ++touches_});
+    entry = &battery.back();
+  }
+  if (entry)
+    FillUserInfo(
+        code.mid(2, 5), [](const Tx&) { return true; }, entry->userId, entry->user);
+  SortBattery();
+}
+
+void Model::HistoryReception(const QString& code, const QString& digit, bool low) {
+  if (static_cast<int>(history.size()) >= std::max(historyLength, 1)) history.pop_back();
+  HistoryEntry entry{code, ButtonsText(code, digit), low, 0, {}, {stepStart, {}}};
+  FillUserInfo(
+      code.mid(2, 5), [&digit](const Tx& tx) { return ButtonsShare(digit, tx.buttons); }, entry.userId,
+      entry.user);
+  history.push_front(entry);
+  historyWritten = true;
+}
+
+void Model::RefreshBattery() {
+  for (BatteryEntry& e : battery) {
+    e.userId = 0;
+    e.user = {};
+    FillUserInfo(
+        e.code.mid(2, 5), [](const Tx&) { return true; }, e.userId, e.user);
+  }
+}
+
+void Model::RefreshHistory() {
+  for (HistoryEntry& e : history) {
+    const QString digit = DigitOf(e.code, e.buttons);
+    e.userId = 0;
+    e.user = {};
+    FillUserInfo(
+        e.code.mid(2, 5), [&digit](const Tx& tx) { return ButtonsShare(digit, tx.buttons); }, e.userId,
+        e.user);
+  }
+}
+
+void Model::RefreshLists() {
+  RefreshBattery();
+  RefreshHistory();
+}
+
+void Model::Receive(const Reception& r) {
+  // A read that fails waits before the next one; the wait lets the user stop online mode.
+  if (r.failures > 0 && (r.during == Reception::During::Cancel || r.during == Reception::During::Online)) {
+    StopOnline();
+    return;
+  }
+  if (r.failures >= 7) {
+    StopOnline();
+    Error(txt::kOnlineSeventhReadFailed);
+    return;
+  }
+  if (r.code == u"0000000") {
+    // Nothing received: the memory position and the battery stay shown.
+    panel.lastTx = panel.lastBtn = QStringLiteral("-");
+    panel.addable = false;
+    return;
+  }
+  const QString serial = r.code.mid(2, 5);
+  const bool stored = r.position >= 0;
+  const bool known = fileOpen && HoldsSerial(serial);
+  const int level = batteryLevel;
+  const int calls = level == 1   ? int(stored)
+                    : level == 2 ? int(known)
+                    : level == 3 ? int(stored) + int(known)
+                                 : int(level == 4);
+  for (int c = 0; c < calls; ++c) BatteryReception(r.code, r.low);
+  const int h = historyLevel;
+  if ((h == 1 && stored) || (h == 2 && known) || (h == 3 && (stored || known)) || h == 4)
+    HistoryReception(r.code, r.Digit(), r.low);
+
+  panel.lastTx = r.code;
+  panel.lastBtn = r.Digit();
+  panel.lastMem = stored ? QString::number(r.position + 1) : QStringLiteral("-");
+  panel.low = r.low && !r.code.startsWith(u'A');
+  // Add is offered when a view that shows records has no row of this serial and button.
+  bool any = false, match = false;
+  for (int i = 1; i <= memory.Last(); ++i)
+    if (const Slot& s = memory.at[std::size_t(i)]) {
+      any = true;
+      match = match || (s->serial == serial && s->buttons == r.Digit());
+    }
+  const bool shown = any && (loggedIn || fileOpen);
+  panel.addable = !shown || !match || FindModel(memory.model)->singleRelay == 0;
+}
+
+void Model::AddReceived(bool ok, const Change& change) {
+  const int i = TakeFreePosition();
+  if (i == 0) return;
+  Tx tx = Cleared(memory.model);
+  tx.serial = panel.lastTx.mid(2, 5);
+  tx.prefix = panel.lastTx.left(2);
+  tx.buttons = panel.lastBtn;
+  edited.push_back(i);
+  if (!ok) {
+    // The position stays empty with the received serial; Add stays offered.
+    memory.ghosts[i] = tx.serial;
+    return;
+  }
+  Apply(change, tx);
+  memory.ghosts.erase(i);
+  if (tx.serial != QStringLiteral("00000")) {
+    memory.at[std::size_t(i)] = tx;
+    saved = false;
+    changed = true;
+  }
+  RefreshBattery();
+  panel.addable = false;
+}
+
+void Model::ClearBattery(int box, int top, int bottom) {
+  if (box == 0) {
+    const int first = std::max(top - 1, 0);
+    const int last = std::min(bottom - 1, static_cast<int>(battery.size()) - 1);
+    if (first <= last) battery.erase(battery.begin() + first, battery.begin() + last + 1);
+  } else if (box == 1) {
+    std::erase_if(battery, [](const BatteryEntry& e) { return e.state > 0; });
+  } else {
+    battery.clear();
+  }
+  batteryWritten = true;
+}
+
+void Model::SortBattery() {
+  const auto key = [this](const BatteryEntry& e) -> QVariant {
+    switch (batterySortCol) {
+      case 0: return e.code;
+      case 1: return e.state;
+      default: return e.touched;
+    }
+  };
+  // Stable: equal keys keep their order in both directions.
+  if (batterySortCol >= 0 && batterySortCol <= 2)
+    std::stable_sort(battery.begin(), battery.end(), [&](const BatteryEntry& a, const BatteryEntry& b) {
+      const QPartialOrdering order = QVariant::compare(key(a), key(b));
+      return batterySortUp ? order < 0 : order > 0;
+    });
+  batteryWritten = true;
+}
+
+void Model::BatteryHeaderClick(int column) {
+  batterySortUp = batterySortCol == column ? !batterySortUp : true;
+  batterySortCol = column;
+  SortBattery();
+}
+
+void Model::HistoryPageShown() {
+  historySortCol = 2;
+  historySortUp = false;
+}
+
+void Model::HistoryHeaderClick(int column) {
+  historySortUp = historySortCol == column ? !historySortUp : true;
+  historySortCol = column;
+}
+
+void Model::EndStep(const QDateTime& end) {
+  for (BatteryEntry& e : battery)
+    if (!e.time.to.isValid()) e.time.to = end;
+  for (HistoryEntry& e : history)
+    if (!e.time.to.isValid()) e.time.to = end;
 }
 
 }  // namespace kvx::test::seq

@@ -391,6 +391,69 @@ TEST(History, AReceptionWritesTheWholeFileWhenMoreThanItsLineChanged) {
   }
 }
 
+// The codes of History.dat in the order of its lines.
+std::string FileCodes(const ListWorld& w) {
+  QStringList codes;
+  for (const QByteArray& line : w.File(THistory::kFileName).split('\n'))
+    if (!line.isEmpty()) codes << QString::fromLatin1(line.left(line.indexOf('#')));
+  return codes.join(u' ').toStdString();
+}
+
+// Every write of the whole file, not only the added line, keeps the oldest
+// reception first, whatever order the History page sorted the list into.
+TEST(History, TheFileHoldsTheOldestFirstWhateverOrderTheListIsIn) {
+  ListWorld w;
+  w.AddRecord("00002", "1", 0, {"Two", "", "", ""});
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  for (const char* code : {"x000003", "x000001", "x000002"}) {
+    h.AddReception(code, "1", false, w.records, 3);
+    w.Tick();
+  }
+  h.Sort(THistory::kSerialColumn, true, {});
+  ASSERT_EQ(Receptions(h), (QStringList{"x000001/1", "x000002/1", "x000003/1"}));
+  // A refresh that changes an entry.
+  w.records[1].User[0] = QStringLiteral("Renamed");
+  h.RefreshUserInfo(w.records);
+  EXPECT_EQ(FileCodes(w), "x000003 x000001 x000002");
+  // A reception into the full list drops the oldest.
+  h.AddReception("x000000", "1", false, w.records, 3);
+  EXPECT_EQ(FileCodes(w), "x000001 x000002 x000000");
+  // A shorter list.
+  h.Sort(THistory::kSerialColumn, false, {});
+  h.Truncate(2);
+  EXPECT_EQ(FileCodes(w), "x000002 x000000");
+  // Read back and sorted again, the next reception is still the newest.
+  THistory loaded(w.texts, w.AppDir(), w.Clock());
+  loaded.Load();
+  loaded.Sort(THistory::kSerialColumn, true, {});
+  w.Tick();
+  loaded.AddReception("x000009", "1", false, w.records, 2);
+  EXPECT_EQ(FileCodes(w), "x000000 x000009");
+}
+
+// Receptions of one second (the file keeps no finer time), or of a clock
+// put back, are told apart by the order they came in.
+TEST(History, TheEarliestReceptionGoesAlsoAmongEqualTimes) {
+  ListWorld w;
+  THistory h(w.texts, w.AppDir(), w.Clock());
+  for (const char* code : {"x000001", "x000002", "x000003"}) h.AddReception(code, "1", false, w.records, 3);
+  h.Sort(THistory::kSerialColumn, true, {});
+  h.AddReception("x000004", "1", false, w.records, 3);
+  EXPECT_EQ(FileCodes(w), "x000002 x000003 x000004");
+  w.Tick(-60);
+  h.AddReception("x000005", "1", false, w.records, 4);
+  h.Truncate(2);
+  EXPECT_EQ(FileCodes(w), "x000004 x000005");
+
+  // A file written newest first is read in the order of its times.
+  w.WriteFile(THistory::kFileName, Line("x000003", "05.03.2024 14:03:00") +
+                                       Line("x000002", "05.03.2024 14:02:00") +
+                                       Line("x000001", "05.03.2024 14:01:00"));
+  h.Load();
+  h.AddReception("x000004", "1", false, w.records, 3);
+  EXPECT_EQ(FileCodes(w), "x000002 x000003 x000004");
+}
+
 TEST(History, AFailedLineLeavesTheFileAsItWasAndIsSaid) {
   ListWorld w;
   kvx::test::MessageRecorder messages;

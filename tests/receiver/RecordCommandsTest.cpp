@@ -186,4 +186,27 @@ TEST_F(RecordCommandsTest, AddLastReceivedWritesTheModelsFieldLengths) {
   EXPECT_EQ(records_[7].Buttons, "0");
 }
 
+TEST_F(RecordCommandsTest, AddLastReceivedStartsFromAClearedRecordAtAnErasedPosition) {
+  // As a download leaves it: the positions after the records in use erased.
+  TRecords decoded;
+  TDevice erased = device_;
+  ASSERT_TRUE(DecodeMemory(erased, QString(10 * device_.EmptyPattern.size(), u'F'), decoded));
+  records_[6] = decoded[6];
+  ASSERT_TRUE(records_[6].Empty);
+  editor_.script = {{kvx::IdOk}};
+  EXPECT_FALSE(commands_.BtnAddClick("0112345", "3"));
+  TData expected = BlankRecord(device_, 6);
+  expected.Empty = false;
+  expected.Serial = "12345";
+  expected.SerialPrefix = "01";
+  expected.Buttons = "3";
+  const TData& r = records_[6];
+  EXPECT_EQ(r.Function, expected.Function);
+  EXPECT_EQ(r.Channels, expected.Channels);
+  EXPECT_EQ(r.Time, expected.Time);
+  EXPECT_EQ(r.Data, expected.Data);
+  EXPECT_EQ(r.User, expected.User);
+  EXPECT_EQ(r.Serial + r.SerialPrefix + r.Buttons, "12345013");
+}
+
 }  // namespace

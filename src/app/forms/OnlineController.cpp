@@ -291,6 +291,7 @@ TProgressWindow* TOnlineController::ShowRetryWindow(const QString& label) {
   if (!commForm_) return nullptr;
   TCommForm& form = **commForm_;
   form.SetLabelText(label);
+  // Not modal: the main window's Online stays within reach to stop the wait.
   form.show();
   return &form;
 }
