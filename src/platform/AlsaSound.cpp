@@ -1,7 +1,6 @@
 #include "platform/AlsaSound.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <QFileInfo>
 #include <QtGlobal>
@@ -10,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/LateLibrary.h"
 #include "platform/WaveFile.h"
 
 namespace kvx {
@@ -45,33 +45,24 @@ struct Alsa {
   QString Missing;
 };
 
-template <class F>
-void Bind(void* library, const char* name, F& entry, QString& missing) {
-  entry = reinterpret_cast<F>(dlsym(library, name));
-  if (!entry && missing.isEmpty()) missing = QString::fromLocal8Bit(name) + QStringLiteral(" not found");
-}
-
 // Loaded once and kept for the run.
 const Alsa& Library() {
   static const Alsa alsa = [] {
     Alsa a;
-    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-      a.Missing = QString::fromLocal8Bit(dlerror());
-      return a;
-    }
+    LateLibrary library("libasound.so.2");
     decltype(&snd_lib_error_set_handler) silence = nullptr;
-    Bind(library, "snd_lib_error_set_handler", silence, a.Missing);
-    Bind(library, "snd_pcm_open", a.Open, a.Missing);
-    Bind(library, "snd_pcm_set_params", a.SetParams, a.Missing);
-    Bind(library, "snd_strerror", a.Error, a.Missing);
-    Bind(library, "snd_pcm_writei", a.Write, a.Missing);
-    Bind(library, "snd_pcm_wait", a.Wait, a.Missing);
-    Bind(library, "snd_pcm_recover", a.Recover, a.Missing);
-    Bind(library, "snd_pcm_state", a.State, a.Missing);
-    Bind(library, "snd_pcm_delay", a.Delay, a.Missing);
-    Bind(library, "snd_pcm_drop", a.Drop, a.Missing);
-    Bind(library, "snd_pcm_close", a.Close, a.Missing);
+    library.Bind("snd_lib_error_set_handler", silence);
+    library.Bind("snd_pcm_open", a.Open);
+    library.Bind("snd_pcm_set_params", a.SetParams);
+    library.Bind("snd_strerror", a.Error);
+    library.Bind("snd_pcm_writei", a.Write);
+    library.Bind("snd_pcm_wait", a.Wait);
+    library.Bind("snd_pcm_recover", a.Recover);
+    library.Bind("snd_pcm_state", a.State);
+    library.Bind("snd_pcm_delay", a.Delay);
+    library.Bind("snd_pcm_drop", a.Drop);
+    library.Bind("snd_pcm_close", a.Close);
+    a.Missing = library.Missing();
     if (a.Missing.isEmpty()) silence(SilentAlsaErrors);
     return a;
   }();

@@ -5,7 +5,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
-#include <dlfcn.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -15,8 +14,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 #include <vector>
+
+#include "platform/LateLibrary.h"
 
 namespace kvx {
 
@@ -57,23 +57,17 @@ struct Jpeg {
 const Jpeg& JpegLibrary() {
   static const Jpeg jpeg = []() -> Jpeg {
     const QByteArray name = "libjpeg.so." + QByteArray::number(JPEG_LIB_VERSION);
-    void* library = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) return {};
+    LateLibrary library(name.constData());
     Jpeg j;
-    bool all = true;
-    const auto bind = [library, &all](const char* name, auto& entry) {
-      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
-      all = all && entry;
-    };
-    bind("jpeg_std_error", j.StdError);
-    bind("jpeg_CreateDecompress", j.Create);
-    bind("jpeg_mem_src", j.MemorySource);
-    bind("jpeg_read_header", j.ReadHeader);
-    bind("jpeg_start_decompress", j.Start);
-    bind("jpeg_read_scanlines", j.ReadScanlines);
-    bind("jpeg_finish_decompress", j.Finish);
-    bind("jpeg_destroy_decompress", j.Destroy);
-    return all ? j : Jpeg{};
+    library.Bind("jpeg_std_error", j.StdError);
+    library.Bind("jpeg_CreateDecompress", j.Create);
+    library.Bind("jpeg_mem_src", j.MemorySource);
+    library.Bind("jpeg_read_header", j.ReadHeader);
+    library.Bind("jpeg_start_decompress", j.Start);
+    library.Bind("jpeg_read_scanlines", j.ReadScanlines);
+    library.Bind("jpeg_finish_decompress", j.Finish);
+    library.Bind("jpeg_destroy_decompress", j.Destroy);
+    return library.Missing().isEmpty() ? j : Jpeg{};
   }();
   return jpeg;
 }

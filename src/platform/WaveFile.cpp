@@ -1,8 +1,8 @@
 #include "platform/WaveFile.h"
 
-#include <dlfcn.h>
-
 #include <QFile>
+
+#include "platform/LateLibrary.h"
 
 namespace kvx {
 
@@ -17,13 +17,12 @@ struct SndFile {
 // Loaded once and kept for the run; all null when it cannot be loaded.
 const SndFile& Library() {
   static const SndFile library = [] {
-    void* handle = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return SndFile{};
+    LateLibrary library("libsndfile.so.1");
     SndFile l;
-    l.Open = reinterpret_cast<decltype(&sf_open)>(dlsym(handle, "sf_open"));
-    l.ReadShort = reinterpret_cast<decltype(&sf_readf_short)>(dlsym(handle, "sf_readf_short"));
-    l.Close = reinterpret_cast<decltype(&sf_close)>(dlsym(handle, "sf_close"));
-    return l.Open && l.ReadShort && l.Close ? l : SndFile{};
+    library.Bind("sf_open", l.Open);
+    library.Bind("sf_readf_short", l.ReadShort);
+    library.Bind("sf_close", l.Close);
+    return library.Missing().isEmpty() ? l : SndFile{};
   }();
   return library;
 }
