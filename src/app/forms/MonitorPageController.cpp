@@ -244,9 +244,16 @@ void TMonitorPageController::RefreshMonitorGrid() {
 }
 
 void TMonitorPageController::RefreshEventGrids() {
+  RefreshEventGrid(true);
+  RefreshEventGrid(false);
+}
+
+void TMonitorPageController::RefreshEventGrid(bool activation) {
   const int number = SelectedMessageNumber();
-  widgets_.ActiveGrid->SetRows(monitor_->ActiveGridRefresh(number, UserNames(), UserVisible()));
-  widgets_.DeactiveGrid->SetRows(monitor_->DeactiveGridRefresh(number, UserNames(), UserVisible()));
+  if (activation)
+    widgets_.ActiveGrid->SetRows(monitor_->ActiveGridRefresh(number, UserNames(), UserVisible()));
+  else
+    widgets_.DeactiveGrid->SetRows(monitor_->DeactiveGridRefresh(number, UserNames(), UserVisible()));
 }
 
 void TMonitorPageController::MonitorGridHeaderPressed(int col) {
