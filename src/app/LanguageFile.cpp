@@ -33,7 +33,7 @@ std::optional<int> ReadSize(kvx::LineReader& reader) {
 }
 
 // The entry lines after the size line into `table`; false at the first bad
-// one, with the entries read before it in place.
+// one.
 bool ReadEntries(kvx::LineReader& reader, int size, PopisType& table) {
   if (table.Size() < size) table.SetSize(size);
   do {
@@ -72,8 +72,11 @@ bool ReadLanguage(kvx::LineReader& reader, PopisType& table) {
   if (table.Size() < kLanguageTableMinSize) table.SetSize(kLanguageTableMinSize);
   const std::optional<int> size = ReadSize(reader);
   if (!size) return Reject();
-  Resize(table, *size);
-  return ReadEntries(reader, *size, table) || Reject();
+  PopisType loaded = table;
+  Resize(loaded, *size);
+  if (!ReadEntries(reader, *size, loaded)) return Reject();
+  table = std::move(loaded);
+  return true;
 }
 
 bool LoadLanguage(const QString& appDir, const QString& code, PopisType& table) {
@@ -91,9 +94,10 @@ bool LoadLanguage(const QString& appDir, const QString& code, PopisType& table) 
     loaded = table;
     Resize(*loaded, *size);
   }
-  const bool read = ReadEntries(reader, *size, *loaded);
+  // Half a file would mix its language with the one shown: all or nothing.
+  if (!ReadEntries(reader, *size, *loaded)) return Reject();
   table = std::move(*loaded);
-  return read || Reject();
+  return true;
 }
 
 QString RxFncFileName(const QString& appDir, const QString& code) {

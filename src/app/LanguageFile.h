@@ -19,10 +19,10 @@ inline constexpr int kLanguageTableMinSize = 300;
 inline constexpr char kDefaultLanguage[] = "US";
 
 // Loads AppDir/<code>.lng into `table` and reports a failure in a message box
-// itself. A file that cannot be opened, or whose size line is bad, leaves the
-// table as it was; a bad entry line stops the load with the entries read so
-// far in place. An entry that another language's file lacks takes the text
-// of the shipped English file (US.lng) beside it.
+// itself. A file that cannot be opened, whose size line is bad or that has a
+// bad entry line anywhere leaves the table as it was. An entry that another
+// language's file lacks takes the text of the shipped English file (US.lng)
+// beside it.
 bool LoadLanguage(const QString& appDir, const QString& code, PopisType& table);
 
 // The same from an open reader, positioned on the size line.

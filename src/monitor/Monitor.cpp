@@ -450,6 +450,8 @@ void TMonitor::CommentRefresh() {
         }
       }
     }
+    page_.EventGridChanged(true);
+    page_.EventGridChanged(false);
   }
   page_.RequestStatusRefresh();
 }

@@ -83,6 +83,9 @@ class TMonitor {
   void EditDeactive(int messageIndex, int eventIndex);
   void RemoveActive(int messageIndex, int eventIndex);
   void RemoveDeactive(int messageIndex, int eventIndex);
+  // Copies the user number and texts of the matching records of the open
+  // data file into every event and has both event grids rebuilt; without an
+  // open file the events stay as they were.
   void CommentRefresh();
 
   // `MonitorGrid`: the messages sorted by column sortCol (0..6; others keep

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -391,19 +392,23 @@ QString SystemErrorMsg(int Code) {
 }
 
 namespace {
-// Unit end: unloads the library when no socket is left.
-struct UnitFinalizer {
-  UnitFinalizer() {
+// The debugger output: quiet unless asked for, e.g. QT_LOGGING_RULES="kvx.socket.debug=true".
+Q_LOGGING_CATEGORY(DebuggerOutput, "kvx.socket", QtInfoMsg)
+
+// Unit start and end: the end unloads the library when no socket is left.
+struct UnitLife {
+  UnitLife() {
     // Constructed first, so that they outlive this object.
     WinsockLock();
     kvx::sock::SendQueueLock();
     B();
+    qCDebug(DebuggerOutput) << "AsyncSocket initialization section";
   }
-  ~UnitFinalizer() {
+  ~UnitLife() {
     std::lock_guard lock(WinsockLock());
     if (B().SocketCount < 1) UnloadWinsock();
   }
-} unitFinalizer;
+} unitLife;
 }  // namespace
 
 namespace kvx::sock {

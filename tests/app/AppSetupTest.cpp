@@ -333,14 +333,28 @@ TEST_F(AppSetupLanguageTest, TextsALanguageFileLacksReadInEnglish) {
   expectTexts(run->ws.LanguageTable, "Pouzivatel 1");
 }
 
+// Neither the code nor a single text of a language that fails to load is
+// taken: the window, the dialogs and the messages stay in one language.
 TEST_F(AppSetupLanguageTest, ALanguageThatDoesNotLoadIsNotTaken) {
-  run->Setup([](TAppSetupValues& v) {
-    v.Language = "FR";
-    return true;
-  });
-  EXPECT_EQ(messages.Texts(), QStringList{"Wrong language file format!"});
-  EXPECT_EQ(run->ws.Settings.Language, "US");
-  EXPECT_EQ(run->window.calls.count("ApplyLanguage"), 1);
+  kvx::LineReader reader;
+  ASSERT_TRUE(reader.Open(Path("DE.lng")));
+  QStringList broken = reader.Lines();
+  broken.insert(broken.indexOf("154 Benutzer 1") + 1, "Benutzer 2");
+  ASSERT_TRUE(kvx::WriteTextFile(Path("BD.lng"), broken));
+  const PopisType before = run->ws.LanguageTable;
+  for (const char* code : {"FR", "BD"}) {
+    SCOPED_TRACE(code);
+    run->Setup([code](TAppSetupValues& v) {
+      v.Language = code;
+      return true;
+    });
+    EXPECT_EQ(messages.Texts(), QStringList{"Wrong language file format!"});
+    messages.Clear();
+    EXPECT_EQ(run->ws.Settings.Language, "US");
+    EXPECT_EQ(run->window.calls.count("ApplyLanguage"), 1);
+    for (int n = 0; n < before.Size(); ++n) EXPECT_EQ(run->ws.LanguageTable[n], before[n]) << n;
+    EXPECT_EQ(run->ws.Settings.UserColumnNames[1], "User 1");
+  }
   run.reset();
   EXPECT_EQ(Setting("Setup", "Language"), "US");
 }

@@ -91,24 +91,28 @@ TEST_F(LanguageFileTest, RejectsBadFormats) {
   }
 }
 
-TEST_F(LanguageFileTest, BadSizeLineLeavesTheTableAndBadEntryKeepsWhatWasRead) {
-  Write("AA.lng", "400\r\n001 one\r\n350 high");
-  ASSERT_TRUE(Load("AA"));
-
-  Write("BB.lng", "x99\r\n001 other");
-  EXPECT_FALSE(Load("BB"));
-  ExpectOneMessage(kFormatError);
-  EXPECT_EQ(table_.Size(), 400);
-  EXPECT_EQ(table_[350], "high");
-
-  Write("CC.lng", "300\r\n002 two\r\n999 bad\r\n003 three");
-  EXPECT_FALSE(Load("CC"));
-  ExpectOneMessage(kFormatError);
-  EXPECT_EQ(table_.Size(), 300);
-  EXPECT_EQ(table_[1], "one");
-  EXPECT_EQ(table_[2], "two");
-  EXPECT_EQ(table_[3], "");
-  EXPECT_EQ(table_[350], "");
+// Half a file would mix two languages in one window: whatever is wrong with
+// a file, the table keeps the language that was loaded before.
+TEST_F(LanguageFileTest, AFileThatFailsToLoadLeavesTheTableAsItWas) {
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"bad size line", "x99\r\n001 other"},
+      {"bad entry line after good ones", "300\r\n002 two\r\n999 bad\r\n003 three"},
+      {"bad last line", "300\r\n001 other\r\n002 two\r\nlast"},
+      {"empty last line", "500\r\n001 other\r\n\r\n"},
+  };
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    table_ = PopisType();
+    Write("AA.lng", "400\r\n001 one\r\n350 high");
+    ASSERT_TRUE(Load("AA"));
+    Write("BB.lng", file);
+    EXPECT_FALSE(Load("BB"));
+    ExpectOneMessage(kFormatError);
+    EXPECT_EQ(table_.Size(), 400);
+    EXPECT_EQ(table_[1], "one");
+    EXPECT_EQ(table_[2], "");
+    EXPECT_EQ(table_[350], "high");
+  }
 }
 
 TEST_F(LanguageFileTest, MissingFileNamesTheCodeAndKeepsTheTable) {
@@ -166,9 +170,9 @@ TEST_F(LanguageFileTest, EntriesAFileLacksTakeTheShippedEnglishText) {
        {"10\r\n001 eins"},
        {{1, "eins"}, {93, "ninety-three"}, {294, "two-nine-four"}},
        {}},
-      {"a bad entry line keeps what was read over the English",
+      {"a bad entry line changes nothing",
        english,
-       {"299\r\n001 eins\r\nbad\r\n002 zwei"},
+       {"299\r\n001 eins", "299\r\n001 un\r\nbad\r\n002 deux"},
        {{1, "eins"}, {2, "two"}, {93, "ninety-three"}},
        {kFormatError}},
       {"a bad size line changes nothing",

@@ -14,8 +14,10 @@
 #include <QTimer>
 
 #include "ShellWorld.h"
+#include "app/forms/DataCommands.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
+#include "monitor/MonitorFile.h"
 #include "monitor/MonitorWorld.h"
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
@@ -154,6 +156,72 @@ TEST(MonitorPage, EventGridsFollowTheSelectedMessage) {
   const QImage shot = list->grab().toImage();
   kvx::test::SaveScreenshot(*list, "MonitorGrid");
   EXPECT_FALSE(shot.isNull());
+}
+
+// A data file of `model` with one position: serial 11111, button 1, with user number 42 and User1 "Alice".
+QString WriteAliceFile(MonitorWorld& w, const QString& name, const QString& model) {
+  const int dataDigits = model == "MK1TRA-S" ? 32 : 34;
+  // Function 01, serial 11111, button 1, channels 01, time 0000, then the data bytes.
+  const QString record = QStringLiteral("01111111010000") + QString(dataDigits, '0');
+  EXPECT_TRUE(kvx::WriteTextFile(w.Path(name), {model, "1", record, "1   42#Alice####", "x0 -"}));
+  return w.Path(name);
+}
+
+// The event lists show what the records say of their transmitters as soon as
+// that changes, without the message being selected again: after a data file
+// opens, at start-up, where the set-up is read before the start-up data file,
+// and when the file's layout hides other user columns.
+TEST(MonitorPage, EventGridsFollowTheUserInformationOfTheRecords) {
+  struct Case {
+    const char* name;
+    QStringList settings;  // besides the set-up read at start
+    // What happens after the start, with the path of the data file of `model`.
+    std::function<void(MonitorWorld&, const QString&)> act;
+    const char* model;
+    QStringList header;
+    QStringList row;
+  };
+  const auto open = [](MonitorWorld& w, const QString& path) { w.Form().DataCommands().OpenDataFile(path); };
+  const QStringList single{"Serial number", "Button", "User ID", "User 1", "User 2", "User 3", "User 4"};
+  const QStringList singleRow{"x011111", "1", "42", "Alice", "", "", ""};
+  const Case cases[] = {
+      {"a data file opened", {}, open, "MK8TRA-S", single, singleRow},
+      {"the start-up data file",
+       {"Welcome=0", "OpenDataFile=1", "OpenDataPath={file}"},
+       {},
+       "MK8TRA-S",
+       single,
+       singleRow},
+      {"a file of the other layout",
+       {"UserMultiIDVisible=0", "UserMulti3Visible=0"},
+       open,
+       "MK1TRA-S",
+       {"Serial number", "Button", "User 1", "User 2", "User 4"},
+       {"x011111", "1", "Alice", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MonitorWorld w;
+    const QString file = WriteAliceFile(w, "site.kvt", c.model);
+    const QString setUp = w.Path("setup.mon");
+    TMonitorData gate = Msg("Gate", {Ev("x011111", "1")}, {Ev("x011111", "1")});
+    gate.Number = 1;
+    ASSERT_TRUE(kvx::WriteTextFile(setUp, MonitorFileLines({gate})));
+    QStringList settings{"[Setup]", "LastMonitorFile=" + setUp};
+    for (const QString& line : c.settings) settings << QString(line).replace("{file}", file);
+    w.WriteSettings(settings);
+    w.Start();
+    ASSERT_EQ(w.Monitor().Messages.size(), 1u);
+    if (c.act) c.act(w, file);
+    ASSERT_TRUE(w.Ws().DataFile.DataFileOpen) << w.messages.Texts().join(" / ").toStdString();
+    for (const char* name : {"ActiveGrid", "DeactiveGrid"}) {
+      SCOPED_TRACE(name);
+      const TGrid* grid = w.Grid(name);
+      EXPECT_EQ(grid->Rows().Header, c.header);
+      ASSERT_EQ(grid->RowCount(), 2);
+      EXPECT_EQ(grid->Rows().Cells[0], c.row);
+    }
+  }
 }
 
 TEST(MonitorPage, AddWithAnEmptyListMakesAMessageThenTheSerialPickAddsAnEvent) {

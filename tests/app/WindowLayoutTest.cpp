@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -111,6 +112,14 @@ void ExpectMonitoringPageFits(TMainForm& main, const std::string& when) {
   EXPECT_LE(active.bottom(), deactive.top()) << when;
   EXPECT_LE(deactive.bottom(), statusBar.top()) << when;
   EXPECT_GE(main.minimumHeight(), main.layout()->totalMinimumSize().height()) << when;
+  // The activation group's caption is 13 pixels high, or as high as the window's text where that is
+  // larger; the group's grid and buttons keep the window's font.
+  const int text = QFontInfo(main.font()).pixelSize();
+  EXPECT_EQ(QFontInfo(main.findChild<QWidget*>("ActiveGroup")->font()).pixelSize(), std::max(13, text))
+      << when;
+  for (const char* name : {"ActiveGrid", "AddActiveButton", "EditActiveButton", "RemoveActiveButton",
+                           "DeactiveGroup", "DeactiveGrid"})
+    EXPECT_EQ(QFontInfo(main.findChild<QWidget*>(name)->font()).pixelSize(), text) << when << " " << name;
   for (const char* group : {"Active", "Deactive"}) {
     const QRect box = place(main.findChild<QWidget*>(QStringLiteral("%1Group").arg(group)));
     for (const char* button : {"Add", "Edit", "Remove"}) {

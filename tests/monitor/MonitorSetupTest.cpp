@@ -265,6 +265,8 @@ TEST(CommentRefresh, CopiesUserInformationFromMatchingRecords) {
 
   w.Page.Records = &records;
   w.Monitor.CommentRefresh();
+  // The page shows the new information at once, not at the next selection.
+  EXPECT_EQ(w.Page.Calls, (QStringList{"Status", "ActiveGrid", "DeactiveGrid", "Status"}));
   const TMonitorData& m = w.Monitor.Messages[0];
   EXPECT_EQ(m.Activation[0].UserID, 7);
   EXPECT_EQ(m.Activation[0].User, (std::array<QString, 4>{"first", "", "", "late"}));

@@ -71,6 +71,25 @@ TEST(AsyncSocketWithoutApplication, CreationRaisesAndCountsNoSocket) {
             QStringLiteral("Cannot create a hidden window for TAsyncSocket|0"));
 }
 
+// At its start the socket unit writes one line to the debugger output, which
+// shows only when asked for.
+TEST(AsyncSocketUnit, WritesOneLineToTheDebuggerOutputAtStart) {
+  const QString line = QStringLiteral("kvx.socket: AsyncSocket initialization section");
+  const std::pair<const char*, int> cases[] = {{"kvx.socket.debug=true", 1}, {"", 0}};
+  for (const auto& [rules, count] : cases) {
+    SCOPED_TRACE(rules);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    if (*rules) env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(rules));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KVX_SOCKET_WITHOUT_APPLICATION), {});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()).split(u'\n').count(line), count);
+  }
+}
+
 TEST_F(AsyncSocketTest, SuccessfulConnect) {
   LocalPeer peer;
   auto s = Client(peer.Port());

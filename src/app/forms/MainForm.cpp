@@ -216,7 +216,11 @@ void TMainForm::MakeParts() {
                                  .Pages = ui.PageControl,
                                  .MessagesPanel = ui.MessagesPanel,
                                  .Grids = {ui.MemGrid, ui.UserGrid, ui.HistoryGrid, ui.BatteryGrid}});
-  views_->SetListsRefresh([this] { online_->RefreshLists(); });
+  views_->SetListsRefresh([this] {
+    online_->RefreshLists();
+    // The function table just loaded decides the layout, and with it the event lists' user columns.
+    monitorPage_->RefreshEventGrids();
+  });
 
   output_ = std::make_unique<TOutputGrids>(
       ws_, TOutputGrids::TWidgets{.Window = this, .Pages = ui.PageControl},

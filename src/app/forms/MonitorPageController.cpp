@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QMainWindow>
@@ -35,6 +36,17 @@
 namespace {
 
 constexpr int kTickBoxSide = 11;
+// The activation group's caption; a larger window font is not made smaller there.
+constexpr int kActiveCaptionPixels = 13;
+
+// `font` with its size fixed, so that a parent's font no longer decides it.
+QFont WithOwnSize(QFont font) {
+  if (font.pixelSize() > 0)
+    font.setPixelSize(font.pixelSize());
+  else
+    font.setPointSizeF(font.pointSizeF());
+  return font;
+}
 
 }  // namespace
 
@@ -157,6 +169,13 @@ void TMonitorPageController::BuildSplitter() {
 }
 
 void TMonitorPageController::FitToFont() {
+  // A group's font is also its grid's and buttons' font: they keep the page's.
+  const QFont page = splitter_->font();
+  for (QWidget* child : widgets_.ActiveGroup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    child->setFont(WithOwnSize(page));
+  QFont caption = page;
+  caption.setPixelSize(std::max(kActiveCaptionPixels, QFontInfo(page).pixelSize()));
+  widgets_.ActiveGroup->setFont(caption);
   // Rows as high as their text; the header row takes the same height.
   const int row = kvx::TextRowHeight(QFontMetrics(kvx::CellFont(widgets_.MonitorGrid->font())).height());
   for (TGrid* grid : {widgets_.MonitorGrid, widgets_.ActiveGrid, widgets_.DeactiveGrid})
@@ -244,9 +263,16 @@ void TMonitorPageController::RefreshMonitorGrid() {
 }
 
 void TMonitorPageController::RefreshEventGrids() {
+  RefreshEventGrid(true);
+  RefreshEventGrid(false);
+}
+
+void TMonitorPageController::RefreshEventGrid(bool activation) {
   const int number = SelectedMessageNumber();
-  widgets_.ActiveGrid->SetRows(monitor_->ActiveGridRefresh(number, UserNames(), UserVisible()));
-  widgets_.DeactiveGrid->SetRows(monitor_->DeactiveGridRefresh(number, UserNames(), UserVisible()));
+  if (activation)
+    widgets_.ActiveGrid->SetRows(monitor_->ActiveGridRefresh(number, UserNames(), UserVisible()));
+  else
+    widgets_.DeactiveGrid->SetRows(monitor_->DeactiveGridRefresh(number, UserNames(), UserVisible()));
 }
 
 void TMonitorPageController::MonitorGridHeaderPressed(int col) {

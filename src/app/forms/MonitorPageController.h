@@ -122,7 +122,9 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
 
   // Handlers of the page.
   void RefreshMonitorGrid();
+  // Both event grids for the selected message, with the user columns of the current layout.
   void RefreshEventGrids();
+  void RefreshEventGrid(bool activation);
   void MonitorGridHeaderPressed(int col);
   void AddActiveButtonClick() { AddEventButtonClick(true); }
   void AddDeactiveButtonClick() { AddEventButtonClick(false); }
@@ -151,7 +153,7 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   // TMonitorPage
   void RequestStatusRefresh() override;
   void MonitorGridChanged() override { RefreshMonitorGrid(); }
-  void EventGridChanged(bool /*activation*/) override { RefreshEventGrids(); }
+  void EventGridChanged(bool activation) override { RefreshEventGrid(activation); }
   const TRecords* OpenRecords() const override;
   // TMonitoringShell
   bool LoggedIn() const override;
