@@ -72,6 +72,7 @@ void TCustomAsyncSocket::PostSocketMessage(unsigned Msg, uintptr_t WParam, intpt
 bool TCustomAsyncSocket::BorrowNotifications(int WakeFd) {
   if (!WindowHandle || IsOwnerThread() || !WindowHandle->Lend(WakeFd)) return false;
   wake_fd_ = WakeFd;
+  borrower_ = std::this_thread::get_id();
   const kvs_socket_t h = SocketHandle.load();
   if (h == KVS_INVALID_SOCKET) return true;
   bool held = false;
@@ -83,6 +84,7 @@ bool TCustomAsyncSocket::BorrowNotifications(int WakeFd) {
   if (!held) {
     WindowHandle->EndLoan();
     wake_fd_ = -1;
+    borrower_ = std::thread::id();
     return false;
   }
   held_ = h;
@@ -99,6 +101,7 @@ void TCustomAsyncSocket::ReturnNotifications() {
     held_ = KVS_INVALID_SOCKET;
   }
   wake_fd_ = -1;
+  borrower_ = std::thread::id();
   if (WindowHandle) WindowHandle->EndLoan();
 }
 
@@ -403,7 +406,9 @@ void TCustomAsyncSocket::HandleFdRead(quint16 ErrCode) {
     ChangeState(wsConnected);
     NotifySessionConnected(ErrCode);
   }
-  ReceiveLoop(ErrCode, component_options_);
+  TAsyncSocketOptions options = component_options_;
+  if (borrower_.load() == std::this_thread::get_id()) options |= wsoNoReceiveLoop;
+  ReceiveLoop(ErrCode, options);
 }
 
 void TCustomAsyncSocket::HandleFdWrite(quint16 ErrCode) {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/kvsock/kvsock.h"
 #include "transport/SockBuf.h"
@@ -215,6 +216,9 @@ class TCustomAsyncSocket : public QObject {
   // On the borrowing thread: runs the notifications that wait for it; when
   // none did, waits until the socket has one, WakeFd is written to or
   // TimeoutMs (-1: no limit) has passed, and runs what came. How many ran.
+  // A read notification offers the data once, as with wsoNoReceiveLoop:
+  // what is left comes with the next wait, so that a peer that sends
+  // without a pause never keeps the borrower from its own time limits.
   // Once a message has freed the socket, the caller may not touch it.
   int WaitForNotifications(int TimeoutMs);
 
@@ -314,9 +318,11 @@ class TCustomAsyncSocket : public QObject {
   bool dns_early_reply_flag_ = false;
   TMessage DnsEarlyReply;
   kvs_socket_t AcceptedHandle = KVS_INVALID_SOCKET;
-  // The handle that a loan took from the library's watch.
+  // The handle that a loan took from the library's watch, and the loan's
+  // thread (none: not lent).
   kvs_socket_t held_ = KVS_INVALID_SOCKET;
   int wake_fd_ = -1;
+  std::atomic<std::thread::id> borrower_{};
   bool quit_seen_ = false;
   bool destroying_ = false;
   // Forgotten by itself when the logger is destroyed.

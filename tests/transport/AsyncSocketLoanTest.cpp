@@ -149,6 +149,41 @@ TEST_F(AsyncSocketLoanTest, OneThreadRunsAMessageAtATime) {
   EXPECT_EQ(log.Received(), "abc");
 }
 
+// More than the handler takes at once: one offer a wait, so that the
+// borrower comes back to its own business in between (the owner's loop
+// offers it all in one notification).
+TEST_F(AsyncSocketLoanTest, TheBorrowerIsOfferedTheDataOnceAWait) {
+  LocalPeer peer;
+  auto s = ConnectedClient(peer);
+  QByteArray got;
+  int calls = 0;
+  s->OnDataAvailable = [&](QObject*, quint16) {
+    ++calls;
+    char part[100];
+    const int n = s->Receive(part, sizeof part);
+    if (n > 0) got.append(part, n);
+  };
+  std::vector<int> perWait;
+  std::promise<bool> lent;
+  std::promise<void> sent;
+  QThread* worker = Start([&] {
+    lent.set_value(s->BorrowNotifications(wake));
+    sent.get_future().wait();
+    while (got.size() < 250 && perWait.size() < 10) {
+      const int before = calls;
+      s->WaitForNotifications(10000);
+      perWait.push_back(calls - before);
+    }
+    s->ReturnNotifications();
+  });
+  ASSERT_TRUE(lent.get_future().get());
+  peer.Write(std::string(250, 'b'));
+  sent.set_value();
+  ASSERT_TRUE(Finish(worker));
+  EXPECT_EQ(got, QByteArray(250, 'b'));
+  EXPECT_EQ(perWait, (std::vector<int>{1, 1, 1}));
+}
+
 // Lent to one thread at a time, never to the owner; a returned loan can be
 // taken again.
 TEST_F(AsyncSocketLoanTest, OneBorrowerAtATimeAndNeverTheOwner) {
