@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -345,25 +349,14 @@ QStringList CutGridTexts(TGrid& grid) {
   return cut;
 }
 
-// A first start, no width stored yet: every column of the record views and the History and Battery
-// pages shows its header and its values; a width that is stored stands as it is, and the exit keeps
-// the widths that the columns were given.
-TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
-  // The fixture's run ends first: what it wrote is no part of this first start.
-  program_->MainForm.close();
-  program_.reset();
-  kvx::WriteTextFile(folder_.Path("History.dat"), {"0154321#1#13.12.2024 17:45:12#1#12#Door#second 4###",
-                                                   "A112345#A=1,B=0#13.12.2024 17:44:01#0#0#####"});
-  kvx::WriteTextFile(folder_.Path("LowBatt.dat"), {"0154321#1#13.12.2024 17:45:12#12#Door####"});
-  folder_.WriteSettings({"[Setup]", "UserSingle4Visible=0", "UserMulti4Visible=0"});
-  program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
-  TMainForm& main = program_->MainForm;
-  main.resize(1000, 600);
-  main.show();
-  TWorkspace& ws = program_->Workspace;
+// The record views with three records of an MK1TRA-S, logged in and with a data file open, and the
+// History and Battery pages with what `folder` holds.
+void FillViews(TProgram& program, const QString& folder) {
+  TMainForm& main = program.MainForm;
+  TWorkspace& ws = program.Workspace;
   TDevice& device = main.Shell().Receiver.Device;
   device.Model = QStringLiteral("MK1TRA-S");
-  ASSERT_TRUE(ReadDeviceDef(folder_.dir.path(), device, Texts()));
+  ASSERT_TRUE(ReadDeviceDef(folder, device, ws.LanguageTable));
   device.Positions = 178;
   ws.Records = TRecords(179);
   for (int p = 0; p <= 178; ++p) ws.Records[p].Position = p;
@@ -380,16 +373,40 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   ws.Link.LoggedIn = true;
   ws.DataFile.DataFileOpen = true;
   main.RefreshViews();
-  const char* const grids[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
+}
+
+void WriteLists(kvx::test::ProgramFolder& folder) {
+  kvx::WriteTextFile(folder.Path("History.dat"), {"0154321#1#13.12.2024 17:45:12#1#12#Door#second 4###",
+                                                  "A112345#A=1,B=0#13.12.2024 17:44:01#0#0#####"});
+  kvx::WriteTextFile(folder.Path("LowBatt.dat"), {"0154321#1#13.12.2024 17:45:12#12#Door####"});
+}
+
+constexpr const char* kListGrids[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
+
+// A first start, no width stored yet: every column of the record views and the History and Battery
+// pages shows its header and its values; a width that is stored stands as it is, and the exit keeps
+// the widths that the columns were given.
+TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
+  // The fixture's run ends first: what it wrote is no part of this first start.
+  program_->MainForm.close();
+  program_.reset();
+  WriteLists(folder_);
+  folder_.WriteSettings({"[Setup]", "UserSingle4Visible=0", "UserMulti4Visible=0"});
+  program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
+  TMainForm& main = program_->MainForm;
+  main.resize(1000, 600);
+  main.show();
+  TWorkspace& ws = program_->Workspace;
+  FillViews(*program_, folder_.dir.path());
   for (int page = 0; page < 4; ++page) {
     main.ShowPage(static_cast<kvx::MainPage>(page));
     // Pictures only: the status bar's receiver name is no text of these pages.
     QDir().mkpath(kvx::test::ArtifactDir());
-    EXPECT_TRUE(main.grab().save(
-        kvx::test::ArtifactDir() +
-        QStringLiteral("/FirstStart-%1-%2.png").arg(grids[page]).arg(kvx::test::FontSizeName(GetParam()))));
-    TGrid& grid = *main.findChild<TGrid*>(grids[page]);
-    EXPECT_EQ(CutGridTexts(grid), QStringList()) << grids[page];
+    EXPECT_TRUE(main.grab().save(kvx::test::ArtifactDir() + QStringLiteral("/FirstStart-%1-%2.png")
+                                                                .arg(kListGrids[page])
+                                                                .arg(kvx::test::FontSizeName(GetParam()))));
+    TGrid& grid = *main.findChild<TGrid*>(kListGrids[page]);
+    EXPECT_EQ(CutGridTexts(grid), QStringList()) << kListGrids[page];
   }
 
   // The exit writes the widths the columns have, and the next start takes them as they are.
@@ -412,6 +429,69 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
   program_->MainForm.show();
   EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);
+}
+
+// A style sheet for the lifetime of the object, as `-stylesheet` gives one to the whole program.
+class ScopedStyleSheet {
+ public:
+  explicit ScopedStyleSheet(const QString& sheet) { qApp->setStyleSheet(sheet); }
+  ~ScopedStyleSheet() { qApp->setStyleSheet(QString()); }
+  ScopedStyleSheet(const ScopedStyleSheet&) = delete;
+  ScopedStyleSheet& operator=(const ScopedStyleSheet&) = delete;
+};
+
+// The width a line edit gives its text, as it draws it: the style's room for the contents, less the
+// text margins and the edit's own margin of 2 pixels either side.
+int LineEditTextRoom(const QLineEdit& field) {
+  QStyleOptionFrame option;
+  option.initFrom(&field);
+  option.rect = field.rect();
+  option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+  const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+  return contents.marginsRemoved(field.textMargins()).width() - 2 * 2;
+}
+
+// A larger font from a style sheet, which reaches each control only when it is first shown: the rows
+// and headers of every grid are as high as its text, the columns that fit do so in that font, the
+// Monitoring page shows its rows above its groups, and the online panel shows a transmitter whole.
+TEST(WindowLayoutStyleSheet, GridsAndFieldsFollowAStyleSheetFont) {
+  const ScopedStyleSheet sheet(QStringLiteral("* { font-size: 18pt; }"));
+  kvx::test::ProgramFolder folder;
+  WriteLists(folder);
+  TProgram program(folder.dir.path(), QStringList());
+  TMainForm& main = program.MainForm;
+  main.resize(1000, 700);
+  main.show();
+  QApplication::processEvents();
+  FillViews(program, folder.dir.path());
+  QFont large = QApplication::font();
+  large.setPointSize(18);
+  const int text = QFontMetrics(large).height();
+  for (int page = 0; page < 4; ++page) {
+    main.ShowPage(static_cast<kvx::MainPage>(page));
+    QApplication::processEvents();
+    TGrid& grid = *main.findChild<TGrid*>(kListGrids[page]);
+    EXPECT_GE(grid.RowHeight(0), text + 4) << kListGrids[page];
+    EXPECT_GE(grid.horizontalHeader()->height(), text + 4) << kListGrids[page];
+    EXPECT_GE(grid.RowHeight(1), text + 4) << kListGrids[page];
+    EXPECT_EQ(CutGridTexts(grid), QStringList()) << kListGrids[page];
+    kvx::test::SaveScreenshot(main, QStringLiteral("StyleSheet-%1").arg(kListGrids[page]));
+  }
+  ExpectMonitoringPageFits(main, "style sheet");
+  kvx::test::SaveScreenshot(main, "StyleSheet-MonitorPage");
+
+  // The online panel's fields hold a transmitter, a button and a memory position.
+  main.ShowPage(kvx::kMemoryPage);
+  for (const auto& [name, value] : {std::pair{"EditLastTx", "x00F00D"}, std::pair{"EditLastBtn", "F"},
+                                    std::pair{"EditLastMem", "65535"}}) {
+    auto* field = main.findChild<QLineEdit*>(name);
+    field->setText(value);
+    QApplication::processEvents();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(value), LineEditTextRoom(*field)) << value;
+  }
+  program.Workspace.Link = {};
+  program.Workspace.DataFile.DataFileOpen = false;
+  main.close();
 }
 
 // Monitoring mode's list of active messages at a first start: a message of the default size shows

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -44,6 +45,7 @@
 #include "platform/forms/LazyWindow.h"
 #include "platform/forms/ListKeyFilter.h"
 #include "platform/forms/PageControl.h"
+#include "platform/forms/TextFieldFit.h"
 #include "ui_MainForm.h"
 
 namespace txt = kvx::txt;
@@ -127,6 +129,13 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     ui_->StatusBar->addWidget(panel, rest ? 1 : 0);
     statusPanels_[p] = panel;
   }
+  // A transmitter's code, a button and a memory position whole at any font.
+  const std::pair<QLineEdit*, QStringList> onlineFields[] = {
+      {ui_->EditLastTx, {QStringLiteral("x0DDDDD"), QStringLiteral("A0DDDDD")}},
+      {ui_->EditLastBtn, {QStringLiteral("D")}},
+      {ui_->EditLastMem, {QStringLiteral("65536")}}};
+  for (const auto& [field, samples] : onlineFields)
+    new kvx::TTextFieldFit(*field, samples, field->maximumWidth());
   MakeParts();
   // The close box clicked during a command's dialog closes once the command has ended.
   blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {

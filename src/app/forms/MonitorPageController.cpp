@@ -152,16 +152,16 @@ void TMonitorPageController::BuildSplitter() {
   splitter_->setStretchFactor(1, 0);
   splitter_->setStretchFactor(2, 0);
   page->layout()->addWidget(splitter_);
-  splitter_->installEventFilter(this);
+  for (QObject* watched : std::initializer_list<QObject*>{splitter_, widgets_.MonitorGrid,
+                                                          widgets_.ActiveGroup, widgets_.DeactiveGroup})
+    watched->installEventFilter(this);
   FitToFont();
 }
 
 void TMonitorPageController::FitToFont() {
-  // Rows as high as their text; the header row takes the same height.
-  const int row = kvx::TextRowHeight(QFontMetrics(kvx::CellFont(widgets_.MonitorGrid->font())).height());
-  for (TGrid* grid : {widgets_.MonitorGrid, widgets_.ActiveGrid, widgets_.DeactiveGrid})
-    grid->SetDefaultRowHeight(row);
-  // The message list shows its header and a few rows; a group its caption and its three buttons.
+  // The message list shows its header and a few rows of the height its font needs; a group its
+  // caption and its three buttons.
+  const int row = widgets_.MonitorGrid->DefaultRowHeight();
   const int frame = 2 * widgets_.MonitorGrid->frameWidth();
   widgets_.MonitorGrid->setMinimumHeight(std::max(kMonitorGridMinHeight, frame + 4 * row));
   for (QWidget* group : {widgets_.ActiveGroup, widgets_.DeactiveGroup})
@@ -169,7 +169,12 @@ void TMonitorPageController::FitToFont() {
 }
 
 bool TMonitorPageController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == splitter_ && event->type() == QEvent::FontChange) FitToFont();
+  // Whatever sets the fonts (a style sheet does so widget by widget), the list's font and the
+  // groups' layouts say what the areas need.
+  if ((watched == widgets_.MonitorGrid && event->type() == QEvent::FontChange) ||
+      ((watched == widgets_.ActiveGroup || watched == widgets_.DeactiveGroup) &&
+       event->type() == QEvent::LayoutRequest))
+    FitToFont();
   if (watched == splitter_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     ApplyPanelHeights();
   return QObject::eventFilter(watched, event);
@@ -393,8 +398,22 @@ void TMonitorPageController::ShowMessageGrid(const TGridRows& rows) {
   widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   for (int r = 1; r < widgets_.MessageGrid->RowCount(); ++r) {
     const int index = monitor_->MessageIndexAt(rows, r);
-    if (index >= 0) widgets_.MessageGrid->SetRowHeight(r, monitor_->Messages[index].FontSize + 12);
+    if (index >= 0)
+      widgets_.MessageGrid->SetRowHeight(r, MessageRowHeight(monitor_->Messages[index].FontSize));
   }
+}
+
+QFont TMonitorPageController::MessageRowFont(int fontSize) const {
+  QFont font(ws_.Settings.MonitorFont);
+  font.setPointSize(std::max(1, fontSize));
+  return font;
+}
+
+int TMonitorPageController::MessageRowHeight(int fontSize) const {
+  // The font size and 12 pixels, but never lower than the text, which a high resolution or a large
+  // size makes taller than that.
+  const int text = QFontMetrics(MessageRowFont(fontSize), widgets_.MessageGrid).height();
+  return std::max(fontSize + 12, text + 2 * CellMarginY);
 }
 
 bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, int col, int row) {
@@ -415,8 +434,7 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
     const TMessageStyle style = MessageStyle(m, monitor_->BlinkPhase);
     back = style.BackColor;
     text = style.TextColor;
-    font = QFont(ws_.Settings.MonitorFont);
-    font.setPointSize(std::max(1, style.FontSize));
+    font = MessageRowFont(style.FontSize);
   }
   p.fillRect(rect, back);
   kvx::PaintCellText(p, rect, widgets_.MessageGrid->Cell(col, row), font, text);
