@@ -494,25 +494,36 @@ TEST(WindowLayoutStyleSheet, GridsAndFieldsFollowAStyleSheetFont) {
   main.close();
 }
 
-// Monitoring mode's list of active messages at a first start: a message of the default size shows
-// its activation time whole, as the History page shows its reception times.
+// Monitoring mode's list of active messages at a first start: each row is drawn in the monitor font
+// at its message's size, as high as that text needs, and shows its activation time whole, as the
+// History page shows its reception times, at the default size as at larger ones.
 TEST_P(WindowLayout, MonitoringListShowsTheActivationTimeAtAFirstStart) {
   TMainForm& main = program_->MainForm;
   TMonitor& monitor = main.MonitorPage().Monitor();
-  TMonitorData message;
-  message.Number = 1;
-  message.Text = QStringLiteral("Gate open");
-  message.ActiveOrder = 1;
-  message.ActivationTime = QDateTime(QDate(2026, 12, 28), QTime(20, 58, 48));
-  monitor.Messages = {message};
+  const int sizes[] = {TMonitorData().FontSize, 12, 24, 40};
+  for (int i = 0; i < static_cast<int>(std::size(sizes)); ++i) {
+    TMonitorData message;
+    message.Number = i + 1;
+    message.Text = QStringLiteral("Gate open");
+    message.FontSize = sizes[i];
+    message.ActiveOrder = i + 1;
+    message.ActivationTime = QDateTime(QDate(2026, 12, 28), QTime(20, 58, 48));
+    monitor.Messages.push_back(message);
+  }
   monitor.MessageGridRefresh();
   const TGrid& grid = *main.findChild<TGrid*>("MessageGrid");
   const int time = 3;
-  ASSERT_EQ(grid.Cell(time, 1), QStringLiteral("28.12.2026 20:58:48"));
-  // The rows are drawn in the monitor font at the message's size.
-  QFont font(program_->Workspace.Settings.MonitorFont);
-  font.setPointSize(message.FontSize);
-  EXPECT_LE(QFontMetrics(font).horizontalAdvance(grid.Cell(time, 1)) + 2 * CellMarginX, grid.ColWidth(time));
+  for (int i = 0; i < static_cast<int>(std::size(sizes)); ++i) {
+    const int row = i + 1;
+    ASSERT_EQ(grid.Cell(time, row), QStringLiteral("28.12.2026 20:58:48"));
+    QFont font(program_->Workspace.Settings.MonitorFont);
+    font.setPointSize(sizes[i]);
+    const QFontMetrics metrics(font);
+    EXPECT_LE(metrics.horizontalAdvance(grid.Cell(time, row)) + 2 * CellMarginX, grid.ColWidth(time))
+        << "size " << sizes[i];
+    EXPECT_GE(grid.RowHeight(row), metrics.height() + CellMarginY) << "size " << sizes[i];
+    EXPECT_GE(grid.RowHeight(row), sizes[i] + 12) << "size " << sizes[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayout, ::testing::Values(TFontSize::Default, TFontSize::Large),

@@ -69,6 +69,16 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
     return PaintMessageCell(p, rect, col, row);
   });
   widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
+  // The rows are drawn in the monitor font at their message's size: a column that fits its values
+  // measures them so, at the largest size of the set-up, and its header in the grid's font.
+  widgets_.MessageGrid->SetColumnFit([this](const QString& header, const QString& sample) {
+    int size = TMonitorData().FontSize;
+    for (const TMonitorData& m : monitor_->Messages) size = std::max(size, m.FontSize);
+    const QFontMetrics values(MessageRowFont(size), widgets_.MessageGrid);
+    return std::max(
+        kvx::FittedColumnWidth(QFontMetrics(kvx::CellFont(widgets_.MessageGrid->font())), header, {}),
+        kvx::FittedColumnWidth(values, {}, sample));
+  });
   // The grid's own background, where no row is, is the button face.
   widgets_.MessageGrid->viewport()->setBackgroundRole(QPalette::Button);
 
