@@ -22,6 +22,7 @@
 #include "app/forms/LinkController.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
+#include "app/forms/StatusPanel.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
@@ -169,34 +170,61 @@ QLabel* StatusPanel(TMainForm& main, int p) {
   return main.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(p));
 }
 
-// The status bar's texts that the window cuts, but for the path's: the panel that takes the rest of
-// the bar shortens a path longer than that room, and shows it whole in its tip.
+// The status bar's texts that the window cuts.
 QStringList CutStatusTexts(TMainForm& main) {
   QApplication::processEvents();
-  QStringList cut = kvx::test::ClippedTexts(*main.findChild<QWidget*>("StatusBar"));
-  cut.removeIf([](const QString& fault) { return fault.startsWith(u"StatusPanel4 "); });
-  QLabel* path = StatusPanel(main, 4);
-  if (path->toolTip() != path->text()) cut << "StatusPanel4's tip: " + path->toolTip();
-  return cut;
+  return kvx::test::ClippedTexts(*main.findChild<QWidget*>("StatusBar"));
 }
 
-// The receiver's name, the connection, "On-line" and "Saved" whole at the window's narrowest, never
-// narrower than the design's widths; with room, the path too.
-TEST_P(WindowLayout, StatusBarShowsItsTextsWhole) {
+// The bar never asks the window for more than the design's widths: where its room is short it keeps
+// the data file's name, then as many of the other texts whole as fit, and shortens the rest, each shown
+// whole in its tip. With room every text is whole.
+void ExpectStatusBarShares(TMainForm& main, const std::string& when) {
+  QApplication::processEvents();
+  const int design[] = {90, 150, 60, 60, 50};
+  for (int p = 0; p < 5; ++p) {
+    const auto* panel = static_cast<const TStatusPanel*>(StatusPanel(main, p));
+    EXPECT_FALSE(panel->text().isEmpty()) << when << " " << p;
+    EXPECT_EQ(panel->toolTip(), panel->text()) << when << " " << p;
+    EXPECT_GE(panel->width(), design[p]) << when << " " << p;
+  }
+  const auto* path = static_cast<const TStatusPanel*>(StatusPanel(main, 4));
+  EXPECT_GE(path->width(), path->fontMetrics().horizontalAdvance(QStringLiteral("…/gate.kvt"))) << when;
+  EXPECT_GE(path->width(), path->Need().Least) << when;
+}
+
+TEST_P(WindowLayout, StatusBarShowsItsTextsWholeWhereItHasRoom) {
   TMainForm& main = program_->MainForm;
   FillStatusBar(*program_);
-  const int design[] = {90, 150, 60, 60, 50};
   main.resize(main.minimumSize());
-  EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
-  for (int p = 0; p < 5; ++p) {
-    EXPECT_FALSE(StatusPanel(main, p)->text().isEmpty()) << p;
-    EXPECT_GE(StatusPanel(main, p)->width(), design[p]) << p;
-  }
+  ExpectStatusBarShares(main, "narrowest");
+  // "On-line" and "Saved" need the least beyond their design widths.
+  for (const QString& cut : CutStatusTexts(main))
+    EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ") || cut.startsWith(u"StatusPanel3 ")) << cut.toStdString();
   kvx::test::SaveScreenshot(
       main, QStringLiteral("MainForm-status-narrowest-%1").arg(kvx::test::FontSizeName(GetParam())));
   main.resize(1100, main.height());
+  ExpectStatusBarShares(main, "wide");
   Look(main, "MainForm-status");
   EmptyStatusBar(*program_);
+}
+
+// The texts of a login, online mode and an open data file leave the window as large as it was, at its
+// narrowest too.
+TEST_P(WindowLayout, TheWindowNeverGrowsWithItsStatusTexts) {
+  TMainForm& main = program_->MainForm;
+  for (const QSize size : {main.minimumSize(), QSize(710, 550)}) {
+    main.resize(size.expandedTo(main.minimumSize()));
+    QApplication::processEvents();
+    const QSize before = main.size();
+    const QSize least = main.minimumSize();
+    FillStatusBar(*program_);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(main.size(), before);
+    EXPECT_EQ(main.minimumSize(), least);
+    ExpectStatusBarShares(main, "filled");
+    EmptyStatusBar(*program_);
+  }
 }
 
 TEST_P(WindowLayout, MonitoringPageFollowsTheFont) {
@@ -307,8 +335,8 @@ TEST(WindowLayoutFontChange, TheMonitoringPageFollowsALargerFontWhileShown) {
   program.MainForm.close();
 }
 
-// The font made larger while the status bar shows its texts: the panels grow with their texts, and the
-// window with them.
+// The font made larger while the status bar shows its texts: the bar grows as high as its texts, the
+// window keeps its width, and with room every text is whole.
 TEST(WindowLayoutFontChange, TheStatusBarFollowsALargerFontWhileShown) {
   kvx::test::ProgramFolder folder;
   TProgram program(folder.dir.path(), QStringList());
@@ -317,13 +345,17 @@ TEST(WindowLayoutFontChange, TheStatusBarFollowsALargerFontWhileShown) {
   QApplication::processEvents();
   FillStatusBar(program);
   main.resize(main.minimumSize());
-  EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
+  const int width = main.width();
   {
     kvx::test::ScopedAppFont large(TFontSize::Large);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
-    EXPECT_GE(main.width(), main.layout()->totalMinimumSize().width());
+    EXPECT_EQ(main.width(), width);
+    ExpectStatusBarShares(main, "made larger");
+    for (int p = 0; p < 5; ++p)
+      EXPECT_GE(StatusPanel(main, p)->height(), StatusPanel(main, p)->sizeHint().height()) << p;
     kvx::test::SaveScreenshot(main, "MainForm-status-made-larger");
+    main.resize(1200, main.height());
+    EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
   }
   EmptyStatusBar(program);
   main.close();
@@ -431,15 +463,6 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);
 }
 
-// A style sheet for the lifetime of the object, as `-stylesheet` gives one to the whole program.
-class ScopedStyleSheet {
- public:
-  explicit ScopedStyleSheet(const QString& sheet) { qApp->setStyleSheet(sheet); }
-  ~ScopedStyleSheet() { qApp->setStyleSheet(QString()); }
-  ScopedStyleSheet(const ScopedStyleSheet&) = delete;
-  ScopedStyleSheet& operator=(const ScopedStyleSheet&) = delete;
-};
-
 // The width a line edit gives its text, as it draws it: the style's room for the contents, less the
 // text margins and the edit's own margin of 2 pixels either side.
 int LineEditTextRoom(const QLineEdit& field) {
@@ -455,7 +478,7 @@ int LineEditTextRoom(const QLineEdit& field) {
 // and headers of every grid are as high as its text, the columns that fit do so in that font, the
 // Monitoring page shows its rows above its groups, and the online panel shows a transmitter whole.
 TEST(WindowLayoutStyleSheet, GridsAndFieldsFollowAStyleSheetFont) {
-  const ScopedStyleSheet sheet(QStringLiteral("* { font-size: 18pt; }"));
+  const kvx::test::ScopedStyleSheet sheet(QStringLiteral("* { font-size: 18pt; }"));
   kvx::test::ProgramFolder folder;
   WriteLists(folder);
   TProgram program(folder.dir.path(), QStringList());

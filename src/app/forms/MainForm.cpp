@@ -52,17 +52,6 @@ namespace txt = kvx::txt;
 
 namespace {
 
-// The status bar's panels: width in the design and alignment.
-struct TPanelLayout {
-  int width;
-  Qt::Alignment align;
-};
-constexpr TPanelLayout kPanels[5] = {{90, Qt::AlignCenter},
-                                     {150, Qt::AlignCenter},
-                                     {60, Qt::AlignCenter},
-                                     {60, Qt::AlignCenter},
-                                     {50, Qt::AlignLeft | Qt::AlignVCenter}};
-
 // The layout's menu item of each command that is one.
 constexpr std::pair<TCommand, QAction * Ui::TMainForm::*> kItemActions[] = {
     {TCommand::MenuNew, &Ui::TMainForm::MenuNew},
@@ -120,15 +109,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     if (QWidget* w = ui_->ToolBar1->widgetForAction(action))
       w->setObjectName(QStringLiteral("ToolButton") + action->objectName().mid(4));
   }
-  for (int p = 0; p < 5; ++p) {
-    // The last takes the rest of the bar.
-    const bool rest = p == 4;
-    auto* panel = new TStatusPanel(kPanels[p].width, kPanels[p].align,
-                                   rest ? TStatusPanel::TFit::Rest : TStatusPanel::TFit::Text, this);
-    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(p));
-    ui_->StatusBar->addWidget(panel, rest ? 1 : 0);
-    statusPanels_[p] = panel;
-  }
+  statusPanels_ = new TStatusPanels(this);
+  statusPanels_->setObjectName(QStringLiteral("StatusPanels"));
+  ui_->StatusBar->addWidget(statusPanels_, 1);
   // A transmitter's code, a button and a memory position whole at any font.
   const std::pair<QLineEdit*, QStringList> onlineFields[] = {
       {ui_->EditLastTx, {QStringLiteral("x0DDDDD"), QStringLiteral("A0DDDDD")}},
@@ -615,7 +598,7 @@ TStatusInput TMainForm::StatusInput() const {
 }
 
 void TMainForm::ApplyStatus(const TStatusView& view) {
-  for (int p = 0; p < 5; ++p) statusPanels_[p]->SetText(view.Panels[p]);
+  statusPanels_->SetTexts(view.Panels);
   ui_->PageControl->SetPageMarked(kvx::kMemoryPage, view.MemoryMarked);
   ui_->PageControl->SetPageMarked(kvx::kUserPage, view.UserMarked);
   if (view.MonitorMarked) ui_->PageControl->SetPageMarked(kvx::kMonitorPage, *view.MonitorMarked);

@@ -14,7 +14,7 @@
 
 class TGrid;
 class TPageControl;
-class TStatusPanel;
+class TStatusPanels;
 class QAction;
 class TCommForm;
 class TCommSetupForm;
@@ -172,7 +172,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QAction* addPopupUser_ = nullptr;
   // The edit commands are enabled in the layout until the first status refresh.
   TCommandState commandState_{.Editing = true};
-  std::array<TStatusPanel*, 5> statusPanels_{};
+  TStatusPanels* statusPanels_ = nullptr;
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
