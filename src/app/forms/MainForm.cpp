@@ -524,15 +524,25 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
   monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
 }
 
-void TMainForm::PlaceWindow(const QRect& stored) {
+QMargins TMainForm::FrameMargins() const {
   const QRect frame = frameGeometry();
   const QRect client = geometry();
-  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+QSize TMainForm::WantedMinimum() const {
+  return layout() ? layoutMinimum_.expandedTo(layout()->totalMinimumSize()) : layoutMinimum_;
+}
+
+void TMainForm::PlaceWindow(const QRect& stored) {
   QList<QRect> screens{QGuiApplication::primaryScreen()->availableGeometry()};
   for (const QScreen* screen : QGuiApplication::screens())
     if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
-  const QRect placed = PlaceOnScreen(stored, margins, screens, minimumSize());
+  const QSize wanted = WantedMinimum();
+  const QRect placed = PlaceOnScreen(stored, FrameMargins(), screens, wanted);
+  // On a screen smaller than the controls need, the window may be smaller too.
+  setMinimumSize(wanted.boundedTo(placed.size()));
   resize(placed.size());
   // The stored corner is the frame's. A window that is not yet framed would
   // place its client area there: the window system is told that the
@@ -693,7 +703,9 @@ bool TMainForm::event(QEvent* event) {
 }
 
 void TMainForm::FitMinimumSize() {
-  if (layout()) setMinimumSize(layoutMinimum_.expandedTo(layout()->totalMinimumSize()));
+  const QScreen* on = screen();
+  const QSize wanted = WantedMinimum();
+  setMinimumSize(on ? MinimumOnScreen(wanted, FrameMargins(), on->availableGeometry()) : wanted);
 }
 
 void TMainForm::changeEvent(QEvent* event) {

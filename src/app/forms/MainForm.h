@@ -156,8 +156,12 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   // kept on a screen.
   void PlaceWindow(const QRect& stored);
   // The least size of the window's design (600 x 500), or what its controls
-  // need at the font, when more.
+  // need at the font, when more; none of it depends on the texts shown.
+  QSize WantedMinimum() const;
+  // The wanted minimum, but never more than the window's screen leaves it.
   void FitMinimumSize();
+  // Between the frame and the client area; none before the window is framed.
+  QMargins FrameMargins() const;
 
   TWorkspace& ws_;
   std::unique_ptr<Ui::TMainForm> ui_;
