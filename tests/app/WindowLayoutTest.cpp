@@ -116,6 +116,16 @@ void ExpectMonitoringPageFits(TMainForm& main, const std::string& when) {
   EXPECT_LE(active.bottom(), deactive.top()) << when;
   EXPECT_LE(deactive.bottom(), statusBar.top()) << when;
   EXPECT_GE(main.minimumHeight(), main.layout()->totalMinimumSize().height()) << when;
+  // At the window's least height the message list with rows taller than the design's still shows
+  // three whole rows below its header.
+  const QSize size = main.size();
+  main.resize(main.width(), main.minimumHeight());
+  QApplication::processEvents();
+  const auto* list = main.findChild<TGrid*>("MonitorGrid");
+  if (list->DefaultRowHeight() > TGrid::kDefaultRowHeight)
+    EXPECT_GE(list->viewport()->height(), 3 * list->DefaultRowHeight()) << when;
+  main.resize(size);
+  QApplication::processEvents();
   for (const char* group : {"Active", "Deactive"}) {
     const QRect box = place(main.findChild<QWidget*>(QStringLiteral("%1Group").arg(group)));
     for (const char* button : {"Add", "Edit", "Remove"}) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include "app/ColumnMap.h"
@@ -169,11 +170,14 @@ void TMonitorPageController::BuildSplitter() {
 }
 
 void TMonitorPageController::FitToFont() {
-  // The message list shows its header and a few rows of the height its font needs; a group its
-  // caption and its three buttons.
-  const int row = widgets_.MonitorGrid->DefaultRowHeight();
-  const int frame = 2 * widgets_.MonitorGrid->frameWidth();
-  widgets_.MonitorGrid->setMinimumHeight(std::max(kMonitorGridMinHeight, frame + 4 * row));
+  // The message list keeps the design's least height for rows of the design's height; with taller
+  // rows, its header and three whole rows above a scroll bar. A group shows its caption and its
+  // three buttons.
+  TGrid* list = widgets_.MonitorGrid;
+  const int row = list->DefaultRowHeight();
+  const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  const int rows = row > TGrid::kDefaultRowHeight ? 2 * list->frameWidth() + 4 * row + bar : 0;
+  list->setMinimumHeight(std::max(kMonitorGridMinHeight, rows));
   for (QWidget* group : {widgets_.ActiveGroup, widgets_.DeactiveGroup})
     group->setMinimumHeight(std::max(kGroupMinHeight, group->layout()->totalMinimumSize().height()));
 }
