@@ -453,8 +453,9 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
   p.fillRect(rect, back);
   kvx::PaintCellText(p, rect, widgets_.MessageGrid->Cell(col, row), font, text);
   if (col == TMonitor::kTickColumn && index >= 0) {
-    const QRect strip =
-        kvx::MessageGridGlyphRect(col, row, rect, widgets_.MessageGrid->DefaultRowHeight(), true);
+    // A row cut off at the grid's edge counts at its full height: its own, which the message's size
+    // sets, not the list font's.
+    const QRect strip = kvx::MessageGridGlyphRect(col, row, rect, widgets_.MessageGrid->RowHeight(row), true);
     QRect box(0, 0, kTickBoxSide, kTickBoxSide);
     box.moveCenter(strip.center());
     p.fillRect(box, Qt::white);
