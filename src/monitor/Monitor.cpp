@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kSlotMargin = 10;
-constexpr int kSlotWidth = 200;
-constexpr int kSlotHeight = 150;
+constexpr int kSlotWidth = kWindowSlotWidth;
+constexpr int kSlotHeight = kWindowSlotHeight;
 
 // Characters 3 to 7 of a code; empty for a code that is not seven characters.
 QString SerialOf(const QString& code) { return code.size() == 7 ? code.mid(2, 5) : QString(); }
@@ -139,10 +139,15 @@ int TMonitor::FreeWindowSlot() {
   TWindowSlot slot{kSlotMargin, kSlotMargin, -1};
   if (!WindowSlots.empty()) {
     const QSize area = windows_.WorkArea();
-    slot.Top = WindowSlots.back().Top;
-    slot.Left = WindowSlots.back().Left + kSlotWidth;
+    const TWindowSlot& last = WindowSlots.back();
+    slot.Top = last.Top;
+    slot.Left = last.Left + last.Width;
     if (area.width() < slot.Left + kSlotWidth) {
-      slot.Top += kSlotHeight;
+      // Below the tallest window of the last row.
+      int below = last.Top + last.Height;
+      for (const TWindowSlot& other : WindowSlots)
+        if (other.Top == last.Top) below = std::max(below, other.Top + other.Height);
+      slot.Top = below;
       slot.Left = kSlotMargin;
     }
     if (area.height() < slot.Top + kSlotHeight) {
@@ -178,6 +183,10 @@ void TMonitor::AktivujZpravu(int index) {
     look.Top = WindowSlots[s].Top;
     look.Left = WindowSlots[s].Left;
     windows_.OpenMessageWindow(index, look);
+    // A window with a picture or a long text takes more room than a slot's step.
+    const QSize extent = windows_.MessageWindowExtent(index);
+    WindowSlots[s].Width = std::max(kSlotWidth, extent.width());
+    WindowSlots[s].Height = std::max(kSlotHeight, extent.height());
   }
   ++ActiveCount;
 }

@@ -46,7 +46,8 @@ class TMonitor {
   // BlikniOkna, "blink the windows": the message windows' colour toggle.
   void BlikniOkna();
   // The slot a new message window takes: the lowest free one, else a new one
-  // placed after the last within the work area.
+  // placed after the last within the work area: to the right of the last
+  // slot's window, or below the tallest window of the last row.
   int FreeWindowSlot();
 
   // --- Monitoring mode: `MessageGrid`

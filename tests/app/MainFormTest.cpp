@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -388,6 +389,27 @@ TEST(MainForm, AStoredGeometryOffTheScreenIsBroughtOntoIt) {
     EXPECT_GE(f.width(), f.minimumWidth());
     EXPECT_GE(f.height(), f.minimumHeight());
   }
+}
+
+// Controls that need more room than the screen has (a style sheet's very large font): the window is
+// restored smaller than they need, on the screen's available area whole, and its least size too.
+TEST(MainForm, AWindowWhoseControlsNeedMoreThanTheScreenIsRestoredOnIt) {
+  const kvx::test::ScopedStyleSheet sheet(QStringLiteral("* { font-size: 44pt; }"));
+  WindowWorld w;
+  w.WriteSettings({"[Window]", "Width=710", "Height=550", "Top=150", "Left=190", "State=0"});
+  w.Start();
+  TMainForm& f = w.Form();
+  QCoreApplication::processEvents();
+  const QRect available = f.screen()->availableGeometry();
+  const QSize need = f.layout()->totalMinimumSize();
+  ASSERT_TRUE(need.width() > available.width() || need.height() > available.height())
+      << need.width() << "x" << need.height();
+  EXPECT_TRUE(available.contains(f.frameGeometry()))
+      << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width() << "x"
+      << f.frameGeometry().height() << " on " << available.width() << "x" << available.height();
+  EXPECT_LE(f.minimumWidth(), available.width());
+  EXPECT_LE(f.minimumHeight(), available.height());
+  f.close();
 }
 
 TEST(MainForm, AMaximisedWindowKeepsItsNormalGeometryInTheFile) {

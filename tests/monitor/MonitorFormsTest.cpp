@@ -326,7 +326,9 @@ TEST(MessageWindows, OpenInTheirSlotsWithTheirSchemesAndBlink) {
   for (int i = 0; i < 3; ++i) {
     TMonitorMessageForm* f = w.windows.Window(i);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->pos(), QPoint(10 + 200 * i, 10));
+    // Side by side, each right after the frame of the one before.
+    EXPECT_EQ(f->pos(),
+              i == 0 ? QPoint(10, 10) : w.windows.Window(i - 1)->frameGeometry().topRight() + QPoint(1, 0));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("T232 %1").arg(i + 1));
     EXPECT_FALSE(f->testAttribute(Qt::WA_QuitOnClose));
     kvx::test::SaveScreenshot(*f, QStringLiteral("MonitorMessageForm_%1").arg(i + 1));
@@ -339,6 +341,31 @@ TEST(MessageWindows, OpenInTheirSlotsWithTheirSchemesAndBlink) {
   EXPECT_EQ(w.windows.Window(1)->Style().BackColor, QColor(0, 0, 255));
   EXPECT_EQ(w.windows.Window(2)->Style().BackColor, QColor(255, 255, 255));
   kvx::test::SaveScreenshot(*w.windows.Window(0), "MonitorMessageForm_1_blink");
+}
+
+// Windows with a large picture are larger than the steps of 200 and 150 pixels: each takes the room
+// beside or below the ones before, and none covers another, over two rows.
+TEST(MessageWindows, WindowsWithLargePicturesDoNotCoverEachOther) {
+  WindowWorld w;
+  w.windows.FixedWorkArea = QSize(1000, 768);
+  QTemporaryDir dir;
+  QImage picture(300, 180, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  const QString path = dir.filePath("large.bmp");
+  ASSERT_TRUE(picture.save(path));
+  for (int i = 0; i < 5; ++i) w.Add(QStringLiteral("Alarm %1").arg(i + 1), 1, false, path);
+  w.monitor.Prijem("x012345", "1");
+  ASSERT_EQ(w.windows.Count(), 5);
+  std::vector<QRect> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(w.windows.Window(i)->frameGeometry());
+  ASSERT_GT(frames[0].width(), 200);
+  EXPECT_EQ(frames[0].topLeft(), QPoint(10, 10));
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j)
+      EXPECT_FALSE(frames[i].intersects(frames[j])) << i + 1 << " and " << j + 1;
+  // Three fit in a row of 1000 pixels; the next row starts below them.
+  EXPECT_EQ(frames[3].left(), 10);
+  EXPECT_GT(frames[3].top(), frames[0].bottom());
 }
 
 TEST(MessageWindows, SizeStaysWithinItsLimits) {

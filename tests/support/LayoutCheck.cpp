@@ -73,6 +73,10 @@ ScopedAppFont::ScopedAppFont(TFontSize size) : previous_(QApplication::font()) {
 
 ScopedAppFont::~ScopedAppFont() { QApplication::setFont(previous_); }
 
+ScopedStyleSheet::ScopedStyleSheet(const QString& sheet) { qApp->setStyleSheet(sheet); }
+
+ScopedStyleSheet::~ScopedStyleSheet() { qApp->setStyleSheet(QString()); }
+
 QStringList ClippedTexts(QWidget& window) {
   QStringList faults;
   for (QWidget* w : window.findChildren<QWidget*>()) {

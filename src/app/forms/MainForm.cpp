@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -44,22 +45,12 @@
 #include "platform/forms/LazyWindow.h"
 #include "platform/forms/ListKeyFilter.h"
 #include "platform/forms/PageControl.h"
+#include "platform/forms/TextFieldFit.h"
 #include "ui_MainForm.h"
 
 namespace txt = kvx::txt;
 
 namespace {
-
-// The status bar's panels: width in the design and alignment.
-struct TPanelLayout {
-  int width;
-  Qt::Alignment align;
-};
-constexpr TPanelLayout kPanels[5] = {{90, Qt::AlignCenter},
-                                     {150, Qt::AlignCenter},
-                                     {60, Qt::AlignCenter},
-                                     {60, Qt::AlignCenter},
-                                     {50, Qt::AlignLeft | Qt::AlignVCenter}};
 
 // The layout's menu item of each command that is one.
 constexpr std::pair<TCommand, QAction * Ui::TMainForm::*> kItemActions[] = {
@@ -118,15 +109,16 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
     if (QWidget* w = ui_->ToolBar1->widgetForAction(action))
       w->setObjectName(QStringLiteral("ToolButton") + action->objectName().mid(4));
   }
-  for (int p = 0; p < 5; ++p) {
-    // The last takes the rest of the bar.
-    const bool rest = p == 4;
-    auto* panel = new TStatusPanel(kPanels[p].width, kPanels[p].align,
-                                   rest ? TStatusPanel::TFit::Rest : TStatusPanel::TFit::Text, this);
-    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(p));
-    ui_->StatusBar->addWidget(panel, rest ? 1 : 0);
-    statusPanels_[p] = panel;
-  }
+  statusPanels_ = new TStatusPanels(this);
+  statusPanels_->setObjectName(QStringLiteral("StatusPanels"));
+  ui_->StatusBar->addWidget(statusPanels_, 1);
+  // A transmitter's code, a button and a memory position whole at any font.
+  const std::pair<QLineEdit*, QStringList> onlineFields[] = {
+      {ui_->EditLastTx, {QStringLiteral("x0DDDDD"), QStringLiteral("A0DDDDD")}},
+      {ui_->EditLastBtn, {QStringLiteral("D")}},
+      {ui_->EditLastMem, {QStringLiteral("65536")}}};
+  for (const auto& [field, samples] : onlineFields)
+    new kvx::TTextFieldFit(*field, samples, field->maximumWidth());
   MakeParts();
   // The close box clicked during a command's dialog closes once the command has ended.
   blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
@@ -536,15 +528,25 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
   monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
 }
 
-void TMainForm::PlaceWindow(const QRect& stored) {
+QMargins TMainForm::FrameMargins() const {
   const QRect frame = frameGeometry();
   const QRect client = geometry();
-  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+QSize TMainForm::WantedMinimum() const {
+  return layout() ? layoutMinimum_.expandedTo(layout()->totalMinimumSize()) : layoutMinimum_;
+}
+
+void TMainForm::PlaceWindow(const QRect& stored) {
   QList<QRect> screens{QGuiApplication::primaryScreen()->availableGeometry()};
   for (const QScreen* screen : QGuiApplication::screens())
     if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
-  const QRect placed = PlaceOnScreen(stored, margins, screens, minimumSize());
+  const QSize wanted = WantedMinimum();
+  const QRect placed = PlaceOnScreen(stored, FrameMargins(), screens, wanted);
+  // On a screen smaller than the controls need, the window may be smaller too.
+  setMinimumSize(wanted.boundedTo(placed.size()));
   resize(placed.size());
   // The stored corner is the frame's. A window that is not yet framed would
   // place its client area there: the window system is told that the
@@ -610,7 +612,7 @@ TStatusInput TMainForm::StatusInput() const {
 }
 
 void TMainForm::ApplyStatus(const TStatusView& view) {
-  for (int p = 0; p < 5; ++p) statusPanels_[p]->SetText(view.Panels[p]);
+  statusPanels_->SetTexts(view.Panels);
   ui_->PageControl->SetPageMarked(kvx::kMemoryPage, view.MemoryMarked);
   ui_->PageControl->SetPageMarked(kvx::kUserPage, view.UserMarked);
   if (view.MonitorMarked) ui_->PageControl->SetPageMarked(kvx::kMonitorPage, *view.MonitorMarked);
@@ -705,7 +707,9 @@ bool TMainForm::event(QEvent* event) {
 }
 
 void TMainForm::FitMinimumSize() {
-  if (layout()) setMinimumSize(layoutMinimum_.expandedTo(layout()->totalMinimumSize()));
+  const QScreen* on = screen();
+  const QSize wanted = WantedMinimum();
+  setMinimumSize(on ? MinimumOnScreen(wanted, FrameMargins(), on->availableGeometry()) : wanted);
 }
 
 void TMainForm::changeEvent(QEvent* event) {

@@ -14,7 +14,7 @@
 
 class TGrid;
 class TPageControl;
-class TStatusPanel;
+class TStatusPanels;
 class QAction;
 class TCommForm;
 class TCommSetupForm;
@@ -156,8 +156,12 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   // kept on a screen.
   void PlaceWindow(const QRect& stored);
   // The least size of the window's design (600 x 500), or what its controls
-  // need at the font, when more.
+  // need at the font, when more; none of it depends on the texts shown.
+  QSize WantedMinimum() const;
+  // The wanted minimum, but never more than the window's screen leaves it.
   void FitMinimumSize();
+  // Between the frame and the client area; none before the window is framed.
+  QMargins FrameMargins() const;
 
   TWorkspace& ws_;
   std::unique_ptr<Ui::TMainForm> ui_;
@@ -172,7 +176,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QAction* addPopupUser_ = nullptr;
   // The edit commands are enabled in the layout until the first status refresh.
   TCommandState commandState_{.Editing = true};
-  std::array<TStatusPanel*, 5> statusPanels_{};
+  TStatusPanels* statusPanels_ = nullptr;
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;

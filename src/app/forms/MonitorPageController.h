@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <array>
 #include <functional>
@@ -170,9 +171,12 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
 
  private:
   void BuildSplitter();
-  // Row heights and the areas' minimum heights from the font.
+  // The areas' minimum heights from the fonts.
   void FitToFont();
   void ShowMessageGrid(const TGridRows& rows);
+  // A row of the active-message list is drawn in the monitor font at its message's size.
+  QFont MessageRowFont(int fontSize) const;
+  int MessageRowHeight(int fontSize) const;
   bool PaintMessageCell(QPainter& painter, const QRect& rect, int col, int row);
   bool PaintMonitorCell(QPainter& painter, const QRect& rect, int col, int row, bool selected);
   void AddEventButtonClick(bool activation);
