@@ -99,8 +99,6 @@ TListFileContent ReadListFile(const QString& path, qsizetype fields) {
   if (!file.open(QIODevice::ReadOnly)) return content;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return content;
-  content.Size = bytes.size();
-  content.Ended = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
   for (const QString& line : LineReader::SplitLines(CodePage::ToUnicode(bytes))) {
     if (line.isEmpty()) continue;
     TListLine entry{SplitListLine(line), false};
@@ -117,11 +115,6 @@ bool ListTimeReadable(const QString& field) {
   return field.trimmed().isEmpty() || ParseListTime(field).isValid();
 }
 
-void ListFileWriter::Loaded(const TListFileContent& content, bool damaged) {
-  damaged_ = damaged;
-  size_ = !damaged && content.Ended ? content.Size : -1;
-}
-
 QByteArray ListFileWriter::FileLine(const QString& line) { return CodePage::FromUnicode(line) + "\r\n"; }
 
 bool ListFileWriter::Write(const QStringList& lines) {
@@ -135,20 +128,7 @@ bool ListFileWriter::WriteBytes(const QByteArray& bytes) {
   bool opened = false;
   QString error;
   if (!WriteFileBytes(path_, bytes, opened, error)) return Failed();
-  size_ = bytes.size();
   return true;
-}
-
-bool ListFileWriter::Append(const QByteArray& line, const std::function<QByteArray()>& all) {
-  if (!damaged_ && size_ >= 0) {
-    QString error;
-    switch (AppendFileBytes(path_, size_, line, error)) {
-      case AppendResult::Appended: size_ += line.size(); return true;
-      case AppendResult::Failed: return Failed();
-      case AppendResult::NotAsExpected: break;
-    }
-  }
-  return WriteBytes(all());
 }
 
 // The file as it was, under the first free name of path.bad, path.bad2, ...
@@ -173,9 +153,7 @@ bool ListFileWriter::KeepDamaged() {
   return true;
 }
 
-// The list and the file now differ: the next change writes the whole file.
 bool ListFileWriter::Failed() {
-  size_ = -1;
   if (!reported_) {
     reported_ = true;
     ShowError(texts_[txt::kCannotOpen] + QStringLiteral(" - ") + path_);

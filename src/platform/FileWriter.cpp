@@ -1,10 +1,7 @@
 #include "platform/FileWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
@@ -103,36 +100,6 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, bool& opened, 
   }
   error = writer.ErrorString();
   return false;
-}
-
-AppendResult AppendFileBytes(const QString& path, qint64 expectedSize, const QByteArray& bytes,
-                             QString& error) {
-  if (ReadOnlyTarget(path)) return AppendResult::NotAsExpected;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return AppendResult::NotAsExpected;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != expectedSize) {
-    ::close(fd);
-    return AppendResult::NotAsExpected;
-  }
-  qsizetype done = 0;
-  int failure = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : EIO;
-      break;
-    }
-    done += n;
-  }
-  if (failure == 0 && ::fsync(fd) != 0 && errno != EINVAL) failure = errno;
-  // Whatever got through is taken back, so that no part of a line is left.
-  if (failure != 0 && done > 0 && ::ftruncate(fd, expectedSize) == 0) ::fsync(fd);
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0) return AppendResult::Appended;
-  error = QString::fromLocal8Bit(std::strerror(failure));
-  return AppendResult::Failed;
 }
 
 }  // namespace kvx

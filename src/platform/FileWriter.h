@@ -46,14 +46,4 @@ class FileWriter {
 // `error` when the target cannot be opened (`opened` false) or written.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, bool& opened, QString& error);
 
-enum class AppendResult { Appended, NotAsExpected, Failed };
-
-// Adds `bytes` at the end of the file, all or nothing: every write and the
-// flush to the disk are checked, and after a failure the file is cut back to
-// its old length (Failed, the cause in `error`). NotAsExpected, with nothing
-// written, when the file is missing, read-only or not `expectedSize` bytes
-// long: what is there is not what the caller last wrote.
-AppendResult AppendFileBytes(const QString& path, qint64 expectedSize, const QByteArray& bytes,
-                             QString& error);
-
 }  // namespace kvx
