@@ -1,7 +1,6 @@
 #include "monitor/ListFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/CodePage.h"
@@ -127,7 +126,8 @@ bool ListFileWriter::WriteBytes(const QByteArray& bytes) {
   if (damaged_ && !KeepDamaged()) return Failed();
   bool opened = false;
   QString error;
-  if (!WriteFileBytes(path_, bytes, opened, error)) return Failed();
+  // The program's own name: a link found there is replaced, never written through.
+  if (!WriteFileBytes(path_, bytes, opened, error, WriteMode::ReplaceName)) return Failed();
   return true;
 }
 
@@ -141,11 +141,17 @@ bool ListFileWriter::KeepDamaged() {
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return false;
+  // A name that exists, a link included, is passed over, never written.
   QString kept = path_ + QStringLiteral(".bad");
-  for (int n = 2; QFileInfo::exists(kept); ++n) kept = path_ + QStringLiteral(".bad%1").arg(n);
-  bool opened = false;
-  QString error;
-  if (!WriteFileBytes(kept, bytes, opened, error)) return false;
+  for (int n = 2;; ++n) {
+    FileWriter writer(kept, WriteMode::CreateNew);
+    if (writer.Open()) {
+      writer.Write(bytes);
+      if (writer.Commit()) break;
+    }
+    if (!writer.NameTaken()) return false;
+    kept = path_ + QStringLiteral(".bad%1").arg(n);
+  }
   damaged_ = false;
   ShowMessage(QStringLiteral("Varnel"),
               texts_[txt::kListFileKept] + QStringLiteral(" - ") + path_ + QStringLiteral(" - ") + kept,

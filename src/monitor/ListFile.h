@@ -50,9 +50,12 @@ TListFileContent ReadListFile(const QString& path, qsizetype fields);
 bool ListNumberReadable(const QString& field);
 bool ListTimeReadable(const QString& field);
 
-// Writes a list file, whole and atomically. The first failure of a run is shown (the file name appended to
-// language text 80), later ones only return false. A file found with lines that could not be read is kept as
-// it was beside it before it is first written again, and the user is told once.
+// Writes a list file, whole and atomically; a symbolic link at its name is
+// replaced, never written through. The first failure of a run is shown (the
+// file name appended to language text 80), later ones only return false. A
+// file found with lines that could not be read is kept as it was beside it,
+// under a name made new, before it is first written again, and the user is
+// told once.
 class ListFileWriter {
  public:
   ListFileWriter(const PopisType& texts, QString path) : texts_(texts), path_(std::move(path)) {}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 #include <functional>
@@ -105,4 +107,101 @@ TEST(FileWriter, TheCauseOfAFailureIsKept) {
   EXPECT_FALSE(WriteFileBytes(dir.filePath("missing/target.txt"), "x", opened, error));
   EXPECT_FALSE(opened);
   EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+// What stands at the name before the write.
+enum class Before { Nothing, File, ReadOnlyFile, Link, LinkToReadOnly, DanglingLink };
+
+void Plant(const QTemporaryDir& dir, Before before) {
+  const QString path = dir.filePath("target");
+  const QByteArray other = QFile::encodeName(dir.filePath("other"));
+  switch (before) {
+    case Before::Nothing: break;
+    case Before::File: test::WriteBytes(path, "old"); break;
+    case Before::ReadOnlyFile:
+      test::WriteBytes(path, "old");
+      QFile::setPermissions(path, QFile::ReadOwner);
+      break;
+    case Before::LinkToReadOnly:
+      QFile::setPermissions(dir.filePath("other"), QFile::ReadOwner);
+      [[fallthrough]];
+    case Before::Link: ASSERT_EQ(::symlink(other.constData(), QFile::encodeName(path).constData()), 0); break;
+    case Before::DanglingLink:
+      ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("missing")).constData(),
+                          QFile::encodeName(path).constData()),
+                0);
+      break;
+  }
+}
+
+}  // namespace
+
+// A name the user chose follows a link to its file; a name the program keeps
+// replaces whatever entry is there and writes nothing through a link; a name
+// the program made up is made new or not at all. Nothing is left beside.
+TEST(FileWriter, EachModeTakesTheNameAsItSays) {
+  using M = WriteMode;
+  struct Case {
+    M mode;
+    Before before;
+    bool saved, taken;
+    const char* after;
+  } cases[] = {
+      {M::Replace, Before::Nothing, true, false, "other=theirs target=new"},
+      {M::Replace, Before::File, true, false, "other=theirs target=new"},
+      {M::Replace, Before::ReadOnlyFile, false, false, "other=theirs target=old(ro)"},
+      {M::Replace, Before::Link, true, false, "other=new target->other"},
+      {M::Replace, Before::LinkToReadOnly, false, false, "other=theirs(ro) target->other"},
+      {M::Replace, Before::DanglingLink, true, false, "missing=new other=theirs target->missing"},
+      {M::ReplaceName, Before::Nothing, true, false, "other=theirs target=new"},
+      {M::ReplaceName, Before::File, true, false, "other=theirs target=new"},
+      {M::ReplaceName, Before::ReadOnlyFile, false, false, "other=theirs target=old(ro)"},
+      {M::ReplaceName, Before::Link, true, false, "other=theirs target=new"},
+      {M::ReplaceName, Before::LinkToReadOnly, true, false, "other=theirs(ro) target=new"},
+      {M::ReplaceName, Before::DanglingLink, true, false, "other=theirs target=new"},
+      {M::CreateNew, Before::Nothing, true, false, "other=theirs target=new"},
+      {M::CreateNew, Before::File, false, true, "other=theirs target=old"},
+      {M::CreateNew, Before::ReadOnlyFile, false, true, "other=theirs target=old(ro)"},
+      {M::CreateNew, Before::Link, false, true, "other=theirs target->other"},
+      {M::CreateNew, Before::DanglingLink, false, true, "other=theirs target->missing"},
+      {M::CreateNewReadOnly, Before::Nothing, true, false, "other=theirs target=new(ro)"},
+      {M::CreateNewReadOnly, Before::File, false, true, "other=theirs target=old"},
+      {M::CreateNewReadOnly, Before::Link, false, true, "other=theirs target->other"},
+      {M::CreateNewReadOnly, Before::DanglingLink, false, true, "other=theirs target->missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", before " << int(c.before));
+    QTemporaryDir dir;
+    test::WriteBytes(dir.filePath("other"), "theirs");
+    Plant(dir, c.before);
+    FileWriter writer(dir.filePath("target"), c.mode);
+    const bool opened = writer.Open();
+    writer.Write("new");
+    EXPECT_EQ(writer.Commit(), c.saved);
+    EXPECT_EQ(writer.NameTaken(), c.taken);
+    if (!c.saved) {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(writer.ErrorString().toStdString(), std::strerror(c.taken ? EEXIST : EACCES));
+    }
+    EXPECT_EQ(test::FolderPicture(dir.path()).toStdString(), c.after);
+  }
+}
+
+TEST(FileWriter, AReplacedFileKeepsItsPermissions) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("target");
+  for (const auto permissions :
+       {QFile::ReadOwner | QFile::WriteOwner,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther}) {
+    test::WriteBytes(path, "old");
+    QFile::setPermissions(path, permissions);
+    bool opened = false;
+    QString error;
+    ASSERT_TRUE(WriteFileBytes(path, "new", opened, error));
+    // The owner's, the group's and the others' bits; not those of whoever runs this.
+    constexpr int kBits = 0x7077;
+    EXPECT_EQ(QFile::permissions(path) & kBits, permissions) << int(permissions);
+  }
 }
