@@ -1,6 +1,8 @@
 #include "platform/FileWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,21 @@ QByteArray FolderOf(const QByteArray& path) {
 
 QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+// A name only a writer makes: some name, the mark, six letters or digits.
+bool IsTemporaryName(std::string_view name) {
+  const std::string_view mark = kTemporaryMark;
+  if (name.size() <= mark.size() + kRandomLetters) return false;
+  const std::size_t at = name.size() - kRandomLetters - mark.size();
+  if (name.substr(at, mark.size()) != mark) return false;
+  for (const char c : name.substr(name.size() - kRandomLetters))
+    if (kLetters.find(c) == std::string_view::npos) return false;
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 FileWriter::FileWriter(const QString& path, WriteMode mode) : path_(path), mode_(mode) {}
@@ -69,6 +86,7 @@ bool FileWriter::Open() {
       keptMode_ = static_cast<int>(st.st_mode & 0777);
     }
   }
+  RemoveLeftovers(FolderOf(target_));
   return CreateTemporary();
 }
 
@@ -90,6 +108,19 @@ bool FileWriter::CreateTemporary() {
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return Fail(errno);
+    }
+    // Locked before anything is written: the lock tells the file of a writer
+    // at work from a leftover. A remover that took it first removes the name,
+    // and the file is given up. Where the file system has no locks, nothing
+    // is ever removed.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+      ::close(fd);
+      continue;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd);
+      continue;
     }
     fd_ = fd;
     temporary_ = path;
@@ -131,6 +162,7 @@ bool FileWriter::Commit() {
   } else if (!TakeNewName()) {
     return false;
   }
+  // Closed only now: until the file has its name, its lock keeps removers off.
   ::close(fd_);
   fd_ = -1;
   return true;
@@ -166,12 +198,38 @@ bool FileWriter::Fail(int error) {
   return false;
 }
 
+// Unlinked while still locked, so that no remover takes it for a leftover.
 void FileWriter::Drop() {
   if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
   temporary_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   pending_.clear();
+}
+
+void FileWriter::RemoveLeftovers(const QByteArray& folder) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  const uid_t self = ::geteuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat named {};
+    if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != self)
+      continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A writer at work holds its lock until its file has taken its place.
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat now {};
+      if (::fstatat(dirFd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened))
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, bool& opened, QString& error,

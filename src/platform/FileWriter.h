@@ -28,7 +28,8 @@ enum class WriteMode {
 // write and the final flush to the disk before the temporary file takes the
 // target's place. On any failure (a full disk included) the target keeps its
 // old bytes and the temporary file is gone; so does a writer dropped without
-// Commit. A read-only target is never replaced.
+// Commit. A read-only target is never replaced. A writer killed before it
+// ends leaves its temporary file: the next writer in that folder removes it.
 class FileWriter {
  public:
   explicit FileWriter(const QString& path, WriteMode mode = WriteMode::Replace);
@@ -47,6 +48,10 @@ class FileWriter {
   bool NameTaken() const { return nameTaken_; }
 
  private:
+  // Removes from `folder` the temporary files that writers killed before
+  // they ended left there: regular files of this user, named as above, that
+  // no writer holds locked.
+  static void RemoveLeftovers(const QByteArray& folder);
   bool CreateTemporary();
   bool TakeNewName();
   bool WritePending();

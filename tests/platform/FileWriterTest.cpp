@@ -1,12 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/FileWriter.h"
 #include "platform/TextFile.h"
@@ -204,4 +210,116 @@ TEST(FileWriter, AReplacedFileKeepsItsPermissions) {
     constexpr int kBits = 0x7077;
     EXPECT_EQ(QFile::permissions(path) & kBits, permissions) << int(permissions);
   }
+}
+
+namespace {
+
+// The names of the entries of `folder`.
+QStringList Names(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
+// Holds a file open and locked, as a writer at work does.
+class HeldFile {
+ public:
+  explicit HeldFile(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~HeldFile() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+// Only a temporary file that a writer of this program certainly left is
+// removed: named by the writers' rule, a regular file of this user, and not
+// held by a writer at work.
+TEST(FileWriter, AWriteRemovesOnlyTheLeftoversOfWritersThatDidNotEnd) {
+  enum Kind { File, Held, Link, Folder, Foreign };
+  struct Entry {
+    const char* name;
+    Kind kind;
+    bool removed;
+  } entries[] = {
+      {"site.kvt.korvenix-tmp-Ab12Cd", File, true},
+      {"History.dat.korvenix-tmp-zzzzzz", File, true},
+      {"x.korvenix-tmp-000000", File, true},
+      // Not made by the writers.
+      {"History.dat.Ab12Cd", File, false},
+      {"site.kvt.korvenix-tmp-Ab12C", File, false},
+      {"site.kvt.korvenix-tmp-Ab12Cde", File, false},
+      {"site.kvt.korvenix-tmp-Ab-2Cd", File, false},
+      {"site.kvt.korvenix-tmp-Ab12Cd.kvt", File, false},
+      {".korvenix-tmp-Ab12Cd", File, false},
+      {"site.kvt.Korvenix-tmp-Ab12Cd", File, false},
+      // A writer at work, and what is no file of this user.
+      {"held.korvenix-tmp-Held01", Held, false},
+      {"link.korvenix-tmp-Link01", Link, false},
+      {"folder.korvenix-tmp-Fold01", Folder, false},
+      {"foreign.korvenix-tmp-Other1", Foreign, false},
+  };
+  QTemporaryDir dir;
+  test::WriteBytes(dir.filePath("victim"), "kept");
+  std::vector<std::unique_ptr<HeldFile>> held;
+  QStringList expected{"site.kvt", "victim"};
+  for (const Entry& e : entries) {
+    const QString path = dir.filePath(QLatin1String(e.name));
+    switch (e.kind) {
+      case File: test::WriteBytes(path, "left"); break;
+      case Held:
+        test::WriteBytes(path, "at work");
+        held.push_back(std::make_unique<HeldFile>(path));
+        break;
+      case Link: QFile::link(dir.filePath("victim"), path); break;
+      case Folder: QDir(dir.path()).mkdir(QLatin1String(e.name)); break;
+      case Foreign:
+        // Another user's: only a user who may give a file away can make one.
+        test::WriteBytes(path, "theirs");
+        if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) QFile::remove(path);
+        break;
+    }
+    if (!e.removed && QFileInfo::exists(path)) expected << QLatin1String(e.name);
+  }
+  expected.sort();
+  bool opened = false;
+  QString error;
+  ASSERT_TRUE(WriteFileBytes(dir.filePath("site.kvt"), "saved", opened, error));
+  EXPECT_EQ(Names(dir.path()).join(u' ').toStdString(), expected.join(u' ').toStdString());
+  EXPECT_EQ(test::ReadBytes(dir.filePath("victim")), "kept");
+}
+
+// A writer killed before it ends leaves its temporary file, named so that a
+// user can tell what it is; the next write in that folder removes it. A
+// writer at work in the same folder meanwhile keeps its own.
+TEST(FileWriter, AWriterKilledBeforeItEndsLeavesAFileTheNextWriteRemoves) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("site.kvt");
+  test::WriteBytes(target, "old");
+  const QByteArray bytes(3 * 64 * 1024, 'n');
+  const std::optional<QByteArray> out = test::RunInChild([] { return true; },
+                                                         [&] {
+                                                           FileWriter writer(target);
+                                                           if (writer.Open()) writer.Write(bytes);
+                                                           ::raise(SIGKILL);
+                                                           return QByteArray();
+                                                         });
+  EXPECT_FALSE(out);
+  const QStringList left = Names(dir.path());
+  ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+  EXPECT_EQ(left[0], "site.kvt");
+  EXPECT_TRUE(QRegularExpression("^site\\.kvt\\.korvenix-tmp-[A-Za-z0-9]{6}$").match(left[1]).hasMatch())
+      << left[1].toStdString();
+  EXPECT_FALSE(test::ReadBytes(dir.filePath(left[1])).isEmpty());
+
+  FileWriter atWork(dir.filePath("other.kvt"));
+  ASSERT_TRUE(atWork.Open());
+  atWork.Write("other");
+  bool opened = false;
+  QString error;
+  ASSERT_TRUE(WriteFileBytes(dir.filePath("list.dat"), "list", opened, error));
+  EXPECT_TRUE(atWork.Commit()) << atWork.ErrorString().toStdString();
+  EXPECT_EQ(test::FolderPicture(dir.path()).toStdString(), "list.dat=list other.kvt=other site.kvt=old");
 }
