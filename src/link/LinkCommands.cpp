@@ -1,7 +1,6 @@
 #include "link/LinkCommands.h"
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <vector>
 
@@ -329,7 +328,7 @@ QString TLinkCommands::BackupFile(const QString& appDir, const QString& model, c
 void TLinkCommands::WriteBackup() {
   LastBackupPath = BackupFile(ws_.AppDir, rx_.Device.Model, Now());
   kvx::DataContext ctx = Context();
-  // The download counts whether or not its backup could be written.
-  if (SaveDataFile(ctx, LastBackupPath))
-    QFile::setPermissions(LastBackupPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  // The download counts whether or not its backup could be written. The
+  // name is made new: nothing that stands there, a link included, is written.
+  SaveDataFile(ctx, LastBackupPath, kvx::WriteMode::CreateNewReadOnly);
 }

@@ -101,7 +101,7 @@ void TBatt::Load() {
                               kvx::StrToIntDef(f[3], 0),
                               {f[4], f[5], f[6], f[7]}});
   }
-  file_.Loaded(content, damaged);
+  file_.Loaded(damaged);
 }
 
 void TBatt::RemoveChanged() {

@@ -640,6 +640,44 @@ TEST(DownloadCommand, LogsInFirstAndWritesAReadOnlyBackup) {
   ExpectEnded(w);
 }
 
+// The backup's name is made new: whatever stands there already, a link
+// planted there included, is neither written nor made read-only, and the
+// download still counts.
+TEST(DownloadCommand, ABackupNameThatExistsIsNotWrittenThrough) {
+  enum Kind { Link, DanglingLink, File };
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* after;
+  } cases[] = {
+      {"a link to the user's file", Link, "MK1TRA-S_251224_140509.kvt->site.kvt"},
+      {"a dangling link", DanglingLink, "MK1TRA-S_251224_140509.kvt->missing.kvt"},
+      {"an earlier backup of that second", File, "MK1TRA-S_251224_140509.kvt=earlier"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandWorld w;
+    w.FillRecords(3);
+    w.ws.Settings.Backup = true;
+    w.commands.Now = [] { return QDateTime(QDate(2025, 12, 24), QTime(14, 5, 9)); };
+    const QString site = w.dir.filePath(QStringLiteral("site.kvt"));
+    WriteBytes(site, "the user's");
+    const QString backup = w.dir.filePath(QStringLiteral("Backup/MK1TRA-S_251224_140509.kvt"));
+    switch (c.kind) {
+      case Link: QFile::link(site, backup); break;
+      case DanglingLink: QFile::link(w.dir.filePath(QStringLiteral("Backup/missing.kvt")), backup); break;
+      case File: WriteBytes(backup, "earlier"); break;
+    }
+    w.commands.MenuDownloadClick();
+    EXPECT_TRUE(w.ws.Memory.MemoryDownloaded);
+    EXPECT_EQ(w.messages.Texts(), Texts({txt::kCannotOpen}));
+    EXPECT_EQ(FolderPicture(w.dir.filePath(QStringLiteral("Backup"))).toStdString(), c.after);
+    EXPECT_EQ(ReadBytes(site), "the user's");
+    EXPECT_TRUE(QFile::permissions(site) & QFile::WriteOwner);
+    ExpectEnded(w);
+  }
+}
+
 TEST(DownloadCommand, BackupNamesStayInTheBackupFolder) {
   const QDateTime t(QDate(2025, 12, 24), QTime(14, 5, 9));
   const QString app = QStringLiteral("/opt/kvx");

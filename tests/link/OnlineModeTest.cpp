@@ -192,11 +192,11 @@ TEST(OnlineModeTest, ReceptionsAreReadShownKeptAndSounded) {
     EXPECT_EQ(w.shown.back().LastMem, QStringLiteral("1"));
     EXPECT_TRUE(w.shown.back().AddEnabled);
     const QStringList history = w.FileLines("History.dat");
-    // Oldest first: each reception added its line at the end.
+    // The newest first.
     ASSERT_EQ(history.size(), 4);
-    EXPECT_TRUE(history[3].startsWith(QStringLiteral("0154321#1#")));
-    EXPECT_TRUE(history[2].startsWith(QStringLiteral("0112345#3#")));
-    EXPECT_TRUE(history[2].contains(QStringLiteral("#1#7#Anna####")));
+    EXPECT_TRUE(history[0].startsWith(QStringLiteral("0154321#1#")));
+    EXPECT_TRUE(history[1].startsWith(QStringLiteral("0112345#3#")));
+    EXPECT_TRUE(history[1].contains(QStringLiteral("#1#7#Anna####")));
     EXPECT_EQ(w.FileLines("LowBatt.dat").size(), 1);
     EXPECT_EQ(w.monitor, QStringList());
 
