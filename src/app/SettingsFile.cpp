@@ -217,10 +217,13 @@ void TSettingsFile::SaveSettings() {
   writeString("LastMonitorFile", s.LastMonitorFile);
   for (int g = 0; g < kFixedGridCount; ++g) {
     const auto grid = static_cast<TFixedGrid>(g);
+    // Every column keeps a key; one the window has no width for keeps its default.
     const std::vector<int> defaults = FixedGridDefaultWidths(grid);
     const std::vector<int>& widths = s.Widths(grid);
-    for (int c = 0; c < static_cast<int>(defaults.size()); ++c)
-      WriteWidth(ini, FixedGridName(grid), c, c < static_cast<int>(widths.size()) ? widths[c] : defaults[c]);
+    for (int c = 0; c < static_cast<int>(defaults.size()); ++c) {
+      const int width = c < static_cast<int>(widths.size()) ? widths[c] : kvx::kFitColumnWidth;
+      ini.WriteInteger(FixedGridName(grid), ColKey(c), width >= 0 ? width : defaults[c]);
+    }
   }
   if (s.WindowState == wsNormal) {
     ini.WriteInteger(kWindow, QStringLiteral("Width"), s.Window.width());

@@ -44,8 +44,9 @@ class TSettingsFile {
   // Everything but the language, the user captions, the column maps and the
   // visibility flags. Values that would index out of range are clamped.
   void LoadSettings();
-  // Section Setup (but the visibility flags), the fixed grids' widths, the
-  // panel heights and section Window, from Settings and DataFilePath.
+  // Section Setup (but the visibility flags), every column width of the
+  // fixed grids (a width of kvx::kFitColumnWidth as the column's default),
+  // the panel heights and section Window, from Settings and DataFilePath.
   void SaveSettings();
 
   void LoadColumnMap();

@@ -271,8 +271,9 @@ TEST(SettingsFile, RecordViewWidthsAreSavedOnlyForAGridBuiltAndUnderItsLayout) {
   EXPECT_EQ(back[13], kvx::kFitColumnWidth);
 }
 
-// A column without a width of its own (a stored value that is none, or none at all) saves as no key,
-// so that nothing stale stands for a width at the next start.
+// A record view's column without a width of its own (a stored value that is none, or none at all)
+// saves as no key, so that nothing stale stands for a width at the next start; a fixed grid's keeps
+// every key, the default where the window gave no width.
 TEST(SettingsFile, AColumnWithoutAWidthKeepsNoKey) {
   ShellWorld w;
   w.WriteSettings({"[MemGrid_Single]", "Col1=-5", "Col2=wide", "[HistoryGrid]", "Col3=-1"});
@@ -287,9 +288,10 @@ TEST(SettingsFile, AColumnWithoutAWidthKeepsNoKey) {
   EXPECT_EQ(w.Setting("MemGrid_Single", "Col2"), "<none>");
   EXPECT_EQ(w.Setting("MemGrid_Single", "Col3"), "70");
   w.ws.Settings.Widths(TFixedGrid::HistoryGrid)[2] = kvx::kFitColumnWidth;
+  w.ws.Settings.Widths(TFixedGrid::MessageGrid)[3] = kvx::kFitColumnWidth;
   file.SaveSettings();
-  EXPECT_EQ(w.Setting("HistoryGrid", "Col3"), "<none>");
-  EXPECT_EQ(w.Setting("HistoryGrid", "Col2"), "<none>");
+  EXPECT_EQ(w.Setting("HistoryGrid", "Col3"), "64");
+  EXPECT_EQ(w.Setting("MessageGrid", "Col4"), "100");
 }
 
 TEST(SettingsFile, AFailedWriteIsReportedOnce) {

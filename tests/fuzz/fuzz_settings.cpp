@@ -212,9 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UseLists(program, lists.path());
   program.settings.SaveSettings();
 
+  // A fixed grid's column that no window gave a width keeps its default.
+  TAppSettings kept = program.ws.Settings;
+  for (int g = 0; g < kFixedGridCount; ++g) {
+    const std::vector<int> defaults = FixedGridDefaultWidths(static_cast<TFixedGrid>(g));
+    std::vector<int>& widths = kept.GridWidths[g];
+    for (std::size_t c = 0; c < widths.size() && c < defaults.size(); ++c)
+      if (widths[c] == kvx::kFitColumnWidth) widths[c] = defaults[c];
+  }
   const Program again;
-  if (!(again.ws.Settings == program.ws.Settings) || !SameConnection(again.connection, program.connection))
-    std::abort();
+  if (!(again.ws.Settings == kept) || !SameConnection(again.connection, program.connection)) std::abort();
   if (!Stored(FileViewSection(layout), saved.file) || !Stored(MemoryViewSection(layout), saved.memory))
     std::abort();
   return 0;

@@ -230,6 +230,18 @@ std::array<bool, 5> TMonitorPageController::UserVisible() const {
                                             : ws_.Settings.UserColumnVisibleSingle;
 }
 
+TGridRows TMonitorPageController::MonitorGridHead() const {
+  return TMonitor::MonitorGridHead(ws_.LanguageTable);
+}
+
+TGridRows TMonitorPageController::EventGridHead() const {
+  return TMonitor::EventGridHead(ws_.LanguageTable, UserNames(), UserVisible());
+}
+
+TGridRows TMonitorPageController::MessageGridHead() const {
+  return TMonitor::MessageGridHead(ws_.LanguageTable);
+}
+
 void TMonitorPageController::RefreshMonitorGrid() {
   const int number = SelectedMessageNumber();
   const TGridRows rows =
