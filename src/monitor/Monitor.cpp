@@ -7,7 +7,6 @@
 #include "monitor/MonitorFile.h"
 #include "monitor/UserColumns.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 
@@ -557,8 +556,7 @@ bool TMonitor::Uloz() {
 
 bool TMonitor::UlozJako() {
   const std::optional<QString> chosen = dialogs_.ChooseSaveFile(FileName);
-  // The settings keep the name as the last monitoring file.
-  if (!chosen || !kvx::AcceptFileName(languageTable_, *chosen)) return false;
+  if (!chosen) return false;
   FileName = *chosen;
   return Uloz();
 }

@@ -118,7 +118,7 @@ class TMonitor {
   // the whole file was read; otherwise the set-up, name and flags stay.
   bool Nacti(const QString& fileName);
   // The save dialog, then Uloz; false, with the name unchanged, when the
-  // dialog is cancelled or its name refused (AcceptFileName).
+  // dialog is cancelled.
   bool UlozJako();
 
  private:

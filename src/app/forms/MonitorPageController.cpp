@@ -26,7 +26,6 @@
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -374,7 +373,7 @@ void TMonitorPageController::MenuOpenMonitoringClick() {
     if (answer == kvx::IdYes && Commands.SaveAll) Commands.SaveAll();
   }
   const std::optional<QString> path = dialogs_.ChooseOpenFile(monitor_->FileName);
-  if (path && kvx::AcceptFileName(ws_.LanguageTable, *path)) monitor_->Nacti(*path);
+  if (path) monitor_->Nacti(*path);
 }
 
 void TMonitorPageController::MenuSaveMonitoringAsClick() {
