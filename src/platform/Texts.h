@@ -156,6 +156,8 @@ constexpr int kCommSetupPortLabel = 149;
 constexpr int kCannotOpen = 80;  // the file name is appended
 constexpr int kImageMismatch = 81;
 constexpr int kWrongFormat = 82;  // the file name is appended
+// What to do about a function table that cannot be read; the program's folder follows.
+constexpr int kFunctionTableRestore = 305;
 constexpr int kAskSaveChanges = 84;
 constexpr int kFileModelUnknown = 85;
 constexpr int kFileOtherModel = 86;

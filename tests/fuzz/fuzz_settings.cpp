@@ -135,7 +135,8 @@ void UseRecordViews(Program& program, TViewLayout layout, SavedWidths& saved) {
   ws.Link.LoggedIn = true;
   Views window;
   TRecordViews views(ws, program.settings, device, window);
-  if (!views.RefreshViews()) std::abort();
+  views.RefreshViews();
+  if (!ws.RxFunctions.HasTable()) std::abort();
   const int shown = views.ColumnMap().Count();
   if (shown < 0 || shown > TColumnMap::kPositions) std::abort();
   views.HeaderClick(views.SortPair().Column);
