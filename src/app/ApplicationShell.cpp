@@ -6,7 +6,6 @@
 #include "app/LanguageFile.h"
 #include "app/MainWindowShell.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "receiver/FileCommands.h"
 
@@ -108,11 +107,6 @@ void TApplicationShell::FormShow() {
 
 void TApplicationShell::OpenStartupDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
-  // The settings keep the name as the last file: a name they cannot hold is refused as Open refuses it.
-  if (!kvx::AcceptFileName(ws.LanguageTable, path)) {
-    ws.DataFile.DataFilePath.clear();
-    return;
-  }
   ws.DataFile.DataFilePath = path;
   if (!OpenDataFile(path)) ws.DataFile.DataFilePath.clear();
   ws.Changed();

@@ -8,7 +8,6 @@
 #include "monitor/History.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 
 int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns) {
@@ -69,7 +68,6 @@ bool TOutputCommands::MenuPrintClick() {
 bool TOutputCommands::MenuExportClick() {
   QString path;
   if (!window_.ExportChooser().ChooseExportFile(path)) return false;
-  if (!kvx::AcceptFileName(texts_, path)) return false;
   const TOutputPage page = window_.ActiveOutputPage();
   return ExportGrid(path, page.Rows, PageExportCells(page), page.Times);
 }

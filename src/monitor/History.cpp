@@ -163,14 +163,19 @@ int THistory::RowKind(int entry) const {
   return Items_[static_cast<std::size_t>(entry)].LowBattery ? kLowRow : 0;
 }
 
-TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
+TGridRows THistory::HistoryGridHead(const PopisType& texts, const kvx::TUserColumns& columns) {
   TGridRows rows;
-  rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColButtons]
-              << texts_[kvx::txt::kColReceptionTime] << texts_[kvx::txt::kColBattery] << columns.Captions();
+  rows.Header << texts[kvx::txt::kColSerial] << texts[kvx::txt::kColButtons]
+              << texts[kvx::txt::kColReceptionTime] << texts[kvx::txt::kColBattery] << columns.Captions();
   // An input type's state is the widest buttons text.
   rows.Samples << QString::fromUtf16(kTxCodeSample) << QLatin1String(kInputStates[3].second)
                << kvx::ListTimeSample()
-               << kvx::LongerText(texts_[kvx::txt::kBatteryLow], texts_[kvx::txt::kBatteryGood]);
+               << kvx::LongerText(texts[kvx::txt::kBatteryLow], texts[kvx::txt::kBatteryGood]);
+  return rows;
+}
+
+TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
+  TGridRows rows = HistoryGridHead(texts_, columns);
   rows.Cells.reserve(Items_.size());
   rows.Kinds.reserve(Items_.size());
   for (int i = 0; i < static_cast<int>(Items_.size()); ++i) {

@@ -84,6 +84,8 @@ class THistory {
   // The texts of the History page: one empty row when the list is empty;
   // the kind of a row is kLowRow when its reception reported a low battery.
   TGridRows HistoryGridRows(const kvx::TUserColumns& columns) const;
+  // Its header and typical values alone, without a list.
+  static TGridRows HistoryGridHead(const PopisType& texts, const kvx::TUserColumns& columns);
   QStringList GridRow(int entry, const kvx::TUserColumns& columns) const;
   int RowKind(int entry) const;
   // The change since the last call; a grid built anew takes it too.

@@ -7,7 +7,6 @@
 #include "monitor/MonitorFile.h"
 #include "monitor/UserColumns.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 
@@ -225,12 +224,19 @@ void TMonitor::ClearChangedThisReception() {
 
 // --- Monitoring mode
 
-TGridRows TMonitor::MessageGridRows() const {
+TGridRows TMonitor::MessageGridHead(const PopisType& texts) {
   using namespace kvx::txt;
-  TGridRows rows = BlankRows({QString(), languageTable_[kColMessage], languageTable_[kColMessageText],
-                              languageTable_[kColActivationTime]});
+  TGridRows rows;
+  rows.Header = {QString(), texts[kColMessage], texts[kColMessageText], texts[kColActivationTime]};
   // A column without a stored width shows a whole activation time.
   rows.Samples = {QString(), QString(), QString(), kvx::ListTimeSample()};
+  return rows;
+}
+
+TGridRows TMonitor::MessageGridRows() const {
+  const TGridRows head = MessageGridHead(languageTable_);
+  TGridRows rows = BlankRows(head.Header);
+  rows.Samples = head.Samples;
   int last = 1;
   for (const TMonitorData& m : Messages) last = std::max(last, m.ActiveOrder);
   rows.Cells.resize(last, rows.Cells.front());
@@ -465,11 +471,18 @@ void TMonitor::CommentRefresh() {
   page_.RequestStatusRefresh();
 }
 
+TGridRows TMonitor::MonitorGridHead(const PopisType& texts) {
+  using namespace kvx::txt;
+  TGridRows rows;
+  rows.Header = {texts[kColMessage], texts[kColMessageText], texts[kColColour],       texts[kColSize],
+                 texts[kColBlink],   texts[kColSound],       texts[kColWindowPicture]};
+  return rows;
+}
+
 TGridRows TMonitor::MonitorGridRefresh(int sortCol, bool sortUp) const {
   using namespace kvx::txt;
   const PopisType& t = languageTable_;
-  TGridRows rows = BlankRows({t[kColMessage], t[kColMessageText], t[kColColour], t[kColSize], t[kColBlink],
-                              t[kColSound], t[kColWindowPicture]});
+  TGridRows rows = BlankRows(MonitorGridHead(t).Header);
   if (Messages.empty()) return rows;
   rows.Cells.clear();
   rows.Positions.clear();
@@ -500,13 +513,19 @@ TGridRows TMonitor::MonitorGridRefresh(int sortCol, bool sortUp) const {
   return rows;
 }
 
+TGridRows TMonitor::EventGridHead(const PopisType& texts, const std::array<QString, 5>& userNames,
+                                  const std::array<bool, 5>& userVisible) {
+  TGridRows rows;
+  rows.Header = {texts[kvx::txt::kColSerial], texts[kvx::txt::kColButtons]};
+  for (std::size_t k = 0; k < userNames.size(); ++k) {
+    if (userVisible[k]) rows.Header << userNames[k];
+  }
+  return rows;
+}
+
 TGridRows TMonitor::EventGridRows(int number, bool activation, const std::array<QString, 5>& userNames,
                                   const std::array<bool, 5>& userVisible) const {
-  QStringList header{languageTable_[kvx::txt::kColSerial], languageTable_[kvx::txt::kColButtons]};
-  for (std::size_t k = 0; k < userNames.size(); ++k) {
-    if (userVisible[k]) header << userNames[k];
-  }
-  TGridRows rows = BlankRows(header);
+  TGridRows rows = BlankRows(EventGridHead(languageTable_, userNames, userVisible).Header);
   if (!ValidIndex(number - 1)) return rows;
   const TMonitorData& m = Messages[number - 1];
   const std::vector<TEvent>& list = activation ? m.Activation : m.Deactivation;
@@ -548,8 +567,7 @@ bool TMonitor::Uloz() {
 
 bool TMonitor::UlozJako() {
   const std::optional<QString> chosen = dialogs_.ChooseSaveFile(FileName);
-  // The settings keep the name as the last monitoring file.
-  if (!chosen || !kvx::AcceptFileName(languageTable_, *chosen)) return false;
+  if (!chosen) return false;
   FileName = *chosen;
   return Uloz();
 }

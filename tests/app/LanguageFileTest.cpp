@@ -121,7 +121,7 @@ TEST_F(LanguageFileTest, MissingFileNamesTheCodeAndKeepsTheTable) {
   EXPECT_FALSE(Load("ZZ"));
   ExpectOneMessage("ZZ languge file can not be open!");
   EXPECT_EQ(table_[1], "one");
-  EXPECT_EQ(table_.Size(), 300);
+  EXPECT_EQ(table_.Size(), kLanguageTableMinSize);
 }
 
 TEST_F(LanguageFileTest, TableAlwaysHoldsEveryEntryTheProgramReads) {

@@ -282,19 +282,19 @@ TEST(OutputExport, FileAndMemoryViewsFromTheMenu) {
   EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('|').toStdString();
 }
 
-TEST(OutputExport, CancelledOrUnstorablePathWritesNothing) {
+// A cancelled export writes nothing; a name outside the code page is a name like any other.
+TEST(OutputExport, CancelledWritesNothingAndAnyNameIsTaken) {
   OutputWindow w;
   w.FileView(3);
   w.Trigger("MenuExport");
   EXPECT_EQ(w.Chooser->Calls, 1);
   EXPECT_TRUE(w.messages.Texts().isEmpty());
+  EXPECT_EQ(QDir(w.dir.path()).entryList({"*.xls", "*.$$$"}, QDir::Files), QStringList());
 
   w.Chooser->Path = w.Path(QStringLiteral("\u6570\u636e.xls"));
   w.Trigger("MenuExport");
-  EXPECT_FALSE(QFile::exists(w.Chooser->Path));
-  ASSERT_EQ(w.messages.Texts().size(), 1);
-  EXPECT_TRUE(w.messages.Texts()[0].startsWith(w.Ws().LanguageTable[kvx::txt::kEditCharNotStorable]));
-  EXPECT_EQ(QDir(w.dir.path()).entryList({"*.xls", "*.$$$"}, QDir::Files), QStringList());
+  EXPECT_TRUE(QFile::exists(w.Chooser->Path));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
 }
 
 // The History page: the reception times from the history list, the user number where the visible user

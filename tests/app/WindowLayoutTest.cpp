@@ -475,9 +475,9 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col1"), "40");
   EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col2"), QString::number(serial));
   EXPECT_EQ(folder_.Setting("HistoryGrid", "Col3"), QString::number(time));
-  // User 4 is hidden: its column was never shown and keeps no width.
+  // User 4 is hidden: its column was never shown and keeps its default width.
   EXPECT_NE(folder_.Setting("BatteryGrid", "Col7"), "<none>");
-  EXPECT_EQ(folder_.Setting("BatteryGrid", "Col8"), "<none>");
+  EXPECT_EQ(folder_.Setting("BatteryGrid", "Col8"), "64");
   program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
   program_->MainForm.show();
   EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);

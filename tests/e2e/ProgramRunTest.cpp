@@ -203,38 +203,66 @@ TEST(ProgramRun, TheLoginClosesAFileOfAnotherModelWhateverTheCloseItemShows) {
   }
 }
 
-// A function table that is there but damaged is reported once by each command that reads it, so
-// that nothing opens quietly with "?" for every function.
-TEST(ProgramRun, ADamagedFunctionTableIsReportedOncePerCommand) {
+// A function table that is there but damaged is told once a run, with what to do about it; the
+// records show without it, every function as "?", through a login, a download, an upload and a close
+// that say nothing more. Add and Edit, which would need it, say it again and change nothing.
+TEST(ProgramRun, ADamagedFunctionTableIsToldOnceARunAndTheRecordsShowWithoutIt) {
   QByteArray utf16;
   for (char c : QByteArray("MK1TRA-S\r\n2048\r\nSingleRelay=0\r\n")) utf16 += QByteArray(1, c) + '\0';
   const std::pair<const char*, QByteArray> files[] = {
       {"empty", ""}, {"noise", "\x13\x8F\xC4\x02\xAA\x55\r\n\x7F\x00\x01"}, {"UTF-16", "\xFF\xFE" + utf16}};
   for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
-    ProgramRun run;
-    run.FillRecords(3);
-    const QString file = run.WriteSiteFile(QStringLiteral("site.kvt"), 3, 1);
-    kvx::test::WriteBytes(run.Path("RxFncUS.def"), bytes);
-    run.Start({file});
-    const QStringList once{run.Text(kvx::txt::kWrongFormat) + QStringLiteral(" - RxFncUS.def")};
-    auto expectOnce = [&](const char* command) {
-      SCOPED_TRACE(command);
-      run.Trigger(command);
-      EXPECT_EQ(run.messages.Texts(), once);
+    for (const bool fileAtStart : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (fileAtStart ? ", a data file given at start" : ", no data file"));
+      ProgramRun run;
+      run.FillRecords(3);
+      const QString file = run.WriteSiteFile(QStringLiteral("site.kvt"), 3, 1);
+      kvx::test::WriteBytes(run.Path("RxFncUS.def"), bytes);
+      run.Start(fileAtStart ? QStringList{file} : QStringList{});
+      const QStringList told{run.Text(kvx::txt::kWrongFormat) + " - RxFncUS.def\n" +
+                             run.Text(kvx::txt::kFunctionTableRestore) + " - " +
+                             QDir::toNativeSeparators(run.dir.path())};
+      const auto memoryRows = [&] {
+        const TGrid* grid = run.Form().findChild<TGrid*>("MemGrid");
+        std::vector<int> positions;
+        for (int r = 1; r < grid->RowCount(); ++r) {
+          EXPECT_EQ(grid->Cell(3, r), "?") << "row " << r;
+          positions.push_back(grid->Rows().Position(r - 1));
+        }
+        return positions;
+      };
+      EXPECT_EQ(run.messages.Texts(), fileAtStart ? told : QStringList());
+      run.Trigger("MenuLogin");
+      ASSERT_TRUE(run.Ws().Link.LoggedIn);
+      EXPECT_EQ(run.messages.Texts(), told);
       run.messages.Clear();
-    };
-    // The file opened at start, a login with it open, its close and a login without it.
-    EXPECT_EQ(run.messages.Texts(), once);
-    run.messages.Clear();
-    expectOnce("MenuLogin");
-    EXPECT_TRUE(run.Ws().Link.LoggedIn);
-    expectOnce("MenuClose");
-    run.Trigger("MenuLogin");
-    ASSERT_FALSE(run.Ws().Link.LoggedIn);
-    run.messages.Clear();
-    expectOnce("MenuLogin");
-    EXPECT_TRUE(run.Ws().Link.LoggedIn);
+      if (fileAtStart) {
+        run.Trigger("MenuClose");
+        EXPECT_FALSE(run.Ws().DataFile.DataFileOpen);
+      }
+      const std::string before = run.sim.RecordImage();
+      run.Trigger("MenuDownload");
+      ASSERT_TRUE(run.Ws().Memory.MemoryDownloaded);
+      EXPECT_EQ(memoryRows(), (std::vector<int>{1, 2, 3}));
+      run.messages.Answer(kvx::IdYes);
+      run.Trigger("MenuUpload");
+      EXPECT_EQ(run.messages.Texts(), QStringList{run.Text(kvx::txt::kAskUpload)});
+      EXPECT_TRUE(run.sim.RecordImage() == before);
+      EXPECT_EQ(memoryRows(), (std::vector<int>{1, 2, 3}));
+      run.messages.Clear();
+
+      run.Form().ShowPage(kvx::kMemoryPage);
+      run.Form().findChild<TGrid*>("MemGrid")->SetRow(2);
+      for (const char* command : {"MenuEdit", "MenuAdd"}) {
+        SCOPED_TRACE(command);
+        run.Trigger(command);
+        EXPECT_EQ(run.messages.Texts(), told);
+        run.messages.Clear();
+      }
+      EXPECT_TRUE(run.editor.positions.empty());
+      EXPECT_FALSE(run.Ws().Memory.MemoryChanged);
+      EXPECT_EQ(memoryRows(), (std::vector<int>{1, 2, 3}));
+    }
   }
 }
 

@@ -55,7 +55,8 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"ab ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
       {" ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
       {" ab", "", kPasswordFirst, 0},
-      {"\xe4\xb8\xad", "", kPasswordStay, txt::kEditCharNotStorable},
+      {"\xe4\xb8\xad", "", kPasswordStay, txt::kNameNotInCodePage},
+      {"a#b", "", kPasswordFirst, 0},                // a "#" is a character like any other
       {"P\xc5\x99\xc3\xad", "", kPasswordFirst, 0},  // in the code page
       // A typed password is only compared.
       {"secret ", "secret", kPasswordStay, txt::kWrongPassword},
@@ -83,7 +84,8 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"secret",
        "\xe4\xb8\xad"
        "1",
-       "secret", kPasswordStay, txt::kEditCharNotStorable, "EditNewPass"},
+       "secret", kPasswordStay, txt::kNameNotInCodePage, "EditNewPass"},
+      {"secret", "#1", "secret", kPasswordAccepted, 0, nullptr},
       {"secret", "secret ", "secret", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
   };
   for (const ChangeCase& c : change) {
@@ -377,8 +379,8 @@ TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
   } cases[] = {
       {QStringLiteral("ab  "), txt::kPasswordEndsWithBlank},
       {QStringLiteral("    "), txt::kPasswordEndsWithBlank},
-      {QString::fromUtf8("中1"), txt::kEditCharNotStorable},
-      {QString::fromUtf8("abжd"), txt::kEditCharNotStorable},
+      {QString::fromUtf8("中1"), txt::kNameNotInCodePage},
+      {QString::fromUtf8("abжd"), txt::kNameNotInCodePage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());

@@ -406,6 +406,18 @@ TGrid* TMainForm::FixedGrid(TFixedGrid which) const {
   return nullptr;
 }
 
+TGridRows TMainForm::FixedGridHead(TFixedGrid which) const {
+  switch (which) {
+    case TFixedGrid::BatteryGrid: return online_->BatteryGridHead();
+    case TFixedGrid::HistoryGrid: return online_->HistoryGridHead();
+    case TFixedGrid::MonitorGrid: return monitorPage_->MonitorGridHead();
+    case TFixedGrid::ActiveGrid:
+    case TFixedGrid::DeactiveGrid: return monitorPage_->EventGridHead();
+    case TFixedGrid::MessageGrid: return monitorPage_->MessageGridHead();
+  }
+  return {};
+}
+
 std::span<const kvx::TTextBinding> TMainForm::Texts() {
   static constexpr kvx::TTextBinding kTexts[] = {
       {"MFile", txt::kMenuFile},
@@ -569,10 +581,12 @@ void TMainForm::CollectSettings(TAppSettings& s) {
     const auto which = static_cast<TFixedGrid>(g);
     const TGrid* grid = FixedGrid(which);
     std::vector<int> widths = FixedGridDefaultWidths(which);
+    // A column never filled keeps the width it would fit to; one past the
+    // header has no text and keeps its default.
+    const TGridRows head = FixedGridHead(which);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
-      // A column not shown yet keeps no width, so that it fits once it is.
       if (grid->ColFitPending(c))
-        widths[c] = kvx::kFitColumnWidth;
+        widths[c] = grid->FittedWidth(c, head.Header.value(c), head.Samples.value(c));
       else if (c < grid->ColCount())
         widths[c] = grid->ColWidth(c);
     }

@@ -10,6 +10,7 @@
 #include "app/ApplicationShell.h"
 #include "app/CommandStates.h"
 #include "app/MainWindowShell.h"
+#include "platform/GridRows.h"
 #include "platform/forms/FormTexts.h"
 
 class TGrid;
@@ -150,6 +151,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   // Each menu item, button and shortcut to its part's handler.
   void ConnectCommands();
   TGrid* FixedGrid(TFixedGrid which) const;
+  // The header and typical values the fixed grid's rows give it.
+  TGridRows FixedGridHead(TFixedGrid which) const;
   // The menu item whose command a tool button (TCommand::ToolButton...) runs.
   QAction* ToolAction(TCommand button) const;
   // The normal geometry as the settings keep it (frame corner, client size),

@@ -28,7 +28,6 @@
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -268,6 +267,18 @@ std::array<bool, 5> TMonitorPageController::UserVisible() const {
                                             : ws_.Settings.UserColumnVisibleSingle;
 }
 
+TGridRows TMonitorPageController::MonitorGridHead() const {
+  return TMonitor::MonitorGridHead(ws_.LanguageTable);
+}
+
+TGridRows TMonitorPageController::EventGridHead() const {
+  return TMonitor::EventGridHead(ws_.LanguageTable, UserNames(), UserVisible());
+}
+
+TGridRows TMonitorPageController::MessageGridHead() const {
+  return TMonitor::MessageGridHead(ws_.LanguageTable);
+}
+
 void TMonitorPageController::RefreshMonitorGrid() {
   const int number = SelectedMessageNumber();
   const TGridRows rows =
@@ -407,7 +418,7 @@ void TMonitorPageController::MenuOpenMonitoringClick() {
     if (answer == kvx::IdYes && Commands.SaveAll) Commands.SaveAll();
   }
   const std::optional<QString> path = dialogs_.ChooseOpenFile(monitor_->FileName);
-  if (path && kvx::AcceptFileName(ws_.LanguageTable, *path)) monitor_->Nacti(*path);
+  if (path) monitor_->Nacti(*path);
 }
 
 void TMonitorPageController::MenuSaveMonitoringAsClick() {

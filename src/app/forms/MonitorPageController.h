@@ -106,6 +106,11 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   // The heights of the two event groups, as stored in the settings.
   void SetPanelHeights(int active, int deactive);
   std::pair<int, int> PanelHeights() const;
+  // The header and typical values of the monitor, event or message grid,
+  // whether the grid was ever filled or not.
+  TGridRows MonitorGridHead() const;
+  TGridRows EventGridHead() const;
+  TGridRows MessageGridHead() const;
 
   // The main window's commands that the page and monitoring mode run. They
   // are called, not triggered: a disabled menu item would swallow a trigger.

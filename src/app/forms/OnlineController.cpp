@@ -126,6 +126,14 @@ void TOnlineController::RefreshLists() {
   RefreshHistoryGrid();
 }
 
+TGridRows TOnlineController::BatteryGridHead() const {
+  return TBatt::BatteryGridHead(ws_.LanguageTable, UserColumns());
+}
+
+TGridRows TOnlineController::HistoryGridHead() const {
+  return THistory::HistoryGridHead(ws_.LanguageTable, UserColumns());
+}
+
 void TOnlineController::RefreshBatteryGrid() {
   if (!battery_) return;
   TGrid* grid = widgets_.BatteryGrid;

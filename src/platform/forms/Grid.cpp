@@ -225,20 +225,26 @@ void TGrid::ResizeColumn(int col, int width) {
   restoring_ = restoring;
 }
 
+int TGrid::FittedWidth(int col, const QString& header, const QString& sample) const {
+  const auto fit = fits_.find(col);
+  if (fit == fits_.end()) return ColWidth(col);
+  return std::max(fit_ ? fit_(header, sample) : 0, fit->second);
+}
+
 void TGrid::FitColumns() {
   if (fits_.empty()) return;
   // The fit measures in the grid's font, which a style sheet sets when it polishes the grid.
   ensurePolished();
   const TGridRows& rows = Rows();
   for (auto it = fits_.begin(); it != fits_.end();) {
-    const auto [col, minimum] = *it;
+    const int col = it->first;
     if (col >= rows.Header.size()) {
       ++it;
       continue;
     }
+    const int width = FittedWidth(col, rows.Header[col], rows.Samples.value(col));
     it = fits_.erase(it);
-    const int need = fit_ ? fit_(rows.Header[col], rows.Samples.value(col)) : 0;
-    ResizeColumn(col, std::max(need, minimum));
+    ResizeColumn(col, width);
   }
 }
 

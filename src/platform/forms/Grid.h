@@ -76,6 +76,10 @@ class TGrid : public QTableView {
   void SetColWidth(int col, int width, int minimum = kDefaultColWidth);
   // The column's fit still waits for its header: it has no width of its own.
   bool ColFitPending(int col) const { return fits_.count(col) > 0; }
+  // The width the column's pending fit gives it once the rows hold `header`
+  // and `sample`, worked out without them (a grid never filled or shown);
+  // its width when no fit is pending.
+  int FittedWidth(int col, const QString& header, const QString& sample) const;
   void SetColumnFit(TGridColumnFit fit) { fit_ = std::move(fit); }
   // The height of the rows that have none of their own: the least height
   // set, raised to what the grid's font needs, whatever set the font (the
