@@ -15,6 +15,7 @@ TApplicationShell::TApplicationShell(TWorkspace& workspace, TMainWindowShell& wi
       Connection(workspace.LanguageTable),
       Receiver(Connection, workspace.LanguageTable),
       SettingsFile(workspace, Connection),
+      LibraryNotice(workspace.LanguageTable),
       window_(window) {}
 
 TApplicationShell::~TApplicationShell() = default;

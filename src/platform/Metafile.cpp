@@ -25,13 +25,16 @@ constexpr double kPointsPerInch = 72;
 constexpr char kPixelsTag[4] = {'K', 'V', 'X', 'P'};
 constexpr qsizetype kPixelsHeader = 12;
 
+constexpr char kEmf2SvgFile[] = "libemf2svg.so.1";
+constexpr char kWmfFile[] = "libwmf-0.2.so.7";
+
 struct Emf2Svg {
   decltype(&emf2svg) Convert = nullptr;
 };
 
 const Emf2Svg& Emf2SvgLibrary() {
   static const Emf2Svg emf = [] {
-    LateLibrary library("libemf2svg.so.1");
+    LateLibrary library(kEmf2SvgFile);
     Emf2Svg e;
     library.Bind("emf2svg", e.Convert);
     return library.Missing().isEmpty() ? e : Emf2Svg{};
@@ -51,7 +54,7 @@ struct Wmf {
 
 const Wmf& WmfLibrary() {
   static const Wmf wmf = [] {
-    LateLibrary library("libwmf-0.2.so.7");
+    LateLibrary library(kWmfFile);
     Wmf w;
     library.Bind("wmf_api_create", w.Create);
     library.Bind("wmf_mem_open", w.Open);
@@ -66,8 +69,8 @@ const Wmf& WmfLibrary() {
 }
 
 // Reads a small SVG once, which loads Qt's SVG image plugin and its fonts
-// here: the copy that paints a metafile must find them loaded. False when
-// there is no such plugin.
+// here: the copy that paints a metafile must find them loaded. False, and
+// said, when there is no such plugin.
 bool SvgPainterReady() {
   static const bool ready = [] {
     QByteArray svg(
@@ -78,6 +81,9 @@ bool SvgPainterReady() {
     QImageReader reader(&buffer, "svg");
     return !reader.read().isNull();
   }();
+  if (!ready)
+    ReportMissingLibrary(
+        {QStringLiteral("libqsvg.so (Qt SVG)"), QStringLiteral("EMF, WMF"), TLibraryUse::Pictures});
   return ready;
 }
 
@@ -231,7 +237,11 @@ QImage DecodeEnhancedMetafile(const QByteArray& data) {
   const qint64 height = static_cast<qint64>(Le32s(data, 20)) - Le32s(data, 12);
   if (!PictureSizeAccepted(width, height)) return {};
   const Emf2Svg& emf = Emf2SvgLibrary();
-  if (!emf.Convert || !SvgPainterReady()) return {};
+  if (!emf.Convert) {
+    ReportMissingLibrary({QString::fromLatin1(kEmf2SvgFile), QStringLiteral("EMF"), TLibraryUse::Pictures});
+    return {};
+  }
+  if (!SvgPainterReady()) return {};
   const std::optional<QByteArray> pixels = RunIsolated(
       [&] {
         QByteArray records = data;
@@ -256,7 +266,11 @@ QImage DecodeMetafile(const QByteArray& data) {
   if (frame.UnitsPerInch <= 0 || frame.Width <= 0 || frame.Height <= 0 || !PixelsAccepted(frame.Pixels()))
     return {};
   const Wmf& wmf = WmfLibrary();
-  if (!wmf.Create || !SvgPainterReady()) return {};
+  if (!wmf.Create) {
+    ReportMissingLibrary({QString::fromLatin1(kWmfFile), QStringLiteral("WMF"), TLibraryUse::Pictures});
+    return {};
+  }
+  if (!SvgPainterReady()) return {};
   const std::optional<QByteArray> pixels =
       RunIsolated([&] { return PaintSvg(WmfToSvg(wmf, data, frame)); }, PaintLimits());
   return pixels ? FromPixels(*pixels) : QImage();

@@ -10,8 +10,8 @@
 // (RunIsolated), so that a hostile file ends no more than that copy.
 // Each gives a null image for data it cannot draw whole: records that do
 // not chain up to the end-of-file record, a picture larger than the limits
-// of Picture.h, a missing library, a conversion that fails or passes its
-// limits.
+// of Picture.h, a missing library (which is said: ReportMissingLibrary), a
+// conversion that fails or passes its limits.
 namespace kvx {
 
 // An enhanced metafile (.emf), as large as the bounds its header gives in

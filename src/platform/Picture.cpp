@@ -55,10 +55,11 @@ struct Jpeg {
   decltype(&jpeg_destroy_decompress) Destroy = nullptr;
 };
 
+QByteArray JpegLibraryFile() { return "libjpeg.so." + QByteArray::number(JPEG_LIB_VERSION); }
+
 const Jpeg& JpegLibrary() {
   static const Jpeg jpeg = []() -> Jpeg {
-    const QByteArray name = "libjpeg.so." + QByteArray::number(JPEG_LIB_VERSION);
-    LateLibrary library(name.constData());
+    LateLibrary library(JpegLibraryFile().constData());
     Jpeg j;
     library.Bind("jpeg_std_error", j.StdError);
     library.Bind("jpeg_CreateDecompress", j.Create);
@@ -168,7 +169,11 @@ QImage DecodeJpeg(const QByteArray& data) {
   QImage image;
   std::vector<JSAMPLE> row;
   const Jpeg& jpeg = JpegLibrary();
-  if (!jpeg.StdError) return {};
+  if (!jpeg.StdError) {
+    ReportMissingLibrary(
+        {QString::fromLatin1(JpegLibraryFile()), QStringLiteral("JPEG"), TLibraryUse::Pictures});
+    return {};
+  }
   info.err = jpeg.StdError(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.emit_message = JpegMessage;

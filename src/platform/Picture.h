@@ -22,7 +22,8 @@ bool PictureSizeAccepted(qint64 width, qint64 height);
 QImage LoadPicture(const QString& path);
 
 // A JPEG image decoded with libjpeg; corrupt, truncated or oversized data
-// gives a null image.
+// gives a null image, and so does a missing libjpeg, which is said
+// (ReportMissingLibrary).
 QImage DecodeJpeg(const QByteArray& data);
 // A bitmap or an icon decoded by Qt; the same data give a null image, also
 // data cut short that Qt itself would draw in part.

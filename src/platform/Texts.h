@@ -134,6 +134,9 @@ constexpr int kReadTypeNotValid = 123;
 constexpr int kLoginPasswordTooLong = 133;
 constexpr int kWrongPassword = 134;
 constexpr int kPasswordEndsWithBlank = 299;  // the receiver drops trailing blanks
+// A library loaded at first use is missing; " - " and what it reads and its file follow.
+constexpr int kLibraryMissingPictures = 301;
+constexpr int kLibraryMissingSounds = 302;
 
 // Connection settings
 constexpr int kCommSetupCaption = 40;

@@ -104,7 +104,7 @@ TEST_F(LanguageFileTest, BadSizeLineLeavesTheTableAndBadEntryKeepsWhatWasRead) {
   Write("CC.lng", "300\r\n002 two\r\n999 bad\r\n003 three");
   EXPECT_FALSE(Load("CC"));
   ExpectOneMessage(kFormatError);
-  EXPECT_EQ(table_.Size(), 300);
+  EXPECT_EQ(table_.Size(), kLanguageTableMinSize);
   EXPECT_EQ(table_[1], "one");
   EXPECT_EQ(table_[2], "two");
   EXPECT_EQ(table_[3], "");
@@ -117,7 +117,7 @@ TEST_F(LanguageFileTest, MissingFileNamesTheCodeAndKeepsTheTable) {
   EXPECT_FALSE(Load("ZZ"));
   ExpectOneMessage("ZZ languge file can not be open!");
   EXPECT_EQ(table_[1], "one");
-  EXPECT_EQ(table_.Size(), 300);
+  EXPECT_EQ(table_.Size(), kLanguageTableMinSize);
 }
 
 TEST_F(LanguageFileTest, TableAlwaysHoldsEveryEntryTheProgramReads) {

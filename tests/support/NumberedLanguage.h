@@ -8,8 +8,8 @@ namespace kvx::test {
 // a message used.
 inline PopisType NumberedLanguage() {
   PopisType table;
-  table.Resize(300);
-  for (int n = 0; n < 300; ++n) table.Set(n, QStringLiteral("T%1").arg(n));
+  table.Resize(303);
+  for (int n = 0; n < 303; ++n) table.Set(n, QStringLiteral("T%1").arg(n));
   return table;
 }
 
