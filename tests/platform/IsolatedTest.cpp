@@ -17,11 +17,14 @@ using kvx::TIsolationLimits;
 
 namespace {
 
-// Tight limits, so that work that goes wrong ends soon.
-TIsolationLimits Tight() {
+// Tight limits, so that work that goes wrong ends soon. Work that is to
+// come back whole has all the time on the clock it may need on a busy
+// machine; other work ends soon by one limit or another (under the address
+// sanitizer, whose report of the memory limit may never end, by the clock).
+TIsolationLimits Tight(bool wholeResult) {
   TIsolationLimits limits;
   limits.CpuSeconds = 1;
-  limits.Wall = std::chrono::milliseconds(1500);
+  limits.Wall = std::chrono::seconds(wholeResult ? 120 : 2);
   limits.ExtraMemoryBytes = 64LL * 1024 * 1024;
   limits.MaxResultBytes = 1024;
   return limits;
@@ -82,7 +85,7 @@ TEST(Isolated, OnlyAWholeResultComesBackWhateverTheWorkDoes) {
        std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RunIsolated(c.work, Tight()), c.result) << c.name;
+    EXPECT_EQ(RunIsolated(c.work, Tight(c.result.has_value())), c.result) << c.name;
   }
   // Only the caller went on: an exception leaving the work did not unwind
   // into the copy of this test, whose end would have removed the folder.
