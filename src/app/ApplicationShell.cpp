@@ -14,6 +14,7 @@ TApplicationShell::TApplicationShell(TWorkspace& workspace, TMainWindowShell& wi
       Connection(workspace.LanguageTable),
       Receiver(Connection, workspace.LanguageTable),
       SettingsFile(workspace, Connection),
+      LibraryNotice(workspace.LanguageTable),
       window_(window) {}
 
 TApplicationShell::~TApplicationShell() = default;

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "ShellWorld.h"
@@ -27,13 +28,16 @@
 #include "monitor/Monitor.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
+#include "platform/Picture.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/RxDef.h"
+#include "support/FileBytes.h"
 #include "support/FormTest.h"
 #include "support/LayoutCheck.h"
+#include "support/Metafiles.h"
 
 // Every window of the program with the shipped texts, at the platform's default font and at a larger one:
 // no text is cut, and the pictures are kept under the artifacts.
@@ -337,6 +341,21 @@ TEST_P(WindowLayout, MonitoringWindows) {
   message.Setup(look, QApplication::font().family(), QImage());
   message.show();
   Look(message, "MonitorMessageForm");
+
+  // Windows showing a metafile of each kind.
+  QTemporaryDir dir;
+  for (const auto& [name, bytes] :
+       {std::pair{"emf", kvx::test::RedAndBlueEmf()}, std::pair{"wmf", kvx::test::RedAndBlueWmf()}}) {
+    const QString path = dir.filePath(QStringLiteral("shapes.") + name);
+    kvx::test::WriteBytes(path, bytes);
+    const QImage picture = kvx::LoadPicture(path);
+    ASSERT_EQ(picture.size(), QSize(120, 60)) << name;
+    TMonitorMessageForm window;
+    look.Text = QStringLiteral("Gate open (%1)").arg(name);
+    window.Setup(look, QApplication::font().family(), picture);
+    window.show();
+    Look(window, QStringLiteral("MonitorMessageForm-") + name);
+  }
 }
 
 // The font made larger while the program runs: the page and the window follow.
