@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 #include "platform/Texts.h"
@@ -162,6 +163,46 @@ TEST(ProgramRun, PasswordChangeDialogSetsAFirstPassword) {
   EXPECT_EQ(memGrid->RowCount(), 1);
   EXPECT_EQ(run.Form().findChild<QAction*>(QStringLiteral("MenuLogin"))->text(),
             run.Ws().LanguageTable[kvx::txt::kMenuLogin]);
+}
+
+// A picture as pixels, to compare.
+QImage Pixels(const QIcon& icon) { return icon.pixmap(24, 24).toImage(); }
+
+// Login and Online show their state in their pictures as in their texts, the menu item and its tool
+// button alike, and come back to the first picture when the state ends.
+TEST(ProgramRun, LoginAndOnlineShowTheirStateInTheirPictures) {
+  ProgramRun run;
+  run.Start();
+  const struct {
+    const char* item;
+    const char* button;
+  } commands[] = {{"MenuLogin", "ToolButtonLogin"}, {"MenuOnline", "ToolButtonOnline"}};
+  QImage first[2];
+  for (int c = 0; c < 2; ++c) first[c] = Pixels(run.Form().findChild<QAction*>(commands[c].item)->icon());
+
+  const struct {
+    const char* trigger;
+    bool loggedIn, online;
+  } steps[] = {{"MenuLogin", true, false},
+               {"MenuOnline", true, true},
+               {"MenuOnline", true, false},
+               {"MenuLogin", false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.trigger << " to logged in " << step.loggedIn << ", online "
+                                    << step.online);
+    run.Trigger(step.trigger);
+    ASSERT_EQ(run.Ws().Link.LoggedIn, step.loggedIn);
+    ASSERT_EQ(run.Ws().Link.Online, step.online);
+    const bool on[] = {step.loggedIn, step.online};
+    for (int c = 0; c < 2; ++c) {
+      const QImage item = Pixels(run.Form().findChild<QAction*>(commands[c].item)->icon());
+      EXPECT_EQ(item != first[c], on[c]) << commands[c].item;
+      EXPECT_EQ(Pixels(run.Form().findChild<QToolButton*>(commands[c].button)->icon()), item)
+          << commands[c].button;
+    }
+    if (step.loggedIn && step.online) kvx::test::SaveShot(run.Form(), "main_window_online.png");
+  }
+  EXPECT_TRUE(run.messages.Texts().isEmpty()) << run.messages.Texts().join('|').toStdString();
 }
 
 // The login's Yes to closing a file of another model runs Close itself, whatever Close's menu item
