@@ -289,6 +289,41 @@ TEST(ProgramRun, ACutConnectionGivesOneBox) {
   }
 }
 
+// A peer that sends without end and never answers (a wrong port, another program at the address) fails
+// a download as a receiver that is gone does: one box, and the next download works. Closed meanwhile,
+// the window closes once the download has failed.
+TEST(ProgramRun, APeerThatSendsWithoutEndFailsTheCommandWithOneBox) {
+  ProgramRun run;
+  run.LoadReceiver(40, 3);
+  run.Start();
+  run.Trigger("MenuLogin");
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
+  const auto flood = [&] {
+    run.messages.Clear();
+    // From the first read after the identity check on.
+    run.sim.AddFault({kvx::rxsim::FaultKind::Flood, run.sim.FrameCount() + 3, kvx::rxsim::kAllFrames, 0, 0});
+  };
+  flood();
+  run.Trigger("MenuDownload");
+  EXPECT_FALSE(run.Ws().Memory.MemoryDownloaded);
+  EXPECT_EQ(run.messages.Texts(),
+            QStringList{run.Text(kvx::txt::kCommError) + u' ' + run.Text(kvx::txt::kReasonNotRead)});
+
+  run.sim.ClearFaults();
+  run.messages.Clear();
+  run.Trigger("MenuDownload");
+  EXPECT_TRUE(run.Ws().Memory.MemoryDownloaded);
+  EXPECT_TRUE(run.messages.Texts().isEmpty()) << run.messages.Texts().join(" | ").toStdString();
+
+  flood();
+  TMainForm& form = run.Form();
+  QTimer::singleShot(0, &form, [&] { form.close(); });
+  run.Trigger("MenuDownload");
+  EXPECT_EQ(run.messages.Texts().size(), 1);
+  EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
+  EXPECT_FALSE(run.Ws().Link.LoggedIn);
+}
+
 // The small receiver shipped beside rxsim, as the README's first walk uses it: the first download
 // brings its transmitters.
 TEST(ProgramRun, TheShippedSimulatorDescriptionDownloadsItsTransmitters) {

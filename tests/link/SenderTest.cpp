@@ -182,6 +182,21 @@ TEST(SenderTest, NoLinkShowsTextAndSendsNothing) {
   }
 }
 
+// A reply is limited as a whole, from the request, and a slow line's long
+// reply gets the time its characters need on the line besides the limit.
+TEST(SenderTest, ASlowLinesLongReplyTakesItsLineTimeBesideTheLimit) {
+  TLinkTiming timing = FastTiming();
+  timing.SerialCharMs = 1500;
+  LinkWorld w(Via::Serial, timing);
+  w.link->ComSpeed = 300;
+  w.sim.SetBaud(300);
+  ASSERT_TRUE(w.Open());
+  // 73 characters and the status: 2.6 s on the line.
+  const QString write = kvx::WriteRecord(0x1000, QString(64, u'A'));
+  EXPECT_TRUE(w.link->PosliPrikaz(write)) << w.link->ErrorCode;
+  EXPECT_EQ(w.FramesOf(write), 1);
+}
+
 TEST(SenderTest, ReplyReaderTimesOutOnAShortReply) {
   LinkWorld w(Via::Serial);
   ASSERT_TRUE(w.Open());
