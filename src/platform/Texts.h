@@ -134,6 +134,8 @@ constexpr int kReadTypeNotValid = 123;
 constexpr int kLoginPasswordTooLong = 133;
 constexpr int kWrongPassword = 134;
 constexpr int kPasswordEndsWithBlank = 299;  // the receiver drops trailing blanks
+// After kCommError: the new password was taken, the identity not read back.
+constexpr int kPasswordWrittenNotReadBack = 303;
 
 // Connection settings
 constexpr int kCommSetupCaption = 40;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 
 #include "app/LanguageFile.h"
@@ -104,7 +105,7 @@ TEST_F(LanguageFileTest, BadSizeLineLeavesTheTableAndBadEntryKeepsWhatWasRead) {
   Write("CC.lng", "300\r\n002 two\r\n999 bad\r\n003 three");
   EXPECT_FALSE(Load("CC"));
   ExpectOneMessage(kFormatError);
-  EXPECT_EQ(table_.Size(), 300);
+  EXPECT_EQ(table_.Size(), std::max(300, kLanguageTableMinSize));
   EXPECT_EQ(table_[1], "one");
   EXPECT_EQ(table_[2], "two");
   EXPECT_EQ(table_[3], "");
@@ -117,14 +118,14 @@ TEST_F(LanguageFileTest, MissingFileNamesTheCodeAndKeepsTheTable) {
   EXPECT_FALSE(Load("ZZ"));
   ExpectOneMessage("ZZ languge file can not be open!");
   EXPECT_EQ(table_[1], "one");
-  EXPECT_EQ(table_.Size(), 300);
+  EXPECT_EQ(table_.Size(), std::max(300, kLanguageTableMinSize));
 }
 
 TEST_F(LanguageFileTest, TableAlwaysHoldsEveryEntryTheProgramReads) {
   EXPECT_FALSE(Load("ZZ"));
   EXPECT_GE(table_.Size(), kLanguageTableMinSize);
 
-  // A short declared size drops the entries above it but keeps room for 299.
+  // A short declared size drops the entries above it but keeps room for every text read.
   Write("AA.lng", "300\r\n003 three\r\n250 mid\r\n299 last");
   ASSERT_TRUE(Load("AA"));
   Write("SS.lng", "10\r\n004 four");
