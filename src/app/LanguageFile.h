@@ -12,9 +12,9 @@ class LineReader;
 // The language files: <code>.lng in the application folder, a size line and
 // then one "NNN text" line per entry.
 
-// The highest text number the program reads is 303; the table never holds
+// The highest text number the program reads is 304; the table never holds
 // fewer entries than this, whatever a file declares.
-inline constexpr int kLanguageTableMinSize = 304;
+inline constexpr int kLanguageTableMinSize = 305;
 
 inline constexpr char kDefaultLanguage[] = "US";
 

@@ -707,6 +707,7 @@ bool TKomunikace::SendCommandSerial(const QString& line, int following) {
     }
     TimedOut = false;
     if (ErrorCode == 0) return true;
+    emit attemptFailed();
     Pause(timing_.RetryPauseMs);
     serial_->PurgeInput();
     serial_->PurgeOutput();
@@ -735,6 +736,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
     if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
     TimedOut = false;
     if (ErrorCode == 0) return true;
+    emit attemptFailed();
     Pause(timing_.RetryPauseMs);
     serial_->PurgeInput();
     serial_->PurgeOutput();
@@ -769,6 +771,7 @@ bool TKomunikace::SendCommandTcp(const QString& line) {
     TimedOut = false;
     if (ErrorCode == 0) return true;
     if (lost_) return false;
+    emit attemptFailed();
     rxBuffer_.Clear();
     Pause(timing_.RetryPauseMs);
     if (attempt == 3 && !WriteBytes(QByteArray(3, static_cast<char>(kReset)))) return false;

@@ -214,6 +214,9 @@ class TKomunikace : public QObject, public TLinkSettings {
 
  signals:
   void busyChanged(bool busy);
+  // An attempt of an exchange failed and another may follow: a sender's
+  // attempt, or a read's data line. On the thread of the exchange.
+  void attemptFailed();
 
  private:
   using Clock = std::chrono::steady_clock;

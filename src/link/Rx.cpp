@@ -54,14 +54,14 @@ bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
       if (link_.LinkLost() || !link_.Connected) return false;
       continue;
     }
-    if (!link_.PrijemDat(digits + 8, reply)) continue;
-    if (reply[digits + 5] != u'\r' || reply[digits + 6] != u'\n') continue;
     // A digit that is not hex is a bad reply like a broken line: no byte of
     // memory may be guessed.
-    const QStringView read = QStringView(reply).mid(5, digits);
-    if (!kvx::IsHexText(read)) continue;
-    data = read.toString().toUpper();
-    return true;
+    if (link_.PrijemDat(digits + 8, reply) && reply[digits + 5] == u'\r' && reply[digits + 6] == u'\n' &&
+        kvx::IsHexText(QStringView(reply).mid(5, digits))) {
+      data = QStringView(reply).mid(5, digits).toString().toUpper();
+      return true;
+    }
+    emit link_.attemptFailed();
   }
   return false;
 }

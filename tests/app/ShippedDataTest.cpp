@@ -264,7 +264,7 @@ TEST(ShippedData, UsLanguageFileHasATextForEveryEntryTheProgramReads) {
   EXPECT_GE(table.Size(), kLanguageTableMinSize);
 
   const auto entries = ReadEntries();
-  EXPECT_EQ(entries.size(), 252u);
+  EXPECT_EQ(entries.size(), 253u);
   for (const auto& [n, role] : entries) {
     EXPECT_LT(n, kLanguageTableMinSize);
     EXPECT_FALSE(table[n].trimmed().isEmpty()) << n << " " << role.toStdString();

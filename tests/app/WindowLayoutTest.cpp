@@ -188,6 +188,17 @@ TEST_P(WindowLayout, StatusBarShowsItsTextsWhole) {
     EXPECT_FALSE(StatusPanel(main, p)->text().isEmpty()) << p;
     EXPECT_GE(StatusPanel(main, p)->width(), design[p]) << p;
   }
+  // A reception's read tried again many times: its note stands where "On-line" stood.
+  program_->Workspace.Link.ReceptionRetries = 24;
+  program_->Workspace.Changed();
+  EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
+  EXPECT_EQ(StatusPanel(main, 2)->text(),
+            program_->Workspace.LanguageTable[kvx::txt::kStatusReceptionRetries]);
+  kvx::test::SaveScreenshot(
+      main, QStringLiteral("MainForm-status-retries-%1").arg(kvx::test::FontSizeName(GetParam())));
+  program_->Workspace.Link.ReceptionRetries = 0;
+  program_->Workspace.Changed();
+  QApplication::processEvents();
   kvx::test::SaveScreenshot(
       main, QStringLiteral("MainForm-status-narrowest-%1").arg(kvx::test::FontSizeName(GetParam())));
   main.resize(1100, main.height());
