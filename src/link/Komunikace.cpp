@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "link/CommandLine.h"
+#include "link/ReplyScan.h"
 #include "platform/CodePage.h"
 #include "platform/Deadline.h"
 #include "platform/GuiThread.h"
@@ -635,24 +636,14 @@ bool TKomunikace::PrijemDat(int count, QString& text, int following) {
 int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop, int following) {
   const auto deadline = Clock::now() + ReplyTime(static_cast<int>(count) + 1);
   const std::uint64_t dropped = rxBuffer_.Dropped();
-  int taken = 0;
+  kvx::TReplyScan scan(count, drop);
   std::uint8_t b = 0;
-  // Whatever came before this attempt's ':' is not part of its reply.
   do {
     TimedOut = false;
-    if (++taken > kvx::kMostReplyBytes || !ReadByteUntil(deadline, b, static_cast<int>(count) + following))
-      return 1;
-  } while (b != ':');
-  reply = QByteArray(1, ':');
-  while (reply.size() < count) {
-    TimedOut = false;
-    if (++taken > kvx::kMostReplyBytes ||
-        !ReadByteUntil(deadline, b, static_cast<int>(count - reply.size()) + following) || ReplyLost(dropped))
-      return 2;
-    if (drop && (b == 'U' || b == 'R')) continue;
-    reply.append(static_cast<char>(b));
-  }
-  return 0;
+    if (!ReadByteUntil(deadline, b, scan.Owed() + following) || ReplyLost(dropped)) break;
+  } while (scan.Take(b));
+  reply = scan.Reply();
+  return scan.Result();
 }
 
 bool TKomunikace::PosliPrikaz(const QString& line, int following) {

@@ -60,17 +60,12 @@ class TBuff {
   std::uint64_t dropped_ = 0;
 };
 
-// What one reply of the receiver may take and bring, whatever the peer
-// sends: a peer that keeps sending without completing a reply ends the wait
-// as a silent one does, instead of holding it for good.
-namespace kvx {
-// The most bytes one wait for a reply takes, those dropped before its ':'
-// included: the receiver's longest reply (the echo and status of a whole
-// write record) many times over.
-inline constexpr int kMostReplyBytes = 4096;
 // How long after the request `count` reply characters may take in all: the
 // link's limit once, and the time the characters need on a serial line at
-// `baudRate` (10 bits each; 0 over TCP, whose pace is not known).
+// `baudRate` (10 bits each; 0 over TCP, whose pace is not known). A peer
+// that keeps sending without completing a reply then ends the wait as a
+// silent one does, instead of holding it for good.
+namespace kvx {
 std::chrono::milliseconds ReplyTime(int limitMs, int baudRate, int count);
 }  // namespace kvx
 
@@ -249,9 +244,9 @@ class TKomunikace : public QObject, public TLinkSettings {
   // deadline; true when the port signalled input.
   bool GuiWait(Clock::time_point deadline, bool watchInput);
   void Pause(int ms);
-  // The ':' and then `count` reply characters; `drop` skips 'U' and 'R'.
-  // The whole reply comes within ReplyTime of the call and kMostReplyBytes
-  // bytes, or the result is 1 (no ':') or 2 (incomplete).
+  // The ':' and then `count` reply characters, as kvx::TReplyScan takes
+  // them; `drop` skips 'U' and 'R'. The whole reply comes within ReplyTime
+  // of the call, or the result is 1 (no ':') or 2 (incomplete).
   int ReadReply(QByteArray& reply, qsizetype count, bool drop, int following = 0);
   // Bytes of a TCP reply were dropped since `dropped` was read.
   bool ReplyLost(std::uint64_t dropped) const;

@@ -58,7 +58,14 @@ TEST_P(SenderTest, ResultAttemptsAndBytesOnTheWire) {
     w.sim.AddFault(f);
   }
   EXPECT_EQ(w.link->PosliPrikaz(c.line), c.ok);
-  EXPECT_EQ(w.link->ErrorCode, c.code);
+  if (c.code == 2) {
+    // A reply cut short times out as 2, or as 1 when a loaded machine's
+    // receiver had not begun it by the limit; ReplyScanTest tells the two
+    // apart without a clock.
+    EXPECT_TRUE(w.link->ErrorCode == 2 || w.link->ErrorCode == 1) << w.link->ErrorCode;
+  } else {
+    EXPECT_EQ(w.link->ErrorCode, c.code);
+  }
   EXPECT_EQ(w.FramesOf(c.line), c.frames);
   if (!c.wire.empty()) {
     // The receiver may still be reading the last bytes.
