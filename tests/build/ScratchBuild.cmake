@@ -4,6 +4,10 @@
 # that build must fail on the edit. A build that passed would have let the edit through unseen.
 #   layout:  the control its code uses is renamed in the .ui: the code must be compiled again.
 #   include: a platform file includes a receiver header: the folder-order check must run.
+# A folder of its own for each run: copies of the suite that run side by side must not build in each
+# other's.
+string(RANDOM LENGTH 12 run)
+set(WORK ${WORK}/${run})
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${KVX_ROOT}/tests/data/build_scratch/ DESTINATION ${WORK}/source)
 
@@ -42,4 +46,5 @@ endif()
 if(NOT out MATCHES "${expected}")
   message(FATAL_ERROR "The build after the ${CASE} edit failed, but not on the edit:\n${out}")
 endif()
+file(REMOVE_RECURSE ${WORK})
 message(STATUS "The first build after the ${CASE} edit failed on it, as it should")

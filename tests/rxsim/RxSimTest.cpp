@@ -346,13 +346,15 @@ TEST_P(RxSimLink, AFloodGoesOnUntilAFrameItDoesNotCoverBegins) {
   sim.SetFloodText("\r\n");
   sim.AddFault(flood);
   link->Send(kInfoRequest);
-  std::string got = link->Read(300000);
+  // Long limits only end a hung test.
+  constexpr int kGuardMs = 60000;
+  std::string got = link->Read(300000, kGuardMs);
   ASSERT_EQ(got.size(), 300000u);
   EXPECT_EQ(got.substr(0, 4), "\r\n\r\n");
   EXPECT_EQ(got.find_first_not_of("\r\n"), std::string::npos);
   // A second frame that it covers: no echo, no answer, the flood goes on.
   link->Send(kInfoRequest);
-  got = link->Read(300000);
+  got = link->Read(300000, kGuardMs);
   EXPECT_EQ(got.find_first_not_of("\r\n"), std::string::npos);
   ASSERT_EQ(got.size(), 300000u);
 
@@ -365,7 +367,7 @@ TEST_P(RxSimLink, AFloodGoesOnUntilAFrameItDoesNotCoverBegins) {
   ASSERT_NE(colon, std::string::npos);
   EXPECT_EQ(rest.substr(0, colon).find_first_not_of("\r\n"), std::string::npos);
   rest = rest.substr(colon);
-  if (rest.size() < info.size()) rest += link->Read(info.size() - rest.size());
+  if (rest.size() < info.size()) rest += link->Read(info.size() - rest.size(), kGuardMs);
   EXPECT_EQ(rest, info);
   EXPECT_EQ(link->Read(1, 100), "");
 }
@@ -375,13 +377,27 @@ TEST_P(RxSimLink, ASlowFloodSendsHexDigitsAtItsPace) {
   sim.AddFault(flood);
   const auto start = std::chrono::steady_clock::now();
   link->Send(kInfoRequest);
-  EXPECT_EQ(link->Read(5), "01234");
+  // Long limits only end a hung test.
+  constexpr int kGuardMs = 60000;
+  EXPECT_EQ(link->Read(5, kGuardMs), "01234");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(seconds, 4 * 0.040 * 0.95);
-  // Clearing the fault ends it.
+  // Clearing the fault ends it: the next frame is answered after the digits
+  // on their way, and nothing follows the answer.
   sim.ClearFaults();
-  link->Read(1, 100);
-  EXPECT_EQ(link->Read(1, 300), "");
+  link->Send(kInfoRequest);
+  const std::string info = kInfoRequest + DataLine(0x0F00, kInfoData) + ".";
+  std::string rest;
+  while (rest.find(':') == std::string::npos) {
+    const std::string more = link->Read(1, kGuardMs);
+    if (more.empty()) break;
+    rest += more;
+  }
+  const auto colon = rest.find(':');
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_EQ(rest.substr(0, colon).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(link->Read(info.size() - 1, kGuardMs), info.substr(1));
+  EXPECT_EQ(link->Read(1, 100), "");
 }
 
 TEST_P(RxSimLink, PacesItsBytesAtTheBaudRate) {
