@@ -617,6 +617,8 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFile.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.ReceptionRetries = ws_.Link.ReceptionRetries;
+  in.RetriesText = ws_.LanguageTable[txt::kStatusReceptionRetries];
   in.MonitorHasContent = monitorPage_->Monitor().HasContent;
   in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;
