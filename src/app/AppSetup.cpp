@@ -81,16 +81,17 @@ TAppSetupValues AppSetupValues(const TWorkspace& ws) {
   return v;
 }
 
-std::optional<kvx::TRefusal> CheckStorable(const QString& text, const char* control) {
+std::optional<kvx::TRefusal> CheckStorable(const QString& text, const char* control, int refusal) {
   if (kvx::LineStorable(text)) return std::nullopt;
-  return kvx::TRefusal{QLatin1String(control), kvx::txt::kEditCharNotStorable};
+  return kvx::TRefusal{QLatin1String(control), refusal};
 }
 
 std::optional<kvx::TRefusal> CheckAppSetup(const TAppSetupValues& v) {
   for (int k = 0; k < 5; ++k)
-    if (auto r = CheckStorable(v.UserColumnNames[k], kCaptionEdits[k])) return r;
-  if (auto r = CheckStorable(v.OpenDataPath, "DataEdit")) return r;
-  return CheckStorable(v.OpenMonitorPath, "MonitorEdit");
+    if (auto r = CheckStorable(v.UserColumnNames[k], kCaptionEdits[k], kvx::txt::kEditCharNotStorable))
+      return r;
+  if (auto r = CheckStorable(v.OpenDataPath, "DataEdit", kvx::txt::kNameNotInCodePage)) return r;
+  return CheckStorable(v.OpenMonitorPath, "MonitorEdit", kvx::txt::kNameNotInCodePage);
 }
 
 void TAppSetupCommand::MenuAppSetupClick() {

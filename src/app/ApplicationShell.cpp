@@ -6,7 +6,6 @@
 #include "app/LanguageFile.h"
 #include "app/MainWindowShell.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "receiver/FileCommands.h"
 
@@ -15,6 +14,7 @@ TApplicationShell::TApplicationShell(TWorkspace& workspace, TMainWindowShell& wi
       Connection(workspace.LanguageTable),
       Receiver(Connection, workspace.LanguageTable),
       SettingsFile(workspace, Connection),
+      LibraryNotice(workspace.LanguageTable),
       window_(window) {}
 
 TApplicationShell::~TApplicationShell() = default;
@@ -108,11 +108,6 @@ void TApplicationShell::FormShow() {
 
 void TApplicationShell::OpenStartupDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
-  // The settings keep the name as the last file: a name they cannot hold is refused as Open refuses it.
-  if (!kvx::AcceptFileName(ws.LanguageTable, path)) {
-    ws.DataFile.DataFilePath.clear();
-    return;
-  }
   ws.DataFile.DataFilePath = path;
   if (!OpenDataFile(path)) ws.DataFile.DataFilePath.clear();
   ws.Changed();

@@ -5,9 +5,6 @@
 namespace {
 
 constexpr int kBox = kvx::kGlyphSize;
-constexpr int kRowHeight = 20;
-// Above and below the text of a 14-pixel font in a 20-pixel row.
-constexpr int kRowRoom = 6;
 
 QRect Edges(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 
@@ -54,8 +51,6 @@ QRect MessageGridGlyphRect(int col, int row, const QRect& cell, int defaultRowHe
   if (row > 0 && col == 0) return PlaceCellGlyph(kGlyphCentre, FullHeight(cell, defaultRowHeight), stripOnly);
   return QRect();
 }
-
-int TextRowHeight(int textHeight) { return std::max(kRowHeight, textHeight + kRowRoom); }
 
 int FittedColumnWidth(const QFontMetrics& metrics, const QString& header, const QString& sample) {
   // A margin either side of the text and one for the grid line; a header

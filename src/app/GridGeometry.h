@@ -29,10 +29,6 @@ QRect GridGlyphRect(int row, const QRect& cell, int defaultRowHeight, bool strip
 // The active-message list also has its tick box centred in column 0 of a data row.
 QRect MessageGridGlyphRect(int col, int row, const QRect& cell, int defaultRowHeight, bool stripOnly);
 
-// A grid row as high as its text: 20 pixels, or the text's height with the
-// room those 20 pixels leave a small font's text.
-int TextRowHeight(int textHeight);
-
 // The width a column needs, in the cells' font `metrics`, for its header and a
 // typical value of its cells (either may be empty).
 int FittedColumnWidth(const QFontMetrics& metrics, const QString& header, const QString& sample);

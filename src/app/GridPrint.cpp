@@ -22,14 +22,14 @@ QFont PrintFont(bool bold) {
   return font;
 }
 
+// The columns after `lastFixed` share the paper left over.
 std::vector<TPrintColumnRule> ListRules(int columnCount, int minColumn1, int minimum1, int minimum2,
-                                        int maxColumn) {
+                                        int lastFixed) {
   std::vector<TPrintColumnRule> rules(std::max(columnCount, 0));
   for (int j = 0; j < columnCount; ++j) {
     if (j == minColumn1) rules[j].Minimum = minimum1;
     if (j == minColumn1 + 1) rules[j].Minimum = minimum2;
-    if (j == maxColumn) rules[j].Maximum = 250;
-    rules[j].Flexible = j > maxColumn;
+    rules[j].Flexible = j > lastFixed;
   }
   return rules;
 }
@@ -53,7 +53,6 @@ std::vector<TPrintColumnRule> FilePrintRules(const TColumnMap& columnMap, int co
   for (int j = 0; j < columnCount; ++j) {
     const int k = columnMap.Kind(j);
     if (k > kind::kOutputFunction || k == kind::kFunction || k == kind::kTime) rules[j].Minimum = 200;
-    if (k == kind::kUserNumber) rules[j].Maximum = 250;
     rules[j].Flexible = k >= kind::kUser1 && k <= kind::kUser4;
   }
   return rules;
@@ -74,15 +73,12 @@ std::vector<TPrintColumn> PrintColumns(const std::vector<QSize>& headerSizes,
   int flexibleCount = 0;
   for (std::size_t j = 0; j < columns.size(); ++j) {
     const TPrintColumnRule rule = j < rules.size() ? rules[j] : TPrintColumnRule{};
-    int width = headerSizes[j].width();
-    if (width < rule.Minimum) width = rule.Minimum;
-    if (rule.Maximum > 0 && width > rule.Maximum) width = rule.Maximum;
-    columns[j].Width = width;
+    columns[j].Width = std::max(headerSizes[j].width(), rule.Minimum);
     columns[j].Height = headerSizes[j].height();
     if (rule.Flexible)
       ++flexibleCount;
     else
-      fixedSum += width;
+      fixedSum += columns[j].Width;
   }
   if (flexibleCount > 0) {
     const int flexible =

@@ -14,11 +14,11 @@ class QPainter;
 inline constexpr int kPrintResolution = 600;
 inline constexpr char kPrintJobTitle[] = "VARNEL";
 
-// How a page's grid prints one column: raised to Minimum, cut to Maximum (0: no limit), or sharing the
-// paper left over by the fixed columns.
+// How a page's grid prints one column: as wide as its header, raised to Minimum, or sharing the paper
+// left over by the fixed columns. A column is never narrower than its header, which is printed whole,
+// as the screen shows it.
 struct TPrintColumnRule {
   int Minimum = 0;
-  int Maximum = 0;
   bool Flexible = false;
 };
 
@@ -34,7 +34,7 @@ struct TPrintColumn {
 };
 
 // The columns from the header texts' sizes: the rules applied, then the flexible width given to the
-// flexible columns, but never less than a column's own header.
+// flexible columns; no column is narrower than its own header.
 std::vector<TPrintColumn> PrintColumns(const std::vector<QSize>& headerSizes,
                                        const std::vector<TPrintColumnRule>& rules, int pageWidth);
 

@@ -12,9 +12,9 @@ class LineReader;
 // The language files: <code>.lng in the application folder, a size line and
 // then one "NNN text" line per entry.
 
-// The highest text number the program reads is 299; the table never holds
+// The highest text number the program reads is 305; the table never holds
 // fewer entries than this, whatever a file declares.
-inline constexpr int kLanguageTableMinSize = 300;
+inline constexpr int kLanguageTableMinSize = 306;
 
 inline constexpr char kDefaultLanguage[] = "US";
 

@@ -2,12 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "monitor/Batt.h"
 #include "monitor/History.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 
 int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns) {
@@ -41,15 +41,23 @@ std::vector<TExportCell> PageExportCells(const TOutputPage& page) {
   return {};
 }
 
-QString ProposedPrintFile(const QString& dataFilePath) {
-  const QString name = QFileInfo(dataFilePath).completeBaseName();
-  return QDir::current().absoluteFilePath((name.isEmpty() ? QStringLiteral("Korvenix") : name) +
-                                          QStringLiteral(".pdf"));
+QString ProposedPrintFile(const QString& dataFilePath, const QString& documentsFolder) {
+  const QString program = QStringLiteral("Korvenix.pdf");
+  if (dataFilePath.isEmpty()) return QDir(documentsFolder).absoluteFilePath(program);
+  const QFileInfo data(dataFilePath);
+  const QString name = data.completeBaseName();
+  return data.absoluteDir().absoluteFilePath(name.isEmpty() ? program : name + QStringLiteral(".pdf"));
+}
+
+QString DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 bool TOutputCommands::MenuPrintClick() {
-  const std::unique_ptr<kvx::TPrintJob> job = window_.PrintRunner().ChoosePrinter(
-      QString::fromLatin1(kPrintJobTitle), kPrintResolution, ProposedPrintFile(window_.OpenDataFilePath()));
+  const std::unique_ptr<kvx::TPrintJob> job =
+      window_.PrintRunner().ChoosePrinter(QString::fromLatin1(kPrintJobTitle), kPrintResolution,
+                                          ProposedPrintFile(window_.OpenDataFilePath(), DocumentsFolder()));
   if (!job) return false;
   const TOutputPage page = window_.ActiveOutputPage();
   if (PrintGrid(job->Device(), page.Rows, PagePrintRules(page)) && job->Finish()) return true;
@@ -60,7 +68,6 @@ bool TOutputCommands::MenuPrintClick() {
 bool TOutputCommands::MenuExportClick() {
   QString path;
   if (!window_.ExportChooser().ChooseExportFile(path)) return false;
-  if (!kvx::AcceptFileName(texts_, path)) return false;
   const TOutputPage page = window_.ActiveOutputPage();
   return ExportGrid(path, page.Rows, PageExportCells(page), page.Times);
 }

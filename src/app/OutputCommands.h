@@ -28,9 +28,11 @@ struct TOutputPage {
 int ListUserNumberColumn(kvx::MainPage grid, const kvx::TUserColumns& columns);
 
 std::vector<TPrintColumnRule> PagePrintRules(const TOutputPage& page);
-// What the print dialog offers for a print to a file: the data file's name, or the program's, with
-// ".pdf" in the current folder.
-QString ProposedPrintFile(const QString& dataFilePath);
+// What the print dialog offers for a print to a file: the data file's name with ".pdf" beside the data
+// file; with no data file, the program's name with ".pdf" in `documentsFolder`.
+QString ProposedPrintFile(const QString& dataFilePath, const QString& documentsFolder);
+// The user's documents folder, or the home folder when there is none.
+QString DocumentsFolder();
 std::vector<TExportCell> PageExportCells(const TOutputPage& page);
 
 // The export's save dialog.

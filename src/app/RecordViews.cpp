@@ -36,8 +36,9 @@ void TRecordViews::SetSortPair(TSortPair pair) {
   }
 }
 
-bool TRecordViews::RefreshViews() {
-  if (!ws_.RxFunctions.Load(device_.Model)) return false;
+void TRecordViews::RefreshViews() {
+  // Without a table (told once a run) the records still show, their functions as "?".
+  ws_.RxFunctions.Load(device_.Model, TRxFnc::TReport::OncePerRun);
   window_.BeginRebuild();
   if (ws_.DataFile.DataFileOpen) {
     window_.ShowWorking(ws_.LanguageTable[kvx::txt::kInfoBuildingViews]);
@@ -53,7 +54,6 @@ bool TRecordViews::RefreshViews() {
   window_.RefreshLists();
   ws_.Changed();
   window_.EndRebuild();
-  return true;
 }
 
 std::vector<int> TRecordViews::WidthsToLoad(TRecordView view, TViewLayout layout) {

@@ -49,8 +49,9 @@ class TRecordViews {
 
   // Reloads the function table of the model, then rebuilds the File view (data file open) and the
   // Memory view (logged in), hiding each that has nothing to show, then the other list pages, and
-  // requests a status refresh. False, with the views left alone, when the function table did not load.
-  bool RefreshViews();
+  // requests a status refresh. A function table that cannot be read is told once a run; the views
+  // show the records without it, every function as "?".
+  void RefreshViews();
 
   // A click on the File view's header column `column` (-1 right of the last one) sorts by it, a second
   // one reverses; then the views are rebuilt.

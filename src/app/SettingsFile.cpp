@@ -7,6 +7,7 @@
 #include "platform/GridRows.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 #include "receiver/MainPage.h"
@@ -178,6 +179,11 @@ void TSettingsFile::SaveSettings() {
   auto writeString = [&](const char* key, const QString& v) {
     written = ini.WriteString(kSetup, QLatin1String(key), v) && written;
   };
+  // A file's name is any name the file system takes: one the file cannot
+  // hold leaves the key as it was, and is no failure of the file.
+  auto writePath = [&](const char* key, const QString& path) {
+    if (kvx::LineStorable(path)) writeString(key, path);
+  };
   writeInt("BatteryMonitorLevel", s.BatteryMonitorLevel);
   writeInt("BatteryMonitorSortCol", s.BatteryMonitorSortCol);
   writeBool("BatteryMonitorSortUp", s.BatteryMonitorSortUp);
@@ -196,8 +202,8 @@ void TSettingsFile::SaveSettings() {
   writeBool("Monitor", s.StartMonitor);
   writeBool("OpenDataFile", s.OpenDataFile);
   writeBool("OpenMonitorFile", s.OpenMonitorFile);
-  writeString("OpenDataPath", s.OpenDataPath);
-  writeString("OpenMonitorPath", s.OpenMonitorPath);
+  writePath("OpenDataPath", s.OpenDataPath);
+  writePath("OpenMonitorPath", s.OpenMonitorPath);
   writeInt("SortColSingle", s.SortColSingle);
   writeInt("SortColMulti", s.SortColMulti);
   writeBool("SortUpSingle", s.SortUpSingle);
@@ -213,14 +219,17 @@ void TSettingsFile::SaveSettings() {
     else
       written = ini.WriteString(kSetup, UserNameKey(k), s.UserColumnNames[k]) && written;
   }
-  if (!ws_.DataFile.DataFilePath.isEmpty()) writeString("LastFile", ws_.DataFile.DataFilePath);
-  writeString("LastMonitorFile", s.LastMonitorFile);
+  if (!ws_.DataFile.DataFilePath.isEmpty()) writePath("LastFile", ws_.DataFile.DataFilePath);
+  writePath("LastMonitorFile", s.LastMonitorFile);
   for (int g = 0; g < kFixedGridCount; ++g) {
     const auto grid = static_cast<TFixedGrid>(g);
+    // Every column keeps a key; one the window has no width for keeps its default.
     const std::vector<int> defaults = FixedGridDefaultWidths(grid);
     const std::vector<int>& widths = s.Widths(grid);
-    for (int c = 0; c < static_cast<int>(defaults.size()); ++c)
-      WriteWidth(ini, FixedGridName(grid), c, c < static_cast<int>(widths.size()) ? widths[c] : defaults[c]);
+    for (int c = 0; c < static_cast<int>(defaults.size()); ++c) {
+      const int width = c < static_cast<int>(widths.size()) ? widths[c] : kvx::kFitColumnWidth;
+      ini.WriteInteger(FixedGridName(grid), ColKey(c), width >= 0 ? width : defaults[c]);
+    }
   }
   if (s.WindowState == wsNormal) {
     ini.WriteInteger(kWindow, QStringLiteral("Width"), s.Window.width());

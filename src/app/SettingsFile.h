@@ -31,7 +31,8 @@ bool WriteConnectionSettings(kvx::IniFile& ini, const TKomunikace& connection);
 // The settings file "VarnelProj.ini": every operation reads or writes the
 // file anew. The connection's keys go to and from `connection`, everything
 // else to and from the workspace. A failed write, or a text the file cannot
-// hold (which keeps its old value there), is reported once a run.
+// hold (which keeps its old value there), is reported once a run; a file
+// name it cannot hold leaves its key as it was without a word.
 class TSettingsFile {
  public:
   TSettingsFile(TWorkspace& workspace, TKomunikace& connection);
@@ -44,8 +45,9 @@ class TSettingsFile {
   // Everything but the language, the user captions, the column maps and the
   // visibility flags. Values that would index out of range are clamped.
   void LoadSettings();
-  // Section Setup (but the visibility flags), the fixed grids' widths, the
-  // panel heights and section Window, from Settings and DataFilePath.
+  // Section Setup (but the visibility flags), every column width of the
+  // fixed grids (a width of kvx::kFitColumnWidth as the column's default),
+  // the panel heights and section Window, from Settings and DataFilePath.
   void SaveSettings();
 
   void LoadColumnMap();

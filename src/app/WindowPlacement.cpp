@@ -16,13 +16,19 @@ QRect PlaceOnScreen(const QRect& stored, const QMargins& frame, const QList<QRec
       area = screen;
     }
   }
+  const QSize least = MinimumOnScreen(minimum, frame, area);
   const int width =
-      std::max(minimum.width(), std::min(stored.width(), area.width() - frame.left() - frame.right()));
+      std::max(least.width(), std::min(stored.width(), area.width() - frame.left() - frame.right()));
   const int height =
-      std::max(minimum.height(), std::min(stored.height(), area.height() - frame.top() - frame.bottom()));
+      std::max(least.height(), std::min(stored.height(), area.height() - frame.top() - frame.bottom()));
   const int frameWidth = width + frame.left() + frame.right();
   const int frameHeight = height + frame.top() + frame.bottom();
   const int left = std::max(area.left(), std::min(stored.left(), area.left() + area.width() - frameWidth));
   const int top = std::max(area.top(), std::min(stored.top(), area.top() + area.height() - frameHeight));
   return QRect(left, top, width, height);
+}
+
+QSize MinimumOnScreen(const QSize& wanted, const QMargins& frame, const QRect& area) {
+  const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+  return wanted.boundedTo(room.expandedTo(QSize(0, 0)));
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "link/CommandLine.h"
+#include "link/ReplyScan.h"
 #include "platform/CodePage.h"
 #include "platform/Deadline.h"
 #include "platform/GuiThread.h"
@@ -49,6 +50,17 @@ void TBuff::Append(const char* data, qsizetype count) {
   if (count <= 0) return;
   {
     std::lock_guard lock(lock_);
+    if (count > kCapacity) {
+      dropped_ += static_cast<std::uint64_t>(count - kCapacity);
+      data += count - kCapacity;
+      count = kCapacity;
+    }
+    const std::size_t unread = data_.size() - head_;
+    if (unread + static_cast<std::size_t>(count) > kCapacity) {
+      const std::size_t lost = unread + static_cast<std::size_t>(count) - kCapacity;
+      head_ += lost;
+      dropped_ += lost;
+    }
     // Drop what was read before growing.
     if (head_ > 0 && head_ >= data_.size() / 2) {
       data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
@@ -57,6 +69,11 @@ void TBuff::Append(const char* data, qsizetype count) {
     data_.insert(data_.end(), data, data + count);
   }
   changed_.notify_all();
+}
+
+std::uint64_t TBuff::Dropped() const {
+  std::lock_guard lock(lock_);
+  return dropped_;
 }
 
 void TBuff::Clear() {
@@ -175,6 +192,17 @@ TKomunikace::~TKomunikace() {
 bool TKomunikace::Tcp() const { return tcp_ != nullptr; }
 
 int TKomunikace::CharLimitMs() const { return Tcp() ? timing_.TcpCharMs : timing_.SerialCharMs; }
+
+std::chrono::milliseconds kvx::ReplyTime(int limitMs, int baudRate, int count) {
+  const long long line = baudRate > 0 ? (10LL * std::max(count, 0) * 1000 + baudRate - 1) / baudRate : 0;
+  return std::chrono::milliseconds(std::max(limitMs, 0) + line);
+}
+
+std::chrono::milliseconds TKomunikace::ReplyTime(int count) const {
+  return kvx::ReplyTime(CharLimitMs(), Tcp() ? 0 : ComSpeed, count);
+}
+
+bool TKomunikace::ReplyLost(std::uint64_t dropped) const { return Tcp() && rxBuffer_.Dropped() != dropped; }
 
 bool TKomunikace::Otevri() {
   if (Connected) return false;
@@ -657,12 +685,14 @@ bool TKomunikace::WaitForSerial(int handle, Clock::time_point deadline, std::uin
 bool TKomunikace::PrijemDat(int count, QString& text, int following) {
   Guard guard(*this);
   Exchange exchange(*this);
+  const auto deadline = Clock::now() + ReplyTime(count);
+  const std::uint64_t dropped = rxBuffer_.Dropped();
   QByteArray got;
   got.reserve(count);
   for (int i = 0; i < count; ++i) {
     TimedOut = false;
     std::uint8_t b = 0;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i + following)) {
+    if (!ReadByteUntil(deadline, b, count - i + following) || ReplyLost(dropped)) {
       text.clear();
       return false;
     }
@@ -675,25 +705,16 @@ bool TKomunikace::PrijemDat(int count, QString& text, int following) {
 // --- senders ------------------------------------------------------------------
 
 int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop, int following) {
-  const int limit = CharLimitMs();
+  const auto deadline = Clock::now() + ReplyTime(static_cast<int>(count) + 1);
+  const std::uint64_t dropped = rxBuffer_.Dropped();
+  kvx::TReplyScan scan(count, drop);
   std::uint8_t b = 0;
-  // Whatever came before this attempt's ':' is not part of its reply.
   do {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
-                       static_cast<int>(count) + following))
-      return 1;
-  } while (b != ':');
-  reply = QByteArray(1, ':');
-  while (reply.size() < count) {
-    TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
-                       static_cast<int>(count - reply.size()) + following))
-      return 2;
-    if (drop && (b == 'U' || b == 'R')) continue;
-    reply.append(static_cast<char>(b));
-  }
-  return 0;
+    if (!ReadByteUntil(deadline, b, scan.Owed() + following) || ReplyLost(dropped)) break;
+  } while (scan.Take(b));
+  reply = scan.Reply();
+  return scan.Result();
 }
 
 bool TKomunikace::PosliPrikaz(const QString& line, int following) {
@@ -748,6 +769,7 @@ bool TKomunikace::SendCommandSerial(const QString& line, int following) {
     }
     TimedOut = false;
     if (ErrorCode == 0) return true;
+    emit attemptFailed();
     Pause(timing_.RetryPauseMs);
     serial_->PurgeInput();
     serial_->PurgeOutput();
@@ -776,6 +798,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
     if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
     TimedOut = false;
     if (ErrorCode == 0) return true;
+    emit attemptFailed();
     Pause(timing_.RetryPauseMs);
     serial_->PurgeInput();
     serial_->PurgeOutput();
@@ -810,6 +833,7 @@ bool TKomunikace::SendCommandTcp(const QString& line) {
     TimedOut = false;
     if (ErrorCode == 0) return true;
     if (lost_) return false;
+    emit attemptFailed();
     rxBuffer_.Clear();
     Pause(timing_.RetryPauseMs);
     if (attempt == 3 && !WriteBytes(QByteArray(3, static_cast<char>(kReset)))) return false;

@@ -31,10 +31,17 @@ class TBuff {
  public:
   // The most one data notification takes at a time.
   static constexpr int kChunk = 4095;
+  // The most it holds: the data lines of the whole address space, the
+  // longest stream a receiver sends at once, and a chunk besides. A peer
+  // that sends faster than the link reads loses its oldest bytes.
+  static constexpr int kCapacity = 0x10000 / 16 * 39 + kChunk + 1;
 
   void Append(const char* data, qsizetype count);
   void Clear();
   int Count() const;
+  // How many bytes were dropped unread so far, for want of room; a reader
+  // that sees it grow has lost part of its reply.
+  std::uint64_t Dropped() const;
   // The oldest byte; false when none waits.
   bool PopByte(std::uint8_t& byte);
   // Sleeps until a byte waits, Wake is called or the deadline passes; true
@@ -52,7 +59,17 @@ class TBuff {
   std::vector<std::uint8_t> data_;
   std::size_t head_ = 0;
   std::uint64_t wakes_ = 0;
+  std::uint64_t dropped_ = 0;
 };
+
+// How long after the request `count` reply characters may take in all: the
+// link's limit once, and the time the characters need on a serial line at
+// `baudRate` (10 bits each; 0 over TCP, whose pace is not known). A peer
+// that keeps sending without completing a reply then ends the wait as a
+// silent one does, instead of holding it for good.
+namespace kvx {
+std::chrono::milliseconds ReplyTime(int limitMs, int baudRate, int count);
+}  // namespace kvx
 
 // How long the link waits, in ms. The receiver's own timing; tests shorten it.
 struct TLinkTiming {
@@ -111,8 +128,8 @@ class TKomunikace : public QObject, public TLinkSettings {
   // socket is open; a link that broke fails silently, for the caller's
   // report.
   bool PosliPrikaz(const QString& line, int following = 0);
-  // PrijemDat, "data reception": exactly `count` reply characters, each
-  // within the per-character limit; `following` as for PosliPrikaz.
+  // PrijemDat, "data reception": exactly `count` reply characters, all of
+  // them within kvx::ReplyTime from the call; `following` as for PosliPrikaz.
   bool PrijemDat(int count, QString& text, int following = 0);
   // One waiting byte, without waiting.
   bool JeEcho(std::uint8_t& byte);
@@ -140,6 +157,8 @@ class TKomunikace : public QObject, public TLinkSettings {
   void SetTiming(const TLinkTiming& timing) { timing_ = timing; }
   const TLinkTiming& Timing() const { return timing_; }
   int CharLimitMs() const;
+  // The time `count` reply characters may take on this link, from the request.
+  std::chrono::milliseconds ReplyTime(int count) const;
 
   // Sleeps up to `ms` until a byte waits on the link; any thread. True when one waits.
   bool WaitForInput(int ms);
@@ -226,6 +245,9 @@ class TKomunikace : public QObject, public TLinkSettings {
 
  signals:
   void busyChanged(bool busy);
+  // An attempt of an exchange failed and another may follow: a sender's
+  // attempt, or a read's data line. On the thread of the exchange.
+  void attemptFailed();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -263,8 +285,12 @@ class TKomunikace : public QObject, public TLinkSettings {
   // deadline; true when the port signalled input.
   bool GuiWait(Clock::time_point deadline, bool watchInput);
   void Pause(int ms);
-  // The ':' and then `count` reply characters; `drop` skips 'U' and 'R'.
+  // The ':' and then `count` reply characters, as kvx::TReplyScan takes
+  // them; `drop` skips 'U' and 'R'. The whole reply comes within ReplyTime
+  // of the call, or the result is 1 (no ':') or 2 (incomplete).
   int ReadReply(QByteArray& reply, qsizetype count, bool drop, int following = 0);
+  // Bytes of a TCP reply were dropped since `dropped` was read.
+  bool ReplyLost(std::uint64_t dropped) const;
 
   TLinkTiming timing_;
   std::function<TCommSetupView*()> setupForm_;

@@ -1,7 +1,6 @@
 #include "link/LinkCommands.h"
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <vector>
 
@@ -137,12 +136,12 @@ bool TLinkCommands::CloseOtherModelFile() {
 
 void TLinkCommands::CompleteLogin() {
   rx_.CommitLogin();
-  // A function table that does not load has been reported; the blank memory
-  // and the views need it and would only report it again.
-  const bool table = ws_.RxFunctions.Load(rx_.Device.Model);
+  // A function table that cannot be read is told once a run; the blank
+  // memory of the receiver and the views go on without it.
+  ws_.RxFunctions.Load(rx_.Device.Model, TRxFnc::TReport::OncePerRun);
   ws_.Link.LoggedIn = true;
   ws_.Link.Capacity = rx_.LoginDevice.Positions;
-  if (!ws_.DataFile.DataFileOpen && table) {
+  if (!ws_.DataFile.DataFileOpen) {
     kvx::DataContext ctx = Context();
     CreateBlankMemory(ctx, rx_.Device.Model);
     // A blank memory holds nothing to save or to upload.
@@ -150,7 +149,7 @@ void TLinkCommands::CompleteLogin() {
   }
   shell_.ShowLoginState(true);
   ws_.Changed();
-  if (table) shell_.RefreshViews();
+  shell_.RefreshViews();
   shell_.EnableCommCommands();
 }
 
@@ -329,7 +328,7 @@ QString TLinkCommands::BackupFile(const QString& appDir, const QString& model, c
 void TLinkCommands::WriteBackup() {
   LastBackupPath = BackupFile(ws_.AppDir, rx_.Device.Model, Now());
   kvx::DataContext ctx = Context();
-  // The download counts whether or not its backup could be written.
-  if (SaveDataFile(ctx, LastBackupPath))
-    QFile::setPermissions(LastBackupPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  // The download counts whether or not its backup could be written. The
+  // name is made new: nothing that stands there, a link included, is written.
+  SaveDataFile(ctx, LastBackupPath, kvx::WriteMode::CreateNewReadOnly);
 }

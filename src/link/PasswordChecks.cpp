@@ -4,8 +4,7 @@
 #include "platform/Texts.h"
 
 int PasswordNotStorable(const QString& password) {
-  if (!kvx::CodePage::CanEncode(password) || password.contains(QChar(0)))
-    return kvx::txt::kEditCharNotStorable;
+  if (!kvx::CodePage::CanEncode(password) || password.contains(QChar(0))) return kvx::txt::kNameNotInCodePage;
   if (password.endsWith(u' ')) return kvx::txt::kPasswordEndsWithBlank;
   return 0;
 }

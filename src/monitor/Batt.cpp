@@ -59,13 +59,18 @@ int TBatt::Sort(int Column, bool Ascending, const kvx::TUserColumns& columns, in
   return selected;
 }
 
-TGridRows TBatt::BatteryGridRows(const kvx::TUserColumns& columns) const {
+TGridRows TBatt::BatteryGridHead(const PopisType& texts, const kvx::TUserColumns& columns) {
   TGridRows rows;
-  rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColBattery]
-              << texts_[kvx::txt::kColLastReception] << columns.Captions();
+  rows.Header << texts[kvx::txt::kColSerial] << texts[kvx::txt::kColBattery]
+              << texts[kvx::txt::kColLastReception] << columns.Captions();
   rows.Samples << QString::fromUtf16(kTxCodeSample)
-               << kvx::LongerText(texts_[kvx::txt::kBatteryLow], texts_[kvx::txt::kBatteryChanged])
+               << kvx::LongerText(texts[kvx::txt::kBatteryLow], texts[kvx::txt::kBatteryChanged])
                << kvx::ListTimeSample();
+  return rows;
+}
+
+TGridRows TBatt::BatteryGridRows(const kvx::TUserColumns& columns) const {
+  TGridRows rows = BatteryGridHead(texts_, columns);
   for (const TLowBatt& e : Items_) {
     rows.Cells.push_back(QStringList{e.Code,
                                      texts_[e.State == 0 ? kvx::txt::kBatteryLow : kvx::txt::kBatteryChanged],
@@ -101,7 +106,7 @@ void TBatt::Load() {
                               kvx::StrToIntDef(f[3], 0),
                               {f[4], f[5], f[6], f[7]}});
   }
-  file_.Loaded(content, damaged);
+  file_.Loaded(damaged);
 }
 
 void TBatt::RemoveChanged() {

@@ -57,6 +57,8 @@ class TBatt {
   // The texts of the Battery page: one empty row when the list is empty;
   // the kind of a row is kLowRow while its battery is low.
   TGridRows BatteryGridRows(const kvx::TUserColumns& columns) const;
+  // Its header and typical values alone, without a list.
+  static TGridRows BatteryGridHead(const PopisType& texts, const kvx::TUserColumns& columns);
 
   bool Save();
   void Load();

@@ -100,11 +100,7 @@ bool THistory::AddReception(const QString& Code, const QString& Button, bool Low
     gridEdit_.Rebuild = true;
   else
     gridEdit_ = {false, removed, 0};
-  // A dropped entry is a line out of the middle of the file.
-  if (removed >= 0)
-    Save();
-  else
-    file_.Append(FileLine(Items_.front()), [this] { return FileBytes(); });
+  Save();
   return true;
 }
 
@@ -167,14 +163,19 @@ int THistory::RowKind(int entry) const {
   return Items_[static_cast<std::size_t>(entry)].LowBattery ? kLowRow : 0;
 }
 
-TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
+TGridRows THistory::HistoryGridHead(const PopisType& texts, const kvx::TUserColumns& columns) {
   TGridRows rows;
-  rows.Header << texts_[kvx::txt::kColSerial] << texts_[kvx::txt::kColButtons]
-              << texts_[kvx::txt::kColReceptionTime] << texts_[kvx::txt::kColBattery] << columns.Captions();
+  rows.Header << texts[kvx::txt::kColSerial] << texts[kvx::txt::kColButtons]
+              << texts[kvx::txt::kColReceptionTime] << texts[kvx::txt::kColBattery] << columns.Captions();
   // An input type's state is the widest buttons text.
   rows.Samples << QString::fromUtf16(kTxCodeSample) << QLatin1String(kInputStates[3].second)
                << kvx::ListTimeSample()
-               << kvx::LongerText(texts_[kvx::txt::kBatteryLow], texts_[kvx::txt::kBatteryGood]);
+               << kvx::LongerText(texts[kvx::txt::kBatteryLow], texts[kvx::txt::kBatteryGood]);
+  return rows;
+}
+
+TGridRows THistory::HistoryGridRows(const kvx::TUserColumns& columns) const {
+  TGridRows rows = HistoryGridHead(texts_, columns);
   rows.Cells.reserve(Items_.size());
   rows.Kinds.reserve(Items_.size());
   for (int i = 0; i < static_cast<int>(Items_.size()); ++i) {
@@ -193,21 +194,21 @@ const QByteArray& THistory::FileLine(THistoryRec& e) {
   return e.FileLine;
 }
 
-// Oldest first: the reverse of the list, unless a sort has reordered it.
+// Newest first: the list's own order, unless a sort has reordered it.
 QByteArray THistory::FileBytes() {
-  std::vector<const THistoryRec*> oldestFirst;
-  oldestFirst.reserve(Items_.size());
+  std::vector<const THistoryRec*> newestFirst;
+  newestFirst.reserve(Items_.size());
   qsizetype size = 0;
-  for (auto it = Items_.rbegin(); it != Items_.rend(); ++it) {
-    size += FileLine(*it).size();
-    oldestFirst.push_back(&*it);
+  for (THistoryRec& e : Items_) {
+    size += FileLine(e).size();
+    newestFirst.push_back(&e);
   }
-  const auto earlier = [](const THistoryRec* a, const THistoryRec* b) { return a->Arrival < b->Arrival; };
-  if (!std::is_sorted(oldestFirst.begin(), oldestFirst.end(), earlier))
-    std::sort(oldestFirst.begin(), oldestFirst.end(), earlier);
+  const auto later = [](const THistoryRec* a, const THistoryRec* b) { return a->Arrival > b->Arrival; };
+  if (!std::is_sorted(newestFirst.begin(), newestFirst.end(), later))
+    std::sort(newestFirst.begin(), newestFirst.end(), later);
   QByteArray bytes;
   bytes.reserve(size);
-  for (const THistoryRec* e : oldestFirst) bytes += e->FileLine;
+  for (const THistoryRec* e : newestFirst) bytes += e->FileLine;
   return bytes;
 }
 
@@ -218,9 +219,9 @@ void THistory::Load() {
   Changed();
   const kvx::TListFileContent content = kvx::ReadListFile(FileName(), 9);
   bool damaged = false;
-  for (auto line = content.Lines.rbegin(); line != content.Lines.rend(); ++line) {
-    const QStringList& f = line->Fields;
-    damaged = damaged || !line->Whole || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
+  for (const kvx::TListLine& line : content.Lines) {
+    const QStringList& f = line.Fields;
+    damaged = damaged || !line.Whole || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
               !kvx::ListNumberReadable(f[4]);
     Items_.push_back(THistoryRec{f[0],
                                  f[1],
@@ -230,20 +231,13 @@ void THistory::Load() {
                                  {f[5], f[6], f[7], f[8]},
                                  {}});
   }
-  // The order the receptions came in: by time, and among equal times (the
-  // file keeps whole seconds) line by line. A file written newest first
-  // comes out right too.
+  // The lines are the order of receptions, the newest first. Their times
+  // cannot tell it: one second holds many receptions, and a clock put back
+  // gives a later reception an earlier time.
   const std::size_t n = Items_.size();
-  std::vector<std::pair<kvx::ListSortKey, std::size_t>> byTime;
-  byTime.reserve(n);
-  for (std::size_t line = 0; line < n; ++line)
-    byTime.emplace_back(kvx::TimeKey(Items_[n - 1 - line].Time), line);
-  std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) {
-    return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
-  });
-  for (std::size_t rank = 0; rank < n; ++rank) Items_[n - 1 - byTime[rank].second].Arrival = rank;
+  for (std::size_t line = 0; line < n; ++line) Items_[line].Arrival = n - 1 - line;
   arrivals_ = n;
-  file_.Loaded(content, damaged);
+  file_.Loaded(damaged);
 }
 
 void THistory::Truncate(int historyLength) {

@@ -35,8 +35,8 @@ struct THistoryRec {
 
 // The most recent receptions, newest first between sorts, kept in
 // History.dat in the program folder. Entry r-1 is row r of the History page
-// at all times. The file holds the entries oldest first, so that a
-// reception that drops none is one line added at its end.
+// at all times. The file holds the entries in the order they came, the
+// newest first, whatever order a sort left the list in.
 class THistory {
  public:
   static constexpr const char* kFileName = "History.dat";
@@ -71,9 +71,8 @@ class THistory {
   const std::deque<THistoryRec>& Items() const { return Items_; }
   QString FileName() const { return file_.Path(); }
 
-  // Puts the reception at the front and writes the file (its line added
-  // when nothing else changed). A full list first drops its earliest entry; a
-  // length below 1 counts as 1. A manual refresh that finds the same
+  // Puts the reception at the front and writes the whole file. A full list
+  // first drops its earliest entry; a length below 1 counts as 1. A manual refresh that finds the same
   // reception at the front changes nothing (false).
   bool AddReception(const QString& Code, const QString& Button, bool Low, const TRecords& records,
                     int historyLength, bool manualRefresh = false);
@@ -85,6 +84,8 @@ class THistory {
   // The texts of the History page: one empty row when the list is empty;
   // the kind of a row is kLowRow when its reception reported a low battery.
   TGridRows HistoryGridRows(const kvx::TUserColumns& columns) const;
+  // Its header and typical values alone, without a list.
+  static TGridRows HistoryGridHead(const PopisType& texts, const kvx::TUserColumns& columns);
   QStringList GridRow(int entry, const kvx::TUserColumns& columns) const;
   int RowKind(int entry) const;
   // The change since the last call; a grid built anew takes it too.

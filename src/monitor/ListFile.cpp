@@ -1,7 +1,6 @@
 #include "monitor/ListFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/CodePage.h"
@@ -99,8 +98,6 @@ TListFileContent ReadListFile(const QString& path, qsizetype fields) {
   if (!file.open(QIODevice::ReadOnly)) return content;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return content;
-  content.Size = bytes.size();
-  content.Ended = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
   for (const QString& line : LineReader::SplitLines(CodePage::ToUnicode(bytes))) {
     if (line.isEmpty()) continue;
     TListLine entry{SplitListLine(line), false};
@@ -117,11 +114,6 @@ bool ListTimeReadable(const QString& field) {
   return field.trimmed().isEmpty() || ParseListTime(field).isValid();
 }
 
-void ListFileWriter::Loaded(const TListFileContent& content, bool damaged) {
-  damaged_ = damaged;
-  size_ = !damaged && content.Ended ? content.Size : -1;
-}
-
 QByteArray ListFileWriter::FileLine(const QString& line) { return CodePage::FromUnicode(line) + "\r\n"; }
 
 bool ListFileWriter::Write(const QStringList& lines) {
@@ -134,21 +126,9 @@ bool ListFileWriter::WriteBytes(const QByteArray& bytes) {
   if (damaged_ && !KeepDamaged()) return Failed();
   bool opened = false;
   QString error;
-  if (!WriteFileBytes(path_, bytes, opened, error)) return Failed();
-  size_ = bytes.size();
+  // The program's own name: a link found there is replaced, never written through.
+  if (!WriteFileBytes(path_, bytes, opened, error, WriteMode::ReplaceName)) return Failed();
   return true;
-}
-
-bool ListFileWriter::Append(const QByteArray& line, const std::function<QByteArray()>& all) {
-  if (!damaged_ && size_ >= 0) {
-    QString error;
-    switch (AppendFileBytes(path_, size_, line, error)) {
-      case AppendResult::Appended: size_ += line.size(); return true;
-      case AppendResult::Failed: return Failed();
-      case AppendResult::NotAsExpected: break;
-    }
-  }
-  return WriteBytes(all());
 }
 
 // The file as it was, under the first free name of path.bad, path.bad2, ...
@@ -161,11 +141,17 @@ bool ListFileWriter::KeepDamaged() {
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return false;
+  // A name that exists, a link included, is passed over, never written.
   QString kept = path_ + QStringLiteral(".bad");
-  for (int n = 2; QFileInfo::exists(kept); ++n) kept = path_ + QStringLiteral(".bad%1").arg(n);
-  bool opened = false;
-  QString error;
-  if (!WriteFileBytes(kept, bytes, opened, error)) return false;
+  for (int n = 2;; ++n) {
+    FileWriter writer(kept, WriteMode::CreateNew);
+    if (writer.Open()) {
+      writer.Write(bytes);
+      if (writer.Commit()) break;
+    }
+    if (!writer.NameTaken()) return false;
+    kept = path_ + QStringLiteral(".bad%1").arg(n);
+  }
   damaged_ = false;
   ShowMessage(QStringLiteral("Varnel"),
               texts_[txt::kListFileKept] + QStringLiteral(" - ") + path_ + QStringLiteral(" - ") + kept,
@@ -173,9 +159,7 @@ bool ListFileWriter::KeepDamaged() {
   return true;
 }
 
-// The list and the file now differ: the next change writes the whole file.
 bool ListFileWriter::Failed() {
-  size_ = -1;
   if (!reported_) {
     reported_ = true;
     ShowError(texts_[txt::kCannotOpen] + QStringLiteral(" - ") + path_);

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QStringView>
 #include <array>
-#include <functional>
 #include <vector>
 
 class PopisType;
@@ -44,10 +43,6 @@ struct TListLine {
 
 struct TListFileContent {
   std::vector<TListLine> Lines;
-  // The file's length in bytes; -1 when it cannot be read.
-  qint64 Size = -1;
-  // Empty, or its last line ended: a line added at the end stays a line.
-  bool Ended = false;
 };
 
 TListFileContent ReadListFile(const QString& path, qsizetype fields);
@@ -55,23 +50,20 @@ TListFileContent ReadListFile(const QString& path, qsizetype fields);
 bool ListNumberReadable(const QString& field);
 bool ListTimeReadable(const QString& field);
 
-// Writes a list file: whole and atomically, or one line added at its end.
-// The first failure of a run is shown (the file name appended to language
-// text 80), later ones only return false. A file found with lines that
-// could not be read is kept as it was beside it before it is first written
-// again, and the user is told once.
+// Writes a list file, whole and atomically; a symbolic link at its name is
+// replaced, never written through. The first failure of a run is shown (the
+// file name appended to language text 80), later ones only return false. A
+// file found with lines that could not be read is kept as it was beside it,
+// under a name made new, before it is first written again, and the user is
+// told once.
 class ListFileWriter {
  public:
   ListFileWriter(const PopisType& texts, QString path) : texts_(texts), path_(std::move(path)) {}
-  // What a load read: the file then holds exactly the list's entries.
-  void Loaded(const TListFileContent& content, bool damaged);
+  // What a load found: `damaged` when the file had lines it could not read.
+  void Loaded(bool damaged) { damaged_ = damaged; }
   bool Write(const QStringList& lines);
   // The same with the lines in the code page, each ended by CR LF.
   bool WriteBytes(const QByteArray& bytes);
-  // Adds `line` (in the code page, ended) at the end when the file still
-  // holds what was last read or written here; otherwise, or when it is
-  // still to be kept, writes `all`.
-  bool Append(const QByteArray& line, const std::function<QByteArray()>& all);
   // A line of text as it stands in the file.
   static QByteArray FileLine(const QString& line);
   const QString& Path() const { return path_; }
@@ -84,8 +76,6 @@ class ListFileWriter {
   QString path_;
   bool reported_ = false;
   bool damaged_ = false;
-  // The file's length after the last read or write here; -1 when unknown.
-  qint64 size_ = -1;
 };
 
 }  // namespace kvx

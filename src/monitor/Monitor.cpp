@@ -7,15 +7,14 @@
 #include "monitor/MonitorFile.h"
 #include "monitor/UserColumns.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 
 namespace {
 
 constexpr int kSlotMargin = 10;
-constexpr int kSlotWidth = 200;
-constexpr int kSlotHeight = 150;
+constexpr int kSlotWidth = kWindowSlotWidth;
+constexpr int kSlotHeight = kWindowSlotHeight;
 
 // Characters 3 to 7 of a code; empty for a code that is not seven characters.
 QString SerialOf(const QString& code) { return code.size() == 7 ? code.mid(2, 5) : QString(); }
@@ -139,10 +138,15 @@ int TMonitor::FreeWindowSlot() {
   TWindowSlot slot{kSlotMargin, kSlotMargin, -1};
   if (!WindowSlots.empty()) {
     const QSize area = windows_.WorkArea();
-    slot.Top = WindowSlots.back().Top;
-    slot.Left = WindowSlots.back().Left + kSlotWidth;
+    const TWindowSlot& last = WindowSlots.back();
+    slot.Top = last.Top;
+    slot.Left = last.Left + last.Width;
     if (area.width() < slot.Left + kSlotWidth) {
-      slot.Top += kSlotHeight;
+      // Below the tallest window of the last row.
+      int below = last.Top + last.Height;
+      for (const TWindowSlot& other : WindowSlots)
+        if (other.Top == last.Top) below = std::max(below, other.Top + other.Height);
+      slot.Top = below;
       slot.Left = kSlotMargin;
     }
     if (area.height() < slot.Top + kSlotHeight) {
@@ -178,6 +182,10 @@ void TMonitor::AktivujZpravu(int index) {
     look.Top = WindowSlots[s].Top;
     look.Left = WindowSlots[s].Left;
     windows_.OpenMessageWindow(index, look);
+    // A window with a picture or a long text takes more room than a slot's step.
+    const QSize extent = windows_.MessageWindowExtent(index);
+    WindowSlots[s].Width = std::max(kSlotWidth, extent.width());
+    WindowSlots[s].Height = std::max(kSlotHeight, extent.height());
   }
   ++ActiveCount;
 }
@@ -216,12 +224,19 @@ void TMonitor::ClearChangedThisReception() {
 
 // --- Monitoring mode
 
-TGridRows TMonitor::MessageGridRows() const {
+TGridRows TMonitor::MessageGridHead(const PopisType& texts) {
   using namespace kvx::txt;
-  TGridRows rows = BlankRows({QString(), languageTable_[kColMessage], languageTable_[kColMessageText],
-                              languageTable_[kColActivationTime]});
+  TGridRows rows;
+  rows.Header = {QString(), texts[kColMessage], texts[kColMessageText], texts[kColActivationTime]};
   // A column without a stored width shows a whole activation time.
   rows.Samples = {QString(), QString(), QString(), kvx::ListTimeSample()};
+  return rows;
+}
+
+TGridRows TMonitor::MessageGridRows() const {
+  const TGridRows head = MessageGridHead(languageTable_);
+  TGridRows rows = BlankRows(head.Header);
+  rows.Samples = head.Samples;
   int last = 1;
   for (const TMonitorData& m : Messages) last = std::max(last, m.ActiveOrder);
   rows.Cells.resize(last, rows.Cells.front());
@@ -456,11 +471,18 @@ void TMonitor::CommentRefresh() {
   page_.RequestStatusRefresh();
 }
 
+TGridRows TMonitor::MonitorGridHead(const PopisType& texts) {
+  using namespace kvx::txt;
+  TGridRows rows;
+  rows.Header = {texts[kColMessage], texts[kColMessageText], texts[kColColour],       texts[kColSize],
+                 texts[kColBlink],   texts[kColSound],       texts[kColWindowPicture]};
+  return rows;
+}
+
 TGridRows TMonitor::MonitorGridRefresh(int sortCol, bool sortUp) const {
   using namespace kvx::txt;
   const PopisType& t = languageTable_;
-  TGridRows rows = BlankRows({t[kColMessage], t[kColMessageText], t[kColColour], t[kColSize], t[kColBlink],
-                              t[kColSound], t[kColWindowPicture]});
+  TGridRows rows = BlankRows(MonitorGridHead(t).Header);
   if (Messages.empty()) return rows;
   rows.Cells.clear();
   rows.Positions.clear();
@@ -491,13 +513,19 @@ TGridRows TMonitor::MonitorGridRefresh(int sortCol, bool sortUp) const {
   return rows;
 }
 
+TGridRows TMonitor::EventGridHead(const PopisType& texts, const std::array<QString, 5>& userNames,
+                                  const std::array<bool, 5>& userVisible) {
+  TGridRows rows;
+  rows.Header = {texts[kvx::txt::kColSerial], texts[kvx::txt::kColButtons]};
+  for (std::size_t k = 0; k < userNames.size(); ++k) {
+    if (userVisible[k]) rows.Header << userNames[k];
+  }
+  return rows;
+}
+
 TGridRows TMonitor::EventGridRows(int number, bool activation, const std::array<QString, 5>& userNames,
                                   const std::array<bool, 5>& userVisible) const {
-  QStringList header{languageTable_[kvx::txt::kColSerial], languageTable_[kvx::txt::kColButtons]};
-  for (std::size_t k = 0; k < userNames.size(); ++k) {
-    if (userVisible[k]) header << userNames[k];
-  }
-  TGridRows rows = BlankRows(header);
+  TGridRows rows = BlankRows(EventGridHead(languageTable_, userNames, userVisible).Header);
   if (!ValidIndex(number - 1)) return rows;
   const TMonitorData& m = Messages[number - 1];
   const std::vector<TEvent>& list = activation ? m.Activation : m.Deactivation;
@@ -539,8 +567,7 @@ bool TMonitor::Uloz() {
 
 bool TMonitor::UlozJako() {
   const std::optional<QString> chosen = dialogs_.ChooseSaveFile(FileName);
-  // The settings keep the name as the last monitoring file.
-  if (!chosen || !kvx::AcceptFileName(languageTable_, *chosen)) return false;
+  if (!chosen) return false;
   FileName = *chosen;
   return Uloz();
 }

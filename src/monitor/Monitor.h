@@ -46,7 +46,8 @@ class TMonitor {
   // BlikniOkna, "blink the windows": the message windows' colour toggle.
   void BlikniOkna();
   // The slot a new message window takes: the lowest free one, else a new one
-  // placed after the last within the work area.
+  // placed after the last within the work area: to the right of the last
+  // slot's window, or below the tallest window of the last row.
   int FreeWindowSlot();
 
   // --- Monitoring mode: `MessageGrid`
@@ -55,6 +56,12 @@ class TMonitor {
   // column's cells are empty: the grid paints the tick boxes.
   TGridRows MessageGridRows() const;
   static constexpr int kTickColumn = 0;
+  // The header and typical values of the message, monitor and event grids
+  // alone, as their rows give them.
+  static TGridRows MessageGridHead(const PopisType& texts);
+  static TGridRows MonitorGridHead(const PopisType& texts);
+  static TGridRows EventGridHead(const PopisType& texts, const std::array<QString, 5>& userNames,
+                                 const std::array<bool, 5>& userVisible);
   // Hands the rows to the windows.
   void MessageGridRefresh();
   // Ticks or unticks the listed messages, from row 1 up to the first row without a message.
@@ -115,7 +122,7 @@ class TMonitor {
   // the whole file was read; otherwise the set-up, name and flags stay.
   bool Nacti(const QString& fileName);
   // The save dialog, then Uloz; false, with the name unchanged, when the
-  // dialog is cancelled or its name refused (AcceptFileName).
+  // dialog is cancelled.
   bool UlozJako();
 
  private:

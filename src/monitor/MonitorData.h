@@ -38,11 +38,21 @@ struct TMonitorData {
   bool Window = false;  // its message window is open (the window layer keeps it by message index)
 };
 
-// One screen position for a message window.
+// A new message window's slot steps this far from the last (Left + 200 on
+// the row, Top + 150 to the next row), or by the room its window took when
+// that is more.
+inline constexpr int kWindowSlotWidth = 200;
+inline constexpr int kWindowSlotHeight = 150;
+
+// One screen position for a message window, and the room on the screen that
+// the window last opened there took, frame included: the next slot to its
+// right, or the next row below, starts beyond it.
 struct TWindowSlot {
   int Top = 0;
   int Left = 0;
   int MessageIndex = -1;  // -1: free
+  int Width = kWindowSlotWidth;
+  int Height = kWindowSlotHeight;
 };
 
 // The exchange fields of the message dialog, one to one with the message's

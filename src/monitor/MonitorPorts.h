@@ -28,6 +28,9 @@ class TMonitorWindows {
   // The screen without the task bar.
   virtual QSize WorkArea() const = 0;
   virtual void OpenMessageWindow(int index, const TMessageWindowLook& look) = 0;
+  // The room the open window of message `index` takes on the screen, frame
+  // included; empty when it has none.
+  virtual QSize MessageWindowExtent(int index) const = 0;
   virtual void CloseMessageWindow(int index) = 0;
   virtual void RaiseMessageWindow(int index) = 0;
   virtual void StyleMessageWindow(int index, const TMessageStyle& style) = 0;

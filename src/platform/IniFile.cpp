@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "platform/CodePage.h"
+#include "platform/StorableText.h"
 #include "platform/StrUtils.h"
 #include "platform/TextFile.h"
 
@@ -115,20 +115,18 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-  if (!CodePage::CanEncode(section) || !CodePage::CanEncode(key) || !CodePage::CanEncode(value)) return false;
-  const QString sectionName = OneLine(section);
-  const QString keyName = OneLine(key);
-  const QString text = StoredValue(OneLine(value));
-  const qsizetype header = FindSection(sectionName);
+  if (!LineStorable(section) || !LineStorable(key) || !LineStorable(value)) return false;
+  const QString text = StoredValue(value);
+  const qsizetype header = FindSection(section);
   if (header < 0) {
     if (!lines_.isEmpty() && !lines_.back().trimmed().isEmpty()) lines_.append(QString());
-    lines_.append(u'[' + sectionName + u']');
-    lines_.append(keyName + u'=' + text);
+    lines_.append(u'[' + section + u']');
+    lines_.append(key + u'=' + text);
     dirty_ = true;
     return true;
   }
   const Span span = SectionSpan(header);
-  const qsizetype at = FindKey(span, keyName);
+  const qsizetype at = FindKey(span, key);
   if (at >= 0) {
     // The key keeps the spelling it has in the file.
     QString written;
@@ -142,7 +140,7 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
   }
   qsizetype last = span.end - 1;
   while (last > header && lines_[last].trimmed().isEmpty()) --last;
-  lines_.insert(last + 1, keyName + u'=' + text);
+  lines_.insert(last + 1, key + u'=' + text);
   dirty_ = true;
   return true;
 }

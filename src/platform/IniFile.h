@@ -21,14 +21,12 @@ QString SettingsFilePath();
 // dropped, one pair of enclosing quotes removed; a value written with blanks
 // or quotes around it gets a pair of quotes of its own, so that it reads back
 // whole), a missing key or a non-numeric number reads as the caller's default. A write changes the
-// key's line in place and keeps every other line, comments included; a line
-// break in a name or value is written as a blank.
+// key's line in place and keeps every other line, comments included.
 //
 // A write of a text the file cannot hold is refused: a name or value with a
 // character outside the code page (the file would keep "?" in its place, and
-// a path would come back as another path). WriteString then returns false and
-// changes nothing, so the caller keeps its old value and reports it. Where a
-// path is chosen to be kept here, check it with AcceptFileName first.
+// a path would come back as another path) or with a line break. WriteString
+// then returns false and changes nothing, so the caller keeps its old value.
 //
 // The file is read once when the object is made; writes are kept and saved
 // (in the code page, CR LF, replacing the file atomically, creating it and

@@ -15,7 +15,7 @@ bool FieldStorable(QStringView text) { return LineStorable(text) && !text.contai
 
 bool AcceptFileName(const PopisType& texts, const QString& path) {
   if (LineStorable(path)) return true;
-  ShowError(texts[txt::kEditCharNotStorable], path);
+  ShowError(texts[txt::kNameNotInCodePage], path);
   return false;
 }
 

@@ -7,7 +7,8 @@ class PopisType;
 
 // Whether a text that a file keeps reads back as written. Dialogs check what
 // the user typed or chose with these before they take it, and refuse it
-// with txt::kEditCharNotStorable otherwise.
+// otherwise: a field with txt::kEditCharNotStorable, a file name the
+// settings keep with txt::kNameNotInCodePage.
 namespace kvx {
 
 // Every character has its code-page byte and no line break splits the line:
@@ -17,10 +18,11 @@ bool LineStorable(QStringView text);
 // and monitoring files.
 bool FieldStorable(QStringView text);
 
-// A file chosen under a name the program keeps (the settings name the last
-// data and monitoring files and the files opened at start): true when the
-// settings can keep the name as LineStorable does; otherwise the name is
-// refused with txt::kEditCharNotStorable and false.
+// A file chosen only to be named in the settings (the files opened at
+// start): true when the settings can keep the name (LineStorable); otherwise
+// the name is refused with txt::kNameNotInCodePage and false. A file that is
+// opened or saved takes any name the file system takes: the settings leave
+// a key that could not hold its name as it was.
 bool AcceptFileName(const PopisType& texts, const QString& path);
 
 }  // namespace kvx

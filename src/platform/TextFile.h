@@ -33,7 +33,7 @@ class LineReader {
 // failed or interrupted save leaves the previous file as it was.
 class TextFileWriter {
  public:
-  explicit TextFileWriter(const QString& path) : file_(path) {}
+  explicit TextFileWriter(const QString& path, WriteMode mode = WriteMode::Replace) : file_(path, mode) {}
 
   // False when the target cannot be written, a read-only one included.
   bool Open() { return file_.Open(); }

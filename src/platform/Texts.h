@@ -99,7 +99,8 @@ constexpr int kProjParityEven = 290;
 constexpr int kProjParityOdd = 291;
 constexpr int kProjDelayLabel = 292;  // followed by " (s)"
 constexpr int kProjGroupLabel = 293;
-constexpr int kEditCharNotStorable = 294;  // "#" in a user text, or a character outside the code page
+// A text a file keeps: a "#" in a "#"-separated field, or a character outside the code page.
+constexpr int kEditCharNotStorable = 294;
 constexpr int kProjCommandTooLong = 295;
 constexpr int kProjParityNotValid = 296;
 constexpr int kProjDataBitsNotValid = 297;
@@ -134,6 +135,14 @@ constexpr int kReadTypeNotValid = 123;
 constexpr int kLoginPasswordTooLong = 133;
 constexpr int kWrongPassword = 134;
 constexpr int kPasswordEndsWithBlank = 299;  // the receiver drops trailing blanks
+// A file name the settings keep, or a password, with a character outside the
+// code page; a file name follows.
+constexpr int kNameNotInCodePage = 300;
+// A library loaded at first use is missing; " - " and what it reads and its file follow.
+constexpr int kLibraryMissingPictures = 301;
+constexpr int kLibraryMissingSounds = 302;
+// After kCommError: the new password was taken, the identity not read back.
+constexpr int kPasswordWrittenNotReadBack = 303;
 
 // Connection settings
 constexpr int kCommSetupCaption = 40;
@@ -152,12 +161,15 @@ constexpr int kCommSetupPortLabel = 149;
 constexpr int kCannotOpen = 80;  // the file name is appended
 constexpr int kImageMismatch = 81;
 constexpr int kWrongFormat = 82;  // the file name is appended
+// What to do about a function table that cannot be read; the program's folder follows.
+constexpr int kFunctionTableRestore = 305;
 constexpr int kAskSaveChanges = 84;
 constexpr int kFileModelUnknown = 85;
 constexpr int kFileOtherModel = 86;
 constexpr int kFileMorePositions = 87;
 constexpr int kStatusSaved = 88;
-constexpr int kListFileKept = 89;  // the list file's name and its kept copy's follow
+constexpr int kStatusReceptionRetries = 304;  // a reception's read tried again
+constexpr int kListFileKept = 89;             // the list file's name and its kept copy's follow
 constexpr int kNoFreePosition = 94;
 constexpr int kAskImportComments = 96;
 constexpr int kAskSaveBeforeOpen = 97;

@@ -275,14 +275,14 @@ QString DataFileText(const QString& text) {
   return out;
 }
 
-bool SaveDataFile(kvx::DataContext& ctx, const QString& path) {
+bool SaveDataFile(kvx::DataContext& ctx, const QString& path, kvx::WriteMode mode) {
   const int n = ctx.Device.Positions;
   if (n < 1 || n > kMaxDataFilePositions) {
     Fail(ctx, kvx::txt::kCannotOpen);
     return false;
   }
   if (!EncodeMemory(ctx)) return false;
-  kvx::TextFileWriter writer(path);
+  kvx::TextFileWriter writer(path, mode);
   if (!writer.Open()) {
     Fail(ctx, kvx::txt::kCannotOpen);
     return false;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/FileWriter.h"
 #include "receiver/DataContext.h"
 
 // Data files (*.kvt): one receiver's memory image with the user's comments
@@ -19,8 +20,8 @@ inline constexpr int kMaxDataFilePositions = 9999;
 // whenever the encoder ran, saved or not, so the caller refreshes its views
 // after every call. A "#" or line break in a user text, and a line break in
 // the type, is written as a blank so that it cannot shift the fields of the
-// next load.
-bool SaveDataFile(kvx::DataContext& ctx, const QString& path);
+// next load. `mode` says how the name is taken (a backup's is made new).
+bool SaveDataFile(kvx::DataContext& ctx, const QString& path, kvx::WriteMode mode = kvx::WriteMode::Replace);
 
 // Otevri, "open": makes the file the current content: model (unless a receiver is logged
 // in), image and records with their comments. Every check runs on a copy;

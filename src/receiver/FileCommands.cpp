@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
@@ -53,7 +52,7 @@ bool TFileCommands::SaveAll() {
 
 bool TFileCommands::SaveDataFileAs(QString& path) {
   QString chosen = path;
-  if (!dialogs_.ChooseSaveFile(chosen) || !AcceptFileName(ctx_.LanguageTable, chosen)) return false;
+  if (!dialogs_.ChooseSaveFile(chosen)) return false;
   path = chosen;
   return SaveDataFile(ctx_, path);
 }
@@ -84,7 +83,7 @@ void TFileCommands::MenuNewClick() {
 void TFileCommands::MenuOpenClick() {
   if (!BeforeOpen()) return;
   QString path;
-  if (dialogs_.ChooseOpenFile(path) && AcceptFileName(ctx_.LanguageTable, path)) ReadOpened(path);
+  if (dialogs_.ChooseOpenFile(path)) ReadOpened(path);
 }
 
 void TFileCommands::OpenDataFile(const QString& path) {

@@ -292,15 +292,16 @@ bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model) {
   TDevice device;
   device.Model = model;
   if (!ReadDeviceDef(ctx.AppDir, device, ctx.LanguageTable)) return false;
-  TRxFnc& table = ctx.RxFunctions;
-  if (!table.Load(model)) return false;
-  if (!table.HasTable()) {
-    kvx::ShowError(ctx.LanguageTable[kvx::txt::kWrongFormat], table.FileName);
-    return false;
-  }
   if (ctx.LoggedIn) {
+    // The receiver's own size: no function table needed.
     ctx.Device.Positions = ctx.Capacity;
   } else {
+    TRxFnc& table = ctx.RxFunctions;
+    if (!table.Load(model)) return false;
+    if (!table.HasTable()) {
+      table.ShowNoTable();
+      return false;
+    }
     ctx.Device = device;
     ctx.Device.Positions = table.RecordCount;
   }

@@ -44,12 +44,13 @@ bool DecodeMemory(kvx::DataContext& ctx);
 bool EncodeMemory(kvx::DataContext& ctx);
 void ClearRecord(kvx::DataContext& ctx, int position);
 
-// Reads the model's Rx.def entry and function table and makes an all-empty
-// memory. Without a receiver the model becomes the current one with the
-// table's record count as its capacity; with a receiver logged in its
-// definition and capacity stay, and the records cover every position of
-// it. False, with nothing changed, when the entry or the table cannot be
-// read or the table has no block for the model.
+// Reads the model's Rx.def entry and makes an all-empty memory. Without a
+// receiver the model becomes the current one with its function table's
+// record count as its capacity; with a receiver logged in its definition
+// and capacity stay, the records cover every position of it, and the
+// function table is not needed. False, with nothing changed, when the entry
+// cannot be read, or, without a receiver, when the table cannot be read or
+// has no block for the model.
 bool CreateBlankMemory(kvx::DataContext& ctx, const QString& model);
 
 // The models whose data field carries User1 as text bytes, and the digit of

@@ -21,6 +21,12 @@ TEditorSetup TRecordCommands::EditorSetup() const {
                       TFieldLengths::Of(ctx_.Device)};
 }
 
+bool TRecordCommands::EditorHasTable() const {
+  if (ctx_.RxFunctions.HasTable()) return true;
+  ctx_.RxFunctions.ShowNoTable();
+  return false;
+}
+
 bool TRecordCommands::ValidPositions(const std::vector<int>& positions) const {
   const int n = std::min<int>(ctx_.Device.Positions, int(ctx_.Records.size()) - 1);
   return std::all_of(positions.begin(), positions.end(), [n](int p) { return p >= 1 && p <= n; });
@@ -40,7 +46,7 @@ void TRecordCommands::MenuDeleteClick(bool gridShown, const std::vector<int>& se
 
 void TRecordCommands::MenuEditClick(bool gridShown, const std::vector<int>& selected) {
   const TEditorSetup setup = EditorSetup();
-  if (!gridShown || !ValidPositions(selected)) return;
+  if (!gridShown || !ValidPositions(selected) || !EditorHasTable()) return;
   for (int p : selected) {
     const int result = editor_.Edit(setup, &UserColumnNames, ctx_.Records[std::size_t(p)]);
     if (result == IdOk) MarkChanged();
@@ -72,6 +78,7 @@ int TRecordCommands::TakeFreePosition() {
 }
 
 void TRecordCommands::MenuAddClick(int sourcePosition) {
+  if (!EditorHasTable()) return;
   const int i = TakeFreePosition();
   if (i == 0) return;
   TData& record = ctx_.Records[std::size_t(i)];
@@ -95,6 +102,7 @@ void TRecordCommands::MenuAddClick(int sourcePosition) {
 }
 
 bool TRecordCommands::BtnAddClick(const QString& lastTx, const QString& lastButtons) {
+  if (!EditorHasTable()) return true;
   const int i = TakeFreePosition();
   if (i == 0) return true;
   // An erased position holds the erased pattern's digits (function FF, time

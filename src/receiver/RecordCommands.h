@@ -37,8 +37,8 @@ struct TRecordFlags {
 };
 
 // Add, Edit, Delete and Add last received on the records of the Memory or
-// File view. Rows are given by the record positions they carry (0 for a row
-// without a record).
+// File view; all but Delete need the function table. Rows are given by the record positions they carry (0 for
+// a row without a record).
 class TRecordCommands {
  public:
   TRecordCommands(DataContext& ctx, TRecordFlags flags, TRecordShell& shell, TEditorRunner& editor)
@@ -61,6 +61,10 @@ class TRecordCommands {
 
  private:
   bool ValidPositions(const std::vector<int>& positions) const;
+  // The editor needs the function table: without one (a file that cannot be
+  // read) the records could take a wrong code or time, so it says why and
+  // the command stops.
+  bool EditorHasTable() const;
   // The first empty position with the end-mark bookkeeping done; 0 after
   // text 94 when there is none.
   int TakeFreePosition();

@@ -41,18 +41,37 @@ void TRxFnc::Clear() {
 
 QString TRxFnc::Text(int n) const { return LanguageTable ? (*LanguageTable)[n] : QString(); }
 
-bool TRxFnc::Load(const QString& model) {
+bool TRxFnc::Load(const QString& model, TReport report) {
   Model = model;
   kvx::LineReader reader;
-  if (!reader.Open(QDir(AppDir).filePath(FileName))) {
-    Clear();
-    kvx::ShowError(Text(kvx::txt::kCannotOpen), FileName);
-    return false;
-  }
-  return LoadLines(reader.Lines(), model);
+  if (!reader.Open(QDir(AppDir).filePath(FileName))) return Unreadable(kvx::txt::kCannotOpen, report);
+  return LoadLines(reader.Lines(), model, report);
 }
 
-bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
+bool TRxFnc::Unreadable(int text, TReport report) {
+  Clear();
+  unreadable_ = text;
+  if (report == TReport::Always || !unreadableTold_) ShowNoTable();
+  unreadableTold_ = true;
+  return false;
+}
+
+void TRxFnc::Readable() {
+  unreadable_ = 0;
+  unreadableTold_ = false;
+}
+
+void TRxFnc::ShowNoTable() const {
+  if (unreadable_ == 0) {
+    kvx::ShowError(Text(kvx::txt::kWrongFormat), FileName);
+    return;
+  }
+  kvx::ShowError(
+      Text(unreadable_) + QStringLiteral(" - ") + FileName + u'\n' + Text(kvx::txt::kFunctionTableRestore),
+      QDir::toNativeSeparators(AppDir));
+}
+
+bool TRxFnc::LoadLines(const QStringList& lines, const QString& model, TReport report) {
   Model = model;
   qsizetype next = 0;
   // Whether some block of the file reads whole: a file without one (empty,
@@ -71,11 +90,7 @@ bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
     }
     // Read into a scratch table and take it only when the block is whole.
     TRxFnc block;
-    if (!ParseBlock(lines, &next, &block)) {
-      Clear();
-      kvx::ShowError(Text(kvx::txt::kWrongFormat), FileName);
-      return false;
-    }
+    if (!ParseBlock(lines, &next, &block)) return Unreadable(kvx::txt::kWrongFormat, report);
     SingleRelay = block.SingleRelay;
     Functions = block.Functions;
     TimeFunction = block.TimeFunction;
@@ -87,13 +102,14 @@ bool TRxFnc::LoadLines(const QStringList& lines, const QString& model) {
     Sets = block.Sets;
     RecordCount = block.RecordCount;
     hasTable_ = true;
+    Readable();
     return true;
   }
+  if (!readable) return Unreadable(kvx::txt::kWrongFormat, report);
   // No block for this model: an empty table, never the previous model's.
   Clear();
-  if (readable) return true;
-  kvx::ShowError(Text(kvx::txt::kWrongFormat), FileName);
-  return false;
+  Readable();
+  return true;
 }
 
 bool TRxFnc::ParseBlock(const QStringList& lines, qsizetype* next, TRxFnc* table) {

@@ -23,6 +23,9 @@ struct TLinkState {
   bool Online = false;
   // A reception asked for by the user in online mode: it is not sounded.
   bool ManualRefresh = false;
+  // The attempts of a reception's read that failed so far; 0 while none
+  // did or no reception is read. The status bar shows them.
+  int ReceptionRetries = 0;
 };
 
 // The Memory view's records against the receiver's memory.

@@ -345,7 +345,7 @@ TEST_F(AppSetupFormTest, RefusesACaptionOrPathTheSettingsCannotKeep) {
   Get<QLineEdit>("DataEdit")->setText("/data/" + outside + ".kvt");
   messages.Clear();
   Click("OKButton");
-  EXPECT_EQ(messages.Texts(), QStringList{"T294"});
+  EXPECT_EQ(messages.Texts(), QStringList{"T300"});
   EXPECT_EQ(Get<QTabWidget>("PageControl1")->currentWidget()->objectName(), "StartUpPage");
   EXPECT_EQ(form.focusWidget(), Get<QWidget>("DataEdit"));
   kvx::test::ApplyShippedTexts(form, TAppSetupForm::Texts());
@@ -365,7 +365,7 @@ TEST_F(AppSetupFormTest, TheStartUpFilesAreChosenThroughTheChoosers) {
   files.answer = QString::fromUtf8("/data/\u0416.kvt");
   Click("OpenDataButton");
   EXPECT_EQ(Get<QLineEdit>("DataEdit")->text(), "/data/other.kvt");
-  EXPECT_EQ(messages.Texts(), QStringList{QString::fromUtf8("T294 - /data/\u0416.kvt")});
+  EXPECT_EQ(messages.Texts(), QStringList{QString::fromUtf8("T300 - /data/\u0416.kvt")});
   files.answer = "/data/other.mon";
   form.OpenMonitorButtonClick();
   EXPECT_EQ(files.asked, (QStringList{"data /data/start.kvt", "data /data/other.kvt", "data /data/other.kvt",

@@ -386,10 +386,14 @@ TEST(CheckAppSetup, RefusesTextsTheSettingsFileCannotKeep) {
          v.OpenDataPath = outside;
        },
        kvx::TRefusal{"User3Edit", kvx::txt::kEditCharNotStorable}},
+      // A path is refused as a name the settings cannot keep; a "#" is a character like any other.
       {[&](TAppSetupValues& v) { v.OpenDataPath = "/data/" + outside + ".kvt"; },
-       kvx::TRefusal{"DataEdit", kvx::txt::kEditCharNotStorable}},
+       kvx::TRefusal{"DataEdit", kvx::txt::kNameNotInCodePage}},
       {[&](TAppSetupValues& v) { v.OpenMonitorPath = outside; },
-       kvx::TRefusal{"MonitorEdit", kvx::txt::kEditCharNotStorable}},
+       kvx::TRefusal{"MonitorEdit", kvx::txt::kNameNotInCodePage}},
+      {[&](TAppSetupValues& v) { v.OpenDataPath = "/data/site #2.kvt"; }, std::nullopt},
+      {[&](TAppSetupValues& v) { v.OpenMonitorPath = "/data/a\nb.mon"; },
+       kvx::TRefusal{"MonitorEdit", kvx::txt::kNameNotInCodePage}},
   };
   for (const Case& c : cases) {
     TAppSetupValues v;

@@ -31,9 +31,8 @@ struct ColumnCase {
 void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
 
 const TPrintColumnRule kFixed{};
-const TPrintColumnRule kFlexible{0, 0, true};
-const TPrintColumnRule kAtLeast200{200, 0, false};
-const TPrintColumnRule kAtMost250{0, 250, false};
+const TPrintColumnRule kFlexible{0, true};
+const TPrintColumnRule kAtLeast200{200, false};
 
 class PrintColumnsTest : public ::testing::TestWithParam<ColumnCase> {};
 
@@ -70,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {3000, 393, 393, 393}},
         ColumnCase{
             "MinimumRaisesOnlyNarrowHeaders", {150, 260}, {kAtLeast200, kAtLeast200}, 4800, {200, 260}},
-        ColumnCase{"MaximumCutsOnlyWideHeaders", {300, 100}, {kAtMost250, kAtMost250}, 4800, {250, 100}},
+        ColumnCase{"AWideHeaderKeepsItsWidth", {300, 100}, {kFixed, kFixed}, 4800, {300, 100}},
         ColumnCase{"NoFlexibleColumnKeepsWidths", {5000, 700}, {kFixed, kFixed}, 4800, {5000, 700}},
         // A wide view: (4800 - 620 - 5000) / 2 < 0; each user column keeps its header's width.
         ColumnCase{"WideViewKeepsUserHeaders",
@@ -90,11 +89,6 @@ std::vector<int> Minimums(const std::vector<TPrintColumnRule>& rules) {
   for (const TPrintColumnRule& r : rules) out.push_back(r.Minimum);
   return out;
 }
-std::vector<int> Maximums(const std::vector<TPrintColumnRule>& rules) {
-  std::vector<int> out;
-  for (const TPrintColumnRule& r : rules) out.push_back(r.Maximum);
-  return out;
-}
 std::vector<bool> Flexible(const std::vector<TPrintColumnRule>& rules) {
   std::vector<bool> out;
   for (const TPrintColumnRule& r : rules) out.push_back(r.Flexible);
@@ -107,12 +101,10 @@ TEST(PrintRules, PerPage) {
   EXPECT_EQ(Minimums(MemoryPrintRules(4)).size(), 4u);
 
   EXPECT_EQ(Minimums(HistoryPrintRules(7)), (std::vector<int>{0, 0, 350, 300, 0, 0, 0}));
-  EXPECT_EQ(Maximums(HistoryPrintRules(7)), (std::vector<int>{0, 0, 0, 0, 250, 0, 0}));
   EXPECT_EQ(Flexible(HistoryPrintRules(7)),
             (std::vector<bool>{false, false, false, false, false, true, true}));
 
   EXPECT_EQ(Minimums(BatteryPrintRules(6)), (std::vector<int>{0, 300, 350, 0, 0, 0}));
-  EXPECT_EQ(Maximums(BatteryPrintRules(6)), (std::vector<int>{0, 0, 0, 250, 0, 0}));
   EXPECT_EQ(Flexible(BatteryPrintRules(6)), (std::vector<bool>{false, false, false, false, true, true}));
   EXPECT_EQ(Flexible(BatteryPrintRules(3)), std::vector<bool>(3, false));
 
@@ -121,7 +113,6 @@ TEST(PrintRules, PerPage) {
   const TColumnMap map = TColumnMap::FromList(list, {true, true, false, false, true}, 1);
   const auto file = FilePrintRules(map, 9);
   EXPECT_EQ(Minimums(file), (std::vector<int>{0, 0, 0, 0, 200, 200, 200, 200, 0}));
-  EXPECT_EQ(Maximums(file), (std::vector<int>{0, 250, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Flexible(file), (std::vector<bool>{false, false, true, true, false, false, false, false, false}));
 }
 
@@ -257,6 +248,47 @@ TEST_F(PrintPdfTest, SixtyRowsOverPages) {
   QDir().mkpath(kvx::test::ArtifactDir());
   EXPECT_TRUE(image.save(kvx::test::ArtifactDir() + "/print-page1.png"));
   QFile::copy(path, kvx::test::ArtifactDir() + "/print-rows.pdf");
+}
+
+// Each page's headers measured in the bold print font on a PDF page: every header is printed whole,
+// the user number's too, which a column narrower than its header would cut ("User II").
+TEST(PrintLayout, EveryHeaderFitsItsColumn) {
+  QTemporaryDir dir;
+  QPdfWriter device(dir.filePath("probe.pdf"));
+  device.setResolution(kPrintResolution);
+  device.setPageSize(QPageSize(QPageSize::A4));
+  QFont bold(QStringLiteral("Times New Roman"), 10);
+  bold.setBold(true);
+  const QFontMetrics metrics(bold, &device);
+  std::vector<int> list;
+  ParseColumnList(u"6,7,8,0,1,4,6,", list);
+  const TColumnMap map = TColumnMap::FromList(list, {true, true, false, false, false}, 0);
+  const struct {
+    const char* page;
+    QStringList header;
+    std::vector<TPrintColumnRule> rules;
+  } pages[] = {
+      {"Memory",
+       {"Memory", "Serial number", "Button", "Function", "Channels", "Time", "RS-232"},
+       MemoryPrintRules(7)},
+      {"File", {"User ID", "User 1", "Memory", "Serial number", "Function", "Time"}, FilePrintRules(map, 6)},
+      {"History",
+       {"Serial number", "Button", "Received", "Battery", "User ID", "User 1", "User 2"},
+       HistoryPrintRules(7)},
+      {"Battery",
+       {"Serial number", "Last reception", "Battery changed", "User ID", "User 1"},
+       BatteryPrintRules(5)},
+  };
+  for (const auto& p : pages) {
+    TGridRows rows;
+    rows.Header = p.header;
+    rows.Cells = {QStringList(p.header.size())};
+    const TPrintLayout layout = MeasurePrintLayout(device, rows, p.rules);
+    ASSERT_EQ(layout.Columns.size(), static_cast<size_t>(p.header.size())) << p.page;
+    for (qsizetype j = 0; j < p.header.size(); ++j)
+      EXPECT_GE(layout.Columns[j].Width, metrics.horizontalAdvance(p.header[j]))
+          << p.page << " " << p.header[j].toStdString();
+  }
 }
 
 // A device that cannot take the document is reported, on every page.

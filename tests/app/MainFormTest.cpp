@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,7 +23,6 @@
 #include <functional>
 #include <map>
 
-#include "CommandNames.h"
 #include "ShellWorld.h"
 #include "app/CommandStates.h"
 #include "app/forms/LinkController.h"
@@ -33,6 +33,7 @@
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "support/FormTest.h"
+#include "support/LayoutCheck.h"
 
 namespace {
 
@@ -193,8 +194,10 @@ TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
     EXPECT_EQ(f.CommandState().LoggedIn, state.LoggedIn) << step;
     EXPECT_EQ(f.CommandState().DataFileOpen, state.DataFileOpen) << step;
     const TCommandSet enabled = EnabledCommands(state);
-    for (int c = 0; c < kCommandCount; ++c)
-      EXPECT_EQ(ControlEnabled(f, kCommandNames[c]), enabled[c]) << step << ", " << kCommandNames[c];
+    for (int c = 0; c < kCommandCount; ++c) {
+      const char* name = CommandName(static_cast<TCommand>(c));
+      EXPECT_EQ(ControlEnabled(f, name), enabled[c]) << step << ", " << name;
+    }
   };
   // Memory page, nobody logged in: the status refresh disables the edit commands.
   expect("start", {});
@@ -335,14 +338,136 @@ TEST(MainForm, FixedGridWidthsComeBackAsStoredWhetherShownOrNot) {
             w.Setting(QString::fromLatin1(section), key);
       }
   }
-  EXPECT_EQ(saved[0], saved[1]);
+  for (const auto& [key, width] : saved[0])
+    EXPECT_EQ(width.toStdString(), saved[1][key].toStdString()) << key.toStdString();
   EXPECT_EQ(saved[0]["HistoryGrid/Col1"], "0");
   EXPECT_EQ(saved[0]["HistoryGrid/Col3"], "100000");
   EXPECT_EQ(saved[0]["HistoryGrid/Col9"], "250");
   EXPECT_EQ(saved[0]["BatteryGrid/Col8"], "3");
   EXPECT_EQ(saved[0]["MessageGrid/Col1"], "40");
-  // Neither stored nor ever shown: no width of its own to keep, so that it fits once it is shown.
-  EXPECT_EQ(saved[0]["MessageGrid/Col2"], "<none>");
+  // Neither stored nor ever shown: the width it fits to, never below its default.
+  EXPECT_GE(saved[0]["MessageGrid/Col2"].toInt(), 64);
+  EXPECT_GE(saved[0]["MessageGrid/Col4"].toInt(), 100);
+  // Past the header: no text to fit, the default.
+  EXPECT_EQ(saved[0]["ActiveGrid/Col9"], "64");
+}
+
+// A column that has no stored width keeps, when its grid was never filled,
+// the width it fits to once filled: at each font, the settings hold the same
+// widths whether monitoring mode's list was filled in the run or not.
+TEST(MainForm, AColumnNeverFilledKeepsTheWidthItFitsToWhenFilled) {
+  for (const auto size : {kvx::test::TFontSize::Default, kvx::test::TFontSize::Large}) {
+    SCOPED_TRACE(kvx::test::FontSizeName(size));
+    const kvx::test::ScopedAppFont font(size);
+    std::map<QString, QString> saved[2];
+    for (int filled = 0; filled < 2; ++filled) {
+      WindowWorld w;
+      w.Start();
+      if (filled) w.Form().MonitorPage().Monitor().MessageGridRefresh();
+      w.Form().close();
+      for (int c = 1; c <= 9; ++c) {
+        const QString key = QStringLiteral("Col%1").arg(c);
+        saved[filled][key] = w.Setting(QStringLiteral("MessageGrid"), key);
+      }
+    }
+    for (const auto& [key, width] : saved[1])
+      EXPECT_EQ(saved[0][key].toStdString(), width.toStdString()) << key.toStdString();
+  }
+}
+
+// The keys of the settings file in file order, as "Section/Key".
+QStringList SettingsKeys(const QStringList& lines) {
+  QStringList keys;
+  QString section;
+  for (const QString& line : lines) {
+    if (line.startsWith(u'[')) {
+      section = line.mid(1, line.indexOf(u']') - 1);
+    } else if (const qsizetype eq = line.indexOf(u'='); eq > 0) {
+      keys << section + u'/' + line.left(eq);
+    }
+  }
+  return keys;
+}
+
+// Closing writes every key of the settings, in the order a new file gets
+// them: a user caption only when it is not its language's default, LastFile
+// only with a data file named, every column width of the six fixed grids
+// whether its grid was ever filled or not.
+TEST(MainForm, ClosingWritesEveryKeyOfTheSettings) {
+  const auto keys = [](const char* section, const QStringList& names) {
+    QStringList out;
+    for (const QString& name : names) out << QLatin1String(section) + u'/' + name;
+    return out;
+  };
+  const auto columns = [](int count) {
+    QStringList out;
+    for (int c = 1; c <= count; ++c) out << QStringLiteral("Col%1").arg(c);
+    return out;
+  };
+  const QStringList setup{"ConnectionType",
+                          "IPAddress",
+                          "IPPort",
+                          "ComNumber",
+                          "ComSpeed",
+                          "DumpRead",
+                          "BatteryMonitorLevel",
+                          "BatteryMonitorSortCol",
+                          "BatteryMonitorSortUp",
+                          "HistoryMonitorLevel",
+                          "HistoryLength",
+                          "Language",
+                          "MonitorFont",
+                          "Welcome",
+                          "Backup",
+                          "FindLast",
+                          "Beep",
+                          "SoundCard",
+                          "SoundSpeaker",
+                          "Download",
+                          "Online",
+                          "Monitor",
+                          "OpenDataFile",
+                          "OpenMonitorFile",
+                          "OpenDataPath",
+                          "OpenMonitorPath",
+                          "SortColSingle",
+                          "SortColMulti",
+                          "SortUpSingle",
+                          "SortUpMulti",
+                          "MonitorSortCol",
+                          "MonitorSortUp",
+                          "PageControl"};
+  const QStringList captions{"UserID", "User1", "User2", "User3", "User4"};
+  const QStringList grids = keys("ActiveGrid", QStringList{"Height"} + columns(9)) +
+                            keys("DeactiveGrid", QStringList{"Height"} + columns(9)) +
+                            keys("BatteryGrid", columns(8)) + keys("HistoryGrid", columns(9)) +
+                            keys("MonitorGrid", columns(9)) + keys("MessageGrid", columns(9)) +
+                            keys("Window", {"Width", "Height", "Top", "Left", "State"});
+  const struct {
+    const char* name;
+    bool fileAndCaptions;  // a data file named and every caption changed
+    QStringList want;
+  } runs[] = {
+      {"first start and close", false, keys("Setup", setup + QStringList{"LastMonitorFile"}) + grids},
+      {"a named file and changed captions", true,
+       keys("Setup", setup + captions + QStringList{"LastFile", "LastMonitorFile"}) + grids},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    WindowWorld w;
+    w.Start();
+    if (run.fileAndCaptions) {
+      w.Ws().DataFile.DataFilePath = w.Path(QStringLiteral("site.kvt"));
+      for (QString& caption : w.Ws().Settings.UserColumnNames) caption += QStringLiteral(" (mine)");
+    }
+    w.Form().close();
+    EXPECT_EQ(SettingsKeys(w.SettingsLines()), run.want);
+    for (const char* section : {"BatteryGrid", "HistoryGrid", "MonitorGrid", "ActiveGrid", "DeactiveGrid"})
+      for (int c = 1; c <= 9; ++c) {
+        const QString width = w.Setting(QLatin1String(section), QStringLiteral("Col%1").arg(c));
+        if (width != "<none>") EXPECT_GE(width.toInt(), 64) << section << c;
+      }
+  }
 }
 
 TEST(MainForm, TheStoredCornerIsTheFramesAndComesBackAsItWas) {
@@ -388,6 +513,27 @@ TEST(MainForm, AStoredGeometryOffTheScreenIsBroughtOntoIt) {
     EXPECT_GE(f.width(), f.minimumWidth());
     EXPECT_GE(f.height(), f.minimumHeight());
   }
+}
+
+// Controls that need more room than the screen has (a style sheet's very large font): the window is
+// restored smaller than they need, on the screen's available area whole, and its least size too.
+TEST(MainForm, AWindowWhoseControlsNeedMoreThanTheScreenIsRestoredOnIt) {
+  const kvx::test::ScopedStyleSheet sheet(QStringLiteral("* { font-size: 44pt; }"));
+  WindowWorld w;
+  w.WriteSettings({"[Window]", "Width=710", "Height=550", "Top=150", "Left=190", "State=0"});
+  w.Start();
+  TMainForm& f = w.Form();
+  QCoreApplication::processEvents();
+  const QRect available = f.screen()->availableGeometry();
+  const QSize need = f.layout()->totalMinimumSize();
+  ASSERT_TRUE(need.width() > available.width() || need.height() > available.height())
+      << need.width() << "x" << need.height();
+  EXPECT_TRUE(available.contains(f.frameGeometry()))
+      << f.frameGeometry().x() << "," << f.frameGeometry().y() << " " << f.frameGeometry().width() << "x"
+      << f.frameGeometry().height() << " on " << available.width() << "x" << available.height();
+  EXPECT_LE(f.minimumWidth(), available.width());
+  EXPECT_LE(f.minimumHeight(), available.height());
+  f.close();
 }
 
 TEST(MainForm, AMaximisedWindowKeepsItsNormalGeometryInTheFile) {

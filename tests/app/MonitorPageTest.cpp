@@ -545,6 +545,37 @@ TEST(MonitoringMode, ABlinkStepRepaintsOnlyWhatChangesColour) {
   Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
 }
 
+// A list font larger than a message's rows (a style sheet's, say): each tick box stays in the middle
+// of its own row, not of a row of the list font's height.
+TEST(MonitoringMode, TickBoxesStandInTheMiddleOfTheirRows) {
+  MonitorWorld w;
+  w.Start();
+  TMonitorData m = Msg(QStringLiteral("Alarm"), {Ev("x012345", "1")});
+  m.ColorType = 1;
+  m.FontSize = 12;
+  w.SetMessages({m});
+  w.Trigger("MenuMonitor");
+  w.Monitor().Prijem("x012345", "1");
+  TGrid* grid = w.Grid("MessageGrid");
+  QFont large = grid->font();
+  large.setPointSizeF(large.pointSizeF() * 3);
+  grid->setFont(large);
+  QCoreApplication::processEvents();
+  ASSERT_GT(grid->DefaultRowHeight(), grid->RowHeight(1));
+  const QImage shot = grid->viewport()->grab().toImage();
+  const QRect cell = grid->visualRect(grid->model()->index(0, TMonitor::kTickColumn));
+  int top = -1, bottom = -1;
+  for (int y = cell.top(); y < shot.height(); ++y)
+    if (shot.pixelColor(cell.center().x(), y) == QColor(Qt::black)) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  ASSERT_GE(top, 0);
+  EXPECT_LE(std::abs((top + bottom) / 2 - cell.center().y()), 1)
+      << top << ".." << bottom << " in " << cell.top() << ".." << cell.bottom();
+  Child<QPushButton>(w.Form(), "MonitorEndButton")->click();
+}
+
 TEST(MonitoringMode, ACancelledLoginLeavesTheWindowAsItWas) {
   MonitorWorld w;
   w.loginSucceeds = false;

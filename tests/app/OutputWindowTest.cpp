@@ -153,22 +153,46 @@ TEST_F(OutputPrintTest, MonitoringPageGivesAnEmptyDocument) {
   EXPECT_EQ(Text(w.Path("print.pdf")).trimmed(), QString());
 }
 
-// The dialog is offered a file, never a folder: the open data file's name or the program's, as a PDF
-// in the current folder.
-TEST(OutputPrint, ProposesAPdfFileInTheCurrentFolder) {
+// HOME for the life of the object: the documents folder follows it.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const QString& home)
+      : had_(qEnvironmentVariableIsSet("HOME")), saved_(qgetenv("HOME")) {
+    qputenv("HOME", QFile::encodeName(home));
+  }
+  ~ScopedHome() {
+    if (had_)
+      qputenv("HOME", saved_);
+    else
+      qunsetenv("HOME");
+  }
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+
+ private:
+  bool had_;
+  QByteArray saved_;
+};
+
+// The dialog is offered a file, never a folder: the open data file's name as a PDF beside it, or with no
+// data file the program's name in the user's documents folder (the home folder when there is none).
+TEST(OutputPrint, ProposesAPdfBesideTheDataFileOrInTheDocumentsFolder) {
   const QDir here = QDir::current();
   const struct {
     const char* dataFile;
-    const char* proposed;
+    QString proposed;
   } cases[] = {
-      {"", "Korvenix.pdf"},
-      {"/data/door.kvt", "door.pdf"},
-      {"/data/hall.2.kvt", "hall.2.pdf"},
-      {"relative/gate", "gate.pdf"},
+      {"", "/home/site/Documents/Korvenix.pdf"},
+      {"/data/door.kvt", "/data/door.pdf"},
+      {"/data/sites 2026/hall.2.kvt", "/data/sites 2026/hall.2.pdf"},
+      {"/data/.kvt", "/data/Korvenix.pdf"},
+      {"relative/gate", here.absoluteFilePath("relative/gate.pdf")},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ProposedPrintFile(c.dataFile), here.absoluteFilePath(c.proposed)) << c.dataFile;
+    EXPECT_EQ(ProposedPrintFile(c.dataFile, "/home/site/Documents"), c.proposed) << c.dataFile;
 
+  QTemporaryDir home;
+  const ScopedHome scoped(home.path());
   OutputWindow w;
   w.FileView(3);
   w.Trigger("MenuPrint");
@@ -176,9 +200,11 @@ TEST(OutputPrint, ProposesAPdfFileInTheCurrentFolder) {
   w.Trigger("MenuPrint");
   w.Ws().DataFile.DataFileOpen = false;
   w.Trigger("MenuPrint");
-  EXPECT_EQ(w.Printer->Proposed,
-            (QStringList{here.absoluteFilePath("Korvenix.pdf"), here.absoluteFilePath("door.pdf"),
-                         here.absoluteFilePath("Korvenix.pdf")}));
+  ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+  w.Trigger("MenuPrint");
+  EXPECT_EQ(w.Printer->Proposed, (QStringList{QDir(home.path()).filePath("Korvenix.pdf"), w.Path("door.pdf"),
+                                              QDir(home.path()).filePath("Korvenix.pdf"),
+                                              QDir(home.path()).filePath("Documents/Korvenix.pdf")}));
 }
 
 // A print to a file that cannot be written says so and leaves whatever was there as it was, with
@@ -256,19 +282,19 @@ TEST(OutputExport, FileAndMemoryViewsFromTheMenu) {
   EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('|').toStdString();
 }
 
-TEST(OutputExport, CancelledOrUnstorablePathWritesNothing) {
+// A cancelled export writes nothing; a name outside the code page is a name like any other.
+TEST(OutputExport, CancelledWritesNothingAndAnyNameIsTaken) {
   OutputWindow w;
   w.FileView(3);
   w.Trigger("MenuExport");
   EXPECT_EQ(w.Chooser->Calls, 1);
   EXPECT_TRUE(w.messages.Texts().isEmpty());
+  EXPECT_EQ(QDir(w.dir.path()).entryList({"*.xls", "*.$$$"}, QDir::Files), QStringList());
 
   w.Chooser->Path = w.Path(QStringLiteral("\u6570\u636e.xls"));
   w.Trigger("MenuExport");
-  EXPECT_FALSE(QFile::exists(w.Chooser->Path));
-  ASSERT_EQ(w.messages.Texts().size(), 1);
-  EXPECT_TRUE(w.messages.Texts()[0].startsWith(w.Ws().LanguageTable[kvx::txt::kEditCharNotStorable]));
-  EXPECT_EQ(QDir(w.dir.path()).entryList({"*.xls", "*.$$$"}, QDir::Files), QStringList());
+  EXPECT_TRUE(QFile::exists(w.Chooser->Path));
+  EXPECT_TRUE(w.messages.Texts().isEmpty());
 }
 
 // The History page: the reception times from the history list, the user number where the visible user

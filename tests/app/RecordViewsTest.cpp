@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <array>
 
@@ -84,7 +86,7 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
   }
   w.ws.Link.LoggedIn = true;
   w.ws.DataFile.DataFileOpen = true;
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_EQ(w.window.calls, QStringList({"Begin", "Working " + w.T()[txt::kInfoBuildingViews], "ShowFile",
                                          "WorkingDone", "ShowMemory", "Lists", "End"}));
   EXPECT_EQ(w.ws.Views.MemGridLayout, TViewLayout::Single);
@@ -108,7 +110,7 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
   w.window.calls.clear();
   w.ws.Link.LoggedIn = false;
   w.ws.DataFile.DataFileOpen = false;
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_EQ(w.window.calls, QStringList({"Begin", "HideFile", "HideMemory", "Lists", "End"}));
   EXPECT_TRUE(w.ws.Views.MemoryViewEmpty);
   EXPECT_TRUE(w.ws.Views.FileViewEmpty);
@@ -117,10 +119,10 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
 
   // A Multi model on a shown Memory view: the Single widths are stored first, the Multi ones loaded.
   w.ws.Link.LoggedIn = true;
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   w.window.Of(TRecordView::Memory).widths[1] = 55;
   w.shell.Receiver.Device = Device(QStringLiteral("MK4RELE"), 8, 4);
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_EQ(w.Setting(MemoryViewSection(TViewLayout::Single), "Col2"), "55");
   EXPECT_EQ(w.ws.Views.MemGridLayout, TViewLayout::Multi);
   EXPECT_EQ(w.window.Of(TRecordView::Memory).rows.Header.size(), 12);
@@ -128,30 +130,49 @@ TEST(RecordViews, RebuildsWhatIsOpenHidesTheRestAndKeepsTheWidthsOfEachLayout) {
   EXPECT_EQ(w.window.Of(TRecordView::Memory).widths[1], kvx::kFitColumnWidth);
 }
 
-TEST(RecordViews, AFunctionTableThatDoesNotLoadLeavesTheViewsAlone) {
+// A function table that cannot be read is told once, with what to do, and the records show without
+// it, every function as "?"; a table read again is told again when it fails once more.
+TEST(RecordViews, AFunctionTableThatCannotBeReadIsToldOnceAndTheRecordsShow) {
   RecordViewsWorld w;
   w.ws.Link.LoggedIn = true;
+  w.ws.DataFile.DataFileOpen = true;
   w.ws.RxFunctions.FileName = QStringLiteral("missing.def");
-  EXPECT_FALSE(w.views.RefreshViews());
-  EXPECT_TRUE(w.window.calls.isEmpty());
-  EXPECT_EQ(w.messages.Messages().size(), 1);
+  const QString told = w.T()[txt::kCannotOpen] + " - missing.def\n" + w.T()[txt::kFunctionTableRestore] +
+                       " - " + QDir::toNativeSeparators(w.ws.AppDir);
+  for (int refresh = 0; refresh < 3; ++refresh) w.views.RefreshViews();
+  EXPECT_EQ(w.messages.Texts(), QStringList{told});
+  for (const TRecordView view : {TRecordView::Memory, TRecordView::File}) {
+    SCOPED_TRACE(FakeViews::Name(view).toStdString());
+    EXPECT_TRUE(w.window.Of(view).shown);
+    EXPECT_EQ(w.window.Of(view).rows.Positions,
+              (view == TRecordView::Memory ? std::vector<int>{1, 3, 4, 6} : w.FilePositions()));
+  }
+  const TGridRows& memory = w.window.Of(TRecordView::Memory).rows;
+  ASSERT_EQ(memory.Header.value(3), w.T()[txt::kColFunction]);
+  for (const QStringList& row : memory.Cells) EXPECT_EQ(row.value(3), "?") << row.join('|').toStdString();
+
+  w.ws.RxFunctions.FileName = QStringLiteral("RxFncUS.def");
+  w.views.RefreshViews();
+  w.ws.RxFunctions.FileName = QStringLiteral("missing.def");
+  w.views.RefreshViews();
+  EXPECT_EQ(w.messages.Texts(), QStringList({told, told}));
 }
 
 TEST(RecordViews, TheEditedRecordStaysSelectedAndADeleteSelectsTheRowAbove) {
   RecordViewsWorld w;
   w.ws.DataFile.DataFileOpen = true;
   w.ws.Settings.SortColSingle = 1;  // User1 in the default map
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_EQ(w.FilePositions(), std::vector<int>({3, 6, 4, 1}));
   w.window.SetCurrentRow(TRecordView::File, 2);
 
   w.ws.Records[6].User[0] = QStringLiteral("echo");
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_EQ(w.FilePositions(), std::vector<int>({3, 4, 1, 6}));
   EXPECT_EQ(w.window.CurrentRow(TRecordView::File), 4);
 
   w.ws.Records[6].Empty = true;
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_EQ(w.window.CurrentRow(TRecordView::File), 3);
 
   // Without a position column the record is still found by its position.
@@ -159,18 +180,18 @@ TEST(RecordViews, TheEditedRecordStaysSelectedAndADeleteSelectsTheRowAbove) {
     kvx::IniFile ini(w.SettingsPath());
     ini.WriteString("Grid_Config", "User_Single", "12,7,8,9,10,11,1,2,3,4,5,6,15,");
   }
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   ASSERT_EQ(w.views.ColumnMap().LastPosition(kind::kPosition), -1);
   EXPECT_EQ(w.FilePositions(), std::vector<int>({3, 4, 1}));
   w.window.SetCurrentRow(TRecordView::File, 2);
   w.ws.Records[4].User[0] = QStringLiteral("zulu");
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_EQ(w.FilePositions(), std::vector<int>({3, 1, 4}));
   EXPECT_EQ(w.window.CurrentRow(TRecordView::File), 3);
 
   // The last record gone: one blank row, nothing reselected.
   for (int p : {1, 3, 4}) w.ws.Records[p].Empty = true;
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   EXPECT_TRUE(w.ws.Views.FileViewEmpty);
   EXPECT_EQ(w.FilePositions(), std::vector<int>({0}));
 }
@@ -178,7 +199,7 @@ TEST(RecordViews, TheEditedRecordStaysSelectedAndADeleteSelectsTheRowAbove) {
 TEST(RecordViews, HeaderClicksSortAndAMovedColumnIsStoredAndKeepsTheSort) {
   RecordViewsWorld w;
   w.ws.DataFile.DataFileOpen = true;
-  ASSERT_TRUE(w.views.RefreshViews());
+  w.views.RefreshViews();
   const int serial = w.views.ColumnMap().LastPosition(kind::kSerial);
   w.views.HeaderClick(serial);
   EXPECT_EQ(w.views.SortPair(), (TSortPair{serial, true}));

@@ -271,8 +271,9 @@ TEST(SettingsFile, RecordViewWidthsAreSavedOnlyForAGridBuiltAndUnderItsLayout) {
   EXPECT_EQ(back[13], kvx::kFitColumnWidth);
 }
 
-// A column without a width of its own (a stored value that is none, or none at all) saves as no key,
-// so that nothing stale stands for a width at the next start.
+// A record view's column without a width of its own (a stored value that is none, or none at all)
+// saves as no key, so that nothing stale stands for a width at the next start; a fixed grid's keeps
+// every key, the default where the window gave no width.
 TEST(SettingsFile, AColumnWithoutAWidthKeepsNoKey) {
   ShellWorld w;
   w.WriteSettings({"[MemGrid_Single]", "Col1=-5", "Col2=wide", "[HistoryGrid]", "Col3=-1"});
@@ -287,9 +288,10 @@ TEST(SettingsFile, AColumnWithoutAWidthKeepsNoKey) {
   EXPECT_EQ(w.Setting("MemGrid_Single", "Col2"), "<none>");
   EXPECT_EQ(w.Setting("MemGrid_Single", "Col3"), "70");
   w.ws.Settings.Widths(TFixedGrid::HistoryGrid)[2] = kvx::kFitColumnWidth;
+  w.ws.Settings.Widths(TFixedGrid::MessageGrid)[3] = kvx::kFitColumnWidth;
   file.SaveSettings();
-  EXPECT_EQ(w.Setting("HistoryGrid", "Col3"), "<none>");
-  EXPECT_EQ(w.Setting("HistoryGrid", "Col2"), "<none>");
+  EXPECT_EQ(w.Setting("HistoryGrid", "Col3"), "64");
+  EXPECT_EQ(w.Setting("MessageGrid", "Col4"), "100");
 }
 
 TEST(SettingsFile, AFailedWriteIsReportedOnce) {
@@ -303,16 +305,48 @@ TEST(SettingsFile, AFailedWriteIsReportedOnce) {
             QStringList{"Cannot open or write the file - " + w.config.Path("file/sub/VarnelProj.ini")});
 }
 
-TEST(SettingsFile, ATextTheFileCannotHoldKeepsItsOldValueAndIsReportedOnce) {
-  ShellWorld w;
-  w.WriteSettings({"[Setup]", "LastFile=/old.kvt"});
-  w.Start();
-  w.ws.DataFile.DataFilePath = QStringLiteral("/data/\u65e5.kvt");
-  w.shell.SettingsFile.SaveSettings();
-  w.shell.SettingsFile.SaveSettings();
-  EXPECT_EQ(w.Setting("Setup", "LastFile"), "/old.kvt");
-  EXPECT_EQ(w.Setting("Setup", "Language"), "US");
-  EXPECT_EQ(w.messages.Texts(), QStringList{"Cannot open or write the file - " + w.SettingsPath()});
+// A text the file cannot hold keeps the key's old value: a caption is reported once a run; a file's
+// name, which is any name the file system takes, leaves the key without a word.
+TEST(SettingsFile, ATextTheFileCannotHoldKeepsItsOldValue) {
+  const QStringList stored{"[Setup]",
+                           "LastFile=/old.kvt",
+                           "LastMonitorFile=/old.mon",
+                           "OpenDataPath=/start.kvt",
+                           "OpenMonitorPath=/start.mon",
+                           "User2=Gate"};
+  const QString cyrillic = QString::fromUtf8("/home/\u042E\u0440\u0438\u0439/site");
+  const QString twoLines = QStringLiteral("/home/u/two\nlines");
+  struct Case {
+    const char* key;
+    std::function<void(TWorkspace&, const QString&)> set;
+    QString value;
+    bool reported;
+  };
+  const auto lastFile = [](TWorkspace& ws, const QString& v) { ws.DataFile.DataFilePath = v + ".kvt"; };
+  const auto lastMonitor = [](TWorkspace& ws, const QString& v) { ws.Settings.LastMonitorFile = v + ".mon"; };
+  const auto openData = [](TWorkspace& ws, const QString& v) { ws.Settings.OpenDataPath = v + ".kvt"; };
+  const auto openMonitor = [](TWorkspace& ws, const QString& v) { ws.Settings.OpenMonitorPath = v + ".mon"; };
+  const auto caption = [](TWorkspace& ws, const QString& v) { ws.Settings.UserColumnNames[2] = v; };
+  const Case cases[] = {
+      {"LastFile", lastFile, cyrillic, false},           {"LastFile", lastFile, twoLines, false},
+      {"LastMonitorFile", lastMonitor, cyrillic, false}, {"OpenDataPath", openData, cyrillic, false},
+      {"OpenMonitorPath", openMonitor, twoLines, false}, {"User2", caption, cyrillic, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.value.toStdString());
+    ShellWorld w;
+    w.WriteSettings(stored);
+    w.Start();
+    const QString before = w.Setting("Setup", c.key);
+    c.set(w.ws, c.value);
+    w.shell.SettingsFile.SaveSettings();
+    w.shell.SettingsFile.SaveSettings();
+    EXPECT_EQ(w.Setting("Setup", c.key), before);
+    EXPECT_EQ(w.Setting("Setup", "Language"), "US");
+    EXPECT_EQ(w.messages.Texts(), c.reported
+                                      ? QStringList{"Cannot open or write the file - " + w.SettingsPath()}
+                                      : QStringList());
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QCheckBox>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <functional>
 
@@ -66,30 +68,35 @@ std::optional<TRefusal> SettingsDialogOk(const std::function<void(TAppSetupValue
 }
 
 // Every dialog that takes a text or a path that a file keeps refuses, with
-// text 294 and the focus on its box, what that file could not give back.
+// the focus on its box, what that file could not give back: a "#"-separated
+// field or a caption with text 294, a file name the settings keep with text
+// 300.
 TEST(StorableTexts, EveryDialogRefusesWhatItsFileCannotKeep) {
   kvx::test::MessageRecorder messages;
   struct Check {
     const char* dialog;
     const char* control;
     bool field;  // a "#"-separated field, or a line of the settings file
+    int text;    // the text of the refusal
     std::function<std::optional<TRefusal>(const QString&)> ok;
   };
+  using kvx::txt::kEditCharNotStorable;
+  using kvx::txt::kNameNotInCodePage;
   const Check checks[] = {
-      {"record editor, user text", "Edit2", true, RecordEditorOk},
-      {"message dialog, text", "TextEdit", true,
+      {"record editor, user text", "Edit2", true, kEditCharNotStorable, RecordEditorOk},
+      {"message dialog, text", "TextEdit", true, kEditCharNotStorable,
        [](const QString& t) { return MessageDialogOk(&TMessageFields::Text, t); }},
-      {"message dialog, sound file", "SoundFileEdit", true,
+      {"message dialog, sound file", "SoundFileEdit", true, kEditCharNotStorable,
        [](const QString& t) { return MessageDialogOk(&TMessageFields::SoundFile, t); }},
-      {"message dialog, picture", "PictureEdit", true,
+      {"message dialog, picture", "PictureEdit", true, kEditCharNotStorable,
        [](const QString& t) { return MessageDialogOk(&TMessageFields::PictureFile, t); }},
-      {"settings dialog, caption", "User1Edit", false,
+      {"settings dialog, caption", "User1Edit", false, kEditCharNotStorable,
        [](const QString& t) {
          return SettingsDialogOk([&](TAppSetupValues& v) { v.UserColumnNames[1] = t; });
        }},
-      {"settings dialog, data file", "DataEdit", false,
+      {"settings dialog, data file", "DataEdit", false, kNameNotInCodePage,
        [](const QString& t) { return SettingsDialogOk([&](TAppSetupValues& v) { v.OpenDataPath = t; }); }},
-      {"settings dialog, monitoring file", "MonitorEdit", false,
+      {"settings dialog, monitoring file", "MonitorEdit", false, kNameNotInCodePage,
        [](const QString& t) { return SettingsDialogOk([&](TAppSetupValues& v) { v.OpenMonitorPath = t; }); }},
   };
   enum Verdict { kKept, kNotInAField, kRefused };
@@ -110,7 +117,7 @@ TEST(StorableTexts, EveryDialogRefusesWhatItsFileCannotKeep) {
       SCOPED_TRACE(std::string(check.dialog) + ": " + t.text.toStdString());
       const bool refused = t.verdict == kRefused || (t.verdict == kNotInAField && check.field);
       const std::optional<TRefusal> expected =
-          refused ? std::optional(TRefusal{check.control, kvx::txt::kEditCharNotStorable}) : std::nullopt;
+          refused ? std::optional(TRefusal{check.control, check.text}) : std::nullopt;
       EXPECT_EQ(check.ok(t.text), expected);
       EXPECT_EQ(kvx::FieldStorable(t.text), t.verdict == kKept);
       EXPECT_EQ(kvx::LineStorable(t.text), t.verdict != kRefused);
@@ -128,32 +135,41 @@ class ScriptedExportFile : public TExportChooser {
   QString Path;
 };
 
-// The program with its file dialogs scripted.
+// The program with its file dialogs scripted; the settings name a last data
+// file and a last monitoring set-up.
 class FileNameWorld : public kvx::test::ProgramFolder {
  public:
   FileNameWorld() {
-    WriteSettings({"[Setup]", "Welcome=0"});
+    WriteSettings({"[Setup]", "Welcome=0", "LastFile=/old/site.kvt", "LastMonitorFile=/old/setup.mon"});
     program = std::make_unique<TProgram>(dir.path(), QStringList());
     Form().DataCommands().SetRunners(files, editor);
     auto chooser = std::make_unique<ScriptedExportFile>();
     exportFile = chooser.get();
-    Form().Output().SetRunners(std::make_unique<kvx::test::ScriptedPrinter>(), std::move(chooser));
+    auto print = std::make_unique<kvx::test::ScriptedPrinter>();
+    printer = print.get();
+    Form().Output().SetRunners(std::move(print), std::move(chooser));
     Form().show();
     QCoreApplication::processEvents();
   }
   TMainForm& Form() { return program->MainForm; }
   TWorkspace& Ws() { return program->Workspace; }
   TMonitor& Monitor() { return Form().MonitorPage().Monitor(); }
+  // The settings as a close writes them.
+  void SaveAsAtClose() {
+    Form().CollectSettings(Ws().Settings);
+    Form().Shell().SettingsFile.SaveSettings();
+  }
 
   kvx::test::ScriptedFiles files;
   kvx::test::ScriptedEditor editor;
   ScriptedExportFile* exportFile = nullptr;
+  kvx::test::ScriptedPrinter* printer = nullptr;
   std::unique_ptr<TProgram> program;
 };
 
-// The start-up files' choosers of the settings dialog answered with `path`;
-// whether the dialog took it into its box.
-bool SettingsDialogChooses(FileNameWorld& w, const QString& path, bool data) {
+// The settings dialog's chooser of a file opened at start (`data`: the data
+// file, else the monitoring set-up) answered with `path`, its box ticked, OK.
+void ChooseStartFile(FileNameWorld& w, const QString& path, bool data) {
   class OneAnswer : public TAppSetupFiles {
    public:
     explicit OneAnswer(const QString& path) : path_(path) {}
@@ -167,22 +183,22 @@ bool SettingsDialogChooses(FileNameWorld& w, const QString& path, bool data) {
     }
     QString path_;
   } files(path);
-  bool taken = false;
   kvx::test::WhenModal<TAppSetupForm>([&](TAppSetupForm& form) {
     form.Files = &files;
+    form.findChild<QCheckBox*>(data ? "OpenDataBox" : "OpenMonitorBox")->setChecked(true);
     data ? form.OpenDataButtonClick() : form.OpenMonitorButtonClick();
-    taken = form.findChild<QLineEdit*>(data ? "DataEdit" : "MonitorEdit")->text() == path;
-    form.reject();
+    form.OKButtonClick();
   });
   w.Form().findChild<QAction*>("MenuAppSetup")->trigger();
-  return taken;
 }
 
-// Every dialog that names a file the program keeps by name (the settings keep
-// the last data file, the last monitoring file and the files opened at
-// start), and the command line, take what the settings can keep, and refuse
-// any other name with text 294 and the name, choosing nothing.
-TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKeep) {
+// Every way of naming a file takes any name the file system takes, in a
+// folder named in ASCII, in Windows-1250 or in Cyrillic, with a "#" in the
+// file's name. The settings keep the name where they can: a key that could
+// not hold it is left as it was, without a word. A name chosen only for the
+// settings to keep (a file opened at start) is refused with text 300 and the
+// name when they cannot keep it.
+TEST(StorableTexts, EveryWayOfNamingAFileTakesAnyName) {
   FileNameWorld w;
   w.files.answers = {QStringLiteral("MK1TRA-S")};
   w.Form().DataCommands().MenuNewClick();
@@ -190,100 +206,151 @@ TEST(StorableTexts, EveryDialogThatNamesAKeptFileRefusesWhatTheSettingsCannotKee
   const QString model = w.WriteDataFile(QStringLiteral("model.kvt"));
   const QString setUp = w.Path(QStringLiteral("setup.mon"));
   ASSERT_TRUE(kvx::WriteTextFile(setUp, {QStringLiteral("Varnel monitor setup file")}));
+  const QString question = w.Ws().LanguageTable[kvx::txt::kAskImportComments];
   struct Row {
-    const char* dialog;
-    // The dialog answered with `path`; whether the program took it.
-    std::function<bool(const QString& path)> choose;
+    const char* way;
+    const char* extension;
+    // The settings key that keeps the name, if any.
+    const char* key;
+    // Chosen only for the settings to keep: refused when they cannot keep it.
+    bool settingsOnly;
+    // The file named `path`; whether the program took it. A way whose name
+    // a key keeps ends as the program's close would: its settings written.
+    std::function<bool(const QString& path)> name;
+  };
+  const auto thenClose = [&w](std::function<bool(const QString&)> way) {
+    return [&w, way](const QString& path) {
+      const bool taken = way(path);
+      w.SaveAsAtClose();
+      return taken;
+    };
   };
   const Row rows[] = {
-      {"Save as",
-       [&](const QString& path) {
-         w.files.answers = {path};
-         w.Form().DataCommands().MenuSaveAsClick();
-         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
-       }},
-      {"Save all of an unnamed file",
-       [&](const QString& path) {
-         w.Ws().DataFile.DataFilePath.clear();
-         w.files.answers = {path};
-         w.Form().DataCommands().MenuSaveClick();
-         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
-       }},
-      {"Open",
-       [&](const QString& path) {
+      {"Open", "kvt", "LastFile", false, thenClose([&](const QString& path) {
          QFile::copy(model, path);
          w.Ws().DataFile.FileSaved = true;
          w.files.answers = {path};
          w.Form().DataCommands().MenuOpenClick();
          return w.Ws().DataFile.DataFilePath == path;
+       })},
+      {"Save as", "kvt", "LastFile", false, thenClose([&](const QString& path) {
+         w.files.answers = {path};
+         w.Form().DataCommands().MenuSaveAsClick();
+         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
+       })},
+      {"Save all of an unnamed file", "kvt", "LastFile", false, thenClose([&](const QString& path) {
+         w.Ws().DataFile.DataFilePath.clear();
+         w.files.answers = {path};
+         w.Form().DataCommands().MenuSaveClick();
+         return w.Ws().DataFile.DataFilePath == path && QFile::exists(path);
+       })},
+      {"Open backup", "kvt", nullptr, false,
+       [&](const QString& path) {
+         QFile::copy(model, path);
+         w.Ws().DataFile.FileSaved = true;
+         w.files.answers = {path};
+         w.Form().DataCommands().MenuOpenBackupClick();
+         return w.Ws().DataFile.DataFileOpen && !w.Ws().DataFile.FileSaved;
        }},
-      {"Export",
+      {"Import comments", "kvt", nullptr, false,
+       [&](const QString& path) {
+         QFile::copy(model, path);
+         w.messages.Answer(kvx::IdYes);
+         w.files.answers = {path};
+         w.Form().DataCommands().MenuImportClick();
+         const bool asked = w.messages.Texts() == QStringList{question};
+         w.messages.Clear();
+         return asked;
+       }},
+      {"Export", "xls", nullptr, false,
        [&](const QString& path) {
          w.exportFile->Path = path;
          return w.Form().Output().Commands.MenuExportClick() && QFile::exists(path);
        }},
-      {"Open monitoring",
+      {"Print to a file", "pdf", nullptr, false,
        [&](const QString& path) {
+         w.printer->Path = path;
+         return w.Form().Output().Commands.MenuPrintClick() && QFile::exists(path);
+       }},
+      {"Open monitoring", "mon", "LastMonitorFile", false, thenClose([&](const QString& path) {
          QFile::copy(setUp, path);
          w.Monitor().Saved = true;
          w.Form().MonitorPage().Dialogs().OpenChooser = [&](const QString&) { return path; };
          w.Form().MonitorPage().MenuOpenMonitoringClick();
          return w.Monitor().FileName == path;
-       }},
-      {"Save monitoring as",
-       [&](const QString& path) {
+       })},
+      {"Save monitoring as", "mon", "LastMonitorFile", false, thenClose([&](const QString& path) {
          w.Form().MonitorPage().Dialogs().SaveChooser = [&](const QString&) { return path; };
          w.Form().MonitorPage().MenuSaveMonitoringAsClick();
          return w.Monitor().FileName == path && w.Monitor().Saved && QFile::exists(path);
-       }},
-      {"Save all of an unnamed monitoring set-up",
-       [&](const QString& path) {
+       })},
+      {"Save all of an unnamed monitoring set-up", "mon", "LastMonitorFile", false,
+       thenClose([&](const QString& path) {
          w.Monitor().FileName.clear();
          w.Monitor().HasContent = true;
          w.Monitor().Saved = false;
          w.Form().MonitorPage().Dialogs().SaveChooser = [&](const QString&) { return path; };
          w.Form().DataCommands().MenuSaveClick();
          return w.Monitor().FileName == path && w.Monitor().Saved && QFile::exists(path);
-       }},
-      {"settings dialog, data file at start",
-       [&](const QString& path) { return SettingsDialogChooses(w, path, true); }},
-      {"settings dialog, monitoring file at start",
-       [&](const QString& path) { return SettingsDialogChooses(w, path, false); }},
-      {"the command line",
+       })},
+      {"the command line", "kvt", "LastFile", false,
        [&](const QString& path) {
          QFile::copy(model, path);
          TProgram started(w.dir.path(), {path});
          started.MainForm.show();
          QCoreApplication::processEvents();
+         const bool taken =
+             started.Workspace.DataFile.DataFileOpen && started.Workspace.DataFile.DataFilePath == path;
+         started.MainForm.close();
+         return taken;
+       }},
+      {"the settings dialog: the data file opened at start", "kvt", "OpenDataPath", true,
+       [&](const QString& path) {
+         QFile::copy(model, path);
+         ChooseStartFile(w, path, true);
+         TProgram started(w.dir.path(), {});
+         started.MainForm.show();
+         QCoreApplication::processEvents();
          return started.Workspace.DataFile.DataFileOpen && started.Workspace.DataFile.DataFilePath == path;
+       }},
+      {"the settings dialog: the monitoring set-up opened at start", "mon", "OpenMonitorPath", true,
+       [&](const QString& path) {
+         QFile::copy(setUp, path);
+         ChooseStartFile(w, path, false);
+         TProgram started(w.dir.path(), {});
+         started.MainForm.show();
+         QCoreApplication::processEvents();
+         return started.MainForm.MonitorPage().Monitor().FileName == path;
        }},
   };
   const struct {
-    QString name;
-    bool kept;
-  } names[] = {
-      {QStringLiteral("door.kvt"), true},
-      {QString::fromUtf8("P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD.kvt"), true},
-      {QString::fromUtf8("se\u00F1al.kvt"), false},
-      {QString::fromUtf8("\u6570\u636e.kvt"), false},
-      {QStringLiteral("two\nlines.kvt"), false},
+    const char* name;
+    QString folder;
+    bool kept;  // the settings can keep a name in it
+  } folders[] = {
+      {"ASCII", QStringLiteral("Sites"), true},
+      {"Windows-1250", QString::fromUtf8("P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD"), true},
+      {"Cyrillic", QString::fromUtf8("\u041E\u0431\u044A\u0435\u043A\u0442\u044B"), false},
   };
   int row = 0;
   for (const Row& r : rows) {
-    const QString folder = w.Path(QString::number(++row));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const auto& n : names) {
-      SCOPED_TRACE(std::string(r.dialog) + ": " + n.name.toStdString());
-      const QString path = folder + u'/' + n.name;
+    ++row;
+    for (const auto& f : folders) {
+      SCOPED_TRACE(std::string(r.way) + ", a folder in " + f.name);
+      const QString folder = w.Path(QStringLiteral("%1/%2").arg(row).arg(f.folder));
+      ASSERT_TRUE(QDir().mkpath(folder));
+      const QString path = folder + QStringLiteral("/door #2.") + QLatin1String(r.extension);
+      const QString before = r.key ? w.Setting("Setup", r.key) : QString();
       w.messages.Clear();
-      EXPECT_EQ(r.choose(path), n.kept);
-      if (n.kept) {
-        EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('|').toStdString();
-      } else {
+      const bool refused = r.settingsOnly && !f.kept;
+      EXPECT_EQ(r.name(path), !refused);
+      if (refused) {
         EXPECT_EQ(w.messages.Texts(),
-                  QStringList{w.Ws().LanguageTable[kvx::txt::kEditCharNotStorable] + " - " + path});
-        EXPECT_NE(w.Ws().DataFile.DataFilePath, path);
+                  QStringList{w.Ws().LanguageTable[kvx::txt::kNameNotInCodePage] + " - " + path});
+      } else {
+        EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join('|').toStdString();
       }
+      if (r.key) EXPECT_EQ(w.Setting("Setup", r.key), f.kept ? path : before);
     }
   }
 }

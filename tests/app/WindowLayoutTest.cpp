@@ -6,10 +6,15 @@
 #include <QDateTime>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "ShellWorld.h"
@@ -19,16 +24,20 @@
 #include "app/forms/LinkController.h"
 #include "app/forms/MonitorPageController.h"
 #include "app/forms/Program.h"
+#include "app/forms/StatusPanel.h"
 #include "monitor/Monitor.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
+#include "platform/Picture.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/RxDef.h"
+#include "support/FileBytes.h"
 #include "support/FormTest.h"
 #include "support/LayoutCheck.h"
+#include "support/Metafiles.h"
 
 // Every window of the program with the shipped texts, at the platform's default font and at a larger one:
 // no text is cut, and the pictures are kept under the artifacts.
@@ -120,6 +129,17 @@ void ExpectMonitoringPageFits(TMainForm& main, const std::string& when) {
   for (const char* name : {"ActiveGrid", "AddActiveButton", "EditActiveButton", "RemoveActiveButton",
                            "DeactiveGroup", "DeactiveGrid"})
     EXPECT_EQ(QFontInfo(main.findChild<QWidget*>(name)->font()).pixelSize(), text) << when << " " << name;
+  // At the window's least height the message list with rows taller than the design's still shows
+  // three whole rows below its header.
+  const QSize size = main.size();
+  main.resize(main.width(), main.minimumHeight());
+  QApplication::processEvents();
+  const auto* list = main.findChild<TGrid*>("MonitorGrid");
+  if (list->DefaultRowHeight() > TGrid::kDefaultRowHeight) {
+    EXPECT_GE(list->viewport()->height(), 3 * list->DefaultRowHeight()) << when;
+  }
+  main.resize(size);
+  QApplication::processEvents();
   for (const char* group : {"Active", "Deactive"}) {
     const QRect box = place(main.findChild<QWidget*>(QStringLiteral("%1Group").arg(group)));
     for (const char* button : {"Add", "Edit", "Remove"}) {
@@ -174,34 +194,73 @@ QLabel* StatusPanel(TMainForm& main, int p) {
   return main.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(p));
 }
 
-// The status bar's texts that the window cuts, but for the path's: the panel that takes the rest of
-// the bar shortens a path longer than that room, and shows it whole in its tip.
+// The status bar's texts that the window cuts.
 QStringList CutStatusTexts(TMainForm& main) {
   QApplication::processEvents();
-  QStringList cut = kvx::test::ClippedTexts(*main.findChild<QWidget*>("StatusBar"));
-  cut.removeIf([](const QString& fault) { return fault.startsWith(u"StatusPanel4 "); });
-  QLabel* path = StatusPanel(main, 4);
-  if (path->toolTip() != path->text()) cut << "StatusPanel4's tip: " + path->toolTip();
-  return cut;
+  return kvx::test::ClippedTexts(*main.findChild<QWidget*>("StatusBar"));
 }
 
-// The receiver's name, the connection, "On-line" and "Saved" whole at the window's narrowest, never
-// narrower than the design's widths; with room, the path too.
-TEST_P(WindowLayout, StatusBarShowsItsTextsWhole) {
+// The bar never asks the window for more than the design's widths: where its room is short it keeps
+// the data file's name, then as many of the other texts whole as fit, and shortens the rest, each shown
+// whole in its tip. With room every text is whole.
+void ExpectStatusBarShares(TMainForm& main, const std::string& when) {
+  QApplication::processEvents();
+  const int design[] = {90, 150, 60, 60, 50};
+  for (int p = 0; p < 5; ++p) {
+    const auto* panel = static_cast<const TStatusPanel*>(StatusPanel(main, p));
+    EXPECT_FALSE(panel->text().isEmpty()) << when << " " << p;
+    EXPECT_EQ(panel->toolTip(), panel->text()) << when << " " << p;
+    EXPECT_GE(panel->width(), design[p]) << when << " " << p;
+  }
+  const auto* path = static_cast<const TStatusPanel*>(StatusPanel(main, 4));
+  EXPECT_GE(path->width(), path->fontMetrics().horizontalAdvance(QStringLiteral("…/gate.kvt"))) << when;
+  EXPECT_GE(path->width(), path->Need().Least) << when;
+}
+
+TEST_P(WindowLayout, StatusBarShowsItsTextsWholeWhereItHasRoom) {
   TMainForm& main = program_->MainForm;
   FillStatusBar(*program_);
-  const int design[] = {90, 150, 60, 60, 50};
   main.resize(main.minimumSize());
-  EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
-  for (int p = 0; p < 5; ++p) {
-    EXPECT_FALSE(StatusPanel(main, p)->text().isEmpty()) << p;
-    EXPECT_GE(StatusPanel(main, p)->width(), design[p]) << p;
-  }
+  ExpectStatusBarShares(main, "narrowest");
+  // "On-line" and "Saved" need the least beyond their design widths.
+  for (const QString& cut : CutStatusTexts(main))
+    EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ") || cut.startsWith(u"StatusPanel3 ")) << cut.toStdString();
+  // A reception's read tried again many times: its note stands where "On-line" stood, whole.
+  program_->Workspace.Link.ReceptionRetries = 24;
+  program_->Workspace.Changed();
+  EXPECT_EQ(StatusPanel(main, 2)->text(),
+            program_->Workspace.LanguageTable[kvx::txt::kStatusReceptionRetries]);
+  for (const QString& cut : CutStatusTexts(main))
+    EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ")) << cut.toStdString();
+  kvx::test::SaveScreenshot(
+      main, QStringLiteral("MainForm-status-retries-%1").arg(kvx::test::FontSizeName(GetParam())));
+  program_->Workspace.Link.ReceptionRetries = 0;
+  program_->Workspace.Changed();
+  QApplication::processEvents();
   kvx::test::SaveScreenshot(
       main, QStringLiteral("MainForm-status-narrowest-%1").arg(kvx::test::FontSizeName(GetParam())));
   main.resize(1100, main.height());
+  ExpectStatusBarShares(main, "wide");
   Look(main, "MainForm-status");
   EmptyStatusBar(*program_);
+}
+
+// The texts of a login, online mode and an open data file leave the window as large as it was, at its
+// narrowest too.
+TEST_P(WindowLayout, TheWindowNeverGrowsWithItsStatusTexts) {
+  TMainForm& main = program_->MainForm;
+  for (const QSize size : {main.minimumSize(), QSize(710, 550)}) {
+    main.resize(size.expandedTo(main.minimumSize()));
+    QApplication::processEvents();
+    const QSize before = main.size();
+    const QSize least = main.minimumSize();
+    FillStatusBar(*program_);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(main.size(), before);
+    EXPECT_EQ(main.minimumSize(), least);
+    ExpectStatusBarShares(main, "filled");
+    EmptyStatusBar(*program_);
+  }
 }
 
 TEST_P(WindowLayout, MonitoringPageFollowsTheFont) {
@@ -294,6 +353,21 @@ TEST_P(WindowLayout, MonitoringWindows) {
   message.Setup(look, QApplication::font().family(), QImage());
   message.show();
   Look(message, "MonitorMessageForm");
+
+  // Windows showing a metafile of each kind.
+  QTemporaryDir dir;
+  for (const auto& [name, bytes] :
+       {std::pair{"emf", kvx::test::RedAndBlueEmf()}, std::pair{"wmf", kvx::test::RedAndBlueWmf()}}) {
+    const QString path = dir.filePath(QStringLiteral("shapes.") + name);
+    kvx::test::WriteBytes(path, bytes);
+    const QImage picture = kvx::LoadPicture(path);
+    ASSERT_EQ(picture.size(), QSize(120, 60)) << name;
+    TMonitorMessageForm window;
+    look.Text = QStringLiteral("Gate open (%1)").arg(name);
+    window.Setup(look, QApplication::font().family(), picture);
+    window.show();
+    Look(window, QStringLiteral("MonitorMessageForm-") + name);
+  }
 }
 
 // The font made larger while the program runs: the page and the window follow.
@@ -312,8 +386,8 @@ TEST(WindowLayoutFontChange, TheMonitoringPageFollowsALargerFontWhileShown) {
   program.MainForm.close();
 }
 
-// The font made larger while the status bar shows its texts: the panels grow with their texts, and the
-// window with them.
+// The font made larger while the status bar shows its texts: the bar grows as high as its texts, the
+// window keeps its width, and with room every text is whole.
 TEST(WindowLayoutFontChange, TheStatusBarFollowsALargerFontWhileShown) {
   kvx::test::ProgramFolder folder;
   TProgram program(folder.dir.path(), QStringList());
@@ -322,13 +396,17 @@ TEST(WindowLayoutFontChange, TheStatusBarFollowsALargerFontWhileShown) {
   QApplication::processEvents();
   FillStatusBar(program);
   main.resize(main.minimumSize());
-  EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
+  const int width = main.width();
   {
     kvx::test::ScopedAppFont large(TFontSize::Large);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
-    EXPECT_GE(main.width(), main.layout()->totalMinimumSize().width());
+    EXPECT_EQ(main.width(), width);
+    ExpectStatusBarShares(main, "made larger");
+    for (int p = 0; p < 5; ++p)
+      EXPECT_GE(StatusPanel(main, p)->height(), StatusPanel(main, p)->sizeHint().height()) << p;
     kvx::test::SaveScreenshot(main, "MainForm-status-made-larger");
+    main.resize(1200, main.height());
+    EXPECT_EQ(CutStatusTexts(main).join(u'\n').toStdString(), "");
   }
   EmptyStatusBar(program);
   main.close();
@@ -354,25 +432,14 @@ QStringList CutGridTexts(TGrid& grid) {
   return cut;
 }
 
-// A first start, no width stored yet: every column of the record views and the History and Battery
-// pages shows its header and its values; a width that is stored stands as it is, and the exit keeps
-// the widths that the columns were given.
-TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
-  // The fixture's run ends first: what it wrote is no part of this first start.
-  program_->MainForm.close();
-  program_.reset();
-  kvx::WriteTextFile(folder_.Path("History.dat"), {"0154321#1#13.12.2024 17:45:12#1#12#Door#second 4###",
-                                                   "A112345#A=1,B=0#13.12.2024 17:44:01#0#0#####"});
-  kvx::WriteTextFile(folder_.Path("LowBatt.dat"), {"0154321#1#13.12.2024 17:45:12#12#Door####"});
-  folder_.WriteSettings({"[Setup]", "UserSingle4Visible=0", "UserMulti4Visible=0"});
-  program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
-  TMainForm& main = program_->MainForm;
-  main.resize(1000, 600);
-  main.show();
-  TWorkspace& ws = program_->Workspace;
+// The record views with three records of an MK1TRA-S, logged in and with a data file open, and the
+// History and Battery pages with what `folder` holds.
+void FillViews(TProgram& program, const QString& folder) {
+  TMainForm& main = program.MainForm;
+  TWorkspace& ws = program.Workspace;
   TDevice& device = main.Shell().Receiver.Device;
   device.Model = QStringLiteral("MK1TRA-S");
-  ASSERT_TRUE(ReadDeviceDef(folder_.dir.path(), device, Texts()));
+  ASSERT_TRUE(ReadDeviceDef(folder, device, ws.LanguageTable));
   device.Positions = 178;
   ws.Records = TRecords(179);
   for (int p = 0; p <= 178; ++p) ws.Records[p].Position = p;
@@ -389,16 +456,40 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   ws.Link.LoggedIn = true;
   ws.DataFile.DataFileOpen = true;
   main.RefreshViews();
-  const char* const grids[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
+}
+
+void WriteLists(kvx::test::ProgramFolder& folder) {
+  kvx::WriteTextFile(folder.Path("History.dat"), {"0154321#1#13.12.2024 17:45:12#1#12#Door#second 4###",
+                                                  "A112345#A=1,B=0#13.12.2024 17:44:01#0#0#####"});
+  kvx::WriteTextFile(folder.Path("LowBatt.dat"), {"0154321#1#13.12.2024 17:45:12#12#Door####"});
+}
+
+constexpr const char* kListGrids[] = {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid"};
+
+// A first start, no width stored yet: every column of the record views and the History and Battery
+// pages shows its header and its values; a width that is stored stands as it is, and the exit keeps
+// the widths that the columns were given.
+TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
+  // The fixture's run ends first: what it wrote is no part of this first start.
+  program_->MainForm.close();
+  program_.reset();
+  WriteLists(folder_);
+  folder_.WriteSettings({"[Setup]", "UserSingle4Visible=0", "UserMulti4Visible=0"});
+  program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
+  TMainForm& main = program_->MainForm;
+  main.resize(1000, 600);
+  main.show();
+  TWorkspace& ws = program_->Workspace;
+  FillViews(*program_, folder_.dir.path());
   for (int page = 0; page < 4; ++page) {
     main.ShowPage(static_cast<kvx::MainPage>(page));
     // Pictures only: the status bar's receiver name is no text of these pages.
     QDir().mkpath(kvx::test::ArtifactDir());
-    EXPECT_TRUE(main.grab().save(
-        kvx::test::ArtifactDir() +
-        QStringLiteral("/FirstStart-%1-%2.png").arg(grids[page]).arg(kvx::test::FontSizeName(GetParam()))));
-    TGrid& grid = *main.findChild<TGrid*>(grids[page]);
-    EXPECT_EQ(CutGridTexts(grid), QStringList()) << grids[page];
+    EXPECT_TRUE(main.grab().save(kvx::test::ArtifactDir() + QStringLiteral("/FirstStart-%1-%2.png")
+                                                                .arg(kListGrids[page])
+                                                                .arg(kvx::test::FontSizeName(GetParam()))));
+    TGrid& grid = *main.findChild<TGrid*>(kListGrids[page]);
+    EXPECT_EQ(CutGridTexts(grid), QStringList()) << kListGrids[page];
   }
 
   // The exit writes the widths the columns have, and the next start takes them as they are.
@@ -415,33 +506,98 @@ TEST_P(WindowLayout, ColumnsWithoutAStoredWidthShowTheirTexts) {
   EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col1"), "40");
   EXPECT_EQ(folder_.Setting("MemGrid_Multi", "Col2"), QString::number(serial));
   EXPECT_EQ(folder_.Setting("HistoryGrid", "Col3"), QString::number(time));
-  // User 4 is hidden: its column was never shown and keeps no width.
+  // User 4 is hidden: its column was never shown and keeps its default width.
   EXPECT_NE(folder_.Setting("BatteryGrid", "Col7"), "<none>");
-  EXPECT_EQ(folder_.Setting("BatteryGrid", "Col8"), "<none>");
+  EXPECT_EQ(folder_.Setting("BatteryGrid", "Col8"), "64");
   program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
   program_->MainForm.show();
   EXPECT_EQ(program_->MainForm.findChild<TGrid*>("HistoryGrid")->ColWidth(2), time);
 }
 
-// Monitoring mode's list of active messages at a first start: a message of the default size shows
-// its activation time whole, as the History page shows its reception times.
+// The width a line edit gives its text, as it draws it: the style's room for the contents, less the
+// text margins and the edit's own margin of 2 pixels either side.
+int LineEditTextRoom(const QLineEdit& field) {
+  QStyleOptionFrame option;
+  option.initFrom(&field);
+  option.rect = field.rect();
+  option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+  const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+  return contents.marginsRemoved(field.textMargins()).width() - 2 * 2;
+}
+
+// A larger font from a style sheet, which reaches each control only when it is first shown: the rows
+// and headers of every grid are as high as its text, the columns that fit do so in that font, the
+// Monitoring page shows its rows above its groups, and the online panel shows a transmitter whole.
+TEST(WindowLayoutStyleSheet, GridsAndFieldsFollowAStyleSheetFont) {
+  const kvx::test::ScopedStyleSheet sheet(QStringLiteral("* { font-size: 18pt; }"));
+  kvx::test::ProgramFolder folder;
+  WriteLists(folder);
+  TProgram program(folder.dir.path(), QStringList());
+  TMainForm& main = program.MainForm;
+  main.resize(1000, 700);
+  main.show();
+  QApplication::processEvents();
+  FillViews(program, folder.dir.path());
+  QFont large = QApplication::font();
+  large.setPointSize(18);
+  const int text = QFontMetrics(large).height();
+  for (int page = 0; page < 4; ++page) {
+    main.ShowPage(static_cast<kvx::MainPage>(page));
+    QApplication::processEvents();
+    TGrid& grid = *main.findChild<TGrid*>(kListGrids[page]);
+    EXPECT_GE(grid.RowHeight(0), text + 4) << kListGrids[page];
+    EXPECT_GE(grid.horizontalHeader()->height(), text + 4) << kListGrids[page];
+    EXPECT_GE(grid.RowHeight(1), text + 4) << kListGrids[page];
+    EXPECT_EQ(CutGridTexts(grid), QStringList()) << kListGrids[page];
+    kvx::test::SaveScreenshot(main, QStringLiteral("StyleSheet-%1").arg(kListGrids[page]));
+  }
+  ExpectMonitoringPageFits(main, "style sheet");
+  kvx::test::SaveScreenshot(main, "StyleSheet-MonitorPage");
+
+  // The online panel's fields hold a transmitter, a button and a memory position.
+  main.ShowPage(kvx::kMemoryPage);
+  for (const auto& [name, value] : {std::pair{"EditLastTx", "x00F00D"}, std::pair{"EditLastBtn", "F"},
+                                    std::pair{"EditLastMem", "65535"}}) {
+    auto* field = main.findChild<QLineEdit*>(name);
+    field->setText(value);
+    QApplication::processEvents();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(value), LineEditTextRoom(*field)) << value;
+  }
+  program.Workspace.Link = {};
+  program.Workspace.DataFile.DataFileOpen = false;
+  main.close();
+}
+
+// Monitoring mode's list of active messages at a first start: each row is drawn in the monitor font
+// at its message's size, as high as that text needs, and shows its activation time whole, as the
+// History page shows its reception times, at the default size as at larger ones.
 TEST_P(WindowLayout, MonitoringListShowsTheActivationTimeAtAFirstStart) {
   TMainForm& main = program_->MainForm;
   TMonitor& monitor = main.MonitorPage().Monitor();
-  TMonitorData message;
-  message.Number = 1;
-  message.Text = QStringLiteral("Gate open");
-  message.ActiveOrder = 1;
-  message.ActivationTime = QDateTime(QDate(2026, 12, 28), QTime(20, 58, 48));
-  monitor.Messages = {message};
+  const int sizes[] = {TMonitorData().FontSize, 12, 24, 40};
+  for (int i = 0; i < static_cast<int>(std::size(sizes)); ++i) {
+    TMonitorData message;
+    message.Number = i + 1;
+    message.Text = QStringLiteral("Gate open");
+    message.FontSize = sizes[i];
+    message.ActiveOrder = i + 1;
+    message.ActivationTime = QDateTime(QDate(2026, 12, 28), QTime(20, 58, 48));
+    monitor.Messages.push_back(message);
+  }
   monitor.MessageGridRefresh();
   const TGrid& grid = *main.findChild<TGrid*>("MessageGrid");
   const int time = 3;
-  ASSERT_EQ(grid.Cell(time, 1), QStringLiteral("28.12.2026 20:58:48"));
-  // The rows are drawn in the monitor font at the message's size.
-  QFont font(program_->Workspace.Settings.MonitorFont);
-  font.setPointSize(message.FontSize);
-  EXPECT_LE(QFontMetrics(font).horizontalAdvance(grid.Cell(time, 1)) + 2 * CellMarginX, grid.ColWidth(time));
+  for (int i = 0; i < static_cast<int>(std::size(sizes)); ++i) {
+    const int row = i + 1;
+    ASSERT_EQ(grid.Cell(time, row), QStringLiteral("28.12.2026 20:58:48"));
+    QFont font(program_->Workspace.Settings.MonitorFont);
+    font.setPointSize(sizes[i]);
+    const QFontMetrics metrics(font);
+    EXPECT_LE(metrics.horizontalAdvance(grid.Cell(time, row)) + 2 * CellMarginX, grid.ColWidth(time))
+        << "size " << sizes[i];
+    EXPECT_GE(grid.RowHeight(row), metrics.height() + CellMarginY) << "size " << sizes[i];
+    EXPECT_GE(grid.RowHeight(row), sizes[i] + 12) << "size " << sizes[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayout, ::testing::Values(TFontSize::Default, TFontSize::Large),

@@ -29,7 +29,7 @@ TEST(WindowPlacement, TheWindowIsKeptOnAScreen) {
       {"a screen smaller than the minimum",
        QRect(50, 50, 700, 550),
        {QRect(100, 0, 500, 400)},
-       QRect(100, 0, 600, 500)},
+       QRect(100, 0, 498, 375)},
       {"a work area below a panel", QRect(0, 0, 710, 550), {QRect(0, 30, 1280, 870)}, QRect(0, 30, 710, 550)},
   };
   for (const Case& c : cases) {
@@ -38,6 +38,28 @@ TEST(WindowPlacement, TheWindowIsKeptOnAScreen) {
                                 << "x" << placed.height();
   }
   EXPECT_EQ(PlaceOnScreen(QRect(1, 2, 3, 4), frame, {}, minimum), QRect(1, 2, 3, 4));
+}
+
+TEST(WindowPlacement, TheLeastSizeNeverPassesTheScreen) {
+  const QMargins frame(1, 20, 1, 5);
+  const QRect screen(0, 0, 1280, 900);
+  struct Case {
+    const char* name;
+    QSize wanted;
+    QRect area;
+    QSize least;
+  } cases[] = {
+      {"the design's", QSize(600, 500), screen, QSize(600, 500)},
+      {"what the controls need", QSize(1100, 700), screen, QSize(1100, 700)},
+      {"wider than the screen", QSize(1300, 700), screen, QSize(1278, 700)},
+      {"higher than the screen", QSize(700, 1000), screen, QSize(700, 875)},
+      {"a work area below a panel", QSize(600, 900), QRect(0, 30, 1280, 870), QSize(600, 845)},
+      {"no room at all", QSize(600, 500), QRect(0, 0, 1, 10), QSize(0, 0)},
+  };
+  for (const Case& c : cases) {
+    const QSize least = MinimumOnScreen(c.wanted, frame, c.area);
+    EXPECT_EQ(least, c.least) << c.name << ": " << least.width() << "x" << least.height();
+  }
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ void BM_RefreshRatio(benchmark::State& state) {
 struct QuietPorts : TMonitorWindows, TAlarmSound, TClock, TMonitorPage, TMonitorDialogs {
   QSize WorkArea() const override { return {1024, 768}; }
   void OpenMessageWindow(int, const TMessageWindowLook&) override {}
+  QSize MessageWindowExtent(int) const override { return {}; }
   void CloseMessageWindow(int) override {}
   void RaiseMessageWindow(int) override {}
   void StyleMessageWindow(int, const TMessageStyle&) override {}

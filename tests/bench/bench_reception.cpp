@@ -1,10 +1,13 @@
 // What one online reception costs the history as the program handles it:
-// the entry put in the list and History.dat, and the History page's grid
-// brought up to date (THistory::AddReception, then the window's
-// ListsChanged). Target: the same cost at 50,000 entries as at 2,000 (the
-// yardstick); each benchmark runs both lists in turn and prints the two
-// costs and their ratio, in wall time (the write waits for the disk) and
-// in the CPU time of the thread.
+// the entry put in the list and History.dat written whole, then the History
+// page's grid brought up to date (THistory::AddReception, then the window's
+// ListsChanged). The write grows with the file; the grid changes only the
+// rows that changed. Targets: a reception at 50,000 entries well within the
+// time between two receptions (under 50 ms of wall time), and the grid's
+// part a fraction of a millisecond at either length. Each benchmark runs a
+// list of 2,000 entries (the yardstick) and one of 50,000 in turn and
+// prints both parts at each length and their ratios, in wall time (the
+// write waits for the disk) and in the CPU time of the thread.
 // Arguments: whether the History page is shown (sorted newest first), and
 // whether the list is full, so that every reception drops the oldest entry.
 
@@ -65,9 +68,10 @@ class ProgramWithHistory {
     QCoreApplication::processEvents();
   }
 
-  // One reception, in ms of wall time; `grid` the part of the window's
-  // update, `cpu` the CPU time of this thread.
-  double Receive(double& grid, double& cpu) {
+  // One reception, in ms of wall time; `write` the part of the list and its
+  // file, `grid` the part of the window's update, `cpu` the CPU time of this
+  // thread.
+  double Receive(double& write, double& grid, double& cpu) {
     TOnlineController& online = program_->MainForm.Online();
     const TWorkspace& ws = program_->Workspace;
     const double cpu0 = ThreadCpuMs();
@@ -78,6 +82,7 @@ class ProgramWithHistory {
     const qint64 list = t.nsecsElapsed();
     online.ListsChanged();
     const qint64 all = t.nsecsElapsed();
+    write += static_cast<double>(list) / 1e6;
     grid += static_cast<double>(all - list) / 1e6;
     cpu += ThreadCpuMs() - cpu0;
     return static_cast<double>(all) / 1e6;
@@ -99,20 +104,25 @@ void BM_ReceptionRatio(benchmark::State& state) {
   ProgramWithHistory large(kLarge, full ? kLarge : 99999, pageShown);
   double smallMs = 0;
   double largeMs = 0;
+  double smallWriteMs = 0;
+  double largeWriteMs = 0;
   double smallGridMs = 0;
   double largeGridMs = 0;
   double smallCpuMs = 0;
   double largeCpuMs = 0;
   for (auto _ : state) {
-    smallMs += small.Receive(smallGridMs, smallCpuMs);
-    largeMs += large.Receive(largeGridMs, largeCpuMs);
+    smallMs += small.Receive(smallWriteMs, smallGridMs, smallCpuMs);
+    largeMs += large.Receive(largeWriteMs, largeGridMs, largeCpuMs);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ms_2000_entries"] = smallMs / n;
   state.counters["ms_50000_entries"] = largeMs / n;
+  state.counters["write_ms_2000"] = smallWriteMs / n;
+  state.counters["write_ms_50000"] = largeWriteMs / n;
   state.counters["grid_ms_2000"] = smallGridMs / n;
   state.counters["grid_ms_50000"] = largeGridMs / n;
   state.counters["ratio"] = smallMs > 0 ? largeMs / smallMs : 0;
+  state.counters["grid_ratio"] = smallGridMs > 0 ? largeGridMs / smallGridMs : 0;
   // The writes wait for a shared disk: the CPU time alone is steadier.
   state.counters["cpu_ms_2000"] = smallCpuMs / n;
   state.counters["cpu_ms_50000"] = largeCpuMs / n;

@@ -490,7 +490,7 @@ Fixture Make(ProgramRun& run, const QString& path) {
   for (const QString& r : images) image += r;
   for (int i = 9; i <= d.Positions; ++i) image += d.ErasedPattern;
   TWorkspace site;
-  site.LanguageTable.Resize(300);
+  site.LanguageTable.Resize(kLanguageTableMinSize);
   site.AppDir = run.dir.path();
   QString encoded;
   kvx::DataContext ctx = site.Context(d, image, encoded);

@@ -1131,8 +1131,8 @@ class Sequence {
                .arg(QString::fromLatin1(stored.toHex()), m.password));
   }
 
-  // LowBatt.dat and History.dat hold the model's lists (History.dat the
-  // oldest first), and the Battery and History pages show them.
+  // LowBatt.dat and History.dat hold the model's lists, and the Battery and
+  // History pages show them.
   void ListDifferences(QStringList& d) {
     const auto expect = [&d](bool ok, const QString& what) {
       if (!ok) d << what;
@@ -1175,12 +1175,11 @@ class Sequence {
                  .arg(m.history.size())
                  .arg(history->join(QStringLiteral("\n    "))));
       for (int i = 0; i < std::min<int>(history->size(), int(m.history.size())); ++i) {
-        // The file holds the oldest first.
-        const seq::HistoryEntry& e = m.history[m.history.size() - 1 - std::size_t(i)];
+        const seq::HistoryEntry& e = m.history[std::size_t(i)];
         const QStringList f = (*history)[i].split(u'#');
         const QStringList expected = QStringList{e.code, e.buttons, f.value(2), e.low ? "1" : "0"} +
                                      user(e.userId, e.user) + QStringList{""};
-        historyTimes.prepend(f.value(2));
+        historyTimes << f.value(2);
         expect(f == expected && WithinStamp(f.value(2), e.time),
                QStringLiteral("History.dat line %1: %2, expected %3 at %4 to %5")
                    .arg(i + 1)

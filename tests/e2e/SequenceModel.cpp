@@ -573,7 +573,7 @@ std::optional<QString> Model::ChangeDialog() {
     else if (fresh.size() > 16)
       Error(txt::kLoginPasswordTooLong);
     else if (!CodePageBytes(fresh))
-      Error(txt::kEditCharNotStorable);
+      Error(txt::kNameNotInCodePage);
     else if (fresh.endsWith(u' '))
       Error(txt::kPasswordEndsWithBlank);
     else if (fresh != password)

@@ -135,7 +135,8 @@ void UseRecordViews(Program& program, TViewLayout layout, SavedWidths& saved) {
   ws.Link.LoggedIn = true;
   Views window;
   TRecordViews views(ws, program.settings, device, window);
-  if (!views.RefreshViews()) std::abort();
+  views.RefreshViews();
+  if (!ws.RxFunctions.HasTable()) std::abort();
   const int shown = views.ColumnMap().Count();
   if (shown < 0 || shown > TColumnMap::kPositions) std::abort();
   views.HeaderClick(views.SortPair().Column);
@@ -212,9 +213,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UseLists(program, lists.path());
   program.settings.SaveSettings();
 
+  // A fixed grid's column that no window gave a width keeps its default.
+  TAppSettings kept = program.ws.Settings;
+  for (int g = 0; g < kFixedGridCount; ++g) {
+    const std::vector<int> defaults = FixedGridDefaultWidths(static_cast<TFixedGrid>(g));
+    std::vector<int>& widths = kept.GridWidths[g];
+    for (std::size_t c = 0; c < widths.size() && c < defaults.size(); ++c)
+      if (widths[c] == kvx::kFitColumnWidth) widths[c] = defaults[c];
+  }
   const Program again;
-  if (!(again.ws.Settings == program.ws.Settings) || !SameConnection(again.connection, program.connection))
-    std::abort();
+  if (!(again.ws.Settings == kept) || !SameConnection(again.connection, program.connection)) std::abort();
   if (!Stored(FileViewSection(layout), saved.file) || !Stored(MemoryViewSection(layout), saved.memory))
     std::abort();
   return 0;

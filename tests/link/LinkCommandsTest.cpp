@@ -55,7 +55,8 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"ab ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
       {" ", "", kPasswordStay, txt::kPasswordEndsWithBlank},
       {" ab", "", kPasswordFirst, 0},
-      {"\xe4\xb8\xad", "", kPasswordStay, txt::kEditCharNotStorable},
+      {"\xe4\xb8\xad", "", kPasswordStay, txt::kNameNotInCodePage},
+      {"a#b", "", kPasswordFirst, 0},                // a "#" is a character like any other
       {"P\xc5\x99\xc3\xad", "", kPasswordFirst, 0},  // in the code page
       // A typed password is only compared.
       {"secret ", "secret", kPasswordStay, txt::kWrongPassword},
@@ -83,7 +84,8 @@ TEST(PasswordChecks, LoginAndChangeAsTheDialogsCheckThem) {
       {"secret",
        "\xe4\xb8\xad"
        "1",
-       "secret", kPasswordStay, txt::kEditCharNotStorable, "EditNewPass"},
+       "secret", kPasswordStay, txt::kNameNotInCodePage, "EditNewPass"},
+      {"secret", "#1", "secret", kPasswordAccepted, 0, nullptr},
       {"secret", "secret ", "secret", kPasswordStay, txt::kPasswordEndsWithBlank, "EditNewPass"},
   };
   for (const ChangeCase& c : change) {
@@ -377,8 +379,8 @@ TEST(PassChangeCommand, RefusesAPasswordThatWouldNotReadBackAsTyped) {
   } cases[] = {
       {QStringLiteral("ab  "), txt::kPasswordEndsWithBlank},
       {QStringLiteral("    "), txt::kPasswordEndsWithBlank},
-      {QString::fromUtf8("中1"), txt::kEditCharNotStorable},
-      {QString::fromUtf8("abжd"), txt::kEditCharNotStorable},
+      {QString::fromUtf8("中1"), txt::kNameNotInCodePage},
+      {QString::fromUtf8("abжd"), txt::kNameNotInCodePage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -638,6 +640,44 @@ TEST(DownloadCommand, LogsInFirstAndWritesAReadOnlyBackup) {
   }
   EXPECT_GT(used, 0);
   ExpectEnded(w);
+}
+
+// The backup's name is made new: whatever stands there already, a link
+// planted there included, is neither written nor made read-only, and the
+// download still counts.
+TEST(DownloadCommand, ABackupNameThatExistsIsNotWrittenThrough) {
+  enum Kind { Link, DanglingLink, File };
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* after;
+  } cases[] = {
+      {"a link to the user's file", Link, "MK1TRA-S_251224_140509.kvt->site.kvt"},
+      {"a dangling link", DanglingLink, "MK1TRA-S_251224_140509.kvt->missing.kvt"},
+      {"an earlier backup of that second", File, "MK1TRA-S_251224_140509.kvt=earlier"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandWorld w;
+    w.FillRecords(3);
+    w.ws.Settings.Backup = true;
+    w.commands.Now = [] { return QDateTime(QDate(2025, 12, 24), QTime(14, 5, 9)); };
+    const QString site = w.dir.filePath(QStringLiteral("site.kvt"));
+    WriteBytes(site, "the user's");
+    const QString backup = w.dir.filePath(QStringLiteral("Backup/MK1TRA-S_251224_140509.kvt"));
+    switch (c.kind) {
+      case Link: QFile::link(site, backup); break;
+      case DanglingLink: QFile::link(w.dir.filePath(QStringLiteral("Backup/missing.kvt")), backup); break;
+      case File: WriteBytes(backup, "earlier"); break;
+    }
+    w.commands.MenuDownloadClick();
+    EXPECT_TRUE(w.ws.Memory.MemoryDownloaded);
+    EXPECT_EQ(w.messages.Texts(), Texts({txt::kCannotOpen}));
+    EXPECT_EQ(FolderPicture(w.dir.filePath(QStringLiteral("Backup"))).toStdString(), c.after);
+    EXPECT_EQ(ReadBytes(site), "the user's");
+    EXPECT_TRUE(QFile::permissions(site) & QFile::WriteOwner);
+    ExpectEnded(w);
+  }
 }
 
 TEST(DownloadCommand, BackupNamesStayInTheBackupFolder) {

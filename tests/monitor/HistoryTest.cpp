@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -179,11 +178,10 @@ TEST(History, ARefreshGivesEveryEntryWhatTheFirstMatchingRecordsHave) {
       {"x099999", "1", 0, {}},
       {"x0", "1", 0, {}},
   };
-  // The file holds the oldest entry first.
   QByteArray file;
   for (const Case& c : cases)
-    file.prepend(QByteArray(c.code) + '#' + c.buttons +
-                 "#05.03.2024 14:07:09#0#44#Stale#Stale#Stale#Stale#\r\n");
+    file.append(QByteArray(c.code) + '#' + c.buttons +
+                "#05.03.2024 14:07:09#0#44#Stale#Stale#Stale#Stale#\r\n");
   w.WriteFile(THistory::kFileName, file);
   THistory h(w.texts, w.AppDir(), w.Clock());
   h.Load();
@@ -277,9 +275,9 @@ TEST(History, SaveAndLoadRoundTripAndBadFiles) {
   EXPECT_EQ(loaded.Items()[0].User[1], "c d");
 
   w.WriteFile(THistory::kFileName,
-              "x1#2#not a time#yes#id#\r\n"
+              "x2#3#01.02.2024 10:11:12#1#5#a#b#c#d#e#\r\n"
               "\r\n"
-              "x2#3#01.02.2024 10:11:12#1#5#a#b#c#d#e#\r\n");
+              "x1#2#not a time#yes#id#\r\n");
   loaded.Load();
   ASSERT_EQ(loaded.Items().size(), 2u);
   EXPECT_FALSE(loaded.Items()[1].Time.isValid());
@@ -287,7 +285,7 @@ TEST(History, SaveAndLoadRoundTripAndBadFiles) {
   EXPECT_EQ(loaded.Items()[1].UserID, 0);
   EXPECT_EQ(loaded.Items()[0].UserID, 5);
   EXPECT_EQ(loaded.Items()[0].User[3], "d");
-  // An entry without a time is the oldest and goes first when the list is full.
+  // The last line is the oldest and goes first when the list is full.
   loaded.AddReception("x3", "1", false, w.records, 2);
   EXPECT_EQ(Receptions(loaded), (QStringList{"x3/1", "x2/3"}));
 }
@@ -312,45 +310,85 @@ TEST(History, ClearFileEmptiesFileAndListUnlessItCannotWrite) {
 
 namespace {
 
-ino_t Inode(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
 QByteArray Line(const char* code, const char* time) {
   return QByteArray(code) + "#1#" + time + "#0#0#####\r\n";
 }
 
 }  // namespace
 
-TEST(History, AReceptionThatDropsNothingAddsItsLineAtTheEnd) {
-  ListWorld w;
-  const QByteArray old = Line("x000001", "05.03.2024 14:00:00") + Line("x000002", "05.03.2024 14:05:00");
-  w.WriteFile(THistory::kFileName, old);
-  THistory h(w.texts, w.AppDir(), w.Clock());
-  h.Load();
-  EXPECT_EQ(Receptions(h), (QStringList{"x000002/1", "x000001/1"}));
-  const ino_t inode = Inode(h.FileName());
-  ASSERT_TRUE(h.AddReception("x000003", "1", false, w.records, 100));
-  w.Tick();
-  ASSERT_TRUE(h.AddReception("x000004", "1", false, w.records, 100));
-  EXPECT_EQ(w.File(THistory::kFileName),
-            old + Line("x000003", "05.03.2024 14:07:09") + Line("x000004", "05.03.2024 14:07:10"));
-  EXPECT_EQ(Inode(h.FileName()), inode) << "written anew, not added to";
-  // Read back, the newest is first again.
-  THistory loaded(w.texts, w.AppDir(), w.Clock());
-  loaded.Load();
-  EXPECT_EQ(Receptions(loaded), (QStringList{"x000004/1", "x000003/1", "x000002/1", "x000001/1"}));
-  // Sorting the list changes no line of the file: the next one is added too.
-  h.Sort(THistory::kSerialColumn, true, {});
-  ASSERT_TRUE(h.AddReception("x000000", "1", false, w.records, 100));
-  EXPECT_TRUE(w.File(THistory::kFileName).endsWith(Line("x000000", "05.03.2024 14:07:10")));
-  EXPECT_EQ(Inode(h.FileName()), inode);
+// A file read, one reception, and the file written: line by line the newest
+// first, and the list read back in the file's order. The times never reorder
+// the lines: one second holds many receptions, and a clock put back in
+// autumn gives a later reception an earlier time.
+TEST(History, AReceptionKeepsTheFileNewestFirstWhateverTheTimes) {
+  struct Case {
+    const char* name;
+    std::vector<QByteArray> lines;
+    int length;
+    // The lines of the file read, by index, that follow the new one.
+    std::vector<int> kept;
+  } cases[] = {
+      {"newest first",
+       {Line("x000003", "05.03.2024 14:03:00"), Line("x000002", "05.03.2024 14:02:00"),
+        Line("x000001", "05.03.2024 14:01:00")},
+       100,
+       {0, 1, 2}},
+      {"equal seconds, the list full",
+       {Line("x000003", "05.03.2024 14:00:00"), Line("x000002", "05.03.2024 14:00:00"),
+        Line("x000001", "05.03.2024 14:00:00")},
+       3,
+       {0, 1}},
+      {"a clock put back, the list full",
+       {Line("x000004", "27.10.2024 02:10:00"), Line("x000003", "27.10.2024 02:55:00"),
+        Line("x000002", "27.10.2024 02:50:00"), Line("x000001", "27.10.2024 02:45:00")},
+       4,
+       {0, 1, 2}},
+      {"a full list whose times rise",
+       {Line("x000001", "05.03.2024 14:01:00"), Line("x000002", "05.03.2024 14:02:00"),
+        Line("x000003", "05.03.2024 14:03:00")},
+       3,
+       {0, 1}},
+      {"a list longer than its length keeps its length",
+       {Line("x000004", "05.03.2024 14:04:00"), Line("x000003", "05.03.2024 14:03:00"),
+        Line("x000002", "05.03.2024 14:02:00"), Line("x000001", "05.03.2024 14:01:00")},
+       2,
+       {0, 1, 2}},
+      {"a line without a time",
+       {Line("x000002", "05.03.2024 14:02:00"), Line("x000001", ""), Line("x000000", "05.03.2024 14:00:00")},
+       3,
+       {0, 1}},
+      {"one line", {Line("x000001", "05.03.2024 14:01:00")}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListWorld w;
+    QByteArray file;
+    for (const QByteArray& line : c.lines) file += line;
+    w.WriteFile(THistory::kFileName, file);
+    THistory h(w.texts, w.AppDir(), w.Clock());
+    h.Load();
+    QStringList read;
+    for (const QByteArray& line : c.lines) read << QString::fromLatin1(line.left(7)) + "/1";
+    EXPECT_EQ(Receptions(h).join(u' ').toStdString(), read.join(u' ').toStdString());
+    ASSERT_TRUE(h.AddReception("x000009", "1", false, w.records, c.length));
+    std::vector<QByteArray> expected{Line("x000009", "05.03.2024 14:07:09")};
+    for (const int k : c.kept) expected.push_back(c.lines[static_cast<std::size_t>(k)]);
+    const QList<QByteArray> written = w.File(THistory::kFileName).split('\n');
+    ASSERT_EQ(written.size(), static_cast<qsizetype>(expected.size()) + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ((written[static_cast<qsizetype>(i)] + '\n').toStdString(), expected[i].toStdString())
+          << "line " << i + 1;
+    EXPECT_EQ(written.back(), "");
+    // Read back, the list is the file's lines in their order.
+    THistory loaded(w.texts, w.AppDir(), w.Clock());
+    loaded.Load();
+    EXPECT_EQ(Receptions(loaded).join(u' ').toStdString(), Receptions(h).join(u' ').toStdString());
+  }
 }
 
-// Whenever the file does not hold the list but for the new entry, it is
-// written whole, oldest entry first.
-TEST(History, AReceptionWritesTheWholeFileWhenMoreThanItsLineChanged) {
+// Whatever became of the file since it was read or written here, a
+// reception writes the whole list, newest entry first.
+TEST(History, AReceptionWritesTheWholeListWhateverTheFileHeld) {
   struct Case {
     const char* name;
     std::function<void(THistory&, ListWorld&)> before;
@@ -385,8 +423,8 @@ TEST(History, AReceptionWritesTheWholeFileWhenMoreThanItsLineChanged) {
     c.before(h, w);
     ASSERT_TRUE(h.AddReception("x000003", "1", false, w.records, c.length));
     QByteArray whole;
-    for (auto it = h.Items().rbegin(); it != h.Items().rend(); ++it)
-      whole += Line(qPrintable(it->Code), qPrintable(kvx::ListTimeText(it->Time)));
+    for (const THistoryRec& e : h.Items())
+      whole += Line(qPrintable(e.Code), qPrintable(kvx::ListTimeText(e.Time)));
     EXPECT_EQ(w.File(THistory::kFileName), whole);
   }
 }
@@ -399,9 +437,9 @@ std::string FileCodes(const ListWorld& w) {
   return codes.join(u' ').toStdString();
 }
 
-// Every write of the whole file, not only the added line, keeps the oldest
-// reception first, whatever order the History page sorted the list into.
-TEST(History, TheFileHoldsTheOldestFirstWhateverOrderTheListIsIn) {
+// Every write of the file keeps the newest reception first, whatever order
+// the History page sorted the list into.
+TEST(History, TheFileHoldsTheNewestFirstWhateverOrderTheListIsIn) {
   ListWorld w;
   w.AddRecord("00002", "1", 0, {"Two", "", "", ""});
   THistory h(w.texts, w.AppDir(), w.Clock());
@@ -414,21 +452,21 @@ TEST(History, TheFileHoldsTheOldestFirstWhateverOrderTheListIsIn) {
   // A refresh that changes an entry.
   w.records[1].User[0] = QStringLiteral("Renamed");
   h.RefreshUserInfo(w.records);
-  EXPECT_EQ(FileCodes(w), "x000003 x000001 x000002");
+  EXPECT_EQ(FileCodes(w), "x000002 x000001 x000003");
   // A reception into the full list drops the oldest.
   h.AddReception("x000000", "1", false, w.records, 3);
-  EXPECT_EQ(FileCodes(w), "x000001 x000002 x000000");
+  EXPECT_EQ(FileCodes(w), "x000000 x000002 x000001");
   // A shorter list.
   h.Sort(THistory::kSerialColumn, false, {});
   h.Truncate(2);
-  EXPECT_EQ(FileCodes(w), "x000002 x000000");
+  EXPECT_EQ(FileCodes(w), "x000000 x000002");
   // Read back and sorted again, the next reception is still the newest.
   THistory loaded(w.texts, w.AppDir(), w.Clock());
   loaded.Load();
   loaded.Sort(THistory::kSerialColumn, true, {});
   w.Tick();
   loaded.AddReception("x000009", "1", false, w.records, 2);
-  EXPECT_EQ(FileCodes(w), "x000000 x000009");
+  EXPECT_EQ(FileCodes(w), "x000009 x000000");
 }
 
 // Receptions of one second (the file keeps no finer time), or of a clock
@@ -439,19 +477,11 @@ TEST(History, TheEarliestReceptionGoesAlsoAmongEqualTimes) {
   for (const char* code : {"x000001", "x000002", "x000003"}) h.AddReception(code, "1", false, w.records, 3);
   h.Sort(THistory::kSerialColumn, true, {});
   h.AddReception("x000004", "1", false, w.records, 3);
-  EXPECT_EQ(FileCodes(w), "x000002 x000003 x000004");
+  EXPECT_EQ(FileCodes(w), "x000004 x000003 x000002");
   w.Tick(-60);
   h.AddReception("x000005", "1", false, w.records, 4);
   h.Truncate(2);
-  EXPECT_EQ(FileCodes(w), "x000004 x000005");
-
-  // A file written newest first is read in the order of its times.
-  w.WriteFile(THistory::kFileName, Line("x000003", "05.03.2024 14:03:00") +
-                                       Line("x000002", "05.03.2024 14:02:00") +
-                                       Line("x000001", "05.03.2024 14:01:00"));
-  h.Load();
-  h.AddReception("x000004", "1", false, w.records, 3);
-  EXPECT_EQ(FileCodes(w), "x000002 x000003 x000004");
+  EXPECT_EQ(FileCodes(w), "x000005 x000004");
 }
 
 TEST(History, AFailedLineLeavesTheFileAsItWasAndIsSaid) {

@@ -12,6 +12,7 @@
 #include "monitor/ListSort.h"
 #include "monitor/UserColumns.h"
 #include "receiver/Data.h"
+#include "support/FileBytes.h"
 #include "support/FullDisk.h"
 #include "support/MessageRecorder.h"
 
@@ -285,6 +286,62 @@ TEST(ListFile, ADamagedListThatCannotBeKeptIsNotWritten) {
   // With room again, the copy is made before the file is written.
   ASSERT_TRUE(b.Save());
   EXPECT_EQ(w.File("LowBatt.dat.bad"), damaged);
+}
+
+// A link at a list's name, or at the name of the copy of a damaged list, is
+// never written through: the list takes its own name, the copy the next name
+// that is free, and what a link names stays as it was.
+TEST(ListFile, ListsAndTheirCopiesAreNeverWrittenThroughALink) {
+  struct Case {
+    const char* name;
+    const char* file;
+    QByteArray content;
+    // Where a link stands, and the name it leads to.
+    const char *link, *to;
+    std::function<void(TBatt&, THistory&, test::ListWorld&)> write;
+    // The folder afterwards, line ends as "|"; and the name the one message
+    // gives the kept copy, if any.
+    const char *after, *kept;
+  } cases[] = {
+      {"History.dat a link", THistory::kFileName, kGoodHistory, "History.dat", "victim",
+       [](TBatt&, THistory& h, test::ListWorld& w) { h.AddReception("x099999", "1", false, w.records, 100); },
+       "History.dat=x099999#1#05.03.2024 14:07:09#0#0#####|x012345#1#05.03.2024 14:07:09#0#0#####| "
+       "victim=x012345#1#05.03.2024 14:07:09#0#0#####|",
+       nullptr},
+      {"LowBatt.dat a link", TBatt::kFileName, kGoodBatt, "LowBatt.dat", "victim",
+       [](TBatt& b, THistory&, test::ListWorld&) { b.Clear(); },
+       "LowBatt.dat= victim=x012345#0#05.03.2024 14:07:09#0#####|", nullptr},
+      {"History.dat.bad a link", THistory::kFileName, "x1#1#never#0#0#####\r\n", "History.dat.bad", "victim",
+       [](TBatt&, THistory& h, test::ListWorld&) { h.ClearFile(); },
+       "History.dat= History.dat.bad->victim History.dat.bad2=x1#1#never#0#0#####| victim=theirs",
+       "History.dat.bad2"},
+      {"LowBatt.dat.bad a dangling link", TBatt::kFileName, "x1#0#never#0#####\r\n", "LowBatt.dat.bad",
+       "missing", [](TBatt& b, THistory&, test::ListWorld&) { b.Clear(); },
+       "LowBatt.dat= LowBatt.dat.bad->missing LowBatt.dat.bad2=x1#0#never#0#####| victim=theirs",
+       "LowBatt.dat.bad2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ListWorld w;
+    test::MessageRecorder messages;
+    const bool listIsLink = QLatin1String(c.link) == QLatin1String(c.file);
+    w.WriteFile("victim", listIsLink ? c.content : QByteArray("theirs"));
+    if (!listIsLink) w.WriteFile(c.file, c.content);
+    ASSERT_TRUE(QFile::link(w.dir.filePath(QLatin1String(c.to)), w.dir.filePath(QLatin1String(c.link))));
+    TBatt b(w.texts, w.AppDir(), w.Clock());
+    THistory h(w.texts, w.AppDir(), w.Clock());
+    b.Load();
+    h.Load();
+    c.write(b, h, w);
+    EXPECT_EQ(test::FolderPicture(w.AppDir()).replace("\r\n", "|").toStdString(), c.after);
+    if (c.kept) {
+      ASSERT_EQ(messages.Texts().size(), 1);
+      EXPECT_TRUE(messages.Texts()[0].endsWith(w.dir.filePath(QLatin1String(c.kept))))
+          << messages.Texts()[0].toStdString();
+    } else {
+      EXPECT_EQ(messages.Texts(), QStringList());
+    }
+  }
 }
 
 TEST(ListFile, TimeKeysOfClockTimesInUtcAndLocalAgree) {

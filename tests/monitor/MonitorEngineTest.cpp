@@ -173,6 +173,51 @@ TEST(WindowSlots, TiledWithinTheWorkArea) {
   }
 }
 
+// A window larger than a slot's step pushes the next slot on by its own size: to its right on the row,
+// below the tallest window of the row on the next one; a window smaller keeps the steps of 200 and 150.
+TEST(WindowSlots, StepByTheRoomTheirWindowsTook) {
+  struct Case {
+    const char* name;
+    QSize area;
+    std::vector<QSize> extents;                 // frame included; empty: no size known
+    std::vector<std::pair<int, int>> expected;  // (left, top)
+  };
+  const Case cases[] = {
+      {"wide windows",
+       {1024, 768},
+       {{310, 226}, {250, 180}, {200, 150}, {320, 226}},
+       {{10, 10}, {320, 10}, {570, 10}, {770, 10}}},
+      {"the next row below the tallest",
+       {750, 768},
+       {{310, 226}, {250, 180}, {204, 240}, {204, 170}},
+       {{10, 10}, {320, 10}, {10, 236}, {214, 236}}},
+      {"small or unknown windows keep the steps",
+       {1024, 768},
+       {{150, 120}, {}, {}},
+       {{10, 10}, {210, 10}, {410, 10}}},
+      {"back to the top when the next row would pass the bottom",
+       {700, 380},
+       {{400, 240}, {300, 240}, {400, 240}},
+       {{10, 10}, {410, 10}, {10, 10}}},
+  };
+  for (const Case& c : cases) {
+    MonitorWorld w;
+    w.Windows.Area = c.area;
+    std::vector<TMonitorData> messages;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      messages.push_back(Msg(QStringLiteral("m%1").arg(i), {Ev("x012345", "1")}));
+      messages.back().ShowWindow = true;
+    }
+    w.SetMessages(messages);
+    w.Windows.Extents.assign(c.extents.begin(), c.extents.end());
+    w.Monitor.Prijem("x012345", "1");
+    std::vector<std::pair<int, int>> placed;
+    for (std::size_t i = 0; i < c.expected.size(); ++i)
+      placed.emplace_back(w.Windows.Open[static_cast<int>(i)].Left, w.Windows.Open[static_cast<int>(i)].Top);
+    EXPECT_EQ(placed, c.expected) << c.name;
+  }
+}
+
 TEST(MessageStyle, SchemesAndBlinkPhases) {
   const QColor white(255, 255, 255), black(0, 0, 0), red(255, 0, 0), blue(0, 0, 255), yellow(255, 255, 0),
       green(0, 255, 0), magenta(255, 0, 255);

@@ -21,7 +21,9 @@
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/Texts.h"
+#include "support/FileBytes.h"
 #include "support/FormTest.h"
+#include "support/Metafiles.h"
 #include "support/NumberedLanguage.h"
 #include "support/TestPaths.h"
 
@@ -326,7 +328,9 @@ TEST(MessageWindows, OpenInTheirSlotsWithTheirSchemesAndBlink) {
   for (int i = 0; i < 3; ++i) {
     TMonitorMessageForm* f = w.windows.Window(i);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->pos(), QPoint(10 + 200 * i, 10));
+    // Side by side, each right after the frame of the one before.
+    EXPECT_EQ(f->pos(),
+              i == 0 ? QPoint(10, 10) : w.windows.Window(i - 1)->frameGeometry().topRight() + QPoint(1, 0));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("T232 %1").arg(i + 1));
     EXPECT_FALSE(f->testAttribute(Qt::WA_QuitOnClose));
     kvx::test::SaveScreenshot(*f, QStringLiteral("MonitorMessageForm_%1").arg(i + 1));
@@ -339,6 +343,31 @@ TEST(MessageWindows, OpenInTheirSlotsWithTheirSchemesAndBlink) {
   EXPECT_EQ(w.windows.Window(1)->Style().BackColor, QColor(0, 0, 255));
   EXPECT_EQ(w.windows.Window(2)->Style().BackColor, QColor(255, 255, 255));
   kvx::test::SaveScreenshot(*w.windows.Window(0), "MonitorMessageForm_1_blink");
+}
+
+// Windows with a large picture are larger than the steps of 200 and 150 pixels: each takes the room
+// beside or below the ones before, and none covers another, over two rows.
+TEST(MessageWindows, WindowsWithLargePicturesDoNotCoverEachOther) {
+  WindowWorld w;
+  w.windows.FixedWorkArea = QSize(1000, 768);
+  QTemporaryDir dir;
+  QImage picture(300, 180, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  const QString path = dir.filePath("large.bmp");
+  ASSERT_TRUE(picture.save(path));
+  for (int i = 0; i < 5; ++i) w.Add(QStringLiteral("Alarm %1").arg(i + 1), 1, false, path);
+  w.monitor.Prijem("x012345", "1");
+  ASSERT_EQ(w.windows.Count(), 5);
+  std::vector<QRect> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(w.windows.Window(i)->frameGeometry());
+  ASSERT_GT(frames[0].width(), 200);
+  EXPECT_EQ(frames[0].topLeft(), QPoint(10, 10));
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j)
+      EXPECT_FALSE(frames[i].intersects(frames[j])) << i + 1 << " and " << j + 1;
+  // Three fit in a row of 1000 pixels; the next row starts below them.
+  EXPECT_EQ(frames[3].left(), 10);
+  EXPECT_GT(frames[3].top(), frames[0].bottom());
 }
 
 TEST(MessageWindows, SizeStaysWithinItsLimits) {
@@ -392,10 +421,10 @@ TEST(MessageWindows, CloseBoxHidesTheWindowAndTheMessageStaysActive) {
 
 TEST(MessageWindows, APictureThatCannotBeDecodedLeavesTheDefaultOne) {
   QTemporaryDir dir;
-  QFile bad(dir.filePath("bad.jpg"));
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write("\xFF\xD8\xFF\xE0 this is not a picture");
-  bad.close();
+  const auto write = [&dir](const char* name, const QByteArray& bytes) {
+    kvx::test::WriteBytes(dir.filePath(name), bytes);
+    return dir.filePath(name);
+  };
   QImage good(40, 30, QImage::Format_RGB32);
   good.fill(Qt::green);
   ASSERT_TRUE(good.save(dir.filePath("good.bmp")));
@@ -407,23 +436,38 @@ TEST(MessageWindows, APictureThatCannotBeDecodedLeavesTheDefaultOne) {
   header[1] = 'M';
   for (const auto& [at, value, size] : fields)
     for (quint32 i = 0; i < size; ++i) header[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
-  QFile cut(dir.filePath("cut.bmp"));
-  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-  cut.write(header);
-  cut.close();
-
+  const QByteArray emf = kvx::test::RedAndBlueEmf();
+  const QByteArray wmf = kvx::test::RedAndBlueWmf();
+  const struct Case {
+    const char* text;
+    QString picture;
+    QSize shown;
+  } cases[] = {
+      {"Bad", write("bad.jpg", "\xFF\xD8\xFF\xE0 this is not a picture"), {125, 41}},
+      {"Good", dir.filePath("good.bmp"), {40, 30}},
+      {"Missing", dir.filePath("missing.jpg"), {125, 41}},
+      {"Cut", write("cut.bmp", header), {125, 41}},
+      {"Enhanced metafile", write("shapes.emf", emf), {120, 60}},
+      {"Metafile", write("shapes.wmf", wmf), {120, 60}},
+      {"Cut enhanced metafile", write("cut.emf", emf.left(emf.size() - 30)), {125, 41}},
+      {"Cut metafile", write("cut.wmf", wmf.left(wmf.size() - 10)), {125, 41}},
+  };
   WindowWorld w;
-  w.Add("Bad", 0, false, dir.filePath("bad.jpg"));
-  w.Add("Good", 0, false, dir.filePath("good.bmp"));
-  w.Add("Missing", 0, false, dir.filePath("missing.jpg"));
-  w.Add("Cut", 0, false, dir.filePath("cut.bmp"));
+  for (const Case& c : cases) w.Add(c.text, 0, false, c.picture);
   w.monitor.Prijem("x012345", "1");
-  const QSize sizes[] = {QSize(125, 41), QSize(40, 30), QSize(125, 41), QSize(125, 41)};
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_NE(w.windows.Window(i), nullptr);
-    EXPECT_EQ(Child<QLabel>(*w.windows.Window(i), "Image1")->pixmap().size(), sizes[i]) << i;
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    ASSERT_NE(w.windows.Window(i), nullptr) << c.text;
+    const QLabel* image = Child<QLabel>(*w.windows.Window(i), "Image1");
+    EXPECT_EQ(image->pixmap().size(), c.shown) << c.text;
   }
-  EXPECT_EQ(w.monitor.ActiveCount, 4);
+  // The metafiles' shapes in their colours, as the window shows them.
+  for (int i : {4, 5}) {
+    const QImage shown = Child<QLabel>(*w.windows.Window(i), "Image1")->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(kvx::test::kRedRectangle.center()), QColor(Qt::red)) << cases[i].text;
+    EXPECT_EQ(shown.pixelColor(kvx::test::kBlueCircle.center()), QColor(Qt::blue)) << cases[i].text;
+  }
+  EXPECT_EQ(w.monitor.ActiveCount, static_cast<int>(std::size(cases)));
 }
 
 // The text keeps the height it needs; a picture larger than the room below

@@ -22,10 +22,20 @@ class RecordingWindows : public TMonitorWindows {
   std::map<int, TMessageStyle> Styles;
   TGridRows Grid;
 
+  // The room each window opened next takes, frame included; none when empty.
+  std::deque<QSize> Extents;
+  std::map<int, QSize> OpenExtents;
+
   QSize WorkArea() const override { return Area; }
   void OpenMessageWindow(int index, const TMessageWindowLook& look) override {
     Open[index] = look;
     Calls << QStringLiteral("Open %1 at %2,%3").arg(index).arg(look.Left).arg(look.Top);
+    OpenExtents[index] = Extents.empty() ? QSize() : Extents.front();
+    if (!Extents.empty()) Extents.pop_front();
+  }
+  QSize MessageWindowExtent(int index) const override {
+    const auto it = OpenExtents.find(index);
+    return it == OpenExtents.end() ? QSize() : it->second;
   }
   void CloseMessageWindow(int index) override {
     Open.erase(index);

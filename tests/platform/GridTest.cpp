@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -305,6 +307,41 @@ TEST_F(GridTest, KeepsWidthsAndHeights) {
   EXPECT_EQ(grid.RowHeight(1), 24);
   QApplication::processEvents();
   EXPECT_EQ(grid.horizontalHeader()->height(), 24);
+}
+
+// The rows follow the grid's font, whatever sets it and whenever: rows of the default height and the
+// header take the new font's, a row with a height of its own keeps it, and the least height set
+// stands for a small font.
+TEST_F(GridTest, RowsFollowTheFont) {
+  grid.SetRowHeight(3, 45);
+  QFont large = grid.font();
+  large.setPointSizeF(large.pointSizeF() * 3);
+  grid.setFont(large);
+  const int text = QFontMetrics(large).height();
+  ASSERT_GT(text + TGrid::kTextRowRoom, TGrid::kDefaultRowHeight);
+  EXPECT_EQ(grid.DefaultRowHeight(), text + TGrid::kTextRowRoom);
+  for (int row : {0, 1, 2, 4}) EXPECT_EQ(grid.RowHeight(row), text + TGrid::kTextRowRoom) << row;
+  EXPECT_EQ(grid.RowHeight(3), 45);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.horizontalHeader()->height(), text + TGrid::kTextRowRoom);
+
+  QFont small = large;
+  small.setPointSizeF(4);
+  grid.setFont(small);
+  EXPECT_EQ(grid.RowHeight(1), TGrid::kDefaultRowHeight);
+  grid.SetDefaultRowHeight(30);
+  EXPECT_EQ(grid.RowHeight(0), 30);
+  EXPECT_EQ(grid.RowHeight(2), 30);
+
+  // A grid not shown yet takes the font it has when it is.
+  TGrid later;
+  later.SetRows(Rows(2));
+  later.setFont(large);
+  EXPECT_EQ(later.RowHeight(1), text + TGrid::kTextRowRoom);
+  later.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+  EXPECT_EQ(later.RowHeight(2), text + TGrid::kTextRowRoom);
+  EXPECT_EQ(later.horizontalHeader()->height(), text + TGrid::kTextRowRoom);
 }
 
 TEST_F(GridTest, DrawingHookPaintsHeaderAndDataCellsOrLeavesThem) {

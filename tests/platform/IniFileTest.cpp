@@ -137,10 +137,8 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirLine) {
        "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd line\r\n\r\n[Window]\r\nWidth=710\r\n"},
       {"erase a section", [](IniFile& i) { i.EraseSection("Setup"); },
        "; kept comment\r\n[Window]\r\nWidth=710\r\n"},
-      {"a line break cannot add a line",
-       [](IniFile& i) { i.WriteString("Window", "Width", "1\r\n[Setup]\nX=2"); },
-       "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd line\r\nComSpeed=9600\r\n\r\n[Window]\r\n"
-       "Width=1  [Setup] X=2\r\n"},
+      {"a line break is refused: it cannot add a line, nor change the value",
+       [](IniFile& i) { EXPECT_FALSE(i.WriteString("Window", "Width", "1\r\n[Setup]\nX=2")); }, before},
       {"text outside ASCII in the code page",
        [](IniFile& i) { i.WriteString("Window", "Title", QString::fromUtf8("Příliš")); },
        "; kept comment\r\n[Setup]\r\ncomnumber=3\r\nOdd "
@@ -198,6 +196,8 @@ TEST_F(IniFileTest, AValueThatWouldNotReadBackIsRefused) {
     EXPECT_FALSE(ini.WriteString("Setup", "LastFile", outside));
     EXPECT_FALSE(ini.WriteString("Setup", QString::fromUtf8("Kl\u00EF\u010D"), "1"));
     EXPECT_FALSE(ini.WriteString(QString::fromUtf8("\u00DF\u0151\u0436"), "Key", "1"));
+    EXPECT_FALSE(ini.WriteString("Setup", "LastFile", "/home/x/two\nlines.kvt"));
+    EXPECT_FALSE(ini.WriteString("Setup\r", "LastFile", "/home/x/a.kvt"));
     EXPECT_EQ(ini.ReadString("Setup", "LastFile", ""), "/home/x/old.kvt");
   }
   EXPECT_EQ(ReadBytes(Path()), before);

@@ -467,14 +467,15 @@ TEST(CreateBlankMemory, FailuresChangeNothing) {
   struct Case {
     const char* model;
     const char* fileName;
-    QStringList messages;
+    QStringList messages;  // "<dir>": the program's folder
   } cases[] = {
       {"NONE", "RxFncUS.def", {}},                      // not in Rx.def
       {"NOFNC", "RxFncUS.def", {"T82 - RxFncUS.def"}},  // no block in the table
-      {"T8", "Missing.def", {"T80 - Missing.def"}},
+      {"T8", "Missing.def", {"T80 - Missing.def\nT305 - <dir>"}},
   };
-  for (const auto& c : cases) {
+  for (auto c : cases) {
     CodecWorld w;
+    c.messages.replaceInStrings("<dir>", QDir::toNativeSeparators(w.dir.path()));
     w.rxfnc.FileName = c.fileName;
     w.device.Model = "OLD";
     w.device.Positions = 2;

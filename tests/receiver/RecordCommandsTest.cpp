@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <deque>
 #include <functional>
 
@@ -207,6 +208,40 @@ TEST_F(RecordCommandsTest, AddLastReceivedStartsFromAClearedRecordAtAnErasedPosi
   EXPECT_EQ(r.Data, expected.Data);
   EXPECT_EQ(r.User, expected.User);
   EXPECT_EQ(r.Serial + r.SerialPrefix + r.Buttons, "12345013");
+}
+
+// Without a function table (its file cannot be read) the editor would give a record a wrong code or
+// time: Add, Edit and Add last received say why and change nothing; Delete needs no table.
+TEST_F(RecordCommandsTest, WithoutAFunctionTableOnlyDeleteRuns) {
+  struct Case {
+    const char* command;
+    std::function<void()> run;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"Add", [&] { commands_.MenuAddClick(1); }, false},
+      {"Edit", [&] { commands_.MenuEditClick(true, {2}); }, false},
+      {"Add last received", [&] { EXPECT_TRUE(commands_.BtnAddClick("x012345", "1")); }, false},
+      {"Delete", [&] { commands_.MenuDeleteClick(true, {2}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ws_.RxFunctions.FileName = QStringLiteral("Missing.def");
+    ws_.RxFunctions.Load("MK4STD");
+    ASSERT_FALSE(ws_.RxFunctions.HasTable());
+    Use(5);
+    const TRecords before = records_;
+    messages_.Clear();
+    c.run();
+    EXPECT_TRUE(editor_.positions.empty());
+    EXPECT_EQ(messages_.Texts(), c.runs ? QStringList()
+                                        : QStringList{"T80 - Missing.def\nT305 - " +
+                                                      QDir::toNativeSeparators(kvx::test::DataDir())});
+    EXPECT_EQ(records_[2].Empty, c.runs);
+    EXPECT_EQ(records_[6].Empty, before[6].Empty);
+    EXPECT_EQ(memoryChanged_, c.runs);
+    memoryChanged_ = false;
+  }
 }
 
 }  // namespace

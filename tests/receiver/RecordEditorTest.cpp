@@ -11,6 +11,7 @@
 #include "receiver/RecordEditor.h"
 #include "receiver/RxDef.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 #include "support/TestPaths.h"
 
@@ -21,8 +22,7 @@ using kvx::TRefusal;
 class RecordEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    language_.Resize(300);
-    for (int n = 0; n < 300; ++n) language_.Set(n, QStringLiteral("T%1").arg(n));
+    language_ = kvx::test::NumberedLanguage();
     fnc_.AppDir = kvx::test::DataDir();
     fnc_.FileName = "RxFncUS.def";
     editor_.AppDir = kvx::test::DataDir();

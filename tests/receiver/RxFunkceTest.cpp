@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/PopisType.h"
@@ -52,6 +53,11 @@ class RxFunkceTest : public ::testing::Test {
     EXPECT_EQ(fnc_.CheckCount, 0);
     EXPECT_TRUE(fnc_.Checks.empty());
     EXPECT_EQ(fnc_.GetFunctionText("01"), "?");
+  }
+
+  // The box of a file that cannot be read: `text`, the file, and what to do.
+  QString Told(const char* text, const QString& file = QStringLiteral("RxFncUS.def")) const {
+    return QLatin1String(text) + " - " + file + "\nT305 - " + QDir::toNativeSeparators(dir_.path());
   }
 
   QTemporaryDir dir_;
@@ -187,7 +193,7 @@ TEST_F(RxFunkceTest, MalformedBlockReportsAndKeepsNoHalfTable) {
     LoadEarlierModel();
     messages_.Clear();
     EXPECT_FALSE(Load(c.lines, "A"));
-    EXPECT_EQ(messages_.Texts(), QStringList{"T82 - RxFncUS.def"});
+    EXPECT_EQ(messages_.Texts(), QStringList{Told("T82")});
     EXPECT_EQ(fnc_.Model, "A");
     ExpectEmptyTable();
   }
@@ -232,7 +238,7 @@ TEST_F(RxFunkceTest, FileWithoutAReadableBlockIsReported) {
     messages_.Clear();
     kvx::test::WriteBytes(QDir(dir_.path()).filePath("RxFncUS.def"), c.file);
     EXPECT_EQ(fnc_.Load(c.model), !c.damaged);
-    EXPECT_EQ(messages_.Texts(), c.damaged ? QStringList{"T82 - RxFncUS.def"} : QStringList());
+    EXPECT_EQ(messages_.Texts(), c.damaged ? QStringList{Told("T82")} : QStringList());
     EXPECT_EQ(fnc_.Model, c.model);
     ExpectEmptyTable();
   }
@@ -242,8 +248,45 @@ TEST_F(RxFunkceTest, MissingFileIsReportedAndEmptiesTheTable) {
   LoadEarlierModel();
   fnc_.FileName = QStringLiteral("RxFncXX.def");
   EXPECT_FALSE(fnc_.Load("OLD"));
-  EXPECT_EQ(messages_.Texts(), QStringList{"T80 - RxFncXX.def"});
+  EXPECT_EQ(messages_.Texts(), QStringList{Told("T80", "RxFncXX.def")});
   ExpectEmptyTable();
+}
+
+// A file that cannot be read is told at every load that asks for it always, and once by the loads
+// that ask once a run, until a load reads the file again. Why there is no table is told on demand: the
+// file, or the model without a block.
+TEST_F(RxFunkceTest, AFileThatCannotBeReadIsToldAsTheLoadAsks) {
+  using Report = TRxFnc::TReport;
+  const QStringList good = Block("A", Body());
+  const struct {
+    const char* step;
+    QStringList file;  // empty: none
+    Report report;
+    QStringList told;
+  } steps[] = {
+      {"damaged, once a run", {"junk"}, Report::OncePerRun, {Told("T82")}},
+      {"damaged again, once a run", {"junk"}, Report::OncePerRun, {}},
+      {"missing, once a run", {}, Report::OncePerRun, {}},
+      {"missing, always", {}, Report::Always, {Told("T80")}},
+      {"read again, the model without a block", good, Report::OncePerRun, {}},
+      {"missing after a read, once a run", {}, Report::OncePerRun, {Told("T80")}},
+      {"missing, once a run", {}, Report::OncePerRun, {}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    messages_.Clear();
+    const QString path = QDir(dir_.path()).filePath("RxFncUS.def");
+    QFile::remove(path);
+    if (!step.file.isEmpty()) ASSERT_TRUE(kvx::WriteTextFile(path, step.file));
+    // The readable file has no block of this model.
+    EXPECT_EQ(fnc_.Load("B", step.report), step.file == good);
+    EXPECT_EQ(messages_.Texts(), step.told);
+    messages_.Clear();
+    fnc_.ShowNoTable();
+    EXPECT_EQ(messages_.Texts(), QStringList{step.file == good     ? "T82 - RxFncUS.def"
+                                             : step.file.isEmpty() ? Told("T80")
+                                                                   : Told("T82")});
+  }
 }
 
 TEST_F(RxFunkceTest, OtherBlocksAreSkippedWhateverTheyHold) {

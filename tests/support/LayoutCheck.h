@@ -31,6 +31,15 @@ class ScopedAppFont {
   QFont previous_;
 };
 
+// A style sheet for the whole application for its lifetime, as `-stylesheet` gives one to the program.
+class ScopedStyleSheet {
+ public:
+  explicit ScopedStyleSheet(const QString& sheet);
+  ~ScopedStyleSheet();
+  ScopedStyleSheet(const ScopedStyleSheet&) = delete;
+  ScopedStyleSheet& operator=(const ScopedStyleSheet&) = delete;
+};
+
 // Every text shown in `window` that its control cuts, as "name 'text' needs WxH, has WxH": labels, tick
 // boxes, radio and push buttons and group titles by their size hints, the text fields' heights by theirs.
 // Only what is shown counts: a hidden page or control is not looked at.

@@ -274,7 +274,7 @@ void TAppSetupForm::ChooseFile(bool data) {
   TAppSetupFiles& files = Files ? *Files : fileDialogs_;
   QString path = edit->text();
   if (!(data ? files.ChooseDataFile(path) : files.ChooseMonitorFile(path))) return;
-  // The settings file keeps the path: a name it cannot hold is refused as Open refuses it.
+  // The path is chosen for the settings file to keep.
   if (kvx::AcceptFileName(languageTable_, path)) edit->setText(path);
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -18,7 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
-#include <iterator>
+#include <algorithm>
 
 #include "app/WindowPlacement.h"
 #include "app/forms/AboutForm.h"
@@ -44,54 +45,42 @@
 #include "platform/forms/LazyWindow.h"
 #include "platform/forms/ListKeyFilter.h"
 #include "platform/forms/PageControl.h"
+#include "platform/forms/TextFieldFit.h"
 #include "ui_MainForm.h"
 
 namespace txt = kvx::txt;
 
 namespace {
 
-// The status bar's panels: width in the design and alignment.
-struct TPanelLayout {
-  int width;
-  Qt::Alignment align;
-};
-constexpr TPanelLayout kPanels[5] = {{90, Qt::AlignCenter},
-                                     {150, Qt::AlignCenter},
-                                     {60, Qt::AlignCenter},
-                                     {60, Qt::AlignCenter},
-                                     {50, Qt::AlignLeft | Qt::AlignVCenter}};
-
 // The layout's menu item of each command that is one.
 constexpr std::pair<TCommand, QAction * Ui::TMainForm::*> kItemActions[] = {
-    {TCommand::MenuNew, &Ui::TMainForm::MenuNew},
-    {TCommand::MenuOpen, &Ui::TMainForm::MenuOpen},
-    {TCommand::MenuSave, &Ui::TMainForm::MenuSave},
-    {TCommand::MenuAdd, &Ui::TMainForm::MenuAdd},
-    {TCommand::MenuEdit, &Ui::TMainForm::MenuEdit},
-    {TCommand::MenuDelete, &Ui::TMainForm::MenuDelete},
-    {TCommand::MenuCommSetup, &Ui::TMainForm::MenuCommSetup},
-    {TCommand::MenuLogin, &Ui::TMainForm::MenuLogin},
-    {TCommand::MenuPassChange, &Ui::TMainForm::MenuPassChange},
-    {TCommand::MenuUpload, &Ui::TMainForm::MenuUpload},
-    {TCommand::MenuDownload, &Ui::TMainForm::MenuDownload},
-    {TCommand::MenuOnline, &Ui::TMainForm::MenuOnline},
-    {TCommand::MenuMonitor, &Ui::TMainForm::MenuMonitor}};
+#define KVX_COMMAND_ITEM(Name) {TCommand::Name, &Ui::TMainForm::Name},
+    KVX_COMMANDS(KVX_COMMAND_ITEM, KVX_COMMAND_SKIP, KVX_COMMAND_SKIP, KVX_COMMAND_SKIP)
+#undef KVX_COMMAND_ITEM
+};
 
 // The menus that monitoring mode closes.
 constexpr std::pair<TCommand, QMenu * Ui::TMainForm::*> kMenus[] = {
-    {TCommand::MFile, &Ui::TMainForm::MFile},
-    {TCommand::MEdit, &Ui::TMainForm::MEdit},
-    {TCommand::MCommunication, &Ui::TMainForm::MCommunication}};
+#define KVX_COMMAND_MENU(Name) {TCommand::Name, &Ui::TMainForm::Name},
+    KVX_COMMANDS(KVX_COMMAND_SKIP, KVX_COMMAND_MENU, KVX_COMMAND_SKIP, KVX_COMMAND_SKIP)
+#undef KVX_COMMAND_MENU
+};
 
 // The pictures of the tool buttons.
 constexpr std::pair<TCommand, TToolGlyph> kToolGlyphs[] = {
-    {TCommand::ToolButtonNew, TToolGlyph::New},           {TCommand::ToolButtonOpen, TToolGlyph::Open},
-    {TCommand::ToolButtonSave, TToolGlyph::Save},         {TCommand::ToolButtonAdd, TToolGlyph::Add},
-    {TCommand::ToolButtonEdit, TToolGlyph::Edit},         {TCommand::ToolButtonDelete, TToolGlyph::Delete},
-    {TCommand::ToolButtonLogin, TToolGlyph::Login},       {TCommand::ToolButtonUpload, TToolGlyph::Upload},
-    {TCommand::ToolButtonDownload, TToolGlyph::Download}, {TCommand::ToolButtonOnline, TToolGlyph::Online},
-    {TCommand::ToolButtonMonitor, TToolGlyph::Monitor}};
-static_assert(std::size(kToolGlyphs) == kToolButtons.size(), "a tool button without its picture");
+#define KVX_COMMAND_GLYPH(Name, Item, Glyph) {TCommand::Name, TToolGlyph::Glyph},
+    KVX_COMMANDS(KVX_COMMAND_SKIP, KVX_COMMAND_SKIP, KVX_COMMAND_GLYPH, KVX_COMMAND_SKIP)
+#undef KVX_COMMAND_GLYPH
+};
+
+// A tool button runs a menu item of the layout, so the window finds its action.
+static_assert(std::ranges::all_of(kToolButtons,
+                                  [](const TToolButtonCommand& tool) {
+                                    return std::ranges::any_of(kItemActions, [&tool](const auto& item) {
+                                      return item.first == tool.Item;
+                                    });
+                                  }),
+              "a tool button whose item is no menu item");
 
 constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
                                                 txt::kPageBattery, txt::kPageMonitor};
@@ -114,19 +103,19 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   for (const auto& [button, glyph] : kToolGlyphs) {
     QAction* action = ToolAction(button);
     action->setIcon(ToolIcon(glyph));
-    // MenuNew's button is ToolButtonNew.
     if (QWidget* w = ui_->ToolBar1->widgetForAction(action))
-      w->setObjectName(QStringLiteral("ToolButton") + action->objectName().mid(4));
+      w->setObjectName(QLatin1String(CommandName(button)));
   }
-  for (int p = 0; p < 5; ++p) {
-    // The last takes the rest of the bar.
-    const bool rest = p == 4;
-    auto* panel = new TStatusPanel(kPanels[p].width, kPanels[p].align,
-                                   rest ? TStatusPanel::TFit::Rest : TStatusPanel::TFit::Text, this);
-    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(p));
-    ui_->StatusBar->addWidget(panel, rest ? 1 : 0);
-    statusPanels_[p] = panel;
-  }
+  statusPanels_ = new TStatusPanels(this);
+  statusPanels_->setObjectName(QStringLiteral("StatusPanels"));
+  ui_->StatusBar->addWidget(statusPanels_, 1);
+  // A transmitter's code, a button and a memory position whole at any font.
+  const std::pair<QLineEdit*, QStringList> onlineFields[] = {
+      {ui_->EditLastTx, {QStringLiteral("x0DDDDD"), QStringLiteral("A0DDDDD")}},
+      {ui_->EditLastBtn, {QStringLiteral("D")}},
+      {ui_->EditLastMem, {QStringLiteral("65536")}}};
+  for (const auto& [field, samples] : onlineFields)
+    new kvx::TTextFieldFit(*field, samples, field->maximumWidth());
   MakeParts();
   // The close box clicked during a command's dialog closes once the command has ended.
   blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
@@ -414,6 +403,18 @@ TGrid* TMainForm::FixedGrid(TFixedGrid which) const {
   return nullptr;
 }
 
+TGridRows TMainForm::FixedGridHead(TFixedGrid which) const {
+  switch (which) {
+    case TFixedGrid::BatteryGrid: return online_->BatteryGridHead();
+    case TFixedGrid::HistoryGrid: return online_->HistoryGridHead();
+    case TFixedGrid::MonitorGrid: return monitorPage_->MonitorGridHead();
+    case TFixedGrid::ActiveGrid:
+    case TFixedGrid::DeactiveGrid: return monitorPage_->EventGridHead();
+    case TFixedGrid::MessageGrid: return monitorPage_->MessageGridHead();
+  }
+  return {};
+}
+
 std::span<const kvx::TTextBinding> TMainForm::Texts() {
   static constexpr kvx::TTextBinding kTexts[] = {
       {"MFile", txt::kMenuFile},
@@ -536,15 +537,25 @@ void TMainForm::ApplySettings(const TAppSettings& s) {
   monitorPage_->SetPanelHeights(s.ActivePanelHeight, s.DeactivePanelHeight);
 }
 
-void TMainForm::PlaceWindow(const QRect& stored) {
+QMargins TMainForm::FrameMargins() const {
   const QRect frame = frameGeometry();
   const QRect client = geometry();
-  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                         frame.right() - client.right(), frame.bottom() - client.bottom());
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+QSize TMainForm::WantedMinimum() const {
+  return layout() ? layoutMinimum_.expandedTo(layout()->totalMinimumSize()) : layoutMinimum_;
+}
+
+void TMainForm::PlaceWindow(const QRect& stored) {
   QList<QRect> screens{QGuiApplication::primaryScreen()->availableGeometry()};
   for (const QScreen* screen : QGuiApplication::screens())
     if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
-  const QRect placed = PlaceOnScreen(stored, margins, screens, minimumSize());
+  const QSize wanted = WantedMinimum();
+  const QRect placed = PlaceOnScreen(stored, FrameMargins(), screens, wanted);
+  // On a screen smaller than the controls need, the window may be smaller too.
+  setMinimumSize(wanted.boundedTo(placed.size()));
   resize(placed.size());
   // The stored corner is the frame's. A window that is not yet framed would
   // place its client area there: the window system is told that the
@@ -567,10 +578,12 @@ void TMainForm::CollectSettings(TAppSettings& s) {
     const auto which = static_cast<TFixedGrid>(g);
     const TGrid* grid = FixedGrid(which);
     std::vector<int> widths = FixedGridDefaultWidths(which);
+    // A column never filled keeps the width it would fit to; one past the
+    // header has no text and keeps its default.
+    const TGridRows head = FixedGridHead(which);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
-      // A column not shown yet keeps no width, so that it fits once it is.
       if (grid->ColFitPending(c))
-        widths[c] = kvx::kFitColumnWidth;
+        widths[c] = grid->FittedWidth(c, head.Header.value(c), head.Samples.value(c));
       else if (c < grid->ColCount())
         widths[c] = grid->ColWidth(c);
     }
@@ -604,13 +617,15 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFile.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.ReceptionRetries = ws_.Link.ReceptionRetries;
+  in.RetriesText = ws_.LanguageTable[txt::kStatusReceptionRetries];
   in.MonitorHasContent = monitorPage_->Monitor().HasContent;
   in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;
 }
 
 void TMainForm::ApplyStatus(const TStatusView& view) {
-  for (int p = 0; p < 5; ++p) statusPanels_[p]->SetText(view.Panels[p]);
+  statusPanels_->SetTexts(view.Panels);
   ui_->PageControl->SetPageMarked(kvx::kMemoryPage, view.MemoryMarked);
   ui_->PageControl->SetPageMarked(kvx::kUserPage, view.UserMarked);
   if (view.MonitorMarked) ui_->PageControl->SetPageMarked(kvx::kMonitorPage, *view.MonitorMarked);
@@ -705,7 +720,9 @@ bool TMainForm::event(QEvent* event) {
 }
 
 void TMainForm::FitMinimumSize() {
-  if (layout()) setMinimumSize(layoutMinimum_.expandedTo(layout()->totalMinimumSize()));
+  const QScreen* on = screen();
+  const QSize wanted = WantedMinimum();
+  setMinimumSize(on ? MinimumOnScreen(wanted, FrameMargins(), on->availableGeometry()) : wanted);
 }
 
 void TMainForm::changeEvent(QEvent* event) {

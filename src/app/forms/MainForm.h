@@ -10,11 +10,12 @@
 #include "app/ApplicationShell.h"
 #include "app/CommandStates.h"
 #include "app/MainWindowShell.h"
+#include "platform/GridRows.h"
 #include "platform/forms/FormTexts.h"
 
 class TGrid;
 class TPageControl;
-class TStatusPanel;
+class TStatusPanels;
 class QAction;
 class TCommForm;
 class TCommSetupForm;
@@ -150,14 +151,20 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   // Each menu item, button and shortcut to its part's handler.
   void ConnectCommands();
   TGrid* FixedGrid(TFixedGrid which) const;
+  // The header and typical values the fixed grid's rows give it.
+  TGridRows FixedGridHead(TFixedGrid which) const;
   // The menu item whose command a tool button (TCommand::ToolButton...) runs.
   QAction* ToolAction(TCommand button) const;
   // The normal geometry as the settings keep it (frame corner, client size),
   // kept on a screen.
   void PlaceWindow(const QRect& stored);
   // The least size of the window's design (600 x 500), or what its controls
-  // need at the font, when more.
+  // need at the font, when more; none of it depends on the texts shown.
+  QSize WantedMinimum() const;
+  // The wanted minimum, but never more than the window's screen leaves it.
   void FitMinimumSize();
+  // Between the frame and the client area; none before the window is framed.
+  QMargins FrameMargins() const;
 
   TWorkspace& ws_;
   std::unique_ptr<Ui::TMainForm> ui_;
@@ -172,7 +179,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   QAction* addPopupUser_ = nullptr;
   // The edit commands are enabled in the layout until the first status refresh.
   TCommandState commandState_{.Editing = true};
-  std::array<TStatusPanel*, 5> statusPanels_{};
+  TStatusPanels* statusPanels_ = nullptr;
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include "app/ColumnMap.h"
@@ -27,7 +28,6 @@
 #include "monitor/forms/MonitorEditForm.h"
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "platform/MessageBox.h"
-#include "platform/StorableText.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
@@ -81,6 +81,16 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
     return PaintMessageCell(p, rect, col, row);
   });
   widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
+  // The rows are drawn in the monitor font at their message's size: a column that fits its values
+  // measures them so, at the largest size of the set-up, and its header in the grid's font.
+  widgets_.MessageGrid->SetColumnFit([this](const QString& header, const QString& sample) {
+    int size = TMonitorData().FontSize;
+    for (const TMonitorData& m : monitor_->Messages) size = std::max(size, m.FontSize);
+    const QFontMetrics values(MessageRowFont(size), widgets_.MessageGrid);
+    return std::max(
+        kvx::FittedColumnWidth(QFontMetrics(kvx::CellFont(widgets_.MessageGrid->font())), header, {}),
+        kvx::FittedColumnWidth(values, {}, sample));
+  });
   // The grid's own background, where no row is, is the button face.
   widgets_.MessageGrid->viewport()->setBackgroundRole(QPalette::Button);
 
@@ -164,7 +174,9 @@ void TMonitorPageController::BuildSplitter() {
   splitter_->setStretchFactor(1, 0);
   splitter_->setStretchFactor(2, 0);
   page->layout()->addWidget(splitter_);
-  splitter_->installEventFilter(this);
+  for (QObject* watched : std::initializer_list<QObject*>{splitter_, widgets_.MonitorGrid,
+                                                          widgets_.ActiveGroup, widgets_.DeactiveGroup})
+    watched->installEventFilter(this);
   FitToFont();
 }
 
@@ -176,19 +188,25 @@ void TMonitorPageController::FitToFont() {
   QFont caption = page;
   caption.setPixelSize(std::max(kActiveCaptionPixels, QFontInfo(page).pixelSize()));
   widgets_.ActiveGroup->setFont(caption);
-  // Rows as high as their text; the header row takes the same height.
-  const int row = kvx::TextRowHeight(QFontMetrics(kvx::CellFont(widgets_.MonitorGrid->font())).height());
-  for (TGrid* grid : {widgets_.MonitorGrid, widgets_.ActiveGrid, widgets_.DeactiveGrid})
-    grid->SetDefaultRowHeight(row);
-  // The message list shows its header and a few rows; a group its caption and its three buttons.
-  const int frame = 2 * widgets_.MonitorGrid->frameWidth();
-  widgets_.MonitorGrid->setMinimumHeight(std::max(kMonitorGridMinHeight, frame + 4 * row));
+  // The message list keeps the design's least height for rows of the design's height; with taller
+  // rows, its header and three whole rows above a scroll bar. A group shows its caption and its
+  // three buttons.
+  TGrid* list = widgets_.MonitorGrid;
+  const int row = list->DefaultRowHeight();
+  const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  const int rows = row > TGrid::kDefaultRowHeight ? 2 * list->frameWidth() + 4 * row + bar : 0;
+  list->setMinimumHeight(std::max(kMonitorGridMinHeight, rows));
   for (QWidget* group : {widgets_.ActiveGroup, widgets_.DeactiveGroup})
     group->setMinimumHeight(std::max(kGroupMinHeight, group->layout()->totalMinimumSize().height()));
 }
 
 bool TMonitorPageController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == splitter_ && event->type() == QEvent::FontChange) FitToFont();
+  // Whatever sets the fonts (a style sheet does so widget by widget), the list's font and the
+  // groups' layouts say what the areas need.
+  if ((watched == widgets_.MonitorGrid && event->type() == QEvent::FontChange) ||
+      ((watched == widgets_.ActiveGroup || watched == widgets_.DeactiveGroup) &&
+       event->type() == QEvent::LayoutRequest))
+    FitToFont();
   if (watched == splitter_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     ApplyPanelHeights();
   return QObject::eventFilter(watched, event);
@@ -247,6 +265,18 @@ std::array<QString, 5> TMonitorPageController::UserNames() const { return ws_.Se
 std::array<bool, 5> TMonitorPageController::UserVisible() const {
   return ws_.Layout() == TViewLayout::Multi ? ws_.Settings.UserColumnVisibleMulti
                                             : ws_.Settings.UserColumnVisibleSingle;
+}
+
+TGridRows TMonitorPageController::MonitorGridHead() const {
+  return TMonitor::MonitorGridHead(ws_.LanguageTable);
+}
+
+TGridRows TMonitorPageController::EventGridHead() const {
+  return TMonitor::EventGridHead(ws_.LanguageTable, UserNames(), UserVisible());
+}
+
+TGridRows TMonitorPageController::MessageGridHead() const {
+  return TMonitor::MessageGridHead(ws_.LanguageTable);
 }
 
 void TMonitorPageController::RefreshMonitorGrid() {
@@ -388,7 +418,7 @@ void TMonitorPageController::MenuOpenMonitoringClick() {
     if (answer == kvx::IdYes && Commands.SaveAll) Commands.SaveAll();
   }
   const std::optional<QString> path = dialogs_.ChooseOpenFile(monitor_->FileName);
-  if (path && kvx::AcceptFileName(ws_.LanguageTable, *path)) monitor_->Nacti(*path);
+  if (path) monitor_->Nacti(*path);
 }
 
 void TMonitorPageController::MenuSaveMonitoringAsClick() {
@@ -419,8 +449,22 @@ void TMonitorPageController::ShowMessageGrid(const TGridRows& rows) {
   widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   for (int r = 1; r < widgets_.MessageGrid->RowCount(); ++r) {
     const int index = monitor_->MessageIndexAt(rows, r);
-    if (index >= 0) widgets_.MessageGrid->SetRowHeight(r, monitor_->Messages[index].FontSize + 12);
+    if (index >= 0)
+      widgets_.MessageGrid->SetRowHeight(r, MessageRowHeight(monitor_->Messages[index].FontSize));
   }
+}
+
+QFont TMonitorPageController::MessageRowFont(int fontSize) const {
+  QFont font(ws_.Settings.MonitorFont);
+  font.setPointSize(std::max(1, fontSize));
+  return font;
+}
+
+int TMonitorPageController::MessageRowHeight(int fontSize) const {
+  // The font size and 12 pixels, but never lower than the text, which a high resolution or a large
+  // size makes taller than that.
+  const int text = QFontMetrics(MessageRowFont(fontSize), widgets_.MessageGrid).height();
+  return std::max(fontSize + 12, text + 2 * CellMarginY);
 }
 
 bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, int col, int row) {
@@ -441,14 +485,14 @@ bool TMonitorPageController::PaintMessageCell(QPainter& p, const QRect& rect, in
     const TMessageStyle style = MessageStyle(m, monitor_->BlinkPhase);
     back = style.BackColor;
     text = style.TextColor;
-    font = QFont(ws_.Settings.MonitorFont);
-    font.setPointSize(std::max(1, style.FontSize));
+    font = MessageRowFont(style.FontSize);
   }
   p.fillRect(rect, back);
   kvx::PaintCellText(p, rect, widgets_.MessageGrid->Cell(col, row), font, text);
   if (col == TMonitor::kTickColumn && index >= 0) {
-    const QRect strip =
-        kvx::MessageGridGlyphRect(col, row, rect, widgets_.MessageGrid->DefaultRowHeight(), true);
+    // A row cut off at the grid's edge counts at its full height: its own, which the message's size
+    // sets, not the list font's.
+    const QRect strip = kvx::MessageGridGlyphRect(col, row, rect, widgets_.MessageGrid->RowHeight(row), true);
     QRect box(0, 0, kTickBoxSide, kTickBoxSide);
     box.moveCenter(strip.center());
     p.fillRect(box, Qt::white);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <array>
 #include <functional>
@@ -105,6 +106,11 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   // The heights of the two event groups, as stored in the settings.
   void SetPanelHeights(int active, int deactive);
   std::pair<int, int> PanelHeights() const;
+  // The header and typical values of the monitor, event or message grid,
+  // whether the grid was ever filled or not.
+  TGridRows MonitorGridHead() const;
+  TGridRows EventGridHead() const;
+  TGridRows MessageGridHead() const;
 
   // The main window's commands that the page and monitoring mode run. They
   // are called, not triggered: a disabled menu item would swallow a trigger.
@@ -170,9 +176,12 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
 
  private:
   void BuildSplitter();
-  // Row heights and the areas' minimum heights from the font.
+  // The areas' minimum heights from the fonts.
   void FitToFont();
   void ShowMessageGrid(const TGridRows& rows);
+  // A row of the active-message list is drawn in the monitor font at its message's size.
+  QFont MessageRowFont(int fontSize) const;
+  int MessageRowHeight(int fontSize) const;
   bool PaintMessageCell(QPainter& painter, const QRect& rect, int col, int row);
   bool PaintMonitorCell(QPainter& painter, const QRect& rect, int col, int row, bool selected);
   void AddEventButtonClick(bool activation);

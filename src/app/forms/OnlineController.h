@@ -89,6 +89,10 @@ class TOnlineController : public QObject, public TOnlineWindow {
   void LoadLists();
   // Rebuilds the Battery and History pages.
   void RefreshLists();
+  // The header and typical values of the Battery or the History page's grid,
+  // whether the grid was ever filled or not.
+  TGridRows BatteryGridHead() const;
+  TGridRows HistoryGridHead() const;
   void RefreshBatteryUserInfo();
   void RefreshHistoryUserInfo();
   // The settings' history length taken, and the history emptied with its file.

@@ -103,11 +103,17 @@ void Draw(QPainter& p, TToolGlyph glyph) {
 
 }  // namespace
 
-QIcon ToolIcon(TToolGlyph glyph) {
+QIcon ToolIcon(TToolGlyph glyph, bool lit) {
   QPixmap pixmap(kSize, kSize);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   Draw(p, glyph);
+  if (lit) {
+    constexpr int d = kSize / 3;
+    p.setPen(QPen(Qt::darkGreen, 1));
+    p.setBrush(QColor(0, 200, 0));
+    p.drawEllipse(kSize - d - 1, kSize - d - 1, d, d);
+  }
   return QIcon(pixmap);
 }

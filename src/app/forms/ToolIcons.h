@@ -5,4 +5,6 @@
 // The tool bar's pictures, drawn by the program itself.
 enum class TToolGlyph { New, Open, Save, Add, Edit, Delete, Login, Upload, Download, Online, Monitor };
 
-QIcon ToolIcon(TToolGlyph glyph);
+// `lit`: the command's state is on (a receiver logged in, online mode running), shown by a green
+// light in the corner; its menu item then ends that state.
+QIcon ToolIcon(TToolGlyph glyph, bool lit = false);

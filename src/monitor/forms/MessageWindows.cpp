@@ -30,6 +30,16 @@ void TMessageWindows::OpenMessageWindow(int index, const TMessageWindowLook& loo
   windows_[index] = form;
 }
 
+QSize TMessageWindows::MessageWindowExtent(int index) const {
+  const TMonitorMessageForm* window = Window(index);
+  if (!window) return {};
+  const QRect frame = window->frameGeometry();
+  if (frame != window->geometry() || !mainWindow_) return frame.size();
+  const QRect mainFrame = mainWindow_->frameGeometry();
+  const QRect mainClient = mainWindow_->geometry();
+  return window->size() + (mainFrame.size() - mainClient.size());
+}
+
 void TMessageWindows::CloseMessageWindow(int index) {
   const auto it = windows_.find(index);
   if (it == windows_.end()) return;

@@ -26,6 +26,9 @@ class TMessageWindows : public TMonitorWindows {
 
   QSize WorkArea() const override;
   void OpenMessageWindow(int index, const TMessageWindowLook& look) override;
+  // Before the window manager has framed the window, its frame is reckoned
+  // as the main window's.
+  QSize MessageWindowExtent(int index) const override;
   void CloseMessageWindow(int index) override;
   void RaiseMessageWindow(int index) override;
   void StyleMessageWindow(int index, const TMessageStyle& style) override;

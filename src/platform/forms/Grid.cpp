@@ -100,7 +100,7 @@ TGrid::TGrid(QWidget* parent) : QTableView(parent), model_(new TGridModel(this))
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setMinimumSectionSize(0);
-  verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
+  verticalHeader()->setDefaultSectionSize(DefaultRowHeight());
   setSelectionBehavior(SelectRows);
   setSelectionMode(ContiguousSelection);
   setEditTriggers(NoEditTriggers);
@@ -156,6 +156,12 @@ void TGrid::Build() {
 void TGrid::showEvent(QShowEvent* event) {
   Build();
   QTableView::showEvent(event);
+}
+
+void TGrid::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  // A style sheet sets the font when it polishes the grid, at its first show at the latest.
+  if (event->type() == QEvent::FontChange) FollowFont();
 }
 
 void TGrid::SetRows(TGridRows rows) {
@@ -219,30 +225,43 @@ void TGrid::ResizeColumn(int col, int width) {
   restoring_ = restoring;
 }
 
+int TGrid::FittedWidth(int col, const QString& header, const QString& sample) const {
+  const auto fit = fits_.find(col);
+  if (fit == fits_.end()) return ColWidth(col);
+  return std::max(fit_ ? fit_(header, sample) : 0, fit->second);
+}
+
 void TGrid::FitColumns() {
+  if (fits_.empty()) return;
+  // The fit measures in the grid's font, which a style sheet sets when it polishes the grid.
+  ensurePolished();
   const TGridRows& rows = Rows();
   for (auto it = fits_.begin(); it != fits_.end();) {
-    const auto [col, minimum] = *it;
+    const int col = it->first;
     if (col >= rows.Header.size()) {
       ++it;
       continue;
     }
+    const int width = FittedWidth(col, rows.Header[col], rows.Samples.value(col));
     it = fits_.erase(it);
-    const int need = fit_ ? fit_(rows.Header[col], rows.Samples.value(col)) : 0;
-    ResizeColumn(col, std::max(need, minimum));
+    ResizeColumn(col, width);
   }
 }
 
+int TGrid::DefaultRowHeight() const {
+  return std::max(leastRowHeight_, TextRowHeight(fontMetrics().height()));
+}
+
 void TGrid::SetDefaultRowHeight(int height) {
-  defaultRowHeight_ = std::max(height, 0);
-  headerHeight_ = defaultRowHeight_;
+  leastRowHeight_ = std::max(height, 0);
+  headerHeight_.reset();
   ApplyHeights();
 }
 
 int TGrid::RowHeight(int row) const {
-  if (row == 0) return headerHeight_;
+  if (row == 0) return headerHeight_.value_or(DefaultRowHeight());
   // Until the view is made every data row has the default height; SetRowHeight makes it.
-  if (row < 1 || row >= RowCount() || !Built()) return defaultRowHeight_;
+  if (row < 1 || row >= RowCount() || !Built()) return DefaultRowHeight();
   return verticalHeader()->sectionSize(row - 1);
 }
 
@@ -250,9 +269,7 @@ void TGrid::SetRowHeight(int row, int height) {
   height = std::max(height, 0);
   if (row == 0) {
     headerHeight_ = height;
-    if (!Built()) return;
-    header_->updateGeometry();
-    updateGeometries();
+    HeaderHeightChanged();
   } else if (row >= 1 && row < RowCount()) {
     Build();
     verticalHeader()->resizeSection(row - 1, height);
@@ -375,11 +392,34 @@ void TGrid::ApplyWidths() {
 
 void TGrid::ApplyHeights() {
   QHeaderView* rows = verticalHeader();
-  rows->setDefaultSectionSize(defaultRowHeight_);
+  const int height = DefaultRowHeight();
+  rows->setDefaultSectionSize(height);
   if (!Built()) return;
   for (int row = 0; row < model_->rowCount(); ++row) {
-    if (rows->sectionSize(row) != defaultRowHeight_) rows->resizeSection(row, defaultRowHeight_);
+    if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
   }
+  HeaderHeightChanged();
+}
+
+void TGrid::FollowFont() {
+  QHeaderView* rows = verticalHeader();
+  const int before = rows->defaultSectionSize();
+  const int height = DefaultRowHeight();
+  if (height == before) return;
+  // A new default height resizes every row: a row with a height of its own gets it back.
+  std::vector<std::pair<int, int>> own;
+  if (Built()) {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+      if (rows->sectionSize(row) != before) own.emplace_back(row, rows->sectionSize(row));
+    }
+  }
+  rows->setDefaultSectionSize(height);
+  for (const auto& [row, size] : own) rows->resizeSection(row, size);
+  HeaderHeightChanged();
+}
+
+void TGrid::HeaderHeightChanged() {
+  if (!Built()) return;
   header_->updateGeometry();
   updateGeometries();
 }

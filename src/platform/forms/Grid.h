@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QTableView>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/GridModel.h"
@@ -43,6 +45,12 @@ class TGrid : public QTableView {
  public:
   static constexpr int kDefaultColWidth = 64;
   static constexpr int kDefaultRowHeight = 20;
+  // Above and below the text of a 14-pixel font in a 20-pixel row.
+  static constexpr int kTextRowRoom = 6;
+
+  // A row as high as a text of `textHeight` needs: the default height, or
+  // the text's with the room that height leaves a small font's text.
+  static int TextRowHeight(int textHeight) { return std::max(kDefaultRowHeight, textHeight + kTextRowRoom); }
 
   explicit TGrid(QWidget* parent = nullptr);
 
@@ -68,9 +76,17 @@ class TGrid : public QTableView {
   void SetColWidth(int col, int width, int minimum = kDefaultColWidth);
   // The column's fit still waits for its header: it has no width of its own.
   bool ColFitPending(int col) const { return fits_.count(col) > 0; }
+  // The width the column's pending fit gives it once the rows hold `header`
+  // and `sample`, worked out without them (a grid never filled or shown);
+  // its width when no fit is pending.
+  int FittedWidth(int col, const QString& header, const QString& sample) const;
   void SetColumnFit(TGridColumnFit fit) { fit_ = std::move(fit); }
-  int DefaultRowHeight() const { return defaultRowHeight_; }
-  // Also returns every row, the header included, to this height.
+  // The height of the rows that have none of their own: the least height
+  // set, raised to what the grid's font needs, whatever set the font (the
+  // application, a style sheet, the desktop); it follows a font change.
+  int DefaultRowHeight() const;
+  // The least default height. Also returns every row, the header included,
+  // to the default height.
   void SetDefaultRowHeight(int height);
   int RowHeight(int row) const;
   void SetRowHeight(int row, int height);
@@ -117,6 +133,7 @@ class TGrid : public QTableView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -136,7 +153,11 @@ class TGrid : public QTableView {
   void ResizeColumn(int col, int width);
   // Fits the columns waiting for a header that the rows now hold.
   void FitColumns();
+  // Every data row to the default height.
   void ApplyHeights();
+  // The default height from a new font: the rows that had the old one take the new.
+  void FollowFont();
+  void HeaderHeightChanged();
   int HeaderHeight() const;
 
   TGridModel* model_;
@@ -148,8 +169,9 @@ class TGrid : public QTableView {
   std::vector<int> widths_;
   // Columns still to fit, with their minimum widths.
   std::map<int, int> fits_;
-  int defaultRowHeight_ = kDefaultRowHeight;
-  int headerHeight_ = kDefaultRowHeight;
+  int leastRowHeight_ = kDefaultRowHeight;
+  // The header row's own height; none: the default row height.
+  std::optional<int> headerHeight_;
   int lastMouseY_ = 0;
   bool movable_ = false;
   bool restoring_ = false;
