@@ -228,10 +228,10 @@ TEST_P(WindowLayout, StatusBarShowsItsTextsWholeWhereItHasRoom) {
   // A reception's read tried again many times: its note stands where "On-line" stood, whole.
   program_->Workspace.Link.ReceptionRetries = 24;
   program_->Workspace.Changed();
-  EXPECT_EQ(StatusPanel(main, 2)->text(),
-            program_->Workspace.LanguageTable[kvx::txt::kStatusReceptionRetries]);
   for (const QString& cut : CutStatusTexts(main))
     EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ")) << cut.toStdString();
+  EXPECT_EQ(StatusPanel(main, 2)->text(),
+            program_->Workspace.LanguageTable[kvx::txt::kStatusReceptionRetries]);
   kvx::test::SaveScreenshot(
       main, QStringLiteral("MainForm-status-retries-%1").arg(kvx::test::FontSizeName(GetParam())));
   program_->Workspace.Link.ReceptionRetries = 0;
