@@ -427,8 +427,9 @@ TKomunikace::Exchange::~Exchange() {
 void TKomunikace::RestartKeepAlive() {
   if (!keepAlive_) return;
   if (!kvx::OnGuiThread()) {
-    QMetaObject::invokeMethod(
-        this, [this] { RestartKeepAlive(); }, Qt::QueuedConnection);
+    // The timer looks at it when it runs out: no call to the GUI thread
+    // after every exchange of a transfer.
+    exchangeEnd_ = Clock::now().time_since_epoch().count();
     return;
   }
   if (keepAliveTimer_) keepAliveTimer_->start(timing_.KeepAliveMs);
@@ -436,6 +437,13 @@ void TKomunikace::RestartKeepAlive() {
 
 void TKomunikace::OnKeepAliveTimer() {
   if (!tcp_) return;
+  const auto idleUntil = Clock::time_point(Clock::duration(exchangeEnd_.load())) +
+                         std::chrono::milliseconds(timing_.KeepAliveMs);
+  if (Clock::now() < idleUntil) {
+    // An exchange ended within the period: it starts from there.
+    if (keepAliveTimer_) keepAliveTimer_->start(std::max(kvx::MsUntil(idleUntil), 1));
+    return;
+  }
   // "S" also goes out between the exchanges of a transfer (an open question
   // can last long), never inside one: an exchange waits while it is sent.
   bool sent = true;
@@ -449,12 +457,13 @@ void TKomunikace::OnKeepAliveTimer() {
 
 void TKomunikace::SocketDataAvailable(const QByteArray& bytes) {
   rxBuffer_.Append(bytes.constData(), bytes.size());
-  QuitGuiWait();
+  // Off the GUI thread the bytes reach the thread that waits for them.
+  if (kvx::OnGuiThread()) QuitGuiWait();
 }
 
 void TKomunikace::SocketSessionConnected(int error) {
   QuitGuiWait();
-  if (error != 0) kvx::ShowErrorOnGuiThread(QStringLiteral("Can't connect, error #%1").arg(error));
+  if (error != 0) ReportSocketError(QStringLiteral("Can't connect, error #%1").arg(error));
 }
 
 void TKomunikace::SocketSessionClosed(int error) {
@@ -463,7 +472,64 @@ void TKomunikace::SocketSessionClosed(int error) {
     MarkLost();
   else
     QuitGuiWait();
-  if (error != 0) kvx::ShowErrorOnGuiThread(QStringLiteral("Disconnected, error #%1").arg(error));
+  if (error != 0) ReportSocketError(QStringLiteral("Disconnected, error #%1").arg(error));
+}
+
+void TKomunikace::ReportSocketError(const QString& text) {
+  if (kvx::OnGuiThread()) {
+    kvx::ShowError(text);
+    return;
+  }
+  // Queued, not waited for: shown as soon as the GUI thread gets to it, as
+  // the notification would have been, while the watching thread ends its
+  // exchange on the lost link.
+  QMetaObject::invokeMethod(
+      this, [text] { kvx::ShowError(text); }, Qt::QueuedConnection);
+}
+
+// --- the own watch of a transfer ----------------------------------------------
+
+TKomunikace::OwnWatch::OwnWatch(TKomunikace& link) : link_(link), guard_(link), taken_(link.TakeWatch()) {}
+
+TKomunikace::OwnWatch::~OwnWatch() {
+  if (taken_) link_.ReturnWatch();
+}
+
+TKomunikace::WatchBreak::WatchBreak(TKomunikace& link) : link_(link) {
+  if (!link_.WatchedHere()) return;
+  depth_ = link_.watchDepth_;
+  link_.watchDepth_ = 1;
+  link_.ReturnWatch();
+}
+
+TKomunikace::WatchBreak::~WatchBreak() {
+  // A link closed meanwhile is not watched again.
+  if (depth_ > 0 && link_.TakeWatch()) link_.watchDepth_ = depth_;
+}
+
+bool TKomunikace::TakeWatch() {
+  if (kvx::OnGuiThread()) return false;
+  if (WatchedHere()) {
+    ++watchDepth_;
+    return true;
+  }
+  TAsyncSocket* socket = nullptr;
+  {
+    std::lock_guard lock(portLock_);
+    if (tcp_) socket = &tcp_->IPClient;
+  }
+  if (!socket || !socket->BorrowNotifications(wakeFd_)) return false;
+  watched_ = socket;
+  watchDepth_ = 1;
+  watcher_ = std::this_thread::get_id();
+  return true;
+}
+
+void TKomunikace::ReturnWatch() {
+  if (!WatchedHere() || --watchDepth_ > 0) return;
+  watcher_ = std::thread::id();
+  watched_->ReturnNotifications();
+  watched_ = nullptr;
 }
 
 // --- link primitives ----------------------------------------------------------
@@ -517,6 +583,8 @@ bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput, int w
   }
   if (serial_)
     serial_->WaitForInput(kvx::MsUntil(deadline), wanted);
+  else if (tcp_ && WatchedHere())
+    watched_->WaitForNotifications(kvx::MsUntil(deadline));
   else if (tcp_)
     rxBuffer_.WaitForData(deadline);
   else
@@ -555,6 +623,9 @@ void TKomunikace::Pause(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+  } else if (WatchedHere()) {
+    // The socket's notifications run meanwhile, as the GUI thread's would.
+    while (Clock::now() < deadline) watched_->WaitForNotifications(kvx::MsUntil(deadline));
   } else {
     std::this_thread::sleep_until(deadline);
   }

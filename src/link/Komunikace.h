@@ -23,8 +23,10 @@ class TSerialPort;
 class TTcpLink;
 class TAsyncSocket;
 
-// Bytes received over TCP: appended in arrival order on the GUI thread,
-// taken one at a time by whichever thread runs the exchange.
+// Bytes received over TCP: appended in arrival order where the socket's
+// notifications run (the GUI thread, or the thread of a transfer that
+// watches the socket itself), taken one at a time by whichever thread runs
+// the exchange.
 class TBuff {
  public:
   // The most one data notification takes at a time.
@@ -198,7 +200,41 @@ class TKomunikace : public QObject, public TLinkSettings {
     TKomunikace& link_;
   };
 
-  // The socket's notifications (GUI thread).
+  // While it lives, the thread that made it (any but the GUI thread)
+  // watches the TCP link's socket itself and runs its notifications: the
+  // replies of its exchanges reach it without a hop through the GUI
+  // thread. Keeps the link busy. While the thread waits for anything but
+  // the link, the GUI thread above all, a WatchBreak hands the watch back.
+  // Does nothing on the GUI thread, without a TCP link, or when the socket
+  // cannot lend its notifications. Nests.
+  class OwnWatch {
+   public:
+    explicit OwnWatch(TKomunikace& link);
+    ~OwnWatch();
+    OwnWatch(const OwnWatch&) = delete;
+    OwnWatch& operator=(const OwnWatch&) = delete;
+
+   private:
+    TKomunikace& link_;
+    Guard guard_;
+    bool taken_;
+  };
+  // The GUI thread watches the socket again while it lives; nothing unless
+  // this thread has an OwnWatch.
+  class WatchBreak {
+   public:
+    explicit WatchBreak(TKomunikace& link);
+    ~WatchBreak();
+    WatchBreak(const WatchBreak&) = delete;
+    WatchBreak& operator=(const WatchBreak&) = delete;
+
+   private:
+    TKomunikace& link_;
+    int depth_ = 0;
+  };
+
+  // The socket's notifications: on the GUI thread, or on the thread of an
+  // OwnWatch.
   void SocketDataAvailable(const QByteArray& bytes);
   void SocketSessionConnected(int error);
   void SocketSessionClosed(int error);
@@ -224,6 +260,11 @@ class TKomunikace : public QObject, public TLinkSettings {
   // Ends the GUI thread's present wait; any thread.
   void QuitGuiWait();
   void RestartKeepAlive();
+  // The GUI thread's error box, from the thread of a socket notification.
+  void ReportSocketError(const QString& text);
+  bool TakeWatch();
+  void ReturnWatch();
+  bool WatchedHere() const { return watcher_.load() == std::this_thread::get_id(); }
 
   bool Serial() const { return serial_ != nullptr; }
   // True when the serial line has hung up; the link is then marked lost.
@@ -263,6 +304,14 @@ class TKomunikace : public QObject, public TLinkSettings {
   std::mutex exchangeLock_;
   int exchanges_ = 0;
   std::atomic<bool> keepAlive_{false};  // the keep-alive timer runs
+  // When the last exchange off the GUI thread ended: the keep-alive's
+  // period counts from it.
+  std::atomic<Clock::rep> exchangeEnd_{0};
+  // The thread of an OwnWatch, how deep, and the socket it watches (that
+  // thread's alone).
+  std::atomic<std::thread::id> watcher_{};
+  int watchDepth_ = 0;
+  TAsyncSocket* watched_ = nullptr;
   std::mutex portLock_;
   std::atomic<int> busy_{0};
   std::atomic<bool> lost_{false};
