@@ -124,16 +124,24 @@ void TBuff::Wake() {
 // ---------------------------------------------------------------------------
 // TTcpLink: the TCP client connection of the link.
 
+// Its notifications reach the link only while it is the link's current
+// connection: one that comes after the link has let go of it (run late, or
+// held back somewhere) is about a session that is over, and must not mark
+// the next one lost or show a box in its time.
 class TTcpLink {
  public:
-  explicit TTcpLink(TKomunikace& link) {
-    IPClient.OnDataAvailable = [this, &link](QObject*, quint16) {
+  TTcpLink(TKomunikace& link, std::uint64_t number) {
+    IPClient.OnDataAvailable = [this, &link, number](QObject*, quint16) {
       char chunk[TBuff::kChunk];
       const int n = IPClient.Receive(chunk, sizeof chunk);
-      if (n > 0) link.SocketDataAvailable(QByteArray(chunk, n));
+      if (n > 0 && link.IsCurrent(number)) link.SocketDataAvailable(QByteArray(chunk, n));
     };
-    IPClient.OnSessionConnected = [&link](QObject*, quint16 error) { link.SocketSessionConnected(error); };
-    IPClient.OnSessionClosed = [&link](QObject*, quint16 error) { link.SocketSessionClosed(error); };
+    IPClient.OnSessionConnected = [&link, number](QObject*, quint16 error) {
+      if (link.IsCurrent(number)) link.SocketSessionConnected(error);
+    };
+    IPClient.OnSessionClosed = [&link, number](QObject*, quint16 error) {
+      if (link.IsCurrent(number)) link.SocketSessionClosed(error);
+    };
   }
   ~TTcpLink() {
     IPClient.OnDataAvailable = nullptr;
@@ -245,7 +253,7 @@ bool TKomunikace::OpenTcp() {
   const QString refused = QStringLiteral("Can't connect");
   rxBuffer_.Clear();
   lost_ = false;
-  auto link = std::make_unique<TTcpLink>(*this);
+  auto link = std::make_unique<TTcpLink>(*this, ++connection_);
   if (!link->Connect(IPAddress, IPPort)) {
     kvx::ShowErrorOnGuiThread(refused);
     return false;
@@ -295,6 +303,8 @@ void TKomunikace::CloseNow() {
   }
   if (tcp_) {
     tcp_->Close();
+    // Whatever of it still comes is over.
+    ++connection_;
     std::unique_ptr<TTcpLink> gone;
     {
       std::lock_guard lock(portLock_);

@@ -266,6 +266,8 @@ class TKomunikace : public QObject, public TLinkSettings {
   void ReturnWatch();
   bool WatchedHere() const { return watcher_.load() == std::this_thread::get_id(); }
 
+  // Whether TCP connection `number` is the link's current one.
+  bool IsCurrent(std::uint64_t number) const { return connection_.load() == number; }
   bool Serial() const { return serial_ != nullptr; }
   // True when the serial line has hung up; the link is then marked lost.
   bool SerialHungUp();
@@ -316,6 +318,9 @@ class TKomunikace : public QObject, public TLinkSettings {
   std::atomic<int> busy_{0};
   std::atomic<bool> lost_{false};
   std::atomic<bool> closePending_{false};
+  // Counts the TCP connections made and let go of: each open and each
+  // close moves it on.
+  std::atomic<std::uint64_t> connection_{0};
 
   friend class TTcpLink;
 };
