@@ -1,5 +1,7 @@
 #include "link/ReplyScan.h"
 
+#include <algorithm>
+
 namespace kvx {
 
 bool TReplyScan::Take(std::uint8_t byte) {
@@ -11,6 +13,11 @@ bool TReplyScan::Take(std::uint8_t byte) {
     reply_.append(static_cast<char>(byte));
   }
   return Result() != 0 && taken_ < kMostBytes;
+}
+
+int TReplyScan::Wants() const {
+  if (Result() == 0 || taken_ >= kMostBytes) return 0;
+  return std::min(Owed(), kMostBytes - taken_);
 }
 
 int TReplyScan::Result() const {

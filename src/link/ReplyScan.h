@@ -24,6 +24,10 @@ class TReplyScan {
   bool Take(std::uint8_t byte);
   // The characters still owed, as far as they are known.
   int Owed() const { return static_cast<int>(count_ - (reply_.isEmpty() ? 0 : reply_.size())); }
+  // The most bytes it can be given at once without any that come after
+  // the reply: what is still owed, within the bound; 0 once it wants no
+  // more. Each byte so given is taken.
+  int Wants() const;
   // 0: complete; 1: no ':' came; 2: the reply stopped short of `count`.
   int Result() const;
   // From the ':' on, what was kept.

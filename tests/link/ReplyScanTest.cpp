@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "link/ReplyScan.h"
@@ -57,9 +58,30 @@ TEST(ReplyScan, TheBytesThatCameGiveTheResult) {
     EXPECT_EQ(taken, c.taken);
     // A reply that wants no more takes nothing more.
     if (taken < c.bytes.size()) {
+      EXPECT_EQ(scan.Wants(), 0);
       EXPECT_FALSE(scan.Take(':'));
       EXPECT_EQ(scan.Reply().toStdString(), c.reply);
     }
+
+    // Given as many bytes at once as it wants, it takes every one of them
+    // and ends on the same byte: a reader that takes that many from the
+    // link leaves what follows the reply for the next one.
+    TReplyScan batch(c.count, c.drop);
+    std::size_t given = 0;
+    bool more = true;
+    while (more && given < c.bytes.size()) {
+      const std::size_t n =
+          std::min<std::size_t>(static_cast<std::size_t>(batch.Wants()), c.bytes.size() - given);
+      ASSERT_GT(n, 0u);
+      for (std::size_t i = 0; i < n; ++i) {
+        more = batch.Take(static_cast<std::uint8_t>(c.bytes[given + i]));
+        EXPECT_TRUE(more || i + 1 == n) << "byte " << given + i << " of " << given + n << " was not taken";
+      }
+      given += n;
+    }
+    EXPECT_EQ(given, c.taken);
+    EXPECT_EQ(batch.Result(), c.result);
+    EXPECT_EQ(batch.Reply().toStdString(), c.reply);
   }
 }
 
