@@ -741,7 +741,7 @@ int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop, int fo
     const int most = std::min<int>(scan.Wants(), sizeof chunk);
     const int n = ReadBytesUntil(deadline, chunk, most, scan.Owed() + following);
     if (n == 0 || ReplyLost(dropped)) break;
-    for (int i = 0; i < n && more; ++i) more = scan.Take(chunk[i]);
+    more = scan.Take(chunk, n);
   }
   reply = scan.Reply();
   return scan.Result();
