@@ -237,9 +237,10 @@ struct KeyGroup {
 // Each current record that holds a transmitter takes, field by field, what
 // it lacks from the records 1 to n of `from` with its raw digits 3 to 8.
 // Where several records share them, the k-th current one pairs with the
-// k-th of `from`, so that each keeps its own comments; current records
-// beyond those take from the first that has each field. Empty positions
-// take no part: they all share one key. True when a field changed.
+// k-th of `from`, so that each keeps its own comments; a field still empty
+// then, and every field of current records beyond those, comes from the
+// first of them that has it. Empty positions take no part: they all share
+// one key. True when a field changed.
 bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
   QHash<QString, KeyGroup> groups;
   for (int k = 1; k <= n; ++k) {
@@ -259,10 +260,12 @@ bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
     const auto found = groups.find(keys[static_cast<std::size_t>(i)]);
     if (found == groups.end()) continue;
     KeyGroup& group = *found;
-    const TData& source =
-        group.paired < group.records.size() ? from[group.records[group.paired]] : group.first;
+    if (group.paired < group.records.size()) {
+      const TData& paired = from[group.records[group.paired]];
+      if (TakeComments(r, paired)) changed = true;
+    }
     ++group.paired;
-    if (TakeComments(r, source)) changed = true;
+    if (TakeComments(r, group.first)) changed = true;
   }
   return changed;
 }

@@ -40,11 +40,11 @@ bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& 
 // records: a record that holds a transmitter takes, field by field, what it
 // lacks from the file record whose raw digits 3 to 8 equal its own. Records
 // that share those digits pair in position order (the second current one
-// with the second of the file); current ones beyond the file's take from
-// the first that has each field. Empty positions take no part. The file's
-// model and size may differ from the current ones. True when the file was
-// read and merged; `changed`, when given, tells whether a record took
-// anything.
+// with the second of the file); a field still empty then, and every field
+// of current ones beyond the file's, comes from the first that has it.
+// Empty positions take no part. The file's model and
+// size may differ from the current ones. True when the file was read and
+// merged; `changed`, when given, tells whether a record took anything.
 bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed = nullptr);
 
 // Merges the comments of `records` (of `device`: the records before a

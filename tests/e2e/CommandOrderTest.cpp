@@ -621,6 +621,7 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
 
   // A download shows the receiver's names where it holds one.
   const bool downloaded = way == Way::Download;
+  const bool merged = downloaded || way == Way::Import || way == Way::BackupOverTheFile;
   const std::vector<Shown> expected = {
       {"A#B\r\nC", 1, "tx 1"},
       {"A B", 2, "tx 2"},
@@ -629,7 +630,8 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
       {downloaded ? "Gate" : "Door", 5, "tx 5"},
       {"Porch", 6, "tx 6"},
       {downloaded ? "Gate7" : "Door7", 7, "left"},
-      {"", 0, ""},
+      // Without comments of its own, it takes those of its serial and button in a merge.
+      merged ? Shown{"Door7", 7, "left"} : Shown{"", 0, ""},
   };
   const TGridRows& rows = run.Form().findChild<TGrid*>("UserGrid")->Rows();
   const TUserColumnNames& columns = run.Ws().Settings.UserColumnNames;
@@ -659,6 +661,11 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
     comments[6] = "4   4#ABCDEFGHIJKLMNOP#tx 4###";
     comments[8] = "5   5#Gate#tx 5###";
     comments[12] = "7   7#Gate7#left###";
+  }
+  if (merged) {
+    image[7] = Record("02", "77777", "Door7");
+    comments[14] = "8   7#Door7#left###";
+    comments[15] = "x0 Remote 4";
   }
   const QString saved = run.Path("saved.kvt");
   run.files.answers = {saved};

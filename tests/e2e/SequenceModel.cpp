@@ -451,8 +451,10 @@ bool Model::Merge(const std::vector<Tx>& from) {
     take(tx.txType, f.txType, QStringLiteral("-"));
     take(tx.prefix, f.prefix, QStringLiteral("x0"));
   };
-  // Records of one serial and button pair in order; current ones beyond
-  // them take from the first that has each field.
+  // Records of one serial and button pair in order; a field still empty,
+  // and every field of current ones beyond them, comes from the first that
+  // has it. (The receiver's names the sequences use fit the image whole and
+  // end in no blank: none is only the writers' form of another.)
   std::map<QString, int> paired;
   for (int i = 1; i <= memory.Last(); ++i) {
     Slot& s = memory.at[std::size_t(i)];
@@ -461,11 +463,8 @@ bool Model::Merge(const std::vector<Tx>& from) {
     for (const Tx& f : from)
       if (f.Key() == s->Key()) same.push_back(&f);
     const int k = paired[s->Key()]++;
-    if (k < static_cast<int>(same.size())) {
-      takeAll(*s, *same[std::size_t(k)]);
-    } else {
-      for (const Tx* f : same) takeAll(*s, *f);
-    }
+    if (k < static_cast<int>(same.size())) takeAll(*s, *same[std::size_t(k)]);
+    for (const Tx* f : same) takeAll(*s, *f);
   }
   return any;
 }

@@ -417,8 +417,9 @@ TEST(ImportComments, MergesByRawDigitsThreeToEight) {
   w.records[3].TxType = "Mine";
   ASSERT_TRUE(EncodeMemory(w.ctx));
   // The file's records 1 and 3 have the digits of current records 1, 3 and
-  // 4: the first two pair in order, the third takes from the first that has
-  // each field. A filled current field is never overwritten.
+  // 4: the first two pair in order and fill what is still empty from the
+  // other, the third takes from the first that has each field. A filled
+  // current field is never overwritten.
   w.Write("c.kvt", T8File({"FF111111", "01999991", "00111111", kEmpty8},
                           {"1   4#one##three##", "A1 -", "2   9#nine####", "x0 Nine", "3   5#x#two#y#four#",
                            "B2 Three", "4   8#####", "x0 -"}));
@@ -431,7 +432,7 @@ TEST(ImportComments, MergesByRawDigitsThreeToEight) {
   };
   const Expected expected[] = {
       {},
-      {4, {"one", "", "three", ""}, "-", "A1"},
+      {4, {"one", "two", "three", "four"}, "Three", "A1"},
       {0, {}, "-", "x0"},
       {5, {"mine", "two", "y", "four"}, "Mine", "B2"},
       {4, {"one", "two", "three", "four"}, "Three", "A1"},
