@@ -227,6 +227,27 @@ bool TakeComments(TData& r, const TData& from) {
   return changed;
 }
 
+// On the models whose image carries User1: the name that `r` reads from its
+// image gives way to `comment` when it is only what the writers make of
+// it: cut to the field, "#" and line breaks as blanks, 00h and trailing
+// blanks as the field reads back. A name that differs was given on the
+// receiver and stands, and so does one typed since the image was read.
+bool TakeCommentedName(const TDevice& device, TData& r, const QString& comment) {
+  const int start = User1Start(device.Model);
+  const QString& name = r.User[0];
+  if (start == 0 || name.isEmpty() || comment.isEmpty() || comment == name ||
+      name != User1OfData(r.Data, start))
+    return false;
+  if (User1AsWritten(r.Data, comment, start) != name &&
+      User1AsWritten(r.Data, DataFileText(comment), start) != name)
+    return false;
+  // Nor when its writing would leave the record as empty memory: a save would drop it.
+  const QString raw = RawWithUser1(device, r, comment);
+  if (raw == device.EmptyPattern || raw == device.ErasedPattern) return false;
+  r.User[0] = comment;
+  return true;
+}
+
 // The records of one serial and button among those merged from.
 struct KeyGroup {
   std::vector<std::size_t> records;  // in position order
@@ -262,9 +283,11 @@ bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
     KeyGroup& group = *found;
     if (group.paired < group.records.size()) {
       const TData& paired = from[group.records[group.paired]];
+      if (TakeCommentedName(ctx.Device, r, paired.User[0])) changed = true;
       if (TakeComments(r, paired)) changed = true;
     }
     ++group.paired;
+    if (TakeCommentedName(ctx.Device, r, group.first.User[0])) changed = true;
     if (TakeComments(r, group.first)) changed = true;
   }
   return changed;

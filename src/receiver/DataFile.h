@@ -42,15 +42,19 @@ bool RestoreDataFile(kvx::DataContext& ctx, const QString& path, const QString& 
 // that share those digits pair in position order (the second current one
 // with the second of the file); a field still empty then, and every field
 // of current ones beyond the file's, comes from the first that has it.
-// Empty positions take no part. The file's model and
+// On the models whose image carries User1, a name read from the image
+// that is only the writers' form of the file's (cut to the field, "#",
+// line breaks or 00h as blanks, trailing blanks) gives way to it; a name
+// that differs stands. Empty positions take no part. The file's model and
 // size may differ from the current ones. True when the file was read and
 // merged; `changed`, when given, tells whether a record took anything.
 bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed = nullptr);
 
 // Merges the comments of `records` (of `device`: the records before a
 // download replaced them) into the current records by the same rule, as if
-// they had been saved to a data file and imported from it. True when a
-// record took anything.
+// they had been saved to a data file and imported from it: a receiver's name
+// cut from a longer comment keeps the comment. True when a record took
+// anything.
 bool MergeComments(kvx::DataContext& ctx, TDevice device, TRecords records);
 
 // A comment text as the writer puts it into the file.

@@ -619,14 +619,16 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   ASSERT_TRUE(run.Ws().Link.LoggedIn);
   ASSERT_TRUE(run.Ws().DataFile.DataFileOpen);
 
-  // A download shows the receiver's names where it holds one.
+  // A download shows the receiver's names where it holds another one; a
+  // name it holds only as the writers make it of the comment (cut to the
+  // field, trailing blanks dropped) keeps the comment.
   const bool downloaded = way == Way::Download;
   const bool merged = downloaded || way == Way::Import || way == Way::BackupOverTheFile;
   const std::vector<Shown> expected = {
       {"A#B\r\nC", 1, "tx 1"},
       {"A B", 2, "tx 2"},
-      {downloaded ? "AB" : "AB  ", 3, "tx 3"},
-      {downloaded ? "ABCDEFGHIJKLMNOP" : "ABCDEFGHIJKLMNOPQRST", 4, "tx 4"},
+      {"AB  ", 3, "tx 3"},
+      {"ABCDEFGHIJKLMNOPQRST", 4, "tx 4"},
       {downloaded ? "Gate" : "Door", 5, "tx 5"},
       {"Porch", 6, "tx 6"},
       {downloaded ? "Gate7" : "Door7", 7, "left"},
@@ -657,8 +659,6 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   if (downloaded) {
     image = f.written;
     image[5] = f.edited[5];
-    comments[4] = "3   3#AB#tx 3###";
-    comments[6] = "4   4#ABCDEFGHIJKLMNOP#tx 4###";
     comments[8] = "5   5#Gate#tx 5###";
     comments[12] = "7   7#Gate7#left###";
   }

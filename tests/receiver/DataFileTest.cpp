@@ -483,6 +483,54 @@ TEST(MergeComments, FindsAnEditedRecordUnderWhatItHoldsNow) {
   EXPECT_TRUE(w.messages.Texts().isEmpty());
 }
 
+// A download's records carry the receiver's names (User1 in the image);
+// the comments before it carry the user's. A receiver's name that is only
+// what the writers make of the comment keeps the comment; one that differs
+// was given on the receiver and stands.
+TEST(MergeComments, AReceiverNameCutFromTheCommentKeepsTheComment) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* data;    // the receiver's data field: name bytes, after a first digit on MK8TRA-S
+    QString comment;     // User1 before the download
+    QString shown;       // User1 after it
+    bool typed = false;  // the name was typed after the image was read
+  } cases[] = {
+      {"cut to the field", "MK1TRA-S", "41424344", "ABCDEFG", "ABCDEFG"},
+      {"\"#\" as a blank", "MK1TRA-S", "41204200", "A#B", "A#B"},
+      {"line break as blanks", "MK1TRA-S", "41202042", "A\r\nB", "A\r\nB"},
+      {"00h as a blank, cut", "MK1TRA-S", "41004243", "A BCDE", "A BCDE"},
+      {"trailing blanks", "MK1TRA-S", "41420000", "AB  ", "AB  "},
+      {"the same name", "MK1TRA-S", "47617465", "Gate", "Gate"},
+      {"renamed", "MK1TRA-S", "47617465", "Door", "Gate"},
+      {"renamed after the same start", "MK1TRA-S", "41424358", "ABCDEFG", "ABCX"},
+      {"no name on the receiver", "MK1TRA-S", "00000000", "Door", "Door"},
+      {"no comment", "MK1TRA-S", "47617465", "", "Gate"},
+      {"typed since", "MK1TRA-S", "41424344", "ABCDEFG", "ABCD typed", true},
+      {"from the second digit, cut", "MK8TRA-S", "341424344", "ABCDEFG", "ABCDEFG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodecWorld w;
+    ASSERT_TRUE(CreateBlankMemory(w.ctx, c.model));
+    TData& r = w.records[1];
+    r.Empty = false;
+    r.Serial = "12345";
+    r.Data = c.data;
+    r.User[0] = User1OfData(r.Data, User1Start(c.model));
+    ASSERT_TRUE(EncodeMemory(w.ctx));
+    if (c.typed) r.User[0] = c.shown;
+    TRecords before = w.records;
+    before[1].User[0] = c.comment;
+    before[1].User[1] = "kept";
+
+    EXPECT_TRUE(MergeComments(w.ctx, w.device, before));
+    EXPECT_EQ(w.records[1].User[0], c.shown);
+    EXPECT_EQ(w.records[1].User[1], "kept");
+    EXPECT_TRUE(w.messages.Texts().isEmpty());
+  }
+}
+
 TEST(ImportComments, FindsAnEditedOrAddedRecordUnderWhatItHoldsNow) {
   CodecWorld w;
   Fill(w, 4, {"11111", "22222"});
