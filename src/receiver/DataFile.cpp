@@ -307,7 +307,22 @@ bool SaveDataFile(kvx::DataContext& ctx, const QString& path) {
     Fail(ctx, kvx::txt::kCannotOpen);
     return false;
   }
+  // An erased position is kept erased where the packing leaves it empty:
+  // without a receiver the encoder writes every position, and would turn
+  // the erased memory after the records of a download into empty records.
+  std::vector<bool> erased(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n && i < static_cast<int>(ctx.Records.size()); ++i) {
+    const TData& r = ctx.Records[static_cast<std::size_t>(i)];
+    erased[static_cast<std::size_t>(i)] = r.Empty && r.Raw == ctx.Device.ErasedPattern;
+  }
   if (!EncodeMemory(ctx)) return false;
+  const qsizetype length = ctx.Device.ErasedPattern.size();
+  for (int i = 1; i <= n; ++i) {
+    TData& r = ctx.Records[static_cast<std::size_t>(i)];
+    if (!erased[static_cast<std::size_t>(i)] || !r.Empty) continue;
+    r.Raw = ctx.Device.ErasedPattern;
+    ctx.EncodedImage.replace(static_cast<qsizetype>(i - 1) * length, length, r.Raw);
+  }
   kvx::TextFileWriter writer(path);
   if (!writer.Open()) {
     Fail(ctx, kvx::txt::kCannotOpen);

@@ -271,6 +271,7 @@ Memory Decode(const QString& model, int positions, bool packs, const std::vector
     if (erased && !previousErased) memory.used = i - 1;
     previousErased = erased;
     if (cell.kind == Cell::Record) memory.at[std::size_t(i)] = cell.tx;
+    if (erased) memory.erased.insert(i);
   }
   return memory;
 }
@@ -286,9 +287,13 @@ std::vector<Cell> Encode(Memory& memory) {
     if (memory.at[std::size_t(i)]) memory.at[std::size_t(k++)] = memory.at[std::size_t(i)];
   memory.used = memory.packs ? k - 1 : n;
   for (int i = k; i <= n; ++i) memory.at[std::size_t(i)].reset();
+  // What was erased and is still empty stays erased; the packed records took the rest.
+  std::erase_if(memory.erased, [k](int i) { return i < k; });
   std::vector<Cell> image(std::size_t(n) + 1);
   for (int i = 1; i <= memory.used; ++i)
-    image[std::size_t(i)] = i < k ? Cell{Cell::Record, *memory.at[std::size_t(i)]} : Cell{Cell::Zero, {}};
+    image[std::size_t(i)] = i < k                    ? Cell{Cell::Record, *memory.at[std::size_t(i)]}
+                            : memory.erased.count(i) ? Cell{Cell::Erased, {}}
+                                                     : Cell{Cell::Zero, {}};
   return image;
 }
 
@@ -688,7 +693,13 @@ int Model::TakeFreePosition() {
     Error(txt::kNoFreePosition);
     return 0;
   }
-  if (i >= memory.used) ++memory.used;
+  if (i >= memory.used) {
+    ++memory.used;
+    // The end mark follows the new record.
+    if (i < n && !memory.at[std::size_t(i) + 1]) memory.erased.insert(i + 1);
+  }
+  // Whatever the editor does, the position starts as a copy or a cleared record.
+  memory.erased.erase(i);
   return i;
 }
 
@@ -724,7 +735,10 @@ void Model::Edit(const std::vector<int>& positions, const std::vector<std::pair<
 }
 
 void Model::Delete(const std::vector<int>& positions) {
-  for (int p : positions) memory.at[std::size_t(p)].reset();
+  for (int p : positions) {
+    memory.at[std::size_t(p)].reset();
+    memory.erased.erase(p);
+  }
   saved = false;
   changed = true;
 }

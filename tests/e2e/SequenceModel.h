@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kvx::test::seq {
@@ -87,6 +88,9 @@ struct Memory {
   // Empty positions that still hold a serial: an add of the last reception
   // that was cancelled leaves its serial there.
   std::map<int, QString> ghosts;
+  // Empty positions of erased memory: a save keeps them erased where the
+  // packing leaves them empty.
+  std::set<int> erased;
   // The positions the views show.
   int Last() const { return std::min(positions, static_cast<int>(at.size()) - 1); }
 };

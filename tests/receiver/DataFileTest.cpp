@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "CodecWorld.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
 #include "support/FileBytes.h"
+#include "support/TestPaths.h"
 
 using namespace kvx;
 using namespace kvx::test;
@@ -205,6 +207,47 @@ TEST(SaveDataFile, TheSameRuleWhereTheNameStartsAtTheSecondDigit) {
   EXPECT_EQ(w.ReadLines("a.kvt").value(2),
             "111113230D4142"
             "222223446F6F72");
+}
+
+// A file this program wrote, after a download (erased memory after the
+// records, as the receiver's erase block packs them) or without a receiver
+// (empty records after them), opened without a receiver and saved without
+// a change: every byte comes back, for every shipped model.
+TEST(SaveDataFile, AnUnchangedFileSavesTheBytesItWasReadFrom) {
+  kvx::LineReader rxDef;
+  ASSERT_TRUE(rxDef.Open(DataDir() + "/Rx.def"));
+  QTemporaryDir dir;
+  for (const TRxArray& m : DeviceListOfLines(rxDef.Lines())) {
+    for (const bool downloaded : {true, false}) {
+      SCOPED_TRACE(m.Model.toStdString() + (downloaded ? ", after a download" : ", without a receiver"));
+      TWorkspace ws;
+      ws.LanguageTable = NumberedLanguage();
+      SetProgramFolder(ws, DataDir());
+      MessageRecorder messages;
+      TDevice device;
+      device.Model = m.Model;
+      ASSERT_TRUE(ReadModelEntry(rxDef.Lines(), device, ws.LanguageTable, downloaded));
+      device.Positions = 12;
+      // Five transmitters whose every byte is a capital letter, erased memory after them.
+      const qsizetype length = device.EmptyPattern.size();
+      QString image, encoded;
+      for (int i = 1; i <= device.Positions; ++i)
+        for (qsizetype b = 0; b < length / 2; ++b)
+          image += i > 5 ? QStringLiteral("FF") : QString::number(0x41 + (7 * i + 3 * b) % 26, 16).toUpper();
+      kvx::DataContext written = ws.Context(device, image, encoded);
+      ASSERT_TRUE(DecodeMemory(written));
+      const QString first = dir.filePath(m.Model + "-1.kvt"), second = dir.filePath(m.Model + "-2.kvt");
+      ASSERT_TRUE(SaveDataFile(written, first));
+
+      TDevice offline;
+      QString read, again;
+      kvx::DataContext opened = ws.Context(offline, read, again);
+      ASSERT_TRUE(Otevri(opened, first));
+      ASSERT_TRUE(SaveDataFile(opened, second));
+      EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+      EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    }
+  }
 }
 
 TEST(SaveDataFile, AFailedSaveLeavesTheTargetAndPackedRecords) {
