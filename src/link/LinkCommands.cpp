@@ -147,6 +147,10 @@ void TLinkCommands::CompleteLogin() {
     CreateBlankMemory(ctx, rx_.Device.Model);
     // A blank memory holds nothing to save or to upload.
     ws_.Memory.MemoryChanged = false;
+  } else if (ws_.DataFile.DataFileOpen) {
+    // The records are the file's, whether it was opened before this login
+    // or before an earlier one that a logout ended.
+    ws_.Memory.MemoryChanged = true;
   }
   shell_.ShowLoginState(true);
   ws_.Changed();

@@ -61,11 +61,16 @@ struct KeepCase {
   const char* name;
   bool commandLine;
   LoginBy login;
+  // Logged in before the file is opened; or logged in, out and in again with it open.
+  bool openLater = false;
+  bool again = false;
 };
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginKeepsTheOpenFile : public testing::TestWithParam<KeepCase> {};
 
+// Every way to a login with a data file open ends alike: the records
+// shown are the file's, marked as differing from the receiver's.
 TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
   const KeepCase& c = GetParam();
   ProgramRun run;
@@ -73,13 +78,26 @@ TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
   const QString file = run.WriteSiteFile("site.kvt", 4, 5);
   const QByteArray bytes = ReadBytes(file);
   run.Start(c.commandLine ? QStringList{file} : QStringList{});
+  if (c.openLater) run.Trigger("MenuLogin");
   if (!c.commandLine) {
     run.files.answers = {file};
     run.Trigger("MenuOpen");
   }
   ASSERT_TRUE(run.Ws().DataFile.DataFileOpen);
-  if (c.login == LoginBy::Login) run.Trigger("MenuLogin");
+  if (c.again) {
+    run.Trigger("MenuLogin");
+    ASSERT_TRUE(run.Ws().Link.LoggedIn);
+    run.Trigger("MenuLogin");
+    ASSERT_FALSE(run.Ws().Link.LoggedIn);
+  }
+  if (c.login == LoginBy::Login && !c.openLater) run.Trigger("MenuLogin");
   if (c.login == LoginBy::PasswordChange) ChangePassword(run, QStringLiteral("abcd"));
+  if (c.login != LoginBy::Upload) {
+    ASSERT_TRUE(run.Ws().Link.LoggedIn);
+    EXPECT_TRUE(run.Ws().Memory.MemoryChanged);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(run.Form().PageControl()->PageMarked(kvx::kMemoryPage));
+  }
   run.messages.Clear();
   run.messages.Answer(IdYes);
 
@@ -95,13 +113,18 @@ TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
   EXPECT_FALSE(run.Ws().Memory.MemoryChanged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, LoginKeepsTheOpenFile,
-                         testing::Values(KeepCase{"CommandLineLogin", true, LoginBy::Login},
-                                         KeepCase{"OpenLogin", false, LoginBy::Login},
-                                         KeepCase{"OpenPasswordChange", false, LoginBy::PasswordChange},
-                                         KeepCase{"CommandLineUploadLogsIn", true, LoginBy::Upload},
-                                         KeepCase{"OpenUploadLogsIn", false, LoginBy::Upload}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Orders, LoginKeepsTheOpenFile,
+    testing::Values(KeepCase{"CommandLineLogin", true, LoginBy::Login},
+                    KeepCase{"OpenLogin", false, LoginBy::Login},
+                    KeepCase{"LoginOpen", false, LoginBy::Login, true},
+                    KeepCase{"OpenLoginLogoutLogin", false, LoginBy::Login, false, true},
+                    KeepCase{"OpenPasswordChange", false, LoginBy::PasswordChange},
+                    KeepCase{"OpenLoginLogoutPasswordChange", false, LoginBy::PasswordChange, false, true},
+                    KeepCase{"OpenLoginLogoutUploadLogsIn", false, LoginBy::Upload, false, true},
+                    KeepCase{"CommandLineUploadLogsIn", true, LoginBy::Upload},
+                    KeepCase{"OpenUploadLogsIn", false, LoginBy::Upload}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 enum class SaveBy { Save, SaveAs, Close, CloseWindow };
 

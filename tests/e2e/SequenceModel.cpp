@@ -541,10 +541,9 @@ void Model::CompleteLogin() {
   memory.positions = std::max(Capacity(), memory.positions);
   memory.packs = true;
   loggedIn = true;
-  if (!fileOpen) {
-    memory = Blank(memory.model, Capacity(), true);
-    changed = false;
-  }
+  // The records shown are a blank memory, or the open file's.
+  if (!fileOpen) memory = Blank(memory.model, Capacity(), true);
+  changed = fileOpen;
 }
 
 bool Model::Login() {
