@@ -147,6 +147,7 @@ void TLinkCommands::CompleteLogin() {
     CreateBlankMemory(ctx, rx_.Device.Model);
     // A blank memory holds nothing to save or to upload.
     ws_.Memory.MemoryChanged = false;
+    ws_.Memory.Uploadable = false;
   } else if (ws_.DataFile.DataFileOpen) {
     // The records are the file's, whether it was opened before this login
     // or before an earlier one that a logout ended.
@@ -261,6 +262,7 @@ bool TLinkCommands::Download() {
   if (ws_.Settings.Backup) WriteBackup();
   ws_.Memory.MemoryChanged = false;
   ws_.Memory.MemoryDownloaded = true;
+  ws_.Memory.Uploadable = true;
   ws_.DataFile.FileSaved = false;
   // The comments come from the records as they were, unsaved edits
   // included, not from the file on disk (a new file has none there).
@@ -277,12 +279,12 @@ bool TLinkCommands::Upload() {
   if (!ws_.Link.LoggedIn) {
     Login();
     if (!ws_.Link.LoggedIn) return false;
-    // Without a data file that login made a blank memory that nobody has
-    // seen: uploading it would erase the receiver.
-    if (!ws_.DataFile.DataFileOpen) {
-      kvx::ShowError(ws_.LanguageTable[txt::kNothingToUpload]);
-      return false;
-    }
+  }
+  // A blank memory that nobody has seen, whichever login made it, would
+  // only erase the receiver.
+  if (!ws_.Memory.Uploadable) {
+    kvx::ShowError(ws_.LanguageTable[txt::kNothingToUpload]);
+    return false;
   }
   // Records of a larger memory stay with the user; the receiver takes
   // those that fit.

@@ -19,6 +19,7 @@ bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path) {
   flags.FileSaved = true;
   flags.DataFileOpen = true;
   flags.MemoryChanged = true;
+  flags.Uploadable = true;
   return true;
 }
 
@@ -75,6 +76,7 @@ void TFileCommands::MenuNewClick() {
     flags_.MemoryChanged = true;
   }
   flags_.DataFileOpen = true;
+  flags_.Uploadable = true;
   shell_.RefreshUserInfo();
   shell_.RefreshViews();
   shell_.LoadFileViewWidths();
@@ -113,6 +115,7 @@ void TFileCommands::MenuOpenBackupClick() {
   flags_.DataFileOpen = true;
   flags_.FileSaved = false;
   flags_.MemoryChanged = true;
+  flags_.Uploadable = true;
   shell_.RefreshViews();
   shell_.LoadFileViewWidths();
   shell_.ShowPage(kUserPage);

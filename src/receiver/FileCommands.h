@@ -44,6 +44,7 @@ struct TFileFlags {
   bool& FileSaved;
   bool& MemoryChanged;
   QString& DataFilePath;
+  bool& Uploadable;
 };
 
 // Makes the file at `path` the open data file, as every way of opening one

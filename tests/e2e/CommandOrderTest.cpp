@@ -230,29 +230,60 @@ TEST(CommandOrder, ADownloadThatLoggedInAndWasCancelledLeavesTheOpenFileWhole) {
   EXPECT_TRUE(FileComments(file).value(2).contains(QStringLiteral("#typed#")));
 }
 
-TEST(CommandOrder, AnUploadWhoseLoginLeavesOnlyABlankMemoryStopsBeforeTheQuestion) {
-  for (const bool otherModelOpen : {false, true}) {
-    SCOPED_TRACE(otherModelOpen ? "a file of another model open" : "right after start");
-    ProgramRun run;
-    run.LoadReceiver(6, 1);
-    const QString image = run.ReceiverImage();
-    const QString other = run.WriteSiteFile("other.kvt", 3, 9, true, QStringLiteral("MK8TRA-S"));
-    const QByteArray bytes = ReadBytes(other);
-    run.Start(otherModelOpen ? QStringList{other} : QStringList{});
-    if (otherModelOpen) run.messages.Answer(IdYes);  // close the file and go on with the login
+// The ways to a login whose records are the blank memory it made: nothing
+// the receiver or a file held. An upload then stops with text 93 before its
+// question and writes nothing, whichever login made it.
+enum class BlankBy { UploadsOwnLogin, Login, PasswordChange };
 
-    run.Trigger("MenuUpload");
-    EXPECT_TRUE(run.Ws().Link.LoggedIn);
-    EXPECT_FALSE(run.Ws().DataFile.DataFileOpen);
-    QStringList shown{run.Text(txt::kNothingToUpload)};
-    if (otherModelOpen) shown.prepend(run.Text(txt::kAskCloseOtherModelFile));
-    EXPECT_EQ(run.messages.Texts(), shown);
-    EXPECT_EQ(run.ReceiverImage(), image);
-    EXPECT_EQ(Erases(run.sim), 0);
-    EXPECT_EQ(ReadBytes(other), bytes);
-    EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+struct BlankCase {
+  const char* name;
+  BlankBy by;
+  bool otherModelOpen;  // a data file of another model is open and closed by Yes to question 77
+};
+void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
+
+class AnUploadOfABlankMemory : public testing::TestWithParam<BlankCase> {};
+
+TEST_P(AnUploadOfABlankMemory, StopsBeforeTheQuestion) {
+  const BlankCase& c = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString image = run.ReceiverImage();
+  const QString other = run.WriteSiteFile("other.kvt", 3, 9, true, QStringLiteral("MK8TRA-S"));
+  const QByteArray bytes = ReadBytes(other);
+  run.Start(c.otherModelOpen ? QStringList{other} : QStringList{});
+  if (c.otherModelOpen) run.messages.Answer(IdYes);  // close the file and go on with the login
+  if (c.by == BlankBy::Login) run.Trigger("MenuLogin");
+  if (c.by == BlankBy::PasswordChange) ChangePassword(run, QStringLiteral("abcd"));
+  QStringList shown{run.Text(txt::kNothingToUpload)};
+  if (c.otherModelOpen) shown.prepend(run.Text(txt::kAskCloseOtherModelFile));
+  if (c.by != BlankBy::UploadsOwnLogin) {
+    ASSERT_TRUE(run.Ws().Link.LoggedIn);
+    EXPECT_EQ(run.messages.Texts(), shown.mid(0, shown.size() - 1));
+    run.messages.Clear();
+    shown = shown.mid(shown.size() - 1);
   }
+
+  run.Trigger("MenuUpload");
+  EXPECT_TRUE(run.Ws().Link.LoggedIn);
+  EXPECT_FALSE(run.Ws().DataFile.DataFileOpen);
+  EXPECT_EQ(run.messages.Texts(), shown);
+  EXPECT_EQ(run.ReceiverImage(), image);
+  EXPECT_EQ(Erases(run.sim), 0);
+  EXPECT_EQ(ReadBytes(other), bytes);
+  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AnUploadOfABlankMemory,
+    testing::Values(BlankCase{"ItsOwnLoginRightAfterStart", BlankBy::UploadsOwnLogin, false},
+                    BlankCase{"ItsOwnLoginClosedAFileOfAnotherModel", BlankBy::UploadsOwnLogin, true},
+                    BlankCase{"AfterALogin", BlankBy::Login, false},
+                    BlankCase{"AfterALoginThatClosedAFileOfAnotherModel", BlankBy::Login, true},
+                    BlankCase{"AfterAPasswordChangeThatLoggedIn", BlankBy::PasswordChange, false},
+                    BlankCase{"AfterAPasswordChangeThatClosedAFileOfAnotherModel", BlankBy::PasswordChange,
+                              true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
   for (const bool fileSaved : {true, false}) {

@@ -406,6 +406,7 @@ void Model::New() {
     changed = true;
   }
   fileOpen = true;
+  uploadable = true;
   RefreshLists();
 }
 
@@ -440,6 +441,7 @@ void Model::Open() {
   saved = true;
   fileOpen = true;
   changed = true;
+  uploadable = true;
   RefreshLists();
 }
 
@@ -503,6 +505,7 @@ void Model::OpenBackup() {
   fileOpen = true;
   saved = false;
   changed = true;
+  uploadable = true;
 }
 
 void Model::Close() {
@@ -542,7 +545,10 @@ void Model::CompleteLogin() {
   memory.packs = true;
   loggedIn = true;
   // The records shown are a blank memory, or the open file's.
-  if (!fileOpen) memory = Blank(memory.model, Capacity(), true);
+  if (!fileOpen) {
+    memory = Blank(memory.model, Capacity(), true);
+    uploadable = false;
+  }
   changed = fileOpen;
 }
 
@@ -637,6 +643,7 @@ void Model::Download(bool backup, bool fails) {
   }
   changed = false;
   downloaded = true;
+  uploadable = true;
   saved = false;
   if (merge) {
     Encode(before);
@@ -648,12 +655,10 @@ void Model::Download(bool backup, bool fails) {
 }
 
 void Model::Upload() {
-  if (!loggedIn) {
-    if (!Login()) return;
-    if (!fileOpen) {
-      Error(txt::kNothingToUpload);
-      return;
-    }
+  if (!loggedIn && !Login()) return;
+  if (!uploadable) {
+    Error(txt::kNothingToUpload);
+    return;
   }
   int packed = 0;
   for (int i = 1; i <= std::min(memory.used, memory.Last()); ++i)

@@ -230,6 +230,8 @@ class Model {
   bool fileOpen = false;
   bool saved = true;
   bool changed = false;
+  // The records came from the receiver or a file: an upload may send them.
+  bool uploadable = false;
   QString path;
   Memory memory;
   std::vector<Cell> receiver;

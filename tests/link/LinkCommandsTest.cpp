@@ -736,6 +736,8 @@ TEST(UploadCommand, NoToTheQuestionOpensNoConnection) {
   CommandWorld w;
   w.commands.MenuLoginClick();
   ASSERT_TRUE(w.ws.Link.LoggedIn);
+  // Records to send: the receiver's own.
+  w.commands.MenuDownloadClick();
   w.ClearLog();
   w.ws.Link.Online = true;
   w.ws.Memory.MemoryChanged = true;
