@@ -266,10 +266,12 @@ bool TLinkCommands::Download() {
   ws_.DataFile.FileSaved = false;
   // The comments come from the records as they were, unsaved edits
   // included, not from the file on disk (a new file has none there).
-  if (ws_.DataFile.DataFileOpen)
+  if (ws_.DataFile.DataFileOpen) {
     MergeComments(ctx, deviceBefore, std::move(recordsBefore));
-  else
+    shell_.RefreshBatteryUserInfo();
+  } else {
     shell_.ShowPage(kvx::kMemoryPage);
+  }
   ws_.Changed();
   shell_.RefreshViews();
   return wasOnline;

@@ -112,6 +112,8 @@ void TFileCommands::MenuOpenBackupClick() {
   QString path;
   if (!dialogs_.ChooseBackupFile(QDir(ctx_.AppDir).filePath(QStringLiteral("Backup")), path)) return;
   if (!RestoreDataFile(ctx_, path, flags_.DataFilePath)) return;
+  // The current file's comments were merged: as after Import comments.
+  if (!flags_.DataFilePath.isEmpty()) shell_.RefreshBatteryUserInfo();
   flags_.DataFileOpen = true;
   flags_.FileSaved = false;
   flags_.MemoryChanged = true;

@@ -322,6 +322,75 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
   }
 }
 
+// A merge of comments into new records, as Import comments does it, gives
+// the battery list the user data of the records shown: a transmitter that
+// only the new records hold gets its name, one they no longer hold loses
+// the file's comments, in LowBatt.dat and on the Battery page.
+enum class MergeBy { Download, OpenBackup, Import };
+
+struct BatteryCase {
+  const char* name;
+  MergeBy by;
+};
+void PrintTo(const BatteryCase& c, std::ostream* os) { *os << c.name; }
+
+class AMergeOverTheOpenFile : public testing::TestWithParam<BatteryCase> {};
+
+TEST_P(AMergeOverTheOpenFile, RefreshesTheBatteryList) {
+  const BatteryCase& c = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(4, 1);
+  // The receiver's transmitters and the file's are others.
+  const QString site = run.WriteSiteFile("site.kvt", 4, 5);
+  QDir().mkpath(run.Path("Backup"));
+  const QString backup = run.WriteSiteFile("Backup/backup.kvt", 4, 1, false);
+  const QString newSerial = run.Transmitters(run.ReceiverImage()).value(0).mid(2, 5);
+  const QString oldSerial = run.Transmitters(FileImage(site)).value(0).mid(2, 5);
+  ASSERT_FALSE(newSerial.isEmpty());
+  ASSERT_NE(newSerial, oldSerial);
+  kvx::WriteTextFile(run.Path("LowBatt.dat"), {"01" + newSerial + "#0#01.02.2025 10:00:00#0#####",
+                                               "01" + oldSerial + "#0#01.02.2025 10:00:00#0#####"});
+  run.Start({site});
+  run.Ws().Settings.Backup = false;
+  // Opened, the file gave its comments to the list.
+  ASSERT_TRUE(kvx::test::ReadBytes(run.Path("LowBatt.dat")).contains("#site 5 tx 1#"));
+
+  switch (c.by) {
+    case MergeBy::Download: run.Trigger("MenuDownload"); break;
+    case MergeBy::OpenBackup:
+      run.files.answers = {backup};
+      run.Trigger("MenuOpenBackup");
+      break;
+    case MergeBy::Import:
+      // The records of the backup without comments, then the file's comments into them.
+      run.files.answers = {backup, site};
+      run.Trigger("MenuOpenBackup");
+      run.messages.Answer(IdYes);
+      run.Trigger("MenuImport");
+      break;
+  }
+  QString name;
+  for (const TData& r : run.Ws().Records)
+    if (!r.Empty && r.Serial == newSerial) name = r.User[0];
+  ASSERT_FALSE(name.isEmpty());
+  kvx::LineReader reader;
+  ASSERT_TRUE(reader.Open(run.Path("LowBatt.dat")));
+  EXPECT_EQ(reader.Lines(), (QStringList{"01" + newSerial + "#0#01.02.2025 10:00:00#0#" + name + "####",
+                                         "01" + oldSerial + "#0#01.02.2025 10:00:00#0#####"}));
+  run.Form().ShowPage(kvx::kBatteryPage);
+  const TGrid* grid = run.Form().findChild<TGrid*>("BatteryGrid");
+  const int column = int(grid->Rows().Header.indexOf(run.Ws().Settings.UserColumnNames[1]));
+  ASSERT_GE(column, 0);
+  EXPECT_EQ(grid->Cell(column, 1), name);
+  EXPECT_EQ(grid->Cell(column, 2), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, AMergeOverTheOpenFile,
+                         testing::Values(BatteryCase{"Download", MergeBy::Download},
+                                         BatteryCase{"OpenBackup", MergeBy::OpenBackup},
+                                         BatteryCase{"ImportComments", MergeBy::Import}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A record added and a name edited in an open file, not saved: a download
 // asks as Close does. Yes saves them first, No drops them, Cancel keeps
 // everything and reads nothing from the receiver.

@@ -500,8 +500,11 @@ void Model::OpenBackup() {
   calls << call;
   const QString chosen = answers->choose(call);
   if (chosen.isEmpty() || !Read(chosen)) return;
-  if (!path.isEmpty())
+  // The current file's comments merged, the battery list takes the records' user data.
+  if (!path.isEmpty()) {
     if (const auto current = File(path)) Merge(MergeSource(*current));
+    RefreshBattery();
+  }
   fileOpen = true;
   saved = false;
   changed = true;
@@ -651,6 +654,7 @@ void Model::Download(bool backup, bool fails) {
     for (int i = 1; i <= before.Last(); ++i)
       if (before.at[std::size_t(i)]) from.push_back(*before.at[std::size_t(i)]);
     Merge(from);
+    RefreshBattery();
   }
 }
 
