@@ -263,7 +263,10 @@ bool TLinkCommands::Download() {
   ws_.Memory.MemoryChanged = false;
   ws_.Memory.MemoryDownloaded = true;
   ws_.Memory.Uploadable = true;
-  ws_.DataFile.FileSaved = false;
+  // The receiver's records can be read again: they leave nothing unsaved.
+  // An open file keeps what it had: its comments are merged in, and those
+  // typed since its last save were asked about before.
+  if (!ws_.DataFile.DataFileOpen) ws_.DataFile.FileSaved = true;
   // The comments come from the records as they were, unsaved edits
   // included, not from the file on disk (a new file has none there).
   if (ws_.DataFile.DataFileOpen) {

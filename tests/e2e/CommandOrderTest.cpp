@@ -4,10 +4,13 @@
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include "app/forms/WelcomeForm.h"
 #include "platform/TextFile.h"
@@ -560,6 +563,169 @@ INSTANTIATE_TEST_SUITE_P(Orders, MemoryEditsWithoutAFile,
                                          DropCase{"CloseWindowCancel", DropBy::CloseWindow, IdCancel}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The save questions against the states a user reaches: a question comes
+// only where something the user did would be lost, and the File view's
+// mark and the status panel show exactly that. The Memory view's mark
+// tells that the records differ from the receiver's (an upload would change
+// it); without a data file its unsaved edits are what Logout, Exit,
+// Download and Open ask about.
+namespace questions {
+
+enum class Asking { New, Close, Open, OpenBackup, Exit, Logout, Download };
+constexpr std::array kAskings{Asking::New,  Asking::Close,  Asking::Open,    Asking::OpenBackup,
+                              Asking::Exit, Asking::Logout, Asking::Download};
+const char* Name(Asking a) {
+  static const char* names[] = {"New", "Close", "Open", "OpenBackup", "Exit", "Logout", "Download"};
+  return names[static_cast<int>(a)];
+}
+
+struct State {
+  const char* name;
+  std::function<void(ProgramRun&)> reach;  // from the start, logged in
+  bool fileMark;                           // "*" on the File view's tab
+  bool saved;                              // the status panel's "saved"
+  bool memoryMark;                         // "*" on the Memory view's tab
+  std::array<int, kAskings.size()> asks;   // the question of each, 0: none
+};
+void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
+
+constexpr int k84 = txt::kAskSaveChanges;
+constexpr int k97 = txt::kAskSaveBeforeOpen;
+
+void OpenSiteAndLogin(ProgramRun& run, const char* file = "site.kvt") {
+  run.files.answers = {run.Path(file)};
+  run.Trigger("MenuOpen");
+  run.Trigger("MenuLogin");
+}
+
+void Typed(ProgramRun& run, kvx::MainPage page) {
+  run.EditRecord(page, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+}
+
+const State kStates[] = {
+    {"Opened", [](ProgramRun& run) { OpenSiteAndLogin(run); }, false, true, true, {}},
+    {"Downloaded",
+     [](ProgramRun& run) {
+       run.Trigger("MenuLogin");
+       run.Trigger("MenuDownload");
+     },
+     false,
+     false,
+     false,
+     {}},
+    {"DownloadedOverTheFile",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       run.Trigger("MenuDownload");
+     },
+     false,
+     true,
+     false,
+     {}},
+    {"EditedInTheFile",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       Typed(run, kvx::kUserPage);
+     },
+     true,
+     false,
+     true,
+     {k84, k84, k97, k97, k84, 0, k84}},
+    {"EditedInTheMemoryView",
+     [](ProgramRun& run) {
+       run.Trigger("MenuLogin");
+       run.Trigger("MenuDownload");
+       Typed(run, kvx::kMemoryPage);
+     },
+     false,
+     false,
+     true,
+     {0, 0, k97, k97, k84, k84, k84}},
+    {"EditedAndSaved",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       Typed(run, kvx::kUserPage);
+       run.Trigger("MenuSave");
+     },
+     false,
+     true,
+     true,
+     {}},
+    {"DownloadedOverTheFileAndSaved",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       run.Trigger("MenuDownload");
+       run.Trigger("MenuSave");
+     },
+     false,
+     true,
+     false,
+     {}},
+    {"Imported",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run, "bare.kvt");
+       run.files.answers = {run.Path("site.kvt")};
+       run.messages.Answer(IdYes);
+       run.Trigger("MenuImport");
+     },
+     true,
+     false,
+     true,
+     {k84, k84, k97, k97, k84, 0, k84}},
+};
+
+class SaveQuestions : public testing::TestWithParam<std::tuple<State, Asking>> {};
+
+TEST_P(SaveQuestions, ComeOnlyWhereTheMarksShowUnsavedWork) {
+  const auto& [state, asking] = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(4, 1);
+  run.WriteSiteFile("site.kvt", 4, 5);
+  run.WriteSiteFile("bare.kvt", 4, 5, false);
+  run.Start();
+  run.Ws().Settings.Backup = false;
+  state.reach(run);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
+  QCoreApplication::processEvents();
+  TPageControl& pages = *run.Form().PageControl();
+  EXPECT_EQ(pages.PageMarked(kvx::kUserPage), state.fileMark);
+  const QString panel = run.Form().findChild<QLabel*>("StatusPanel3")->text();
+  EXPECT_EQ(panel == run.Text(txt::kStatusSaved), state.saved) << panel.toStdString();
+  EXPECT_EQ(pages.PageMarked(kvx::kMemoryPage), state.memoryMark);
+  run.messages.Clear();
+  // Cancel keeps everything; without a question the command goes on, its
+  // choosers cancelled.
+  run.messages.Answer(IdCancel);
+
+  switch (asking) {
+    case Asking::New: run.Trigger("MenuNew"); break;
+    case Asking::Close: run.Trigger("MenuClose"); break;
+    case Asking::Open: run.Trigger("MenuOpen"); break;
+    case Asking::OpenBackup: run.Trigger("MenuOpenBackup"); break;
+    case Asking::Exit:
+      run.Trigger("MenuExit");
+      // The close comes queued.
+      QCoreApplication::processEvents();
+      break;
+    case Asking::Logout: run.Trigger("MenuLogin"); break;
+    case Asking::Download: run.Trigger("MenuDownload"); break;
+  }
+  const int asked = state.asks[static_cast<std::size_t>(asking)];
+  EXPECT_EQ(run.messages.Texts(), asked ? QStringList{run.Text(asked)} : QStringList{});
+  if (asking == Asking::Exit) {
+    EXPECT_EQ(run.Form().isVisible(), asked != 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SaveQuestions,
+                         testing::Combine(testing::ValuesIn(kStates), testing::ValuesIn(kAskings)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  Name(std::get<1>(info.param));
+                         });
+
+}  // namespace questions
+
 // Every way of reading a data file, against one file that this program
 // wrote and that was then edited by hand, of MK1TRA-S, which keeps each
 // transmitter's name (User1) in its record as well as in the comment.
@@ -773,7 +939,8 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   }
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(shown[r], expected[r]) << "position " << r + 1;
   const bool backedUp = way == Way::Backup || way == Way::BackupOverTheFile;
-  EXPECT_EQ(run.Ws().DataFile.FileSaved, !backedUp && !downloaded && way != Way::Import);
+  // A download over the saved file leaves nothing unsaved: the receiver's records and the file's comments.
+  EXPECT_EQ(run.Ws().DataFile.FileSaved, !backedUp && way != Way::Import);
   EXPECT_EQ(run.Ws().Memory.MemoryChanged, !downloaded);
   EXPECT_EQ(run.Form().PageControl()->PageMarked(kvx::kMemoryPage), !downloaded);
 

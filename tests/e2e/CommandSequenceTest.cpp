@@ -1051,8 +1051,10 @@ class Sequence {
     }
     backupsBefore_ = backups;
 
-    // "Saved" means the file holds what is shown.
-    if (ws.DataFile.DataFileOpen && ws.DataFile.FileSaved && !ws.DataFile.DataFilePath.isEmpty()) {
+    // "Saved" means the file holds what is shown, unless a download merged
+    // its comments: then the receiver holds the records.
+    if (ws.DataFile.DataFileOpen && ws.DataFile.FileSaved && !ws.DataFile.DataFilePath.isEmpty() &&
+        !m.downloadedOverFile) {
       const std::optional<FileData> file = seq::ReadFile(ws.DataFile.DataFilePath);
       expect(file.has_value(), QStringLiteral("the saved file cannot be read"));
       if (file) {

@@ -363,6 +363,7 @@ bool Model::Prompt(int textNumber) {
 bool Model::SaveFile(const QString& target) {
   written[target] = FileOf(memory);
   Encode(memory);
+  downloadedOverFile = false;
   return true;
 }
 
@@ -433,12 +434,13 @@ bool Model::Read(const QString& file) {
 }
 
 void Model::Open() {
-  if (!saved && !Prompt(txt::kAskSaveBeforeOpen)) return;
+  if (!AskBeforeReplacing(txt::kAskSaveBeforeOpen)) return;
   calls << QStringLiteral("Open");
   const QString chosen = answers->choose(QStringLiteral("Open"));
   if (chosen.isEmpty() || !Read(chosen)) return;
   path = chosen;
   saved = true;
+  downloadedOverFile = false;
   fileOpen = true;
   changed = true;
   uploadable = true;
@@ -495,7 +497,7 @@ std::vector<Tx> MergeSource(const FileData& file) {
 }  // namespace
 
 void Model::OpenBackup() {
-  if (!saved && !Prompt(txt::kAskSaveBeforeOpen)) return;
+  if (!AskBeforeReplacing(txt::kAskSaveBeforeOpen)) return;
   const QString call = QStringLiteral("Backup ") + appDir_ + QStringLiteral("/Backup");
   calls << call;
   const QString chosen = answers->choose(call);
@@ -512,7 +514,7 @@ void Model::OpenBackup() {
 }
 
 void Model::Close() {
-  if (!saved && !Prompt(txt::kAskSaveChanges)) return;
+  if (fileOpen && !saved && !Prompt(txt::kAskSaveChanges)) return;
   path.clear();
   fileOpen = false;
 }
@@ -595,9 +597,14 @@ std::optional<QString> Model::ChangeDialog() {
   return std::nullopt;
 }
 
-bool Model::MemoryDropQuery() {
-  if (fileOpen || saved || !changed) return true;
-  const int a = Ask(txt::kAskSaveChanges);
+bool Model::AskBeforeReplacing(int textNumber) {
+  if (!fileOpen) return MemoryDropQuery(textNumber);
+  return saved || Prompt(textNumber);
+}
+
+bool Model::MemoryDropQuery(int textNumber) {
+  if (!loggedIn || fileOpen || saved || !changed) return true;
+  const int a = Ask(textNumber);
   if (a == IdCancel) return false;
   if (a == IdYes) {
     SaveAs();
@@ -607,7 +614,7 @@ bool Model::MemoryDropQuery() {
 }
 
 bool Model::Logout() {
-  if (!MemoryDropQuery()) return false;
+  if (!MemoryDropQuery(txt::kAskSaveChanges)) return false;
   StopOnline();
   loggedIn = false;
   changed = false;
@@ -624,7 +631,7 @@ void Model::LoginCommand() {
 void Model::Download(bool backup, bool fails) {
   if (!loggedIn && !Login()) return;
   // The receiver's records replace the shown ones: unsaved changes are asked about first.
-  if (fileOpen ? !saved && !Prompt(txt::kAskSaveChanges) : !MemoryDropQuery()) return;
+  if (!AskBeforeReplacing(txt::kAskSaveChanges)) return;
   // Online mode stops for the transfer and starts again after it, unless the transfer failed.
   pending.reset();
   if (fails) {
@@ -647,7 +654,9 @@ void Model::Download(bool backup, bool fails) {
   changed = false;
   downloaded = true;
   uploadable = true;
-  saved = false;
+  // The receiver's records leave nothing unsaved; an open file keeps what it had.
+  if (!merge) saved = true;
+  downloadedOverFile = merge;
   if (merge) {
     Encode(before);
     std::vector<Tx> from;

@@ -229,6 +229,9 @@ class Model {
   bool downloaded = false;
   bool fileOpen = false;
   bool saved = true;
+  // A download merged the open file's comments since it was last read or
+  // written: the file holds them, the receiver the records.
+  bool downloadedOverFile = false;
   bool changed = false;
   // The records came from the receiver or a file: an upload may send them.
   bool uploadable = false;
@@ -274,7 +277,9 @@ class Model {
   void CompleteLogin();
   bool Login();
   // The Memory view's save question when no file holds its changes; false when they stay.
-  bool MemoryDropQuery();
+  bool MemoryDropQuery(int textNumber);
+  // Before the records are replaced: the open file's save question, else the Memory view's.
+  bool AskBeforeReplacing(int textNumber);
   bool Logout();
   void Error(int textNumber);
   void StopOnline();
