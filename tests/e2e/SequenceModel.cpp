@@ -92,6 +92,8 @@ bool ButtonsShare(const QString& a, const QString& b) {
 
 }  // namespace
 
+QString StoredName(const QString& name) { return NameOf(NameHex(name)); }
+
 std::optional<QByteArray> CodePageBytes(const QString& text) {
   // Latin-1 letters that the code page keeps at the same byte, and Czech ones that it moves.
   static const QString same = QStringLiteral("\u00E1\u00E9\u00ED\u00F3\u00FD\u00C4\u00F6");
@@ -309,7 +311,7 @@ FileData FileOf(Memory memory) {
     file.comments[std::size_t(i)] = CommentsOf(cell.tx);
     // An image holds no comment but the name.
     TakeComments(cell.tx, Tx());
-    cell.tx.user[0] = file.comments[std::size_t(i)].user[0];
+    cell.tx.user[0] = StoredName(file.comments[std::size_t(i)].user[0]);
   }
   return file;
 }
@@ -460,10 +462,19 @@ bool Model::Merge(const std::vector<Tx>& from) {
     take(tx.txType, f.txType, QStringLiteral("-"));
     take(tx.prefix, f.prefix, QStringLiteral("x0"));
   };
+  // A name read from the image that is only the start of the comment gives
+  // way to the comment. (The sequences' names end in no blank and hold no
+  // "#", and none typed is the start of a longer one.)
+  const auto takeName = [&any](Tx& tx, const QString& comment) {
+    if (tx.user[0].isEmpty() || comment.isEmpty() || comment == tx.user[0] ||
+        StoredName(comment) != tx.user[0])
+      return;
+    tx.user[0] = comment;
+    any = true;
+  };
   // Records of one serial and button pair in order; a field still empty,
   // and every field of current ones beyond them, comes from the first that
-  // has it. (The receiver's names the sequences use fit the image whole and
-  // end in no blank: none is only the writers' form of another.)
+  // has it.
   std::map<QString, int> paired;
   for (int i = 1; i <= memory.Last(); ++i) {
     Slot& s = memory.at[std::size_t(i)];
@@ -472,7 +483,13 @@ bool Model::Merge(const std::vector<Tx>& from) {
     for (const Tx& f : from)
       if (f.Key() == s->Key()) same.push_back(&f);
     const int k = paired[s->Key()]++;
-    if (k < static_cast<int>(same.size())) takeAll(*s, *same[std::size_t(k)]);
+    if (k < static_cast<int>(same.size())) {
+      takeName(*s, same[std::size_t(k)]->user[0]);
+      takeAll(*s, *same[std::size_t(k)]);
+    }
+    const auto named =
+        std::find_if(same.begin(), same.end(), [](const Tx* f) { return !f->user[0].isEmpty(); });
+    if (named != same.end()) takeName(*s, (*named)->user[0]);
     for (const Tx* f : same) takeAll(*s, *f);
   }
   return any;
@@ -695,7 +712,7 @@ void Model::Upload() {
     if (c.kind != Cell::Record) continue;
     const QString name = c.tx.user[0];
     TakeComments(c.tx, Tx());
-    c.tx.user[0] = name;
+    c.tx.user[0] = StoredName(name);
   }
   image.resize(std::size_t(Capacity()) + 1);
   receiver = std::move(image);

@@ -20,7 +20,8 @@
 namespace kvx::test::seq {
 
 // One transmitter record as the views show it; `user[0]` is the name the
-// record carries in its data digits.
+// record carries in its data digits (as StoredName keeps it) or a longer
+// one whose start they hold.
 struct Tx {
   QString function = QStringLiteral("00");
   QString serial = QStringLiteral("00000");
@@ -39,6 +40,10 @@ struct Tx {
 };
 
 using Slot = std::optional<Tx>;
+
+// The name a record's data digits keep of `name`: its start, without the
+// blanks that end it.
+QString StoredName(const QString& name);
 
 // The two models the sequences use: the receiver's and another one.
 struct RecordModel {
