@@ -15,12 +15,12 @@ inline constexpr int kMaxDataFilePositions = 9999;
 // Encodes the records (which packs them) and writes them with the current
 // model to `path`, replacing it only when the whole file was written. A
 // position of erased memory that the packing leaves empty stays erased, so
-// that an unchanged file saves the bytes it was read from. False
-// after a message when the records cannot be encoded, the path cannot be
-// written, or the capacity lies outside 1 to 9999. The records are packed
-// whenever the encoder ran, saved or not, so the caller refreshes its views
-// after every call. A "#" or line break in a user text, and a line break in
-// the type, is written as a blank so that it cannot shift the fields of the
+// that an unchanged file saves the bytes it was read from. False after a
+// message when the records cannot be encoded, the path cannot be written,
+// or the capacity lies outside 1 to 9999. The records are packed whenever
+// the encoder ran, saved or not, so the caller refreshes its views after
+// every call. A "#" or line break in a user text, and a line break in the
+// type, is written as a blank so that it cannot shift the fields of the
 // next load.
 bool SaveDataFile(kvx::DataContext& ctx, const QString& path);
 
