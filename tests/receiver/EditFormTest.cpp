@@ -243,6 +243,8 @@ TEST(EditFormEveryModel, EditAndOkWithoutAChangeSaveTheFileAsItWas) {
     TDevice openedDevice;
     kvx::DataContext again = opened.Context(openedDevice, image, encoded);
     ASSERT_TRUE(Otevri(again, first));
+    // The views load the function table of the file's model, as after any opening.
+    ASSERT_TRUE(opened.RxFunctions.Load(m.Model));
     NoShell shell;
     TLazyWindow<TEditForm> form([&] { return std::make_unique<TEditForm>(opened.LanguageTable); });
     TEditFormRunner runner(form);
