@@ -33,6 +33,10 @@ struct TMemoryState {
   bool MemoryDownloaded = false;
   // The records differ from what the receiver holds.
   bool MemoryChanged = false;
+  // The records came from the receiver or from a data file, opened or made,
+  // edits since included: an upload may send them. Not at start, nor after
+  // a login without a data file: its blank memory would erase the receiver.
+  bool Uploadable = false;
 };
 
 // The open data file.

@@ -230,6 +230,7 @@ void TMainForm::MakeParts() {
                               .ShowPage = showPage,
                               .RefreshViews = refreshViews,
                               .HideMemoryView = [this] { views_->HideMemoryView(); },
+                              .RefreshBatteryUserInfo = [this] { online_->RefreshBatteryUserInfo(); },
                               .MenuCloseClick = [this] { dataCommands_->MenuCloseClick(); },
                               .MemoryDropQuery = [this] { return dataCommands_->MemoryDropQuery(); },
                               .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
