@@ -100,7 +100,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   ui_->ActiveGrid->SetRangeSelect(false);
   ui_->DeactiveGrid->SetRangeSelect(false);
   // A column without a stored width fits its header and typical value.
-  for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit(*grid));
+  for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit());
 
   for (const auto& [button, glyph] : kToolGlyphs) {
     QAction* action = ToolAction(button);
