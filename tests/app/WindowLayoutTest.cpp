@@ -15,6 +15,7 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include "ShellWorld.h"
@@ -56,6 +57,8 @@ class WindowLayout : public ::testing::TestWithParam<TFontSize> {
     program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
     program_->MainForm.resize(900, 600);
     program_->MainForm.show();
+    // Up to the start panel, which comes once the main window has been painted.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&program_->MainForm));
     QApplication::processEvents();
   }
   ~WindowLayout() override {
