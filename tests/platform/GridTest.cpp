@@ -375,9 +375,10 @@ TEST_F(GridTest, DrawingHookPaintsHeaderAndDataCellsOrLeavesThem) {
 
 // A grid keeps its texts, widths, heights and selection before it is first
 // shown exactly as a shown one does, and shows them when it is.
-// Start-up fills grids of pages that it does not show: until a row is
-// current such a grid makes no selection, which costs as much as a view.
-TEST(GridBeforeShow, MakesNoSelectionUntilARowIsCurrent) {
+// Start-up fills grids of pages that it does not show: until its selection
+// is set or the rows change under it, such a grid makes no selection model,
+// which costs about as much as a view.
+TEST(GridBeforeShow, MakesNoSelectionModelUntilOneIsNeeded) {
   TGrid grid;
   QSignalSpy changed(&grid, &TGrid::SelectionChanged);
   grid.SetColCount(4);
@@ -391,10 +392,67 @@ TEST(GridBeforeShow, MakesNoSelectionUntilARowIsCurrent) {
   EXPECT_EQ(grid.Selection().Bottom, 1);
   EXPECT_EQ(changed.count(), 0);
   grid.SetRows(Rows(3, 4));
-  EXPECT_EQ(grid.findChildren<QItemSelectionModel*>().size(), 1);
+  EXPECT_TRUE(grid.findChildren<QItemSelectionModel*>().isEmpty());
   EXPECT_EQ(grid.Row(), 1);
   EXPECT_EQ(grid.Selection().Bottom, 1);
-  EXPECT_GT(changed.count(), 0);
+  EXPECT_EQ(changed.count(), 2);
+  grid.SetRow(2);
+  EXPECT_EQ(grid.findChildren<QItemSelectionModel*>().size(), 1);
+  EXPECT_EQ(grid.Row(), 2);
+}
+
+// A selection that waits for its model goes along with the rows and columns
+// as a made one does: what each step leaves, and reports, is the same.
+TEST(GridBeforeShow, AWaitingSelectionFollowsTheRowsAsAMadeOne) {
+  const struct {
+    const char* name;
+    std::function<void(TGrid&)> step;
+  } steps[] = {
+      {"a row put in above",
+       [](TGrid& g) {
+         g.InsertRow(1, {"a", "b", "c"}, 0);
+       }},
+      {"a row put in below",
+       [](TGrid& g) {
+         g.InsertRow(3, {"a", "b", "c"}, 0);
+       }},
+      {"the current row taken out", [](TGrid& g) { g.RemoveRow(1); }},
+      {"a row below taken out", [](TGrid& g) { g.RemoveRow(2); }},
+      {"fewer columns", [](TGrid& g) { g.SetColCount(1); }},
+      {"more columns", [](TGrid& g) { g.SetColCount(5); }},
+      {"a column moved", [](TGrid& g) { g.MoveColumn(0, 2); }},
+      {"rows again", [](TGrid& g) { g.SetRows(Rows(2)); }},
+      {"no rows", [](TGrid& g) { g.SetRows(TGridRows{}); }},
+      {"a range", [](TGrid& g) { g.SetSelection(2, 4); }},
+      {"the model asked for", [](TGrid& g) { g.Model(); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    TGrid made;
+    TGrid waiting;
+    made.View();
+    QSignalSpy madeChanged(&made, &TGrid::SelectionChanged);
+    QSignalSpy waitingChanged(&waiting, &TGrid::SelectionChanged);
+    for (TGrid* g : {&made, &waiting}) g->SetRows(Rows(5));
+    ASSERT_TRUE(waiting.findChildren<QItemSelectionModel*>().isEmpty());
+    for (TGrid* g : {&made, &waiting}) s.step(*g);
+    EXPECT_EQ(waiting.Row(), made.Row());
+    EXPECT_EQ(waiting.Selection().Top, made.Selection().Top);
+    EXPECT_EQ(waiting.Selection().Bottom, made.Selection().Bottom);
+    EXPECT_EQ(waitingChanged.count(), madeChanged.count());
+    // Shown, it shows the same rows selected.
+    waiting.View();
+    std::vector<int> madeRows, waitingRows;
+    for (const QModelIndex& i : made.View().selectionModel()->selectedRows()) madeRows.push_back(i.row());
+    for (const QModelIndex& i : waiting.View().selectionModel()->selectedRows())
+      waitingRows.push_back(i.row());
+    EXPECT_EQ(waitingRows, madeRows);
+    EXPECT_EQ(waiting.View().currentIndex(),
+              made.View().currentIndex().model() == nullptr
+                  ? QModelIndex()
+                  : waiting.View().model()->index(made.View().currentIndex().row(),
+                                                  made.View().currentIndex().column()));
+  }
 }
 
 TEST(GridBeforeShow, KeepsEverythingAShownGridKeeps) {

@@ -126,11 +126,40 @@ QItemSelectionModel& TGrid::Selected() {
     selection_ = new QItemSelectionModel(model_, this);
     connect(selection_, &QItemSelectionModel::currentChanged, this, &TGrid::SelectionChanged);
     connect(selection_, &QItemSelectionModel::selectionChanged, this, &TGrid::SelectionChanged);
+    if (const std::optional<TWaitingSelection> sel = std::exchange(waiting_, std::nullopt)) {
+      // Reported when it was set.
+      const QSignalBlocker block(selection_);
+      selection_->setCurrentIndex(model_->index(sel->Current, sel->Col), QItemSelectionModel::NoUpdate);
+      selection_->select(QItemSelection(model_->index(sel->Top, 0), model_->index(sel->Bottom, 0)),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
   }
   return *selection_;
 }
 
-QModelIndex TGrid::CurrentIndex() const { return selection_ ? selection_->currentIndex() : QModelIndex(); }
+void TGrid::SettleSelection() {
+  if (waiting_) Selected();
+}
+
+QModelIndex TGrid::CurrentIndex() const {
+  if (selection_) return selection_->currentIndex();
+  return waiting_ ? model_->index(waiting_->Current, waiting_->Col) : QModelIndex();
+}
+
+TGridModel& TGrid::Model() {
+  SettleSelection();
+  return *model_;
+}
+
+void TGrid::InsertRow(int row, QStringList cells, int kind) {
+  SettleSelection();
+  model_->InsertRow(row - 1, std::move(cells), kind);
+}
+
+void TGrid::RemoveRow(int row) {
+  SettleSelection();
+  model_->RemoveRow(row - 1);
+}
 
 void TGrid::SetUpView() {
   view_->verticalHeader()->hide();
@@ -257,8 +286,9 @@ void TGrid::SetRows(TGridRows rows) {
   const int col = std::max(CurrentIndex().column(), 0);
   const int vScroll = view_ ? view_->verticalScrollBar()->value() : 0;
   const int hScroll = view_ ? view_->horizontalScrollBar()->value() : 0;
-  restoring_ = true;  // the reset sets every width back
+  restoring_ = true;  // the reset sets every width back, and the selection
   model_->SetRows(std::move(rows));
+  waiting_.reset();
   restoring_ = false;
   ApplyWidths();
   FitColumns();
@@ -269,9 +299,16 @@ void TGrid::SetRows(TGridRows rows) {
     const int bottom = std::min(sel.Bottom, last);
     const QModelIndex cur =
         model_->index(std::clamp(current, top, bottom) - 1, std::min(col, ColCount() - 1));
-    Selected().setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-    Selected().select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
-                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!selection_) {
+      // As a selection model just made reports it: a current row, then a selection.
+      waiting_ = TWaitingSelection{cur.row(), cur.column(), top - 1, bottom - 1};
+      emit SelectionChanged();
+      emit SelectionChanged();
+    } else {
+      selection_->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+      selection_->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, 0)),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
   }
   if (!Built()) return;
   view_->verticalScrollBar()->setValue(vScroll);
@@ -279,6 +316,7 @@ void TGrid::SetRows(TGridRows rows) {
 }
 
 void TGrid::SetColCount(int count) {
+  SettleSelection();
   restoring_ = true;
   model_->SetColCount(count);
   restoring_ = false;
@@ -406,6 +444,7 @@ void TGrid::SetRow(int row) {
 }
 
 TGridSelection TGrid::Selection() const {
+  if (waiting_) return {waiting_->Top + 1, waiting_->Bottom + 1};
   const QItemSelection ranges = selection_ ? selection_->selection() : QItemSelection();
   if (ranges.isEmpty()) return {Row(), Row()};
   TGridSelection sel{RowCount(), 0};
@@ -446,6 +485,7 @@ void TGrid::MoveColumn(int from, int to) {
   if (from == to || from < 0 || to < 0 || from >= count || to >= count) return;
   // A width still to measure moves as the measured one would.
   MeasureFits();
+  SettleSelection();
   if (static_cast<int>(widths_.size()) < count) widths_.resize(static_cast<size_t>(count), kDefaultColWidth);
   const int width = widths_[static_cast<size_t>(from)];
   widths_.erase(widths_.begin() + from);

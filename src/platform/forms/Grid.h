@@ -68,9 +68,9 @@ class TGrid : public QWidget {
   const TGridRows& Rows() const { return model_->Rows(); }
   // One data row put in before grid row `row`, or taken out; the current
   // row and the selection stay on the rows they were on.
-  void InsertRow(int row, QStringList cells, int kind) { model_->InsertRow(row - 1, std::move(cells), kind); }
-  void RemoveRow(int row) { model_->RemoveRow(row - 1); }
-  TGridModel& Model() { return *model_; }
+  void InsertRow(int row, QStringList cells, int kind);
+  void RemoveRow(int row);
+  TGridModel& Model();
   QString Cell(int col, int row) const { return model_->Cell(col, row); }
 
   int RowCount() const { return model_->rowCount() + 1; }
@@ -167,9 +167,11 @@ class TGrid : public QWidget {
   void Build();
   void ViewMousePress(QMouseEvent* event);
   void ViewDoubleClick(QMouseEvent* event);
-  // The current row and the selection, made when first set: until then no
-  // row is current and none selected.
+  // The current row and the selection, made when first needed: until then
+  // no row is current and none selected, or they wait as set (WaitingSelection).
   QItemSelectionModel& Selected();
+  // Makes the selection that waits, before the rows or columns change under it.
+  void SettleSelection();
   QModelIndex CurrentIndex() const;
   bool Built() const { return header_ != nullptr; }
   void HeaderMousePress(int col, int y, Qt::MouseButton button);
@@ -201,9 +203,19 @@ class TGrid : public QWidget {
     QString Sample;
   };
 
+  // The current row and the selection of a grid that has no selection model
+  // yet, in model rows: a model costs about as much as a view.
+  struct TWaitingSelection {
+    int Current;
+    int Col;
+    int Top;
+    int Bottom;
+  };
+
   TGridModel* model_;
   // The current row and the selection, also while the view is not made.
   QItemSelectionModel* selection_ = nullptr;
+  std::optional<TWaitingSelection> waiting_;
   TGridView* view_ = nullptr;
   TGridHeader* header_ = nullptr;
   TGridDrawCell draw_;
