@@ -1,8 +1,10 @@
 #include "app/forms/ToolIcons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <map>
 
 namespace {
 
@@ -104,10 +106,25 @@ void Draw(QPainter& p, TToolGlyph glyph) {
 }  // namespace
 
 QIcon ToolIcon(TToolGlyph glyph) {
-  QPixmap pixmap(kSize, kSize);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  Draw(p, glyph);
-  return QIcon(pixmap);
+  // Drawn once a run: the start panel shows pictures of the tool bar. Let go with the application,
+  // while pixmaps can still be let go.
+  static std::map<TToolGlyph, QIcon>* drawn = nullptr;
+  if (!drawn) {
+    drawn = new std::map<TToolGlyph, QIcon>;
+    qAddPostRoutine([] {
+      delete drawn;
+      drawn = nullptr;
+    });
+  }
+  QIcon& icon = (*drawn)[glyph];
+  if (icon.isNull()) {
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    Draw(p, glyph);
+    p.end();
+    icon = QIcon(pixmap);
+  }
+  return icon;
 }
