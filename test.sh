@@ -10,13 +10,14 @@
 #   -R REGEX     only the tests whose names match (ctest -R)
 #   -L LABEL     only the tests of a label (ctest -L): a folder of tests/
 #                (e.g. link), build (the build's own checks) or fuzz
+#                With -R or -L only the programs of those tests are built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 builds=(gcc clang)
 filter=()
 usage() {
-  sed -n '7,12p' "$0" | sed 's/^# \{0,1\}//' >&$(($1 ? 2 : 1))
+  sed -n '7,13p' "$0" | sed 's/^# \{0,1\}//' >&$(($1 ? 2 : 1))
   exit "$1"
 }
 while [ $# -gt 0 ]; do
@@ -34,10 +35,25 @@ done
 "$root/scripts/check-format.sh"
 export QT_QPA_PLATFORM=offscreen
 
+# Builds a tree: everything, or with a filter only the programs its tests need (and what they link).
+build() {
+  if [ ${#filter[@]} -eq 0 ]; then
+    cmake --build "$1" -j "$jobs"
+    return
+  fi
+  local targets
+  targets=$(cmake -DKVX_SOURCE="$root" -DKVX_BUILD="$1" "-DKVX_FILTERS=$(IFS=';'; echo "${filter[*]}")" \
+    -P "$root/scripts/TestTargets.cmake")
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086 # one target a word
+    cmake --build "$1" -j "$jobs" --target $targets
+  fi
+}
+
 for b in "${builds[@]}"; do
   if [ "$b" = gcc ]; then
     "$root/scripts/configure.sh" build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$root/build-test" -j "$jobs"
+    build "$root/build-test"
     ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure "${filter[@]}"
   else
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0
@@ -45,7 +61,7 @@ for b in "${builds[@]}"; do
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     CC=clang CXX=clang++ "$root/scripts/configure.sh" build-asan -DCMAKE_BUILD_TYPE=Debug \
       -DKVX_SANITIZE=ON -DKVX_FUZZ=ON -DKVX_BENCH=OFF
-    cmake --build "$root/build-asan" -j "$jobs"
+    build "$root/build-asan"
     ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure "${filter[@]}"
   fi
 done

@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libxcb1-dev
   libjpeg62-turbo-dev libasound2-dev libsndfile1-dev
+  libemf2svg-dev libwmf-dev libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev netbase clang-format
   fonts-liberation poppler-utils
 )

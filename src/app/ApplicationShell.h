@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "app/LibraryNotice.h"
 #include "app/SettingsFile.h"
 #include "app/Status.h"
 #include "link/Komunikace.h"
@@ -27,6 +28,7 @@ class TApplicationShell {
   TKomunikace Connection;
   TRx Receiver;
   TSettingsFile SettingsFile;
+  TLibraryNotice LibraryNotice;
   // Exists from FormShow on.
   std::unique_ptr<TStatus> StatusThread;
 

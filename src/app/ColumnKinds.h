@@ -28,6 +28,9 @@ constexpr int kOutputTime = 40;      // plus the output number 1 to kMaxOutputs
 constexpr int kMaxOutputs = 20;
 constexpr int kUnreadable = 99;  // a number the settings held in an unreadable form
 constexpr int kNone = 100;       // a position without a column
+// The numbers up to the outputs' that no kind has. A new kind takes one of them and leaves this list: the
+// settings keep the numbers, so a number that stood for something else is never reused.
+inline constexpr std::array kFreeKinds{12, 13, 14, 16, 17, 18, 19, 20};
 }  // namespace kvx::ColumnKind
 
 // The captions of the user number column and the four user text columns.

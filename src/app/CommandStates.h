@@ -6,62 +6,81 @@
 #include "link/LinkHold.h"
 
 // The main window's commands whose enabled state follows the program's
-// state: menu items, the three menus that monitoring mode closes, the tool
-// buttons, the online panel's Add button and the pick items that need a
-// source to pick from.
+// state, one row each. Everything else about them derives from this table:
+// the enumerators of TCommand, the tool buttons' items (kToolButtons), the
+// object names (CommandName) and, in the main window, the menu items, menus
+// and tool pictures. A row is one of
+//   ITEM(Name)               a menu item of the layout, the QAction `Name`
+//   MENU(Name)               a menu that monitoring mode closes, the QMenu `Name`
+//   TOOL(Name, Item, Glyph)  a tool button: it runs the menu item `Item`,
+//                            follows its state and shows TToolGlyph::Glyph
+//   OTHER(Name)              a control that the window or a part makes
+// `Name` is the enumerator and the control's object name.
+#define KVX_COMMANDS(ITEM, MENU, TOOL, OTHER)      \
+  ITEM(MenuNew)                                    \
+  ITEM(MenuOpen)                                   \
+  ITEM(MenuSave)                                   \
+  ITEM(MenuAdd)                                    \
+  ITEM(MenuEdit)                                   \
+  ITEM(MenuDelete)                                 \
+  ITEM(MenuCommSetup)                              \
+  ITEM(MenuLogin)                                  \
+  ITEM(MenuPassChange)                             \
+  ITEM(MenuUpload)                                 \
+  ITEM(MenuDownload)                               \
+  ITEM(MenuOnline)                                 \
+  ITEM(MenuMonitor)                                \
+  MENU(MFile)                                      \
+  MENU(MEdit)                                      \
+  MENU(MCommunication)                             \
+  TOOL(ToolButtonNew, MenuNew, New)                \
+  TOOL(ToolButtonOpen, MenuOpen, Open)             \
+  TOOL(ToolButtonSave, MenuSave, Save)             \
+  TOOL(ToolButtonAdd, MenuAdd, Add)                \
+  TOOL(ToolButtonEdit, MenuEdit, Edit)             \
+  TOOL(ToolButtonDelete, MenuDelete, Delete)       \
+  TOOL(ToolButtonLogin, MenuLogin, Login)          \
+  TOOL(ToolButtonUpload, MenuUpload, Upload)       \
+  TOOL(ToolButtonDownload, MenuDownload, Download) \
+  TOOL(ToolButtonOnline, MenuOnline, Online)       \
+  TOOL(ToolButtonMonitor, MenuMonitor, Monitor)    \
+  OTHER(BtnAdd)                                    \
+  OTHER(AddPopupMemory)                            \
+  OTHER(AddPopupUser)
+
+// For the rows a use of KVX_COMMANDS leaves out.
+#define KVX_COMMAND_SKIP(...)
+
 enum class TCommand {
-  MenuNew,
-  MenuOpen,
-  MenuSave,
-  MenuAdd,
-  MenuEdit,
-  MenuDelete,
-  MenuCommSetup,
-  MenuLogin,
-  MenuPassChange,
-  MenuUpload,
-  MenuDownload,
-  MenuOnline,
-  MenuMonitor,
-  MFile,
-  MEdit,
-  MCommunication,
-  ToolButtonNew,
-  ToolButtonOpen,
-  ToolButtonSave,
-  ToolButtonAdd,
-  ToolButtonEdit,
-  ToolButtonDelete,
-  ToolButtonLogin,
-  ToolButtonUpload,
-  ToolButtonDownload,
-  ToolButtonOnline,
-  ToolButtonMonitor,
-  BtnAdd,
-  AddPopupMemory,
-  AddPopupUser,
-  Count  // not a command: the number of them
+#define KVX_COMMAND_ENUMERATOR(Name, ...) Name,
+  KVX_COMMANDS(KVX_COMMAND_ENUMERATOR, KVX_COMMAND_ENUMERATOR, KVX_COMMAND_ENUMERATOR, KVX_COMMAND_ENUMERATOR)
+#undef KVX_COMMAND_ENUMERATOR
 };
-inline constexpr int kCommandCount = static_cast<int>(TCommand::Count);
+#define KVX_COMMAND_ONE(...) +1
+inline constexpr int kCommandCount =
+    0 KVX_COMMANDS(KVX_COMMAND_ONE, KVX_COMMAND_ONE, KVX_COMMAND_ONE, KVX_COMMAND_ONE);
+#undef KVX_COMMAND_ONE
+
+// The object name of a command's control.
+inline constexpr const char* CommandName(TCommand c) {
+  constexpr const char* kNames[] = {
+#define KVX_COMMAND_NAME(Name, ...) #Name,
+      KVX_COMMANDS(KVX_COMMAND_NAME, KVX_COMMAND_NAME, KVX_COMMAND_NAME, KVX_COMMAND_NAME)
+#undef KVX_COMMAND_NAME
+  };
+  return kNames[static_cast<int>(c)];
+}
 
 // A tool button runs its menu item's command and follows its state.
 struct TToolButtonCommand {
   TCommand Button;
   TCommand Item;
 };
-inline constexpr std::array<TToolButtonCommand, 11> kToolButtons{{
-    {TCommand::ToolButtonNew, TCommand::MenuNew},
-    {TCommand::ToolButtonOpen, TCommand::MenuOpen},
-    {TCommand::ToolButtonSave, TCommand::MenuSave},
-    {TCommand::ToolButtonAdd, TCommand::MenuAdd},
-    {TCommand::ToolButtonEdit, TCommand::MenuEdit},
-    {TCommand::ToolButtonDelete, TCommand::MenuDelete},
-    {TCommand::ToolButtonLogin, TCommand::MenuLogin},
-    {TCommand::ToolButtonUpload, TCommand::MenuUpload},
-    {TCommand::ToolButtonDownload, TCommand::MenuDownload},
-    {TCommand::ToolButtonOnline, TCommand::MenuOnline},
-    {TCommand::ToolButtonMonitor, TCommand::MenuMonitor},
-}};
+inline constexpr auto kToolButtons = std::to_array<TToolButtonCommand>({
+#define KVX_COMMAND_TOOL(Name, Item, Glyph) {TCommand::Name, TCommand::Item},
+    KVX_COMMANDS(KVX_COMMAND_SKIP, KVX_COMMAND_SKIP, KVX_COMMAND_TOOL, KVX_COMMAND_SKIP)
+#undef KVX_COMMAND_TOOL
+});
 
 // What the enabled commands follow.
 struct TCommandState {

@@ -33,10 +33,16 @@ QStringList FindItems(kvx::MainPage page, const TUserColumnNames& userColumnName
   QStringList items;
   switch (page) {
     case kvx::kMemoryPage:
+      return {languageTable[txt::kFindAllColumns], languageTable[txt::kColPosition],
+              languageTable[txt::kColSerial]};
     case kvx::kUserPage:
-      items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColPosition]
-            << languageTable[txt::kColSerial];
-      break;
+      // The findable kinds' headers, in the order FileItemKind counts them.
+      items << languageTable[txt::kFindAllColumns];
+      for (const TColumnKindRow& row : ColumnKindRows())
+        if (row.Findable)
+          for (int n = 1; n <= row.Last - row.First + 1; ++n)
+            items << row.Caption(n, userColumnNames, languageTable);
+      return items;
     case kvx::kHistoryPage:
       items << languageTable[txt::kFindAllColumns] << languageTable[txt::kColReceptionTime]
             << languageTable[txt::kColSerial];
@@ -47,8 +53,7 @@ QStringList FindItems(kvx::MainPage page, const TUserColumnNames& userColumnName
       break;
     case kvx::kMonitorPage: return items;
   }
-  if (page != kvx::kMemoryPage)
-    for (const QString& name : userColumnNames) items << name;
+  for (const QString& name : userColumnNames) items << name;
   return items;
 }
 

@@ -28,6 +28,8 @@ constexpr milliseconds kLongestTail{300};
 // program reports a missing device once itself.
 void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 
+constexpr char kAlsaFile[] = "libasound.so.2";
+
 // The part of ALSA that the outputs use, loaded at the first sound instead of
 // at start-up, where its loading would delay the first window.
 struct Alsa {
@@ -49,7 +51,7 @@ struct Alsa {
 const Alsa& Library() {
   static const Alsa alsa = [] {
     Alsa a;
-    LateLibrary library("libasound.so.2");
+    LateLibrary library(kAlsaFile);
     decltype(&snd_lib_error_set_handler) silence = nullptr;
     library.Bind("snd_lib_error_set_handler", silence);
     library.Bind("snd_pcm_open", a.Open);
@@ -215,7 +217,7 @@ bool AlsaSound::Tone(int frequencyHz, int durationMs) {
 bool AlsaSound::PlayPcm(int channels, int rate, const Source& source, const Cancelled& cancelled) {
   const Alsa& alsa = Library();
   if (!alsa.Missing.isEmpty()) {
-    ReportOnce(alsa.Missing);
+    ReportMissingLibrary({QString::fromLatin1(kAlsaFile), QString(), TLibraryUse::Sounds});
     return false;
   }
   snd_pcm_t* raw = nullptr;

@@ -17,7 +17,8 @@ namespace kvx {
 // started asynchronously, on another thread. Every
 // sound takes at least its own length, also on devices that take data at
 // once. Without a usable device everything is silent and the first failure
-// is reported once, as a warning.
+// is reported once, as a warning; without the ALSA library (or libsndfile,
+// for the waves) each sound that fails for it says so (ReportMissingLibrary).
 class AlsaSound final : public WavePlayer, public TonePlayer {
  public:
   static constexpr int kToneRate = 48000;

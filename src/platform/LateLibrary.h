@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kvx {
 
@@ -27,5 +28,30 @@ class LateLibrary {
   void* handle_ = nullptr;
   QString missing_;
 };
+
+// What does not work without a library that could not be loaded.
+enum class TLibraryUse { Pictures, Sounds };
+
+struct TMissingLibrary {
+  // Its file name, as the loader looks for it.
+  QString Library;
+  // What it reads, for the user: "JPEG", "WAV"; empty when all of its use
+  // goes (ALSA: every sound).
+  QString Kind;
+  TLibraryUse Use = TLibraryUse::Pictures;
+};
+
+using MissingLibraryHandler = std::function<void(const TMissingLibrary&)>;
+
+// Installs what tells the user of a missing library and returns the one it
+// replaces.
+MissingLibraryHandler SetMissingLibraryHandler(MissingLibraryHandler handler);
+
+// Says that `missing` is needed now and could not be loaded; called at every
+// use that fails for it, so the handler decides what to say how often. From
+// any thread: the handler runs later on the GUI thread, from its event loop,
+// never inside the caller's work (which may be half done). Without a
+// handler, or without an application, a line on standard error.
+void ReportMissingLibrary(const TMissingLibrary& missing);
 
 }  // namespace kvx

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/LateLibrary.h"
+#include "platform/Metafile.h"
 
 namespace kvx {
 
@@ -54,10 +55,11 @@ struct Jpeg {
   decltype(&jpeg_destroy_decompress) Destroy = nullptr;
 };
 
+QByteArray JpegLibraryFile() { return "libjpeg.so." + QByteArray::number(JPEG_LIB_VERSION); }
+
 const Jpeg& JpegLibrary() {
   static const Jpeg jpeg = []() -> Jpeg {
-    const QByteArray name = "libjpeg.so." + QByteArray::number(JPEG_LIB_VERSION);
-    LateLibrary library(name.constData());
+    LateLibrary library(JpegLibraryFile().constData());
     Jpeg j;
     library.Bind("jpeg_std_error", j.StdError);
     library.Bind("jpeg_CreateDecompress", j.Create);
@@ -70,11 +72,6 @@ const Jpeg& JpegLibrary() {
     return library.Missing().isEmpty() ? j : Jpeg{};
   }();
   return jpeg;
-}
-
-bool SizeAccepted(qint64 width, qint64 height) {
-  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-         width * height <= kMaxPicturePixels;
 }
 
 QByteArray ReadCapped(const QString& path) {
@@ -112,7 +109,7 @@ bool BitmapComplete(const QByteArray& data) {
   }
   // Rows stored top-down have a negative height.
   height = std::abs(height);
-  if (!SizeAccepted(width, height)) return false;
+  if (!PictureSizeAccepted(width, height)) return false;
   qint64 pixels = 0;
   switch (compression) {
     case 0:  // plain rows
@@ -151,13 +148,18 @@ QImage DecodeWithQt(const QByteArray& data, const char* format) {
   QImageReader reader(&buffer, format);
   reader.setDecideFormatFromContent(false);
   const QSize size = reader.size();
-  if (size.isValid() && !SizeAccepted(size.width(), size.height())) return {};
+  if (size.isValid() && !PictureSizeAccepted(size.width(), size.height())) return {};
   QImage image = reader.read();
-  if (!image.isNull() && !SizeAccepted(image.width(), image.height())) return {};
+  if (!image.isNull() && !PictureSizeAccepted(image.width(), image.height())) return {};
   return image;
 }
 
 }  // namespace
+
+bool PictureSizeAccepted(qint64 width, qint64 height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
 
 QImage DecodeJpeg(const QByteArray& data) {
   // Everything that lives across setjmp is made before it, so the jump
@@ -167,7 +169,11 @@ QImage DecodeJpeg(const QByteArray& data) {
   QImage image;
   std::vector<JSAMPLE> row;
   const Jpeg& jpeg = JpegLibrary();
-  if (!jpeg.StdError) return {};
+  if (!jpeg.StdError) {
+    ReportMissingLibrary(
+        {QString::fromLatin1(JpegLibraryFile()), QStringLiteral("JPEG"), TLibraryUse::Pictures});
+    return {};
+  }
   info.err = jpeg.StdError(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.emit_message = JpegMessage;
@@ -180,7 +186,7 @@ QImage DecodeJpeg(const QByteArray& data) {
   jpeg.MemorySource(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                     static_cast<unsigned long>(data.size()));
   jpeg.ReadHeader(&info, TRUE);
-  if (!SizeAccepted(info.image_width, info.image_height)) {
+  if (!PictureSizeAccepted(info.image_width, info.image_height)) {
     jpeg.Destroy(&info);
     return {};
   }
@@ -223,6 +229,8 @@ QImage LoadPicture(const QString& path) {
   if (ext == u"jpg" || ext == u"jpeg") return DecodeJpeg(ReadCapped(path));
   if (ext == u"bmp") return DecodeBitmap(ReadCapped(path));
   if (ext == u"ico") return DecodeIcon(ReadCapped(path));
+  if (ext == u"emf") return DecodeEnhancedMetafile(ReadCapped(path));
+  if (ext == u"wmf") return DecodeMetafile(ReadCapped(path));
   return {};
 }
 

@@ -13,12 +13,17 @@ constexpr qint64 kMaxPictureFileBytes = 32 * 1024 * 1024;
 constexpr int kMaxPictureSide = 8192;
 constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
 
-// JPEG (.jpg, .jpeg), bitmap (.bmp) or icon (.ico), by the file's extension.
-// Metafiles (.emf, .wmf) cannot be drawn on this system.
+// A picture of this size is within the limits above.
+bool PictureSizeAccepted(qint64 width, qint64 height);
+
+// JPEG (.jpg, .jpeg), bitmap (.bmp), icon (.ico), enhanced metafile (.emf)
+// or metafile (.wmf), by the file's extension (Metafile.h draws the last
+// two). A file larger than kMaxPictureFileBytes gives a null image.
 QImage LoadPicture(const QString& path);
 
 // A JPEG image decoded with libjpeg; corrupt, truncated or oversized data
-// gives a null image.
+// gives a null image, and so does a missing libjpeg, which is said
+// (ReportMissingLibrary).
 QImage DecodeJpeg(const QByteArray& data);
 // A bitmap or an icon decoded by Qt; the same data give a null image, also
 // data cut short that Qt itself would draw in part.

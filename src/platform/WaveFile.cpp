@@ -8,6 +8,8 @@ namespace kvx {
 
 namespace {
 
+constexpr char kSndFile[] = "libsndfile.so.1";
+
 struct SndFile {
   decltype(&sf_open) Open = nullptr;
   decltype(&sf_readf_short) ReadShort = nullptr;
@@ -17,7 +19,7 @@ struct SndFile {
 // Loaded once and kept for the run; all null when it cannot be loaded.
 const SndFile& Library() {
   static const SndFile library = [] {
-    LateLibrary library("libsndfile.so.1");
+    LateLibrary library(kSndFile);
     SndFile l;
     library.Bind("sf_open", l.Open);
     library.Bind("sf_readf_short", l.ReadShort);
@@ -33,7 +35,10 @@ void WaveFile::Closer::operator()(SNDFILE* f) const { Library().Close(f); }
 
 WaveFile::WaveFile(const QString& path) {
   const SndFile& library = Library();
-  if (!library.Open) return;
+  if (!library.Open) {
+    ReportMissingLibrary({QString::fromLatin1(kSndFile), QStringLiteral("WAV"), TLibraryUse::Sounds});
+    return;
+  }
   SF_INFO info{};
   file_.reset(library.Open(QFile::encodeName(path).constData(), SFM_READ, &info));
   if (!file_ || info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||

@@ -12,7 +12,7 @@ namespace kvx {
 // channels, 1000 to 384000 frames a second), then read in order as frames
 // of 16-bit samples, one per channel. libsndfile is loaded at the first
 // file, not at start-up: it brings a library for each codec; without it no
-// file opens.
+// file opens, and each try says so (ReportMissingLibrary).
 class WaveFile {
  public:
   static constexpr int kMaxChannels = 8;

@@ -22,8 +22,19 @@ TEST(ColumnKinds, RowsInKindOrderEachKindInOneRow) {
     for (int k = row.First; k <= row.Last; ++k) EXPECT_EQ(FindColumnKind(k), &row) << "kind " << k;
     last = row.Last;
   }
-  for (int k : {-1, 12, 16, 20, 61, kvx::ColumnKind::kUnreadable, kvx::ColumnKind::kNone, 101})
+  for (int k : {-1, 61, kvx::ColumnKind::kUnreadable, kvx::ColumnKind::kNone, 101})
     EXPECT_EQ(FindColumnKind(k), nullptr) << "kind " << k;
+}
+
+// Up to the last output every number is a kind's or free, never both: a kind given a free number leaves
+// the free list, and a number nothing has stays in it.
+TEST(ColumnKinds, EveryNumberUpToTheOutputsHasAKindOrIsFree) {
+  const auto& free = kvx::ColumnKind::kFreeKinds;
+  const int last = kvx::ColumnKind::kOutputTime + kvx::ColumnKind::kMaxOutputs;
+  for (int k = 0; k <= last; ++k) {
+    const bool isFree = std::find(free.begin(), free.end(), k) != free.end();
+    EXPECT_NE(FindColumnKind(k) != nullptr, isFree) << "kind " << k << (isFree ? " is free" : " is not free");
+  }
 }
 
 // The kinds at the shown positions of a default map: the user columns and what the table shows in the

@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "CommandNames.h"
 #include "app/CommandStates.h"
 #include "receiver/MainPage.h"
 
@@ -93,7 +92,7 @@ TEST(CommandStates, EveryCommandFollowsTheState) {
   for (const Row& r : rows) {
     const TCommandSet got = EnabledCommands(r.state);
     for (int c = 0; c < kCommandCount; ++c)
-      EXPECT_EQ(got[c], r.enabled[c]) << r.name << ", " << kCommandNames[c];
+      EXPECT_EQ(got[c], r.enabled[c]) << r.name << ", " << CommandName(static_cast<TCommand>(c));
   }
 }
 
@@ -124,7 +123,7 @@ TEST(CommandStates, TheAddButtonAndThePickItemsFollowTheirSources) {
     for (C c : r.on) expected[static_cast<int>(c)] = true;
     const TCommandSet got = EnabledCommands(r.state);
     for (int c = 0; c < kCommandCount; ++c)
-      EXPECT_EQ(got[c], expected[c]) << r.name << ", " << kCommandNames[c];
+      EXPECT_EQ(got[c], expected[c]) << r.name << ", " << CommandName(static_cast<TCommand>(c));
   }
 }
 

@@ -186,4 +186,24 @@ TEST(FindItems, PerPage) {
             (QStringList{"T145", "T168", "T28", "U0", "U1", "U2", "U3", "U4"}));
 }
 
+// On the File view item k names the column it searches: its caption is that column's header, for every
+// findable kind, and no item is left without a caption.
+TEST(FindItems, EachFileViewItemIsTheHeaderOfTheColumnItSearches) {
+  const PopisType language = Language();
+  std::vector<int> list{0};
+  for (int k = 0; k < kvx::ColumnKind::kNone; ++k)
+    if (FindColumnKind(k)) list.push_back(k);
+  TColumnMap map = TColumnMap::FromList(list, kAllShown, 0);
+  map.SetCount(static_cast<int>(list.size()) - 1);
+  const QStringList header = FileViewHeader(map, kUserNames, language);
+  const QStringList items = FindItems(kvx::kUserPage, kUserNames, language);
+  for (int item = 1; item < items.size(); ++item) {
+    const std::optional<int> column = FindItemColumn(kvx::kUserPage, item, map, kAllShown);
+    ASSERT_TRUE(column.has_value()) << "item " << item;
+    EXPECT_EQ(items[item], header.value(*column)) << "item " << item;
+  }
+  EXPECT_EQ(FindItemColumn(kvx::kUserPage, static_cast<int>(items.size()), map, kAllShown), std::nullopt)
+      << "a findable kind without its item";
+}
+
 }  // namespace

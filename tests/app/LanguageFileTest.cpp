@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 
 #include "app/LanguageFile.h"
@@ -118,17 +119,18 @@ TEST_F(LanguageFileTest, AFileThatFailsToLoadLeavesTheTableAsItWas) {
 TEST_F(LanguageFileTest, MissingFileNamesTheCodeAndKeepsTheTable) {
   Write("AA.lng", "300\r\n001 one");
   ASSERT_TRUE(Load("AA"));
+  const int size = table_.Size();
   EXPECT_FALSE(Load("ZZ"));
   ExpectOneMessage("ZZ languge file can not be open!");
   EXPECT_EQ(table_[1], "one");
-  EXPECT_EQ(table_.Size(), kLanguageTableMinSize);
+  EXPECT_EQ(table_.Size(), size);
 }
 
 TEST_F(LanguageFileTest, TableAlwaysHoldsEveryEntryTheProgramReads) {
   EXPECT_FALSE(Load("ZZ"));
   EXPECT_GE(table_.Size(), kLanguageTableMinSize);
 
-  // A short declared size drops the entries above it but keeps room for 299.
+  // A short declared size drops the entries above it but keeps room for every number the program reads.
   Write("AA.lng", "300\r\n003 three\r\n250 mid\r\n299 last");
   ASSERT_TRUE(Load("AA"));
   Write("SS.lng", "10\r\n004 four");

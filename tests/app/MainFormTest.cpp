@@ -24,7 +24,6 @@
 #include <functional>
 #include <map>
 
-#include "CommandNames.h"
 #include "ShellWorld.h"
 #include "app/CommandStates.h"
 #include "app/forms/LinkController.h"
@@ -196,8 +195,10 @@ TEST(MainForm, EveryCommandShowsItsStateFromEachWayItChanges) {
     EXPECT_EQ(f.CommandState().LoggedIn, state.LoggedIn) << step;
     EXPECT_EQ(f.CommandState().DataFileOpen, state.DataFileOpen) << step;
     const TCommandSet enabled = EnabledCommands(state);
-    for (int c = 0; c < kCommandCount; ++c)
-      EXPECT_EQ(ControlEnabled(f, kCommandNames[c]), enabled[c]) << step << ", " << kCommandNames[c];
+    for (int c = 0; c < kCommandCount; ++c) {
+      const char* name = CommandName(static_cast<TCommand>(c));
+      EXPECT_EQ(ControlEnabled(f, name), enabled[c]) << step << ", " << name;
+    }
   };
   // Memory page, nobody logged in: the status refresh disables the edit commands.
   expect("start", {});

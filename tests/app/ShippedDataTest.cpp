@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
+#include <map>
 
 #include "app/LanguageFile.h"
 #include "platform/StrUtils.h"
@@ -256,6 +258,23 @@ std::map<int, QString> ReadEntries() {
   return entries;
 }
 
+// The texts src/platform/Texts.h names, by number: every text the program reads.
+std::map<int, QString> NamedTexts() {
+  LineReader r;
+  EXPECT_TRUE(r.Open(SourceDir() + "/src/platform/Texts.h"));
+  const QRegularExpression named(QStringLiteral(R"(^constexpr int (k\w+) = (\d+);)"));
+  std::map<int, QString> names;
+  for (const QString& line : r.Lines()) {
+    if (!line.contains(QLatin1String("constexpr"))) continue;
+    const QRegularExpressionMatch m = named.match(line);
+    EXPECT_TRUE(m.hasMatch()) << "a text named in another form: " << line.toStdString();
+    if (m.hasMatch()) names.emplace(m.captured(2).toInt(), m.captured(1));
+  }
+  return names;
+}
+
+// Texts.h, the listed entries and US.lng agree: each named text has its line in the list and a text in
+// the shipped file, and the table holds it.
 TEST(ShippedData, UsLanguageFileHasATextForEveryEntryTheProgramReads) {
   MessageRecorder rec;
   PopisType table;
@@ -264,8 +283,13 @@ TEST(ShippedData, UsLanguageFileHasATextForEveryEntryTheProgramReads) {
   EXPECT_GE(table.Size(), kLanguageTableMinSize);
 
   const auto entries = ReadEntries();
-  EXPECT_EQ(entries.size(), 253u);
+  const auto named = NamedTexts();
+  ASSERT_FALSE(named.empty());
+  for (const auto& [n, name] : named)
+    EXPECT_TRUE(entries.contains(n)) << name.toStdString() << " (" << n
+                                     << ") has no line in language_entries.tsv";
   for (const auto& [n, role] : entries) {
+    EXPECT_TRUE(named.contains(n)) << n << " " << role.toStdString() << " has no name in Texts.h";
     EXPECT_LT(n, kLanguageTableMinSize);
     EXPECT_FALSE(table[n].trimmed().isEmpty()) << n << " " << role.toStdString();
   }

@@ -9,15 +9,11 @@
 #include "receiver/Data.h"
 #include "receiver/Device.h"
 #include "receiver/RxFunkce.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 
 // Language text n reads "T<n>"; user captions "U0" to "U4".
-inline PopisType Language() {
-  PopisType table;
-  table.Resize(300);
-  for (int n = 0; n < 300; ++n) table.Set(n, QStringLiteral("T%1").arg(n));
-  return table;
-}
+inline PopisType Language() { return kvx::test::NumberedLanguage(); }
 
 inline const TUserColumnNames kUserNames{"U0", "U1", "U2", "U3", "U4"};
 

@@ -15,6 +15,7 @@
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -29,13 +30,16 @@
 #include "monitor/Monitor.h"
 #include "monitor/MonitorStyle.h"
 #include "monitor/forms/MonitorMessageForm.h"
+#include "platform/Picture.h"
 #include "platform/TextFile.h"
 #include "platform/Texts.h"
 #include "platform/forms/Grid.h"
 #include "platform/forms/PageControl.h"
 #include "receiver/RxDef.h"
+#include "support/FileBytes.h"
 #include "support/FormTest.h"
 #include "support/LayoutCheck.h"
+#include "support/Metafiles.h"
 
 // Every window of the program with the shipped texts, at the platform's default font and at a larger one:
 // no text is cut, and the pictures are kept under the artifacts.
@@ -225,6 +229,18 @@ TEST_P(WindowLayout, StatusBarShowsItsTextsWholeWhereItHasRoom) {
   // "On-line" and "Saved" need the least beyond their design widths.
   for (const QString& cut : CutStatusTexts(main))
     EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ") || cut.startsWith(u"StatusPanel3 ")) << cut.toStdString();
+  // A reception's read tried again many times: its note stands where "On-line" stood, whole.
+  program_->Workspace.Link.ReceptionRetries = 24;
+  program_->Workspace.Changed();
+  for (const QString& cut : CutStatusTexts(main))
+    EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ")) << cut.toStdString();
+  EXPECT_EQ(StatusPanel(main, 2)->text(),
+            program_->Workspace.LanguageTable[kvx::txt::kStatusReceptionRetries]);
+  kvx::test::SaveScreenshot(
+      main, QStringLiteral("MainForm-status-retries-%1").arg(kvx::test::FontSizeName(GetParam())));
+  program_->Workspace.Link.ReceptionRetries = 0;
+  program_->Workspace.Changed();
+  QApplication::processEvents();
   kvx::test::SaveScreenshot(
       main, QStringLiteral("MainForm-status-narrowest-%1").arg(kvx::test::FontSizeName(GetParam())));
   main.resize(1100, main.height());
@@ -341,6 +357,21 @@ TEST_P(WindowLayout, MonitoringWindows) {
   message.Setup(look, QApplication::font().family(), QImage());
   message.show();
   Look(message, "MonitorMessageForm");
+
+  // Windows showing a metafile of each kind.
+  QTemporaryDir dir;
+  for (const auto& [name, bytes] :
+       {std::pair{"emf", kvx::test::RedAndBlueEmf()}, std::pair{"wmf", kvx::test::RedAndBlueWmf()}}) {
+    const QString path = dir.filePath(QStringLiteral("shapes.") + name);
+    kvx::test::WriteBytes(path, bytes);
+    const QImage picture = kvx::LoadPicture(path);
+    ASSERT_EQ(picture.size(), QSize(120, 60)) << name;
+    TMonitorMessageForm window;
+    look.Text = QStringLiteral("Gate open (%1)").arg(name);
+    window.Setup(look, QApplication::font().family(), picture);
+    window.show();
+    Look(window, QStringLiteral("MonitorMessageForm-") + name);
+  }
 }
 
 // The font made larger while the program runs: the page and the window follow.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <random>
 
+#include "app/LanguageFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
@@ -41,7 +42,7 @@ double ThreadCpuMs() {
 class MergeWorld {
  public:
   MergeWorld() {
-    language_.Resize(300);
+    language_.Resize(kLanguageTableMinSize);
     ws_.LanguageTable = language_;
     ws_.AppDir = dir_.path();
     const QString tmpl = Items('O', 2) + Items('S', 5) + Items('B', 1) + Items('K', 2) + Items('T', 4);

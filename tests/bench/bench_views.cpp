@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/FileView.h"
+#include "app/LanguageFile.h"
 #include "receiver/RxFunkce.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct World {
     std::vector<int> list;
     ParseColumnList(u"12,7,8,9,10,11,0,1,2,3,4,5,6,15,", list);
     Map = TColumnMap::FromList(list, {true, true, true, true, true}, 0);
-    Language.Resize(300);
+    Language.Resize(kLanguageTableMinSize);
 
     std::mt19937 random(11);
     const QString letters =

@@ -1,9 +1,17 @@
 # cmake -DKVX_ROOT=<source tree> -DWORK=<scratch folder> -DGENERATOR=<generator> -DCXX=<compiler>
 #       -DQT_DIR=<Qt6_DIR> -DCASE=layout|include -P ScratchBuild.cmake
-# Builds the small project of tests/data/build_scratch once, makes one edit and builds once more;
-# that build must fail on the edit. A build that passed would have let the edit through unseen.
-#   layout:  the control its code uses is renamed in the .ui: the code must be compiled again.
-#   include: a platform file includes a receiver header: the folder-order check must run.
+# Builds the small project of tests/data/build_scratch once, makes one edit and builds twice more;
+# both builds must fail on the edit. A build that passed would have let the edit through unseen.
+#   layout:   the control its code uses is renamed in the .ui: the code must be compiled again.
+#   include:  a platform file includes a receiver header: the folder-order check must run.
+#   resolved: the same include spelled from the current folder ("./receiver/..."), which the
+#             compiler finds through the tree's include path: the check of the opened files must
+#             see it.
+# The second build shows that a failed check is not taken as done.
+# A folder of its own for each run: copies of the suite that run side by side must not build in each
+# other's.
+string(RANDOM LENGTH 12 run)
+set(WORK ${WORK}/${run})
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${KVX_ROOT}/tests/data/build_scratch/ DESTINATION ${WORK}/source)
 
@@ -32,14 +40,20 @@ if(CASE STREQUAL "layout")
 elseif(CASE STREQUAL "include")
   file(APPEND ${WORK}/source/src/platform/Str.cpp "#include \"receiver/Device.h\"\n")
   set(expected "platform/Str.cpp includes receiver/Device.h: receiver comes after platform")
+elseif(CASE STREQUAL "resolved")
+  file(APPEND ${WORK}/source/src/platform/Str.cpp "#include \"./receiver/Device.h\"\n")
+  set(expected "platform/Str.cpp opens receiver/Device.h: receiver comes after platform")
 else()
   message(FATAL_ERROR "Unknown case ${CASE}")
 endif()
-run(${CMAKE_COMMAND} --build ${WORK}/build)
-if(result EQUAL 0)
-  message(FATAL_ERROR "The first build after the ${CASE} edit passed:\n${out}")
-endif()
-if(NOT out MATCHES "${expected}")
-  message(FATAL_ERROR "The build after the ${CASE} edit failed, but not on the edit:\n${out}")
-endif()
-message(STATUS "The first build after the ${CASE} edit failed on it, as it should")
+foreach(build first second)
+  run(${CMAKE_COMMAND} --build ${WORK}/build)
+  if(result EQUAL 0)
+    message(FATAL_ERROR "The ${build} build after the ${CASE} edit passed:\n${out}")
+  endif()
+  if(NOT out MATCHES "${expected}")
+    message(FATAL_ERROR "The ${build} build after the ${CASE} edit failed, but not on the edit:\n${out}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
+message(STATUS "Both builds after the ${CASE} edit failed on it, as they should")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LanguageFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
 
@@ -8,7 +9,7 @@
 inline const PopisType& FuzzLanguage() {
   static const PopisType* table = [] {
     auto* t = new PopisType;
-    t->Resize(300);
+    t->Resize(kLanguageTableMinSize);
     kvx::SetMessageHandler([](const kvx::MessageRequest&) { return static_cast<int>(kvx::IdOk); });
     return t;
   }();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/LanguageFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PopisType.h"
 #include "platform/TextFile.h"
@@ -33,7 +34,7 @@ struct World {
   QTemporaryDir dir;
   PopisType language;
   World() {
-    language.Resize(300);
+    language.Resize(kLanguageTableMinSize);
     QStringList rx;
     rx << Entry("T8", Items('K', 1, 2) + Items('S', 1, 5) + Items('B', 1, 1))
        << Entry("MK1TRA-S", Items('O', 1, 2) + Items('S', 1, 5) + Items('B', 1, 1) + Items('E', 1, 8))

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/LanguageFile.h"
 #include "monitor/UserColumns.h"
 #include "platform/PopisType.h"
 #include "platform/Texts.h"
@@ -21,7 +22,7 @@ struct ListWorld {
   TRecords records{1};
 
   ListWorld() {
-    texts.Resize(300);
+    texts.Resize(kLanguageTableMinSize);
     texts.Set(txt::kCannotOpen, "Cannot open");
     texts.Set(txt::kColSerial, "Tx");
     texts.Set(txt::kColButtons, "Btn");

@@ -22,7 +22,9 @@
 #include "monitor/forms/MonitorEventEditForm.h"
 #include "monitor/forms/MonitorMessageForm.h"
 #include "platform/Texts.h"
+#include "support/FileBytes.h"
 #include "support/FormTest.h"
+#include "support/Metafiles.h"
 #include "support/NumberedLanguage.h"
 #include "support/TestPaths.h"
 
@@ -420,10 +422,10 @@ TEST(MessageWindows, CloseBoxHidesTheWindowAndTheMessageStaysActive) {
 
 TEST(MessageWindows, APictureThatCannotBeDecodedLeavesTheDefaultOne) {
   QTemporaryDir dir;
-  QFile bad(dir.filePath("bad.jpg"));
-  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write("\xFF\xD8\xFF\xE0 this is not a picture");
-  bad.close();
+  const auto write = [&dir](const char* name, const QByteArray& bytes) {
+    kvx::test::WriteBytes(dir.filePath(name), bytes);
+    return dir.filePath(name);
+  };
   QImage good(40, 30, QImage::Format_RGB32);
   good.fill(Qt::green);
   ASSERT_TRUE(good.save(dir.filePath("good.bmp")));
@@ -435,23 +437,38 @@ TEST(MessageWindows, APictureThatCannotBeDecodedLeavesTheDefaultOne) {
   header[1] = 'M';
   for (const auto& [at, value, size] : fields)
     for (quint32 i = 0; i < size; ++i) header[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
-  QFile cut(dir.filePath("cut.bmp"));
-  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-  cut.write(header);
-  cut.close();
-
+  const QByteArray emf = kvx::test::RedAndBlueEmf();
+  const QByteArray wmf = kvx::test::RedAndBlueWmf();
+  const struct Case {
+    const char* text;
+    QString picture;
+    QSize shown;
+  } cases[] = {
+      {"Bad", write("bad.jpg", "\xFF\xD8\xFF\xE0 this is not a picture"), {125, 41}},
+      {"Good", dir.filePath("good.bmp"), {40, 30}},
+      {"Missing", dir.filePath("missing.jpg"), {125, 41}},
+      {"Cut", write("cut.bmp", header), {125, 41}},
+      {"Enhanced metafile", write("shapes.emf", emf), {120, 60}},
+      {"Metafile", write("shapes.wmf", wmf), {120, 60}},
+      {"Cut enhanced metafile", write("cut.emf", emf.left(emf.size() - 30)), {125, 41}},
+      {"Cut metafile", write("cut.wmf", wmf.left(wmf.size() - 10)), {125, 41}},
+  };
   WindowWorld w;
-  w.Add("Bad", 0, false, dir.filePath("bad.jpg"));
-  w.Add("Good", 0, false, dir.filePath("good.bmp"));
-  w.Add("Missing", 0, false, dir.filePath("missing.jpg"));
-  w.Add("Cut", 0, false, dir.filePath("cut.bmp"));
+  for (const Case& c : cases) w.Add(c.text, 0, false, c.picture);
   w.monitor.Prijem("x012345", "1");
-  const QSize sizes[] = {QSize(125, 41), QSize(40, 30), QSize(125, 41), QSize(125, 41)};
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_NE(w.windows.Window(i), nullptr);
-    EXPECT_EQ(Child<QLabel>(*w.windows.Window(i), "Image1")->pixmap().size(), sizes[i]) << i;
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    ASSERT_NE(w.windows.Window(i), nullptr) << c.text;
+    const QLabel* image = Child<QLabel>(*w.windows.Window(i), "Image1");
+    EXPECT_EQ(image->pixmap().size(), c.shown) << c.text;
   }
-  EXPECT_EQ(w.monitor.ActiveCount, 4);
+  // The metafiles' shapes in their colours, as the window shows them.
+  for (int i : {4, 5}) {
+    const QImage shown = Child<QLabel>(*w.windows.Window(i), "Image1")->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(kvx::test::kRedRectangle.center()), QColor(Qt::red)) << cases[i].text;
+    EXPECT_EQ(shown.pixelColor(kvx::test::kBlueCircle.center()), QColor(Qt::blue)) << cases[i].text;
+  }
+  EXPECT_EQ(w.monitor.ActiveCount, static_cast<int>(std::size(cases)));
 }
 
 // The text keeps the height it needs; a picture larger than the room below

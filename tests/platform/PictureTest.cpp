@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Picture.h"
+#include "support/Metafiles.h"
 #include "support/TestPaths.h"
 
 using namespace kvx;
@@ -66,6 +67,10 @@ QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 
 void PutLe(QByteArray& bytes, qsizetype at, quint32 value, int size) {
   for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+qint32 Le16(const QByteArray& bytes, qsizetype at) {
+  return static_cast<uchar>(bytes[at]) | static_cast<uchar>(bytes[at + 1]) << 8;
 }
 
 // A bitmap's file and info headers (40 bytes), `extra` bytes after them.
@@ -208,4 +213,93 @@ TEST(Picture, BitmapsAndIconsCutShortGiveNoPicture) {
 TEST(Picture, TheDefaultPictureIsShipped) {
   const QImage image(DefaultPicturePath(test::ProgramDir()));
   EXPECT_EQ(image.size(), QSize(125, 41));
+}
+
+namespace {
+
+bool Near(QRgb got, QColor want) {
+  return qAlpha(got) > 240 && std::abs(qRed(got) - want.red()) < 16 &&
+         std::abs(qGreen(got) - want.green()) < 16 && std::abs(qBlue(got) - want.blue()) < 16;
+}
+
+}  // namespace
+
+// Both kinds of metafile come out at their frame's size with their shapes
+// in place, filled in their colours, on a transparent ground.
+TEST(Picture, MetafilesDrawTheirShapesInTheirColours) {
+  QTemporaryDir dir;
+  const struct Case {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"shapes.emf", test::RedAndBlueEmf()},    {"SHAPES.EMF", test::RedAndBlueEmf()},
+      {"twips.wmf", test::RedAndBlueWmf(1440)}, {"pixels.wmf", test::RedAndBlueWmf(96)},
+      {"points.WMF", test::RedAndBlueWmf(72)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage image = LoadPicture(Write(dir, c.name, c.bytes));
+    ASSERT_EQ(image.size(), QSize(120, 60));
+    // Inside each shape, a little off its edges; beside and between them.
+    EXPECT_TRUE(Near(image.pixel(test::kRedRectangle.center()), Qt::red));
+    EXPECT_TRUE(Near(image.pixel(test::kRedRectangle.topLeft() + QPoint(2, 2)), Qt::red));
+    EXPECT_TRUE(Near(image.pixel(test::kRedRectangle.bottomRight() - QPoint(2, 2)), Qt::red));
+    EXPECT_TRUE(Near(image.pixel(test::kBlueCircle.center()), Qt::blue));
+    EXPECT_TRUE(Near(image.pixel(test::kBlueCircle.center() + QPoint(0, 17)), Qt::blue));
+    for (QPoint outside : {QPoint(3, 3), QPoint(65, 30), test::kBlueCircle.topLeft() + QPoint(3, 3),
+                           QPoint(115, 55), test::kRedRectangle.bottomLeft() + QPoint(0, 4)})
+      EXPECT_EQ(qAlpha(image.pixel(outside)), 0) << outside.x() << "," << outside.y();
+  }
+}
+
+// A metafile cut short, with records that do not chain up to its end, or
+// one that claims a picture past the limits, gives no picture; so does a
+// metafile without the placeable header, which tells no size.
+TEST(Picture, DamagedOrOversizedMetafilesGiveNoPicture) {
+  QTemporaryDir dir;
+  const QByteArray emf = test::RedAndBlueEmf();
+  const QByteArray wmf = test::RedAndBlueWmf();
+  constexpr int kEmfHeader = 108, kPlaceable = 22, kWmfHeader = 18;
+  const auto patched = [](QByteArray bytes, qsizetype at, quint32 value, int size) {
+    PutLe(bytes, at, value, size);
+    return bytes;
+  };
+  // The placeable header's checksum follows its frame.
+  const auto wmfFrame = [&](int right, int bottom, int unitsPerInch) {
+    QByteArray bytes = patched(patched(patched(wmf, 10, right, 2), 12, bottom, 2), 14, unitsPerInch, 2);
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= static_cast<quint16>(Le16(bytes, 2 * i));
+    return patched(bytes, 20, sum, 2);
+  };
+  const struct Case {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"cut-in-half.emf", emf.left(emf.size() / 2)},
+      {"header-only.emf", emf.left(kEmfHeader)},
+      {"no-end-of-file.emf", emf.left(emf.size() - 20)},
+      {"record-of-no-size.emf", patched(emf, kEmfHeader + 4, 0, 4)},
+      {"record-past-the-end.emf", patched(emf, kEmfHeader + 4, 0x7FFFFFF0, 4)},
+      {"record-size-not-in-words.emf", patched(emf, kEmfHeader + 4, 26, 4)},
+      {"not-a-metafile.emf", patched(emf, 40, 0x46555A5A, 4)},
+      {"wider-than-the-limit.emf", patched(emf, 16, 9000, 4)},
+      {"more-pixels-than-the-limit.emf", patched(patched(emf, 16, 5000, 4), 20, 5000, 4)},
+      {"no-bounds.emf", patched(patched(emf, 16, 0, 4), 20, 0, 4)},
+      {"cut-in-half.wmf", wmf.left(wmf.size() / 2)},
+      {"headers-only.wmf", wmf.left(kPlaceable + kWmfHeader)},
+      {"no-end-of-file.wmf", wmf.left(wmf.size() - 6)},
+      {"record-of-no-size.wmf", patched(wmf, kPlaceable + kWmfHeader, 0, 4)},
+      {"record-past-the-end.wmf", patched(wmf, kPlaceable + kWmfHeader, 0x7FFFFFF0, 4)},
+      {"without-placeable-header.wmf", wmf.mid(kPlaceable)},
+      {"no-units-per-inch.wmf", wmfFrame(1800, 900, 0)},
+      {"wider-than-the-limit.wmf", wmfFrame(30000, 900, 96)},
+      {"frame-turned-over.wmf", wmfFrame(-1800, 900, 1440)},
+      {"garbage.emf", QByteArray("not a picture at all")},
+      {"empty.wmf", QByteArray()},
+      {"jpeg-named.emf", EncodeJpeg(8, 8, {255, 0, 0})},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(LoadPicture(Write(dir, c.name, c.bytes)).isNull()) << c.name;
+  // The same files whole are drawn.
+  EXPECT_FALSE(LoadPicture(Write(dir, "whole.emf", emf)).isNull());
+  EXPECT_FALSE(LoadPicture(Write(dir, "whole.wmf", wmf)).isNull());
 }

@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 #include "receiver/TxTypes.h"
 #include "support/MessageRecorder.h"
+#include "support/NumberedLanguage.h"
 #include "support/QtPrint.h"
 #include "support/TestPaths.h"
 
@@ -19,10 +20,7 @@ const QStringList kInputs = {"Input", "I2A1", "03 A=0", "12"};
 
 class TxTypesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    language_.Resize(300);
-    for (int n = 0; n < 300; ++n) language_.Set(n, QStringLiteral("T%1").arg(n));
-  }
+  void SetUp() override { language_ = kvx::test::NumberedLanguage(); }
 
   bool Read(const QStringList& lines, kvx::TxTypeRule rule = kvx::TxTypeRule::RecordEditor) {
     messages_.Clear();

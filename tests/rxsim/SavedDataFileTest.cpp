@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
+#include "app/LanguageFile.h"
 #include "receiver/DataFile.h"
 #include "receiver/Workspace.h"
 #include "support/DataWorkspace.h"
@@ -32,7 +33,7 @@ void SaveWithRxSim(QStringList args, const QString& path) {
 class SavedFile {
  public:
   SavedFile() {
-    ws_.LanguageTable.Resize(300);
+    ws_.LanguageTable.Resize(kLanguageTableMinSize);
     kvx::test::SetProgramFolder(ws_, kvx::test::DataDir());
   }
   kvx::DataContext Context() { return ws_.Context(device, image, encoded); }

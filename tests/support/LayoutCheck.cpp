@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
 
+#include "app/LanguageFile.h"
 #include "platform/TextFile.h"
 #include "support/TestPaths.h"
 
@@ -48,11 +50,11 @@ QSize PushButtonNeed(const QPushButton* b) {
 }  // namespace
 
 PopisType ShippedTexts() {
-  PopisType table;
-  table.Resize(300);
   kvx::LineReader reader;
   EXPECT_TRUE(reader.Open(DataDir() + QStringLiteral("/US.lng")));
-  reader.ReadLine();  // the size line
+  // Sized as the program sizes it for the shipped file.
+  PopisType table;
+  table.Resize(std::max(reader.ReadLine().left(3).trimmed().toInt(), kLanguageTableMinSize));
   while (!reader.Eof()) {
     const QString line = reader.ReadLine();
     bool number = false;

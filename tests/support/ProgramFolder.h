@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "app/LanguageFile.h"
 #include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "receiver/DataFile.h"
@@ -45,7 +46,7 @@ class ProgramFolder {
   // A data file of a shipped model with blank records.
   QString WriteDataFile(const QString& name) {
     TWorkspace ws;
-    ws.LanguageTable.Resize(300);
+    ws.LanguageTable.Resize(kLanguageTableMinSize);
     SetProgramFolder(ws, dir.path());
     TDevice device;
     QString image, encoded;

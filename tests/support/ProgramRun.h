@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LanguageFile.h"
 #include "app/forms/DataCommands.h"
 #include "app/forms/Program.h"
 #include "platform/forms/Grid.h"
@@ -234,7 +235,7 @@ class ProgramRun : public ProgramFolder {
  private:
   PopisType table_ = [] {
     PopisType t;
-    t.Resize(300);
+    t.Resize(kLanguageTableMinSize);
     return t;
   }();
 };

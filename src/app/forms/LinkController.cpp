@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "app/forms/ToolIcons.h"
 #include "link/Komunikace.h"
 #include "link/forms/ChangePassForm.h"
 #include "link/forms/CommForm.h"
@@ -99,11 +100,14 @@ void TLinkController::ShowLoginState(bool loggedIn) {
   a->setText(text);
   a->setToolTip(QString(text).remove(u'&'));
   a->setIconText(QString(text).remove(u'&').remove(QStringLiteral(" ...")));
+  a->setIcon(ToolIcon(TToolGlyph::Login, loggedIn));
 }
 
 void TLinkController::HideMemoryView() { calls_.HideMemoryView(); }
 
 void TLinkController::RefreshViews() { calls_.RefreshViews(); }
+
+void TLinkController::RefreshBatteryUserInfo() { calls_.RefreshBatteryUserInfo(); }
 
 void TLinkController::ShowPage(kvx::MainPage page) { calls_.ShowPage(page); }
 

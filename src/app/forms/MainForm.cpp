@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
-#include <iterator>
+#include <algorithm>
 
 #include "app/WindowPlacement.h"
 #include "app/forms/AboutForm.h"
@@ -55,35 +55,33 @@ namespace {
 
 // The layout's menu item of each command that is one.
 constexpr std::pair<TCommand, QAction * Ui::TMainForm::*> kItemActions[] = {
-    {TCommand::MenuNew, &Ui::TMainForm::MenuNew},
-    {TCommand::MenuOpen, &Ui::TMainForm::MenuOpen},
-    {TCommand::MenuSave, &Ui::TMainForm::MenuSave},
-    {TCommand::MenuAdd, &Ui::TMainForm::MenuAdd},
-    {TCommand::MenuEdit, &Ui::TMainForm::MenuEdit},
-    {TCommand::MenuDelete, &Ui::TMainForm::MenuDelete},
-    {TCommand::MenuCommSetup, &Ui::TMainForm::MenuCommSetup},
-    {TCommand::MenuLogin, &Ui::TMainForm::MenuLogin},
-    {TCommand::MenuPassChange, &Ui::TMainForm::MenuPassChange},
-    {TCommand::MenuUpload, &Ui::TMainForm::MenuUpload},
-    {TCommand::MenuDownload, &Ui::TMainForm::MenuDownload},
-    {TCommand::MenuOnline, &Ui::TMainForm::MenuOnline},
-    {TCommand::MenuMonitor, &Ui::TMainForm::MenuMonitor}};
+#define KVX_COMMAND_ITEM(Name) {TCommand::Name, &Ui::TMainForm::Name},
+    KVX_COMMANDS(KVX_COMMAND_ITEM, KVX_COMMAND_SKIP, KVX_COMMAND_SKIP, KVX_COMMAND_SKIP)
+#undef KVX_COMMAND_ITEM
+};
 
 // The menus that monitoring mode closes.
 constexpr std::pair<TCommand, QMenu * Ui::TMainForm::*> kMenus[] = {
-    {TCommand::MFile, &Ui::TMainForm::MFile},
-    {TCommand::MEdit, &Ui::TMainForm::MEdit},
-    {TCommand::MCommunication, &Ui::TMainForm::MCommunication}};
+#define KVX_COMMAND_MENU(Name) {TCommand::Name, &Ui::TMainForm::Name},
+    KVX_COMMANDS(KVX_COMMAND_SKIP, KVX_COMMAND_MENU, KVX_COMMAND_SKIP, KVX_COMMAND_SKIP)
+#undef KVX_COMMAND_MENU
+};
 
 // The pictures of the tool buttons.
 constexpr std::pair<TCommand, TToolGlyph> kToolGlyphs[] = {
-    {TCommand::ToolButtonNew, TToolGlyph::New},           {TCommand::ToolButtonOpen, TToolGlyph::Open},
-    {TCommand::ToolButtonSave, TToolGlyph::Save},         {TCommand::ToolButtonAdd, TToolGlyph::Add},
-    {TCommand::ToolButtonEdit, TToolGlyph::Edit},         {TCommand::ToolButtonDelete, TToolGlyph::Delete},
-    {TCommand::ToolButtonLogin, TToolGlyph::Login},       {TCommand::ToolButtonUpload, TToolGlyph::Upload},
-    {TCommand::ToolButtonDownload, TToolGlyph::Download}, {TCommand::ToolButtonOnline, TToolGlyph::Online},
-    {TCommand::ToolButtonMonitor, TToolGlyph::Monitor}};
-static_assert(std::size(kToolGlyphs) == kToolButtons.size(), "a tool button without its picture");
+#define KVX_COMMAND_GLYPH(Name, Item, Glyph) {TCommand::Name, TToolGlyph::Glyph},
+    KVX_COMMANDS(KVX_COMMAND_SKIP, KVX_COMMAND_SKIP, KVX_COMMAND_GLYPH, KVX_COMMAND_SKIP)
+#undef KVX_COMMAND_GLYPH
+};
+
+// A tool button runs a menu item of the layout, so the window finds its action.
+static_assert(std::ranges::all_of(kToolButtons,
+                                  [](const TToolButtonCommand& tool) {
+                                    return std::ranges::any_of(kItemActions, [&tool](const auto& item) {
+                                      return item.first == tool.Item;
+                                    });
+                                  }),
+              "a tool button whose item is no menu item");
 
 constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
                                                 txt::kPageBattery, txt::kPageMonitor};
@@ -106,9 +104,8 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   for (const auto& [button, glyph] : kToolGlyphs) {
     QAction* action = ToolAction(button);
     action->setIcon(ToolIcon(glyph));
-    // MenuNew's button is ToolButtonNew.
     if (QWidget* w = ui_->ToolBar1->widgetForAction(action))
-      w->setObjectName(QStringLiteral("ToolButton") + action->objectName().mid(4));
+      w->setObjectName(QLatin1String(CommandName(button)));
   }
   statusPanels_ = new TStatusPanels(this);
   statusPanels_->setObjectName(QStringLiteral("StatusPanels"));
@@ -234,6 +231,7 @@ void TMainForm::MakeParts() {
                               .ShowPage = showPage,
                               .RefreshViews = refreshViews,
                               .HideMemoryView = [this] { views_->HideMemoryView(); },
+                              .RefreshBatteryUserInfo = [this] { online_->RefreshBatteryUserInfo(); },
                               .MenuCloseClick = [this] { dataCommands_->MenuCloseClick(); },
                               .MemoryDropQuery = [this] { return dataCommands_->MemoryDropQuery(); },
                               .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
@@ -621,6 +619,8 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFile.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.ReceptionRetries = ws_.Link.ReceptionRetries;
+  in.RetriesText = ws_.LanguageTable[txt::kStatusReceptionRetries];
   in.MonitorHasContent = monitorPage_->Monitor().HasContent;
   in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;

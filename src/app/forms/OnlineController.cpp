@@ -29,21 +29,6 @@ namespace {
 const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 
-// The Online picture with a green light: online mode runs.
-QIcon OnlineIcon(bool online) {
-  const QIcon plain = ToolIcon(TToolGlyph::Online);
-  if (!online) return plain;
-  QPixmap pixmap = plain.pixmap(plain.availableSizes().value(0, QSize(24, 24)));
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const int d = std::max(pixmap.width() / 3, 4);
-  p.setPen(QPen(Qt::darkGreen, 1));
-  p.setBrush(QColor(0, 200, 0));
-  p.drawEllipse(pixmap.width() - d - 1, pixmap.height() - d - 1, d, d);
-  p.end();
-  return QIcon(pixmap);
-}
-
 // The Battery and History grids: the header with the sort glyph, the
 // battery column coloured; the other data cells keep the grid's drawing.
 TGridDrawCell ListDrawCell(const TGrid& grid, int stateColumn, bool battery,
@@ -292,7 +277,7 @@ void TOnlineController::ShowOnlineLook(bool online) {
   QAction* a = widgets_.MenuOnline;
   a->setText(ws_.LanguageTable[online ? txt::kMenuOnlineStop : txt::kMenuOnlineStart]);
   a->setToolTip(QString(a->text()).remove(u'&'));
-  a->setIcon(OnlineIcon(online));
+  a->setIcon(ToolIcon(TToolGlyph::Online, online));
 }
 
 TProgressWindow* TOnlineController::ShowRetryWindow(const QString& label) {

@@ -105,26 +105,31 @@ void Draw(QPainter& p, TToolGlyph glyph) {
 
 }  // namespace
 
-QIcon ToolIcon(TToolGlyph glyph) {
+QIcon ToolIcon(TToolGlyph glyph, bool lit) {
   // Drawn once a run: the start panel shows pictures of the tool bar. Let go with the application,
   // while pixmaps can still be let go.
-  static std::map<TToolGlyph, QIcon>* drawn = nullptr;
+  static std::map<std::pair<TToolGlyph, bool>, QIcon>* drawn = nullptr;
   if (!drawn) {
-    drawn = new std::map<TToolGlyph, QIcon>;
+    drawn = new std::map<std::pair<TToolGlyph, bool>, QIcon>;
     qAddPostRoutine([] {
       delete drawn;
       drawn = nullptr;
     });
   }
-  QIcon& icon = (*drawn)[glyph];
-  if (icon.isNull()) {
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    Draw(p, glyph);
-    p.end();
-    icon = QIcon(pixmap);
+  QIcon& icon = (*drawn)[{glyph, lit}];
+  if (!icon.isNull()) return icon;
+  QPixmap pixmap(kSize, kSize);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  Draw(p, glyph);
+  if (lit) {
+    constexpr int d = kSize / 3;
+    p.setPen(QPen(Qt::darkGreen, 1));
+    p.setBrush(QColor(0, 200, 0));
+    p.drawEllipse(kSize - d - 1, kSize - d - 1, d, d);
   }
+  p.end();
+  icon = QIcon(pixmap);
   return icon;
 }

@@ -1,0 +1,2 @@
+src/platform/CMakeFiles/kvx_platform.dir/Str.cpp.o: /tree/src/platform/Str.cpp \
+ /tree/src/.//app/Status.h

@@ -1,0 +1,1 @@
+kvx_add_fuzzer(metafile kvx_platform)
