@@ -121,6 +121,11 @@ TGrid::TGrid(QWidget* parent) : QWidget(parent), model_(new TGridModel(this)) {
   rowHeight_ = DefaultRowHeight();
 }
 
+TGrid::~TGrid() {
+  // The view asks the grid for its header's height while it goes: before the grid is gone.
+  delete view_;
+}
+
 QItemSelectionModel& TGrid::Selected() {
   if (!selection_) {
     selection_ = new QItemSelectionModel(model_, this);

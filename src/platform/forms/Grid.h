@@ -61,6 +61,7 @@ class TGrid : public QWidget {
   static int TextRowHeight(int textHeight) { return std::max(kDefaultRowHeight, textHeight + kTextRowRoom); }
 
   explicit TGrid(QWidget* parent = nullptr);
+  ~TGrid() override;
 
   // Replaces the texts. The current row and the selection stay where they
   // were, clamped to the new rows; widths stay; row heights return to default.
