@@ -79,6 +79,8 @@ QString Name(const QWidget& w) {
 // What a start shows of the panel and of the main window's focus.
 struct StartLook {
   bool madeAtFirstPaint = false;
+  // The panel's layout done before anything that waited when it was shown.
+  bool laidOutAtShow = false;
   QRect panel;
   QString active;
   QString focus;
@@ -104,11 +106,38 @@ class FirstPaint : public QObject {
   TProgram& program_;
 };
 
+// Notes whether the panel has done its layout when the event loop next runs what waited at its show.
+class LayoutAtShow : public QObject {
+ public:
+  bool laidOut = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && !shown_) {
+      shown_ = true;
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    if (event->type() == QEvent::LayoutRequest && shown_ && !looked_) layoutSeen_ = true;
+    return false;
+  }
+  void customEvent(QEvent*) override {
+    looked_ = true;
+    laidOut = layoutSeen_;
+  }
+
+ private:
+  bool shown_ = false;
+  bool layoutSeen_ = false;
+  bool looked_ = false;
+};
+
 StartLook LookAtStart(const QStringList& setup) {
   WelcomeWindow w;
   w.WriteSettings(QStringList{"[Setup]"} + setup);
   w.program = std::make_unique<TProgram>(w.dir.path(), QStringList());
   FirstPaint paint(*w.program);
+  LayoutAtShow layout;
+  w.program->WelcomeForm.WhenMade([&layout](TWelcomeForm& panel) { panel.installEventFilter(&layout); });
   w.program->MainForm.show();
   // As a window manager moves the window when it frames it.
   w.program->MainForm.move(w.program->MainForm.pos() + QPoint(31, 17));
@@ -117,6 +146,7 @@ StartLook LookAtStart(const QStringList& setup) {
   EXPECT_TRUE(paint.seen);
   StartLook look;
   look.madeAtFirstPaint = paint.panelMade;
+  look.laidOutAtShow = layout.laidOut;
   TWelcomeForm* panel = w.program->WelcomeForm.Made();
   if (!panel || !panel->isVisible()) return look;
   look.panel = panel->frameGeometry();
@@ -129,7 +159,8 @@ StartLook LookAtStart(const QStringList& setup) {
 // the panel then comes where, and with the focus that, it has when a start
 // shows it at once (a start-up file named that does not exist, with nothing to
 // say): centred on the main window as the start left it, however the window
-// moved since.
+// moved since, and laid out before the window system answers its show, as
+// then (the main window's show was still running).
 TEST(WelcomeWindow, ComesOnceTheMainWindowIsPaintedAsItComesAtOnce) {
   const StartLook waiting = LookAtStart({});
   const StartLook atOnce = LookAtStart({"OpenMonitorFile=1", "OpenMonitorPath=none.mon"});
@@ -137,6 +168,7 @@ TEST(WelcomeWindow, ComesOnceTheMainWindowIsPaintedAsItComesAtOnce) {
   EXPECT_TRUE(atOnce.madeAtFirstPaint);
   EXPECT_FALSE(waiting.panel.isEmpty());
   EXPECT_EQ(waiting.panel, atOnce.panel);
+  EXPECT_TRUE(waiting.laidOutAtShow);
   EXPECT_EQ(waiting.active, "TWelcomeForm");
   EXPECT_EQ(atOnce.active, "TWelcomeForm");
   EXPECT_EQ(waiting.focus, atOnce.focus);

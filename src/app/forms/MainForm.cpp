@@ -686,6 +686,9 @@ void TMainForm::ShowWaitingWelcome() {
   TWelcomeForm& panel = **windows_.WelcomeForm;
   panel.PlaceAtNextShow(*std::exchange(welcomeWaits_, std::nullopt));
   panel.show();
+  // Laid out before the window system answers the show, as when it comes during the start: with a
+  // fractional scale, that answer, rounded, would otherwise leave the panel a pixel taller.
+  QCoreApplication::sendPostedEvents(&panel, QEvent::LayoutRequest);
   // The activation that gave the panel the focus came before it.
   if (isActiveWindow()) FocusStartWindows();
 }
