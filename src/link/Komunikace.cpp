@@ -66,7 +66,9 @@ void TBuff::Append(const char* data, qsizetype count) {
       data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
       head_ = 0;
     }
-    data_.insert(data_.end(), data, data + count);
+    // As bytes, so that it is one copy rather than a conversion of each.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    data_.insert(data_.end(), bytes, bytes + count);
   }
   changed_.notify_all();
 }

@@ -5,6 +5,8 @@
 namespace kvx {
 
 bool TReplyScan::Take(const std::uint8_t* bytes, qsizetype count) {
+  // Looked up once a call, not once a byte (each look checks for sharing).
+  char* out = kept_ > 0 ? reply_.data() : nullptr;
   for (qsizetype i = 0; i < count && WantsMore(); ++i) {
     const std::uint8_t byte = bytes[i];
     ++taken_;
@@ -12,10 +14,11 @@ bool TReplyScan::Take(const std::uint8_t* bytes, qsizetype count) {
       if (byte != ':') continue;
       // Room for all the reply keeps: its count, nor more than it takes.
       reply_.resize(std::clamp<qsizetype>(count_, 1, kMostBytes));
+      out = reply_.data();
     } else if (drop_ && (byte == 'U' || byte == 'R')) {
       continue;
     }
-    reply_.data()[kept_++] = static_cast<char>(byte);
+    out[kept_++] = static_cast<char>(byte);
   }
   return WantsMore();
 }

@@ -17,6 +17,12 @@
 
 namespace {
 
+double ThreadSleeps() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_nvcsw);
+}
+
 double ThreadCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
@@ -108,6 +114,7 @@ MinimalTcpRun RunMinimalTcpClient(int port, int first, int last) {
   QByteArray reply;
   QElapsedTimer wall;
   const double cpu0 = ThreadCpuSeconds();
+  const double sleeps0 = ThreadSleeps();
   wall.start();
   run.ok = true;
   for (const Request& r : requests) {
@@ -118,5 +125,6 @@ MinimalTcpRun RunMinimalTcpClient(int port, int first, int last) {
   }
   run.seconds = wall.nsecsElapsed() / 1e9;
   run.cpu = ThreadCpuSeconds() - cpu0;
+  run.sleeps = ThreadSleeps() - sleeps0;
   return run;
 }

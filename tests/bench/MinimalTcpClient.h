@@ -9,9 +9,11 @@
 struct MinimalTcpRun {
   bool ok = false;
   double seconds = 0;
-  // The calling thread's CPU time, and the reads it made.
+  // The calling thread's CPU time, the reads it made and the times it
+  // went to sleep.
   double cpu = 0;
   double reads = 0;
+  double sleeps = 0;
   double bytesFromRx = 0;
 };
 

@@ -19,11 +19,21 @@
 // (BM_DownloadTcp), and against the simulator as a user runs it, printing
 // a line for every frame to a terminal before it answers
 // (BM_DownloadTcpLogging; the bench reads the terminal as fast as it can).
+// Where each side runs decides a pair's times more than anything either
+// side does: an answer that wakes a thread on another processor costs tens
+// of microseconds, one beside the simulator next to nothing, and left to
+// the scheduler the two sides land either way from pair to pair. So the
+// pairs run on fixed processors, both sides alike (KVX_BENCH_TCP_CPUS):
+// "split" (the default) puts the simulator and its terminal on one and the
+// program with the plain client on another, as a receiver is a device of
+// its own; "shared" puts them all on one, which leaves only what each side
+// itself costs; "free" leaves it to the scheduler.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -39,6 +49,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -183,6 +194,14 @@ class Terminal {
     ::close(stop_);
   }
   const QString& Path() const { return slave_; }
+  void Bind(int cpu) {
+    if (reader_.joinable()) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      pthread_setaffinity_np(reader_.native_handle(), sizeof set, &set);
+    }
+  }
 
   // Reads until `marker` has come (false after `ms`), then goes on reading
   // on its thread; what came so far.
@@ -217,9 +236,58 @@ class Terminal {
   std::thread reader_;
 };
 
+// The processors the bench may use.
+std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}
+
+// Binds a thread (0: the calling one) to the processors `cpus`.
+void Bind(pid_t tid, const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cpus) CPU_SET(c, &set);
+  sched_setaffinity(tid, sizeof set, &set);
+}
+
+// Binds every thread of this process to `cpus`, but those whose name begins
+// with `except`.
+void BindThreads(const std::vector<int>& cpus, const QByteArray& except = QByteArray()) {
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    if (!except.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith(except)) continue;
+    Bind(tid.toInt(), cpus);
+  }
+}
+
+// The processors of the TCP pairs: the simulator's and the two sides';
+// -1 where the scheduler chooses.
+struct Placement {
+  int sim = -1;
+  int sides = -1;
+};
+
+Placement ChosenPlacement() {
+  const QByteArray mode = qgetenv("KVX_BENCH_TCP_CPUS");
+  const std::vector<int> cpus = AllowedCpus();
+  Placement p;
+  if (mode == "free" || cpus.empty()) return p;
+  p.sim = cpus.back();
+  p.sides = mode == "shared" || cpus.size() < 2 ? p.sim : cpus[cpus.size() - 2];
+  return p;
+}
+
 class Simulator {
  public:
-  explicit Simulator(int baud, SimOutput output = SimOutput::Quiet) {
+  explicit Simulator(int baud, SimOutput output = SimOutput::Quiet, int cpu = -1) {
+    // Bound before it starts, so that all its threads are.
+    if (cpu >= 0) process_.setChildProcessModifier([cpu] { Bind(0, {cpu}); });
     QFile f(dir_.filePath("memory.txt"));
     f.open(QIODevice::WriteOnly);
     f.write(Description());
@@ -236,6 +304,8 @@ class Simulator {
     QByteArray out;
     if (terminal_) {
       terminal_->ReadUntil("Ctrl+C", out, 10000);
+      // The terminal stands for the simulator's window: beside it.
+      if (cpu >= 0) terminal_->Bind(cpu);
     } else {
       while (!out.contains("Ctrl+C") && process_.waitForReadyRead(10000))
         out += process_.readAllStandardOutput();
@@ -262,7 +332,8 @@ class Simulator {
 // and a receiver logged in over it.
 class ProgramDownload {
  public:
-  ProgramDownload(bool tcp, int baud, SimOutput output = SimOutput::Quiet) : sim_(baud, output) {
+  ProgramDownload(bool tcp, int baud, SimOutput output = SimOutput::Quiet, int simCpu = -1)
+      : sim_(baud, output, simCpu) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
     kvx::SetSocketLibraryPaths(QStringLiteral(KVX_PROGRAM_DIR "/libkvsock.so"),
                                QStringLiteral(KVX_PROGRAM_DIR "/libkvsock2.so"));
@@ -298,6 +369,7 @@ class ProgramDownload {
     double guiCpu = 0;
     double transferCpu = 0;
     double sleeps = 0;
+    double transferSleeps = 0;
   };
   // One download; the process's CPU time, the GUI thread's (the progress
   // window and the hand-overs to it), the transfer thread's and the
@@ -310,12 +382,14 @@ class ProgramDownload {
     const double gui0 = CpuSeconds(RUSAGE_THREAD);
     const double sleeps0 = Sleeps() - ThreadsSleeps(kTerminalThread);
     const double transfer0 = ThreadsCpuSeconds("TKom");
+    const double transferSleeps0 = ThreadsSleeps("TKom");
     wall.start();
     run.ok = rx_.Kom->RunTransfer(TKom::kDownload);
     run.seconds = wall.nsecsElapsed() / 1e9;
     run.cpu = CpuSeconds() - ThreadsCpuSeconds(kTerminalThread) - cpu0;
     run.guiCpu = CpuSeconds(RUSAGE_THREAD) - gui0;
     run.transferCpu = ThreadsCpuSeconds("TKom") - transfer0;
+    run.transferSleeps = ThreadsSleeps("TKom") - transferSleeps0;
     run.sleeps = Sleeps() - ThreadsSleeps(kTerminalThread) - sleeps0;
     const int size = rx_.Device.MemoryEnd - rx_.Device.MemoryStart + 1;
     run.ok = run.ok && rx_.Image.size() == 2 * size;
@@ -398,7 +472,18 @@ void Spread(benchmark::State& state, const std::string& name, std::vector<double
 }
 
 void DownloadTcp(benchmark::State& state, SimOutput output) {
-  ProgramDownload program(true, 0, output);
+  const Placement place = ChosenPlacement();
+  const std::vector<int> allowed = AllowedCpus();
+  ProgramDownload program(true, 0, output, place.sim);
+  // The program's threads, and this one, which runs the plain client; the
+  // terminal's reader was bound with the simulator.
+  if (place.sides >= 0) BindThreads({place.sides}, kTerminalThread);
+  struct Unbind {
+    const std::vector<int>& cpus;
+    ~Unbind() { BindThreads(cpus); }
+  } unbind{allowed};
+  state.counters["sim_cpu"] = place.sim;
+  state.counters["sides_cpu"] = place.sides;
   if (!program.LoggedIn()) {
     state.SkipWithError("login failed");
     return;
@@ -406,8 +491,8 @@ void DownloadTcp(benchmark::State& state, SimOutput output) {
   const int port = program.Sim().TcpPort().toInt();
   const int first = program.Device().MemoryStart;
   const int last = program.Device().MemoryEnd;
-  std::vector<double> wall, cpu, guiCpu, transferCpu, sleeps, clientWall, clientCpu, clientReads, wallRatio,
-      cpuRatio;
+  std::vector<double> wall, cpu, guiCpu, transferCpu, sleeps, transferSleeps, clientWall, clientCpu,
+      clientReads, clientSleeps, wallRatio, cpuRatio;
   bool ok = true;
   bool clientOk = true;
   const double loadBefore = LoadAverage();
@@ -431,9 +516,11 @@ void DownloadTcp(benchmark::State& state, SimOutput output) {
     guiCpu.push_back(run.guiCpu);
     transferCpu.push_back(run.transferCpu);
     sleeps.push_back(run.sleeps);
+    transferSleeps.push_back(run.transferSleeps);
     clientWall.push_back(client.seconds);
     clientCpu.push_back(client.cpu);
     clientReads.push_back(client.reads);
+    clientSleeps.push_back(client.sleeps);
     wallRatio.push_back(client.seconds > 0 ? run.seconds / client.seconds : 0);
     cpuRatio.push_back(client.cpu > 0 ? run.cpu / client.cpu : 0);
   }
@@ -444,9 +531,11 @@ void DownloadTcp(benchmark::State& state, SimOutput output) {
   Spread(state, "gui_cpu_s", guiCpu);
   Spread(state, "transfer_cpu_s", transferCpu);
   Spread(state, "sleeps", sleeps);
+  Spread(state, "transfer_sleeps", transferSleeps);
   Spread(state, "client_wall_s", clientWall);
   Spread(state, "client_cpu_s", clientCpu);
   Spread(state, "client_reads", clientReads);
+  Spread(state, "client_sleeps", clientSleeps);
   Spread(state, "wall_ratio", wallRatio);
   Spread(state, "cpu_ratio", cpuRatio);
   state.counters["load_before"] = loadBefore;
