@@ -221,7 +221,7 @@ void THistory::Load() {
   bool damaged = false;
   for (const kvx::TListLine& line : content.Lines) {
     const QStringList& f = line.Fields;
-    damaged = damaged || !line.Whole || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
+    damaged = damaged || !line.WellFormed || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
               !kvx::ListNumberReadable(f[4]);
     Items_.push_back(THistoryRec{f[0],
                                  f[1],

@@ -18,7 +18,7 @@ QString Fit(const QString& text, qsizetype length) { return text.leftJustified(l
 
 TEditorSetup TRecordCommands::EditorSetup() const {
   return TEditorSetup{ctx_.AppDir, kTxDefFileName, &ctx_.RxFunctions, ctx_.Device.Outputs,
-                      TFieldLengths::Of(ctx_.Device)};
+                      TFieldLengths::OfBlankRecord(ctx_.Device)};
 }
 
 bool TRecordCommands::EditorHasTable() const {

@@ -26,7 +26,7 @@ QString Hex(int value) { return QString::number(value, 16).toUpper(); }
 
 }  // namespace
 
-TFieldLengths TFieldLengths::Of(const TDevice& device) {
+TFieldLengths TFieldLengths::OfBlankRecord(const TDevice& device) {
   const TData blank = BlankRecord(device, 0);
   return TFieldLengths{int(blank.Serial.size()),   int(blank.Buttons.size()), int(blank.Function.size()),
                        int(blank.Channels.size()), int(blank.Time.size()),    int(blank.Data.size())};

@@ -667,8 +667,8 @@ void TMainForm::ShowWelcome() {
 void TMainForm::FocusStartWindows() {
   // The working notice last: it keeps the focus when both are shown.
   for (QWidget* window :
-       {static_cast<QWidget*>(windows_.WelcomeForm ? windows_.WelcomeForm->Made() : nullptr),
-        static_cast<QWidget*>(windows_.InfoForm ? windows_.InfoForm->Made() : nullptr)})
+       {static_cast<QWidget*>(windows_.WelcomeForm ? windows_.WelcomeForm->IfMade() : nullptr),
+        static_cast<QWidget*>(windows_.InfoForm ? windows_.InfoForm->IfMade() : nullptr)})
     if (window && window->isVisible()) {
       window->raise();
       window->activateWindow();
