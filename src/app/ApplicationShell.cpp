@@ -120,10 +120,11 @@ void TApplicationShell::OpenStartupDataFile(const QString& path) {
 bool TApplicationShell::OpenDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
   kvx::DataContext ctx = ws.Context(Receiver.Device, Receiver.Image, Receiver.EncodedImage);
-  if (!kvx::TakeDataFile(ctx,
-                         {ws.Link.LoggedIn, ws.Memory.MemoryDownloaded, ws.DataFile.DataFileOpen,
-                          ws.DataFile.FileSaved, ws.Memory.MemoryChanged, ws.DataFile.DataFilePath},
-                         path))
+  if (!kvx::TakeDataFile(
+          ctx,
+          {ws.Link.LoggedIn, ws.Memory.MemoryDownloaded, ws.DataFile.DataFileOpen, ws.DataFile.FileSaved,
+           ws.Memory.MemoryChanged, ws.DataFile.DataFilePath, ws.Memory.Uploadable},
+          path))
     return false;
   ws.Changed();
   window_.RefreshUserInfo();

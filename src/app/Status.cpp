@@ -9,7 +9,10 @@ TStatusView ComputeStatus(const TStatusInput& in) {
     v.Panels[0] = in.DeviceDescription;
     v.MemoryMarked = in.MemoryChanged;
   }
-  if (in.Online) v.Panels[2] = QStringLiteral("On-line");
+  if (in.ReceptionRetries > 0)
+    v.Panels[2] = in.RetriesText;
+  else if (in.Online)
+    v.Panels[2] = QStringLiteral("On-line");
   if (in.DataFileOpen) {
     if (in.FileSaved)
       v.Panels[3] = in.SavedText;

@@ -21,6 +21,10 @@ struct TStatusInput {
   QString DataFilePath;
   // Language text "saved".
   QString SavedText;
+  // Failed attempts of a reception's read (TLinkState::ReceptionRetries), and
+  // the language text that stands for "On-line" while there are any.
+  int ReceptionRetries = 0;
+  QString RetriesText;
 };
 
 // The five status panels, the page markers (a "*" shown after the caption;

@@ -56,6 +56,8 @@ void TKom::Finish() {
 }
 
 void TKom::OnGui(const std::function<void()>& fn) {
+  // The GUI thread watches the link while this thread waits for it.
+  TKomunikace::WatchBreak watchBreak(link_);
   kvx::RunOnGuiThread([&] {
     ++guiCalls_;
     fn();
@@ -130,6 +132,8 @@ void TKom::Execute() {
     if (command == kDownload || command == kUpload) {
       bool ok = false;
       try {
+        // The replies come straight to this thread.
+        TKomunikace::OwnWatch watch(link_);
         ok = command == kDownload ? Download() : Upload();
       } catch (const std::exception&) {
         Fail(command == kDownload ? kvx::txt::kReasonNotRead : kvx::txt::kReasonNotWritten);

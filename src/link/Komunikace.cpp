@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "link/CommandLine.h"
+#include "link/ReplyScan.h"
 #include "platform/CodePage.h"
 #include "platform/Deadline.h"
 #include "platform/GuiThread.h"
@@ -49,6 +50,17 @@ void TBuff::Append(const char* data, qsizetype count) {
   if (count <= 0) return;
   {
     std::lock_guard lock(lock_);
+    if (count > kCapacity) {
+      dropped_ += static_cast<std::uint64_t>(count - kCapacity);
+      data += count - kCapacity;
+      count = kCapacity;
+    }
+    const std::size_t unread = data_.size() - head_;
+    if (unread + static_cast<std::size_t>(count) > kCapacity) {
+      const std::size_t lost = unread + static_cast<std::size_t>(count) - kCapacity;
+      head_ += lost;
+      dropped_ += lost;
+    }
     // Drop what was read before growing.
     if (head_ > 0 && head_ >= data_.size() / 2) {
       data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
@@ -57,6 +69,11 @@ void TBuff::Append(const char* data, qsizetype count) {
     data_.insert(data_.end(), data, data + count);
   }
   changed_.notify_all();
+}
+
+std::uint64_t TBuff::Dropped() const {
+  std::lock_guard lock(lock_);
+  return dropped_;
 }
 
 void TBuff::Clear() {
@@ -175,6 +192,17 @@ TKomunikace::~TKomunikace() {
 bool TKomunikace::Tcp() const { return tcp_ != nullptr; }
 
 int TKomunikace::CharLimitMs() const { return Tcp() ? timing_.TcpCharMs : timing_.SerialCharMs; }
+
+std::chrono::milliseconds kvx::ReplyTime(int limitMs, int baudRate, int count) {
+  const long long line = baudRate > 0 ? (10LL * std::max(count, 0) * 1000 + baudRate - 1) / baudRate : 0;
+  return std::chrono::milliseconds(std::max(limitMs, 0) + line);
+}
+
+std::chrono::milliseconds TKomunikace::ReplyTime(int count) const {
+  return kvx::ReplyTime(CharLimitMs(), Tcp() ? 0 : ComSpeed, count);
+}
+
+bool TKomunikace::ReplyLost(std::uint64_t dropped) const { return Tcp() && rxBuffer_.Dropped() != dropped; }
 
 bool TKomunikace::Otevri() {
   if (Connected) return false;
@@ -399,8 +427,9 @@ TKomunikace::Exchange::~Exchange() {
 void TKomunikace::RestartKeepAlive() {
   if (!keepAlive_) return;
   if (!kvx::OnGuiThread()) {
-    QMetaObject::invokeMethod(
-        this, [this] { RestartKeepAlive(); }, Qt::QueuedConnection);
+    // The timer looks at it when it runs out: no call to the GUI thread
+    // after every exchange of a transfer.
+    exchangeEnd_ = Clock::now().time_since_epoch().count();
     return;
   }
   if (keepAliveTimer_) keepAliveTimer_->start(timing_.KeepAliveMs);
@@ -408,6 +437,13 @@ void TKomunikace::RestartKeepAlive() {
 
 void TKomunikace::OnKeepAliveTimer() {
   if (!tcp_) return;
+  const auto idleUntil = Clock::time_point(Clock::duration(exchangeEnd_.load())) +
+                         std::chrono::milliseconds(timing_.KeepAliveMs);
+  if (Clock::now() < idleUntil) {
+    // An exchange ended within the period: it starts from there.
+    if (keepAliveTimer_) keepAliveTimer_->start(std::max(kvx::MsUntil(idleUntil), 1));
+    return;
+  }
   // "S" also goes out between the exchanges of a transfer (an open question
   // can last long), never inside one: an exchange waits while it is sent.
   bool sent = true;
@@ -421,12 +457,13 @@ void TKomunikace::OnKeepAliveTimer() {
 
 void TKomunikace::SocketDataAvailable(const QByteArray& bytes) {
   rxBuffer_.Append(bytes.constData(), bytes.size());
-  QuitGuiWait();
+  // Off the GUI thread the bytes reach the thread that waits for them.
+  if (kvx::OnGuiThread()) QuitGuiWait();
 }
 
 void TKomunikace::SocketSessionConnected(int error) {
   QuitGuiWait();
-  if (error != 0) kvx::ShowErrorOnGuiThread(QStringLiteral("Can't connect, error #%1").arg(error));
+  if (error != 0) ReportSocketError(QStringLiteral("Can't connect, error #%1").arg(error));
 }
 
 void TKomunikace::SocketSessionClosed(int error) {
@@ -435,7 +472,64 @@ void TKomunikace::SocketSessionClosed(int error) {
     MarkLost();
   else
     QuitGuiWait();
-  if (error != 0) kvx::ShowErrorOnGuiThread(QStringLiteral("Disconnected, error #%1").arg(error));
+  if (error != 0) ReportSocketError(QStringLiteral("Disconnected, error #%1").arg(error));
+}
+
+void TKomunikace::ReportSocketError(const QString& text) {
+  if (kvx::OnGuiThread()) {
+    kvx::ShowError(text);
+    return;
+  }
+  // Queued, not waited for: shown as soon as the GUI thread gets to it, as
+  // the notification would have been, while the watching thread ends its
+  // exchange on the lost link.
+  QMetaObject::invokeMethod(
+      this, [text] { kvx::ShowError(text); }, Qt::QueuedConnection);
+}
+
+// --- the own watch of a transfer ----------------------------------------------
+
+TKomunikace::OwnWatch::OwnWatch(TKomunikace& link) : link_(link), guard_(link), taken_(link.TakeWatch()) {}
+
+TKomunikace::OwnWatch::~OwnWatch() {
+  if (taken_) link_.ReturnWatch();
+}
+
+TKomunikace::WatchBreak::WatchBreak(TKomunikace& link) : link_(link) {
+  if (!link_.WatchedHere()) return;
+  depth_ = link_.watchDepth_;
+  link_.watchDepth_ = 1;
+  link_.ReturnWatch();
+}
+
+TKomunikace::WatchBreak::~WatchBreak() {
+  // A link closed meanwhile is not watched again.
+  if (depth_ > 0 && link_.TakeWatch()) link_.watchDepth_ = depth_;
+}
+
+bool TKomunikace::TakeWatch() {
+  if (kvx::OnGuiThread()) return false;
+  if (WatchedHere()) {
+    ++watchDepth_;
+    return true;
+  }
+  TAsyncSocket* socket = nullptr;
+  {
+    std::lock_guard lock(portLock_);
+    if (tcp_) socket = &tcp_->IPClient;
+  }
+  if (!socket || !socket->BorrowNotifications(wakeFd_)) return false;
+  watched_ = socket;
+  watchDepth_ = 1;
+  watcher_ = std::this_thread::get_id();
+  return true;
+}
+
+void TKomunikace::ReturnWatch() {
+  if (!WatchedHere() || --watchDepth_ > 0) return;
+  watcher_ = std::thread::id();
+  watched_->ReturnNotifications();
+  watched_ = nullptr;
 }
 
 // --- link primitives ----------------------------------------------------------
@@ -489,6 +583,8 @@ bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput, int w
   }
   if (serial_)
     serial_->WaitForInput(kvx::MsUntil(deadline), wanted);
+  else if (tcp_ && WatchedHere())
+    watched_->WaitForNotifications(kvx::MsUntil(deadline));
   else if (tcp_)
     rxBuffer_.WaitForData(deadline);
   else
@@ -527,6 +623,9 @@ void TKomunikace::Pause(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+  } else if (WatchedHere()) {
+    // The socket's notifications run meanwhile, as the GUI thread's would.
+    while (Clock::now() < deadline) watched_->WaitForNotifications(kvx::MsUntil(deadline));
   } else {
     std::this_thread::sleep_until(deadline);
   }
@@ -586,12 +685,14 @@ bool TKomunikace::WaitForSerial(int handle, Clock::time_point deadline, std::uin
 bool TKomunikace::PrijemDat(int count, QString& text, int following) {
   Guard guard(*this);
   Exchange exchange(*this);
+  const auto deadline = Clock::now() + ReplyTime(count);
+  const std::uint64_t dropped = rxBuffer_.Dropped();
   QByteArray got;
   got.reserve(count);
   for (int i = 0; i < count; ++i) {
     TimedOut = false;
     std::uint8_t b = 0;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(CharLimitMs()), b, count - i + following)) {
+    if (!ReadByteUntil(deadline, b, count - i + following) || ReplyLost(dropped)) {
       text.clear();
       return false;
     }
@@ -604,25 +705,16 @@ bool TKomunikace::PrijemDat(int count, QString& text, int following) {
 // --- senders ------------------------------------------------------------------
 
 int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop, int following) {
-  const int limit = CharLimitMs();
+  const auto deadline = Clock::now() + ReplyTime(static_cast<int>(count) + 1);
+  const std::uint64_t dropped = rxBuffer_.Dropped();
+  kvx::TReplyScan scan(count, drop);
   std::uint8_t b = 0;
-  // Whatever came before this attempt's ':' is not part of its reply.
   do {
     TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
-                       static_cast<int>(count) + following))
-      return 1;
-  } while (b != ':');
-  reply = QByteArray(1, ':');
-  while (reply.size() < count) {
-    TimedOut = false;
-    if (!ReadByteUntil(Clock::now() + std::chrono::milliseconds(limit), b,
-                       static_cast<int>(count - reply.size()) + following))
-      return 2;
-    if (drop && (b == 'U' || b == 'R')) continue;
-    reply.append(static_cast<char>(b));
-  }
-  return 0;
+    if (!ReadByteUntil(deadline, b, scan.Owed() + following) || ReplyLost(dropped)) break;
+  } while (scan.Take(b));
+  reply = scan.Reply();
+  return scan.Result();
 }
 
 bool TKomunikace::PosliPrikaz(const QString& line, int following) {
@@ -677,6 +769,7 @@ bool TKomunikace::SendCommandSerial(const QString& line, int following) {
     }
     TimedOut = false;
     if (ErrorCode == 0) return true;
+    emit attemptFailed();
     Pause(timing_.RetryPauseMs);
     serial_->PurgeInput();
     serial_->PurgeOutput();
@@ -705,6 +798,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
     if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
     TimedOut = false;
     if (ErrorCode == 0) return true;
+    emit attemptFailed();
     Pause(timing_.RetryPauseMs);
     serial_->PurgeInput();
     serial_->PurgeOutput();
@@ -739,6 +833,7 @@ bool TKomunikace::SendCommandTcp(const QString& line) {
     TimedOut = false;
     if (ErrorCode == 0) return true;
     if (lost_) return false;
+    emit attemptFailed();
     rxBuffer_.Clear();
     Pause(timing_.RetryPauseMs);
     if (attempt == 3 && !WriteBytes(QByteArray(3, static_cast<char>(kReset)))) return false;

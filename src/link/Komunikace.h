@@ -23,16 +23,25 @@ class TSerialPort;
 class TTcpLink;
 class TAsyncSocket;
 
-// Bytes received over TCP: appended in arrival order on the GUI thread,
-// taken one at a time by whichever thread runs the exchange.
+// Bytes received over TCP: appended in arrival order where the socket's
+// notifications run (the GUI thread, or the thread of a transfer that
+// watches the socket itself), taken one at a time by whichever thread runs
+// the exchange.
 class TBuff {
  public:
   // The most one data notification takes at a time.
   static constexpr int kChunk = 4095;
+  // The most it holds: the data lines of the whole address space, the
+  // longest stream a receiver sends at once, and a chunk besides. A peer
+  // that sends faster than the link reads loses its oldest bytes.
+  static constexpr int kCapacity = 0x10000 / 16 * 39 + kChunk + 1;
 
   void Append(const char* data, qsizetype count);
   void Clear();
   int Count() const;
+  // How many bytes were dropped unread so far, for want of room; a reader
+  // that sees it grow has lost part of its reply.
+  std::uint64_t Dropped() const;
   // The oldest byte; false when none waits.
   bool PopByte(std::uint8_t& byte);
   // Sleeps until a byte waits, Wake is called or the deadline passes; true
@@ -50,7 +59,17 @@ class TBuff {
   std::vector<std::uint8_t> data_;
   std::size_t head_ = 0;
   std::uint64_t wakes_ = 0;
+  std::uint64_t dropped_ = 0;
 };
+
+// How long after the request `count` reply characters may take in all: the
+// link's limit once, and the time the characters need on a serial line at
+// `baudRate` (10 bits each; 0 over TCP, whose pace is not known). A peer
+// that keeps sending without completing a reply then ends the wait as a
+// silent one does, instead of holding it for good.
+namespace kvx {
+std::chrono::milliseconds ReplyTime(int limitMs, int baudRate, int count);
+}  // namespace kvx
 
 // How long the link waits, in ms. The receiver's own timing; tests shorten it.
 struct TLinkTiming {
@@ -109,8 +128,8 @@ class TKomunikace : public QObject, public TLinkSettings {
   // socket is open; a link that broke fails silently, for the caller's
   // report.
   bool PosliPrikaz(const QString& line, int following = 0);
-  // PrijemDat, "data reception": exactly `count` reply characters, each
-  // within the per-character limit; `following` as for PosliPrikaz.
+  // PrijemDat, "data reception": exactly `count` reply characters, all of
+  // them within kvx::ReplyTime from the call; `following` as for PosliPrikaz.
   bool PrijemDat(int count, QString& text, int following = 0);
   // One waiting byte, without waiting.
   bool JeEcho(std::uint8_t& byte);
@@ -138,6 +157,8 @@ class TKomunikace : public QObject, public TLinkSettings {
   void SetTiming(const TLinkTiming& timing) { timing_ = timing; }
   const TLinkTiming& Timing() const { return timing_; }
   int CharLimitMs() const;
+  // The time `count` reply characters may take on this link, from the request.
+  std::chrono::milliseconds ReplyTime(int count) const;
 
   // Sleeps up to `ms` until a byte waits on the link; any thread. True when one waits.
   bool WaitForInput(int ms);
@@ -179,7 +200,41 @@ class TKomunikace : public QObject, public TLinkSettings {
     TKomunikace& link_;
   };
 
-  // The socket's notifications (GUI thread).
+  // While it lives, the thread that made it (any but the GUI thread)
+  // watches the TCP link's socket itself and runs its notifications: the
+  // replies of its exchanges reach it without a hop through the GUI
+  // thread. Keeps the link busy. While the thread waits for anything but
+  // the link, the GUI thread above all, a WatchBreak hands the watch back.
+  // Does nothing on the GUI thread, without a TCP link, or when the socket
+  // cannot lend its notifications. Nests.
+  class OwnWatch {
+   public:
+    explicit OwnWatch(TKomunikace& link);
+    ~OwnWatch();
+    OwnWatch(const OwnWatch&) = delete;
+    OwnWatch& operator=(const OwnWatch&) = delete;
+
+   private:
+    TKomunikace& link_;
+    Guard guard_;
+    bool taken_;
+  };
+  // The GUI thread watches the socket again while it lives; nothing unless
+  // this thread has an OwnWatch.
+  class WatchBreak {
+   public:
+    explicit WatchBreak(TKomunikace& link);
+    ~WatchBreak();
+    WatchBreak(const WatchBreak&) = delete;
+    WatchBreak& operator=(const WatchBreak&) = delete;
+
+   private:
+    TKomunikace& link_;
+    int depth_ = 0;
+  };
+
+  // The socket's notifications: on the GUI thread, or on the thread of an
+  // OwnWatch.
   void SocketDataAvailable(const QByteArray& bytes);
   void SocketSessionConnected(int error);
   void SocketSessionClosed(int error);
@@ -190,6 +245,9 @@ class TKomunikace : public QObject, public TLinkSettings {
 
  signals:
   void busyChanged(bool busy);
+  // An attempt of an exchange failed and another may follow: a sender's
+  // attempt, or a read's data line. On the thread of the exchange.
+  void attemptFailed();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -202,6 +260,11 @@ class TKomunikace : public QObject, public TLinkSettings {
   // Ends the GUI thread's present wait; any thread.
   void QuitGuiWait();
   void RestartKeepAlive();
+  // The GUI thread's error box, from the thread of a socket notification.
+  void ReportSocketError(const QString& text);
+  bool TakeWatch();
+  void ReturnWatch();
+  bool WatchedHere() const { return watcher_.load() == std::this_thread::get_id(); }
 
   bool Serial() const { return serial_ != nullptr; }
   // True when the serial line has hung up; the link is then marked lost.
@@ -222,8 +285,12 @@ class TKomunikace : public QObject, public TLinkSettings {
   // deadline; true when the port signalled input.
   bool GuiWait(Clock::time_point deadline, bool watchInput);
   void Pause(int ms);
-  // The ':' and then `count` reply characters; `drop` skips 'U' and 'R'.
+  // The ':' and then `count` reply characters, as kvx::TReplyScan takes
+  // them; `drop` skips 'U' and 'R'. The whole reply comes within ReplyTime
+  // of the call, or the result is 1 (no ':') or 2 (incomplete).
   int ReadReply(QByteArray& reply, qsizetype count, bool drop, int following = 0);
+  // Bytes of a TCP reply were dropped since `dropped` was read.
+  bool ReplyLost(std::uint64_t dropped) const;
 
   TLinkTiming timing_;
   std::function<TCommSetupView*()> setupForm_;
@@ -237,6 +304,14 @@ class TKomunikace : public QObject, public TLinkSettings {
   std::mutex exchangeLock_;
   int exchanges_ = 0;
   std::atomic<bool> keepAlive_{false};  // the keep-alive timer runs
+  // When the last exchange off the GUI thread ended: the keep-alive's
+  // period counts from it.
+  std::atomic<Clock::rep> exchangeEnd_{0};
+  // The thread of an OwnWatch, how deep, and the socket it watches (that
+  // thread's alone).
+  std::atomic<std::thread::id> watcher_{};
+  int watchDepth_ = 0;
+  TAsyncSocket* watched_ = nullptr;
   std::mutex portLock_;
   std::atomic<int> busy_{0};
   std::atomic<bool> lost_{false};

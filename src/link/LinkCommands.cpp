@@ -146,6 +146,11 @@ void TLinkCommands::CompleteLogin() {
     CreateBlankMemory(ctx, rx_.Device.Model);
     // A blank memory holds nothing to save or to upload.
     ws_.Memory.MemoryChanged = false;
+    ws_.Memory.Uploadable = false;
+  } else if (ws_.DataFile.DataFileOpen) {
+    // The records are the file's, whether it was opened before this login
+    // or before an earlier one that a logout ended.
+    ws_.Memory.MemoryChanged = true;
   }
   shell_.ShowLoginState(true);
   ws_.Changed();
@@ -256,13 +261,19 @@ bool TLinkCommands::Download() {
   if (ws_.Settings.Backup) WriteBackup();
   ws_.Memory.MemoryChanged = false;
   ws_.Memory.MemoryDownloaded = true;
-  ws_.DataFile.FileSaved = false;
+  ws_.Memory.Uploadable = true;
+  // The receiver's records can be read again: they leave nothing unsaved.
+  // An open file keeps what it had: its comments are merged in, and those
+  // typed since its last save were asked about before.
+  if (!ws_.DataFile.DataFileOpen) ws_.DataFile.FileSaved = true;
   // The comments come from the records as they were, unsaved edits
   // included, not from the file on disk (a new file has none there).
-  if (ws_.DataFile.DataFileOpen)
+  if (ws_.DataFile.DataFileOpen) {
     MergeComments(ctx, deviceBefore, std::move(recordsBefore));
-  else
+    shell_.RefreshBatteryUserInfo();
+  } else {
     shell_.ShowPage(kvx::kMemoryPage);
+  }
   ws_.Changed();
   shell_.RefreshViews();
   return wasOnline;
@@ -272,12 +283,12 @@ bool TLinkCommands::Upload() {
   if (!ws_.Link.LoggedIn) {
     Login();
     if (!ws_.Link.LoggedIn) return false;
-    // Without a data file that login made a blank memory that nobody has
-    // seen: uploading it would erase the receiver.
-    if (!ws_.DataFile.DataFileOpen) {
-      kvx::ShowError(ws_.LanguageTable[txt::kNothingToUpload]);
-      return false;
-    }
+  }
+  // A blank memory that nobody has seen, whichever login made it, would
+  // only erase the receiver.
+  if (!ws_.Memory.Uploadable) {
+    kvx::ShowError(ws_.LanguageTable[txt::kNothingToUpload]);
+    return false;
   }
   // Records of a larger memory stay with the user; the receiver takes
   // those that fit.

@@ -40,6 +40,8 @@ class TLinkShell {
   // Stores the Memory view's widths, hides it and empties it.
   virtual void HideMemoryView() = 0;
   virtual void RefreshViews() = 0;
+  // The battery list's user numbers and texts anew from the records.
+  virtual void RefreshBatteryUserInfo() = 0;
   virtual void ShowPage(kvx::MainPage page) = 0;
   // Closes the data file, asking to save it first.
   virtual void MenuCloseClick() = 0;

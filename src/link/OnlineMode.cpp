@@ -102,8 +102,11 @@ void TOnlineMode::MenuOnlineClick() {
 
 void TOnlineMode::StopOnline() {
   if (state_ == TState::Reading) {
-    // The read under way runs the message loop: the stop follows its return.
+    // The read under way runs the message loop: the close only marks the
+    // link lost, which ends the read's present wait and its attempts, and
+    // the stop follows its return.
     stopPending_ = true;
+    link_.Zavri();
     return;
   }
   StopNow();
@@ -145,6 +148,12 @@ void TOnlineMode::OnLineTimerTimer() {
   }
   busy_.emplace(link_);
   window_.ReadingReception(true);
+  // Every failed attempt shows, from the first one on: a receiver that no
+  // longer answers takes many of them.
+  retries_ = connect(&link_, &TKomunikace::attemptFailed, this, [this] {
+    ++ws_.Link.ReceptionRetries;
+    ws_.Changed();
+  });
   SetState(TState::Reading);
   if (rx_.Kom) rx_.Kom->StopCommand();
   reads_ = 0;
@@ -249,8 +258,12 @@ void TOnlineMode::HandOn(const kvx::TLastTxRecord& record, const kvx::TReception
 
 void TOnlineMode::EndHandling() {
   if (!busy_) return;
+  disconnect(retries_);
   busy_.reset();
   window_.ReadingReception(false);
+  if (ws_.Link.ReceptionRetries == 0) return;
+  ws_.Link.ReceptionRetries = 0;
+  ws_.Changed();
 }
 
 void TOnlineMode::Resume() {

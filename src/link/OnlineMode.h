@@ -87,8 +87,8 @@ class TOnlineMode : public QObject {
   void SetSound(kvx::WavePlayer* card, kvx::TonePlayer* speaker);
 
   void MenuOnlineClick();
-  // Ends online mode and closes the link. During a read it ends once the
-  // read has returned.
+  // Ends online mode and closes the link. A read under way fails at once on
+  // the closed link, and the mode ends when it has returned.
   void StopOnline();
   void OnLineTimerTimer();
   void TimeOutTimerTimer();
@@ -133,6 +133,7 @@ class TOnlineMode : public QObject {
   TState state_ = TState::Offline;
   std::optional<TKomunikace::Guard> busy_;
   QMetaObject::Connection notice_;
+  QMetaObject::Connection retries_;
   TProgressWindow* retryWindow_ = nullptr;
   int reads_ = 0;
   int step_ = 0;

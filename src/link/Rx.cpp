@@ -54,14 +54,14 @@ bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
       if (link_.LinkLost() || !link_.Connected) return false;
       continue;
     }
-    if (!link_.PrijemDat(digits + 8, reply)) continue;
-    if (reply[digits + 5] != u'\r' || reply[digits + 6] != u'\n') continue;
     // A digit that is not hex is a bad reply like a broken line: no byte of
     // memory may be guessed.
-    const QStringView read = QStringView(reply).mid(5, digits);
-    if (!kvx::IsHexText(read)) continue;
-    data = read.toString().toUpper();
-    return true;
+    if (link_.PrijemDat(digits + 8, reply) && reply[digits + 5] == u'\r' && reply[digits + 6] == u'\n' &&
+        kvx::IsHexText(QStringView(reply).mid(5, digits))) {
+      data = QStringView(reply).mid(5, digits).toString().toUpper();
+      return true;
+    }
+    emit link_.attemptFailed();
   }
   return false;
 }
@@ -78,38 +78,34 @@ bool TRx::CtiPass(QString& password) {
 }
 
 bool TRx::ReadInfo() {
+  const int failed = ReadInfoQuietly();
+  if (failed == kvx::txt::kReasonNoIdentity)
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kCommError] + QStringLiteral(" - ") +
+                              LanguageTable[kvx::txt::kReasonNoIdentity]);
+  else if (failed != 0)
+    kvx::ShowErrorOnGuiThread(LanguageTable[failed]);
+  return failed == 0;
+}
+
+int TRx::ReadInfoQuietly() {
   TKomunikace::Guard guard(link_);
-  const QString failed = LanguageTable[kvx::txt::kCommError] + QStringLiteral(" - ") +
-                         LanguageTable[kvx::txt::kReasonNoIdentity];
   TDevice d;
   QString block;
-  if (!ReadMemory(u'1', kInfoAddress, 16, block) || block.size() != 32 || !kvx::IsHexText(block)) {
-    kvx::ShowErrorOnGuiThread(failed);
-    return false;
-  }
+  if (!ReadMemory(u'1', kInfoAddress, 16, block) || block.size() != 32 || !kvx::IsHexText(block))
+    return kvx::txt::kReasonNoIdentity;
   int* const words[] = {&d.MemoryStart, &d.MemoryEnd, &d.EventAddress, &d.NameAddress, &d.PasswordAddress};
   for (int i = 0; i < 5; ++i) HexToInt(QStringView(block).mid(4 * i, 4), *words[i]);
   // A memory that ends before it starts holds no records.
-  if (d.MemoryEnd < d.MemoryStart) {
-    kvx::ShowErrorOnGuiThread(failed);
-    return false;
-  }
+  if (d.MemoryEnd < d.MemoryStart) return kvx::txt::kReasonNoIdentity;
   if (!ReadIdentityText(d.NameAddress, 16, d.Model) ||
-      !ReadIdentityText(d.PasswordAddress, 2 * kPasswordLength, d.Password)) {
-    kvx::ShowErrorOnGuiThread(failed);
-    return false;
-  }
-  if (!ReadRxDef(d)) {
-    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kLoginNoModel]);
-    return false;
-  }
+      !ReadIdentityText(d.PasswordAddress, 2 * kPasswordLength, d.Password))
+    return kvx::txt::kReasonNoIdentity;
+  if (!ReadRxDef(d)) return kvx::txt::kLoginNoModel;
   // Fewer addresses than one record would make an empty, undividable memory.
-  if (d.MemoryEnd - d.MemoryStart + 1 < d.EmptyPattern.size() / 2 || d.Positions < 1) {
-    kvx::ShowErrorOnGuiThread(failed);
-    return false;
-  }
+  if (d.MemoryEnd - d.MemoryStart + 1 < d.EmptyPattern.size() / 2 || d.Positions < 1)
+    return kvx::txt::kReasonNoIdentity;
   LoginDevice = d;
-  return true;
+  return 0;
 }
 
 bool TRx::ReadRxDef(TDevice& device) { return ::ReadRxDef(AppDir, device, LanguageTable); }
@@ -142,7 +138,15 @@ bool TRx::PisPass(const QString& password) {
                               LanguageTable[kvx::txt::kReasonNotWritten]);
     return false;
   }
-  return ReadInfo();
+  // The receiver has taken the new password: a user told only that the
+  // change failed would keep trying the old one.
+  const int failed = ReadInfoQuietly();
+  if (failed == kvx::txt::kReasonNoIdentity)
+    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kCommError] + QStringLiteral(" - ") +
+                              LanguageTable[kvx::txt::kPasswordWrittenNotReadBack]);
+  else if (failed != 0)
+    kvx::ShowErrorOnGuiThread(LanguageTable[failed]);
+  return failed == 0;
 }
 
 bool TRx::Init() {

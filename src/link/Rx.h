@@ -42,7 +42,9 @@ class TRx {
   bool CtiPass(QString& password);
   // OverHeslo, "verify password": the login's password check.
   bool OverHeslo();
-  // PisPass, "write password": a new password into the receiver.
+  // PisPass, "write password": a new password into the receiver. When the
+  // receiver took the write but its identity could not be read back, the
+  // message says that the new password may already hold.
   bool PisPass(const QString& password);
   bool ReadRxDef(TDevice& device);
   // Opens the link when needed, reads the identity and makes the transfer thread.
@@ -62,6 +64,8 @@ class TRx {
 
  private:
   bool ReadIdentityText(int address, int digits, QString& text);
+  // ReadInfo without its message: 0, or the text number of the reason it failed.
+  int ReadInfoQuietly();
 
   TKomunikace& link_;
 };

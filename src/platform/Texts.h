@@ -120,7 +120,7 @@ constexpr int kProgressDownload = 76;
 constexpr int kAskCloseOtherModelFile = 77;
 constexpr int kLoginNoModel = 90;
 constexpr int kOtherReceiver = 92;
-constexpr int kNothingToUpload = 93;  // the upload's own login made only a blank memory
+constexpr int kNothingToUpload = 93;  // the records came from neither the receiver nor a file
 constexpr int kAskUpload = 95;
 constexpr int kAskStopUpload = 98;
 constexpr int kPasswordTooLong = 100;  // the new password
@@ -141,6 +141,8 @@ constexpr int kNameNotInCodePage = 300;
 // A library loaded at first use is missing; " - " and what it reads and its file follow.
 constexpr int kLibraryMissingPictures = 301;
 constexpr int kLibraryMissingSounds = 302;
+// After kCommError: the new password was taken, the identity not read back.
+constexpr int kPasswordWrittenNotReadBack = 303;
 
 // Connection settings
 constexpr int kCommSetupCaption = 40;
@@ -166,7 +168,8 @@ constexpr int kFileModelUnknown = 85;
 constexpr int kFileOtherModel = 86;
 constexpr int kFileMorePositions = 87;
 constexpr int kStatusSaved = 88;
-constexpr int kListFileKept = 89;  // the list file's name and its kept copy's follow
+constexpr int kStatusReceptionRetries = 304;  // a reception's read tried again
+constexpr int kListFileKept = 89;             // the list file's name and its kept copy's follow
 constexpr int kNoFreePosition = 94;
 constexpr int kAskImportComments = 96;
 constexpr int kAskSaveBeforeOpen = 97;

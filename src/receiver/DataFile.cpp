@@ -227,6 +227,27 @@ bool TakeComments(TData& r, const TData& from) {
   return changed;
 }
 
+// On the models whose image carries User1: the name that `r` reads from its
+// image gives way to `comment` when it is only what the writers make of
+// it: cut to the field, "#" and line breaks as blanks, 00h and trailing
+// blanks as the field reads back. A name that differs was given on the
+// receiver and stands, and so does one typed since the image was read.
+bool TakeCommentedName(const TDevice& device, TData& r, const QString& comment) {
+  const int start = User1Start(device.Model);
+  const QString& name = r.User[0];
+  if (start == 0 || name.isEmpty() || comment.isEmpty() || comment == name ||
+      name != User1OfData(r.Data, start))
+    return false;
+  if (User1AsWritten(r.Data, comment, start) != name &&
+      User1AsWritten(r.Data, DataFileText(comment), start) != name)
+    return false;
+  // Nor when its writing would leave the record as empty memory: a save would drop it.
+  const QString raw = RawWithUser1(device, r, comment);
+  if (raw == device.EmptyPattern || raw == device.ErasedPattern) return false;
+  r.User[0] = comment;
+  return true;
+}
+
 // The records of one serial and button among those merged from.
 struct KeyGroup {
   std::vector<std::size_t> records;  // in position order
@@ -237,9 +258,10 @@ struct KeyGroup {
 // Each current record that holds a transmitter takes, field by field, what
 // it lacks from the records 1 to n of `from` with its raw digits 3 to 8.
 // Where several records share them, the k-th current one pairs with the
-// k-th of `from`, so that each keeps its own comments; current records
-// beyond those take from the first that has each field. Empty positions
-// take no part: they all share one key. True when a field changed.
+// k-th of `from`, so that each keeps its own comments; a field still empty
+// then, and every field of current records beyond those, comes from the
+// first of them that has it. Empty positions take no part: they all share
+// one key. True when a field changed.
 bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
   QHash<QString, KeyGroup> groups;
   for (int k = 1; k <= n; ++k) {
@@ -259,10 +281,14 @@ bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
     const auto found = groups.find(keys[static_cast<std::size_t>(i)]);
     if (found == groups.end()) continue;
     KeyGroup& group = *found;
-    const TData& source =
-        group.paired < group.records.size() ? from[group.records[group.paired]] : group.first;
+    if (group.paired < group.records.size()) {
+      const TData& paired = from[group.records[group.paired]];
+      if (TakeCommentedName(ctx.Device, r, paired.User[0])) changed = true;
+      if (TakeComments(r, paired)) changed = true;
+    }
     ++group.paired;
-    if (TakeComments(r, source)) changed = true;
+    if (TakeCommentedName(ctx.Device, r, group.first.User[0])) changed = true;
+    if (TakeComments(r, group.first)) changed = true;
   }
   return changed;
 }
@@ -281,7 +307,22 @@ bool SaveDataFile(kvx::DataContext& ctx, const QString& path, kvx::WriteMode mod
     Fail(ctx, kvx::txt::kCannotOpen);
     return false;
   }
+  // An erased position is kept erased where the packing leaves it empty:
+  // without a receiver the encoder writes every position, and would turn
+  // the erased memory after the records of a download into empty records.
+  std::vector<bool> erased(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n && i < static_cast<int>(ctx.Records.size()); ++i) {
+    const TData& r = ctx.Records[static_cast<std::size_t>(i)];
+    erased[static_cast<std::size_t>(i)] = r.Empty && r.Raw == ctx.Device.ErasedPattern;
+  }
   if (!EncodeMemory(ctx)) return false;
+  const qsizetype length = ctx.Device.ErasedPattern.size();
+  for (int i = 1; i <= n; ++i) {
+    TData& r = ctx.Records[static_cast<std::size_t>(i)];
+    if (!erased[static_cast<std::size_t>(i)] || !r.Empty) continue;
+    r.Raw = ctx.Device.ErasedPattern;
+    ctx.EncodedImage.replace(static_cast<qsizetype>(i - 1) * length, length, r.Raw);
+  }
   kvx::TextFileWriter writer(path, mode);
   if (!writer.Open()) {
     Fail(ctx, kvx::txt::kCannotOpen);

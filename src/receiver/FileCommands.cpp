@@ -18,6 +18,7 @@ bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path) {
   flags.FileSaved = true;
   flags.DataFileOpen = true;
   flags.MemoryChanged = true;
+  flags.Uploadable = true;
   return true;
 }
 
@@ -74,6 +75,7 @@ void TFileCommands::MenuNewClick() {
     flags_.MemoryChanged = true;
   }
   flags_.DataFileOpen = true;
+  flags_.Uploadable = true;
   shell_.RefreshUserInfo();
   shell_.RefreshViews();
   shell_.LoadFileViewWidths();
@@ -92,7 +94,7 @@ void TFileCommands::OpenDataFile(const QString& path) {
 
 bool TFileCommands::BeforeOpen() {
   if (shell_.FileViewShown()) shell_.SaveFileViewWidths();
-  return flags_.FileSaved || SavePrompt(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"));
+  return AskBeforeReplacing(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"));
 }
 
 void TFileCommands::ReadOpened(const QString& path) {
@@ -105,20 +107,25 @@ void TFileCommands::ReadOpened(const QString& path) {
 
 void TFileCommands::MenuOpenBackupClick() {
   if (shell_.FileViewShown()) shell_.SaveFileViewWidths();
-  if (!flags_.FileSaved && !SavePrompt(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"))) return;
+  if (!AskBeforeReplacing(txt::kAskSaveBeforeOpen, QStringLiteral("Varnel"))) return;
   QString path;
   if (!dialogs_.ChooseBackupFile(QDir(ctx_.AppDir).filePath(QStringLiteral("Backup")), path)) return;
   if (!RestoreDataFile(ctx_, path, flags_.DataFilePath)) return;
+  // The current file's comments were merged: as after Import comments.
+  if (!flags_.DataFilePath.isEmpty()) shell_.RefreshBatteryUserInfo();
   flags_.DataFileOpen = true;
   flags_.FileSaved = false;
   flags_.MemoryChanged = true;
+  flags_.Uploadable = true;
   shell_.RefreshViews();
   shell_.LoadFileViewWidths();
   shell_.ShowPage(kUserPage);
 }
 
 void TFileCommands::MenuCloseClick() {
-  if (!flags_.FileSaved && !SavePrompt(txt::kAskSaveChanges, shell_.MainCaption())) return;
+  // Without a data file nothing is closed: the records stay.
+  if (flags_.DataFileOpen && !flags_.FileSaved && !SavePrompt(txt::kAskSaveChanges, shell_.MainCaption()))
+    return;
   flags_.DataFilePath.clear();
   flags_.DataFileOpen = false;
   shell_.RefreshViews();
@@ -155,19 +162,25 @@ void TFileCommands::MenuImportClick() {
   shell_.RefreshViews();
 }
 
-bool TFileCommands::MemoryDropQuery() {
+bool TFileCommands::MemoryPrompt(int text, const QString& caption) {
   if (!flags_.LoggedIn || flags_.DataFileOpen || flags_.FileSaved || !flags_.MemoryChanged) return true;
-  const int answer = ShowMessage(shell_.MainCaption(), ctx_.LanguageTable[txt::kAskSaveChanges],
-                                 MsgIcon::Question, MsgButtons::YesNoCancel);
+  const int answer =
+      ShowMessage(caption, ctx_.LanguageTable[text], MsgIcon::Question, MsgButtons::YesNoCancel);
   if (answer == IdCancel) return false;
   if (answer != IdYes) return true;
   MenuSaveAsClick();
   return flags_.FileSaved;
 }
 
+bool TFileCommands::AskBeforeReplacing(int text, const QString& caption) {
+  if (!flags_.DataFileOpen) return MemoryPrompt(text, caption);
+  return flags_.FileSaved || SavePrompt(text, caption);
+}
+
+bool TFileCommands::MemoryDropQuery() { return MemoryPrompt(txt::kAskSaveChanges, shell_.MainCaption()); }
+
 bool TFileCommands::RecordsDropQuery() {
-  if (!flags_.DataFileOpen) return MemoryDropQuery();
-  return flags_.FileSaved || SavePrompt(txt::kAskSaveChanges, shell_.MainCaption());
+  return AskBeforeReplacing(txt::kAskSaveChanges, shell_.MainCaption());
 }
 
 bool TFileCommands::FormCloseQuery() {

@@ -44,6 +44,7 @@ struct TFileFlags {
   bool& FileSaved;
   bool& MemoryChanged;
   QString& DataFilePath;
+  bool& Uploadable;
 };
 
 // Makes the file at `path` the open data file, as every way of opening one
@@ -54,9 +55,12 @@ struct TFileFlags {
 bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path);
 
 // New, Open, Open backup, Close, Save all, Save as, Import comments and the
-// main window's close query, with the save prompts. A save prompt's Yes
-// goes on only when the data file was saved; a failed or cancelled save
-// stops the command like Cancel.
+// main window's close query, with the save prompts. A prompt comes only
+// where something the user did would be lost: changes of the open data
+// file that it does not hold (the File view's mark), or without one the
+// Memory view's changes that neither a file nor the receiver holds. A save
+// prompt's Yes goes on only when the data file was saved; a failed or
+// cancelled save stops the command like Cancel.
 class TFileCommands {
  public:
   TFileCommands(DataContext& ctx, TFileFlags flags, TFileShell& shell, TFileDialogs& dialogs)
@@ -90,6 +94,12 @@ class TFileCommands {
  private:
   // False when the command stops here.
   bool SavePrompt(int text, const QString& caption);
+  // Before the records are replaced: the data file's save question when it
+  // has unsaved changes, else the Memory view's (MemoryPrompt). Nothing
+  // else of the user's would be lost, and nothing else is asked.
+  bool AskBeforeReplacing(int text, const QString& caption);
+  // MemoryDropQuery's question with `text` and `caption`.
+  bool MemoryPrompt(int text, const QString& caption);
   // Open's steps before and after its dialog.
   bool BeforeOpen();
   void ReadOpened(const QString& path);

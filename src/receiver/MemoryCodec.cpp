@@ -166,6 +166,12 @@ bool User1ChangesData(const QString& data, const QString& user1, int start) {
   return written != data;
 }
 
+QString User1AsWritten(QString data, const QString& user1, int start) {
+  if (start == 0) return QString();
+  WriteUser1(data, user1, start);
+  return User1OfData(data, start);
+}
+
 QString RawWithUser1(const TDevice& device, TData record, const QString& user1) {
   const int start = User1Start(device.Model);
   if (start > 0 && user1 != User1OfData(record.Data, start)) WriteUser1(record.Data, user1, start);

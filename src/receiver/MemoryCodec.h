@@ -63,6 +63,9 @@ QString User1OfData(const QString& data, int start);
 // text that differs from the field's rendering is written, and only one the
 // field's bytes do not already hold changes it.
 bool User1ChangesData(const QString& data, const QString& user1, int start);
+// User1 as the data field renders it once `user1` is written into it: cut
+// to the field, 00h read as a blank, trailing blanks dropped.
+QString User1AsWritten(QString data, const QString& user1, int start);
 // The record's digits as the encoder rebuilds them once `user1` is its
 // User1; empty, without a message, when the encode template cannot.
 QString RawWithUser1(const TDevice& device, TData record, const QString& user1);

@@ -91,6 +91,7 @@ void TRecordEditor::FormShow(const TData& record) {
   State.Page = 0;
   LoadCommands(State.Projector, Model(), record.Data, record.Function, record.Buttons);
   shownProjector_ = State.Projector;
+  NoteShownState();
 }
 
 std::optional<TRefusal> TRecordEditor::CheckSerial() {
@@ -323,42 +324,60 @@ std::optional<TRefusal> TRecordEditor::CheckTexts() const {
 }
 
 void TRecordEditor::FitFields(TData& record) const {
-  record.Serial = Fit(record.Serial, FieldLengths.Serial);
-  record.Buttons = Fit(record.Buttons, FieldLengths.Buttons);
-  record.Function = Fit(record.Function, FieldLengths.Function);
-  record.Channels = Fit(record.Channels, FieldLengths.Channels);
-  record.Time = Fit(record.Time, FieldLengths.Time);
-  record.Data = Fit(record.Data, FieldLengths.Data);
+  const auto fit = [](QString& field, const QString& stored, int length) {
+    if (field != stored) field = Fit(field, length);
+  };
+  fit(record.Serial, stored_.Serial, FieldLengths.Serial);
+  fit(record.Buttons, stored_.Buttons, FieldLengths.Buttons);
+  fit(record.Function, stored_.Function, FieldLengths.Function);
+  fit(record.Channels, stored_.Channels, FieldLengths.Channels);
+  fit(record.Time, stored_.Time, FieldLengths.Time);
+  fit(record.Data, stored_.Data, FieldLengths.Data);
 }
 
 std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
   TData copy = record;
   // Of a record with content, what the user left as it was shown is stored
-  // as it was, not as the controls would write it; an empty record takes
-  // the values shown, the defaults of a new one.
-  const bool blocksAsShown = !stored_.Empty && SameStoredValues(State.Projector, shownProjector_);
+  // as it was, not as the controls would write it: a type the type file
+  // does not name shows as "-", a prefix the type does not give is shown
+  // with the type's, an input code shows the buttons "F". An empty record
+  // takes the values shown, the defaults of a new one.
+  const bool kept = !stored_.Empty;
+  const bool typeKept = kept && State.TxType == shown_.TxType;
+  const bool codeKept = typeKept && State.Code == shown_.Code;
+  const bool buttonsKept = codeKept && State.Buttons == shown_.Buttons &&
+                           State.ButtonTicks == shown_.ButtonTicks && State.InputIndex == shown_.InputIndex;
+  const bool channelsKept = kept && State.Channels == shown_.Channels;
+  const bool blocksAsShown = kept && SameStoredValues(State.Projector, shownProjector_);
   for (int pass = 0; pass < 3; ++pass) Timer1Timer();
   const bool timeAsShown = TimeAsShown();
   TimeEditExit();
   if (timeAsShown) shownTime_ = TimeBoxes();
-  if (auto refusal = CheckSerial()) {
-    refusal->Control = QStringLiteral("KodEdit");
-    return refusal;
+  if (!codeKept)
+    if (auto refusal = CheckSerial()) {
+      refusal->Control = QStringLiteral("KodEdit");
+      return refusal;
+    }
+  if (!buttonsKept) {
+    if (CurrentType().IsButtonType) ButtonsToCode();
+    // Exactly one digit: a sum of weights above 15 has no place in the record.
+    if (State.Buttons.size() != 1 || HexDigitValue(State.Buttons[0]) < 0)
+      return TRefusal{QStringLiteral("BtnCombo"), txt::kEditRuleBroken};
   }
-  if (CurrentType().IsButtonType) ButtonsToCode();
-  // Exactly one digit: a sum of weights above 15 has no place in the record.
-  if (State.Buttons.size() != 1 || HexDigitValue(State.Buttons[0]) < 0)
-    return TRefusal{QStringLiteral("BtnCombo"), txt::kEditRuleBroken};
   if (State.Multi && !StoreShownRelay())
     return TRefusal{QStringLiteral("FunkceCombo"), txt::kEditFunctionWithoutCode};
   if (auto refusal = CheckTexts()) return refusal;
 
-  copy.UserID = State.UserID;
-  copy.User = State.User;
-  copy.Serial = State.Code.mid(2, 5);
-  copy.SerialPrefix = State.Code.left(2);
-  copy.TxType = State.TxType;
-  copy.Buttons = State.Buttons.toUpper();
+  // A text box that shows what it was loaded with keeps the stored text.
+  copy.UserID = State.UserID == shown_.UserID ? stored_.UserID : State.UserID;
+  for (std::size_t i = 0; i < copy.User.size(); ++i)
+    copy.User[i] = State.User[i] == shown_.User[i] ? stored_.User[i] : State.User[i];
+  if (!codeKept) {
+    copy.Serial = State.Code.mid(2, 5);
+    copy.SerialPrefix = State.Code.left(2);
+  }
+  if (!typeKept) copy.TxType = State.TxType;
+  if (!buttonsKept) copy.Buttons = State.Buttons.toUpper();
   if (!State.Multi) {
     if (FunctionAsStored())
       copy.Function = stored_.Function;
@@ -367,10 +386,12 @@ std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
     // A function without a time keeps the stored one, not the boxes of an
     // earlier record.
     if (State.TimeEnabled && !TimeAsShown()) RxFnc->TimeCode(TimeUnits(), copy.Time);
-    int channels = 0;
-    for (int n = 0; n < kChannelBoxes; ++n)
-      if (State.Channels[std::size_t(n)]) channels |= 1 << n;
-    copy.Channels = IntToHex(std::uint32_t(channels), 2);
+    if (!channelsKept) {
+      int channels = 0;
+      for (int n = 0; n < kChannelBoxes; ++n)
+        if (State.Channels[std::size_t(n)]) channels |= 1 << n;
+      copy.Channels = IntToHex(std::uint32_t(channels), 2);
+    }
   } else {
     copy.Function = Relay.Functions;
     copy.Time = Relay.Times;
@@ -382,9 +403,16 @@ std::optional<TRefusal> TRecordEditor::OKButtonClick(TData& record) {
     if (auto refusal = StoreCommands(State.Projector, Model(), copy.Data, copy.Function, copy.Buttons,
                                      FieldLengths.Data))
       return refusal;
-  if (!CheckRules(*RxFnc, copy)) return TRefusal{QString(), txt::kEditRuleBroken};
-  ApplyRules(*RxFnc, copy);
-  FitFields(copy);
+  // The rules judge and fill what the receiver is to hold; a record whose
+  // fields are as stored keeps them, whatever the rules say of them.
+  const bool fieldsKept = copy.Serial == stored_.Serial && copy.Buttons == stored_.Buttons &&
+                          copy.Function == stored_.Function && copy.Channels == stored_.Channels &&
+                          copy.Time == stored_.Time && copy.Data == stored_.Data;
+  if (!fieldsKept) {
+    if (!CheckRules(*RxFnc, copy)) return TRefusal{QString(), txt::kEditRuleBroken};
+    ApplyRules(*RxFnc, copy);
+    FitFields(copy);
+  }
   record = copy;
   stored_ = copy;
   return std::nullopt;

@@ -95,6 +95,11 @@ class TRecordEditor {
 
   // Loads `record` (reads the transmitter types anew).
   void FormShow(const TData& record);
+  // Notes what the controls show of the loaded record: a field whose
+  // controls still show it at OK is stored as the record held it, whatever
+  // the dialog could not show of it. FormShow notes the state it made; a
+  // dialog whose controls cannot hold every value notes what they show.
+  void NoteShownState() { shown_ = State; }
 
   std::optional<TRefusal> CheckSerial();
   void FillTypeCombo();
@@ -143,10 +148,12 @@ class TRecordEditor {
   // picks another or the list changes.
   bool FunctionKept() const;
   std::optional<TRefusal> CheckTexts() const;
+  // The fields the editor changed, at the model's lengths.
   void FitFields(TData& record) const;
 
   const PopisType& languageTable_;
   TData stored_;
+  TEditState shown_;
   TCommandPage shownProjector_;
   std::optional<std::array<int, 3>> shownTime_;
   // The name of a record's function as loaded, and the list it came with

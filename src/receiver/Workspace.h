@@ -23,6 +23,9 @@ struct TLinkState {
   bool Online = false;
   // A reception asked for by the user in online mode: it is not sounded.
   bool ManualRefresh = false;
+  // The attempts of a reception's read that failed so far; 0 while none
+  // did or no reception is read. The status bar shows them.
+  int ReceptionRetries = 0;
 };
 
 // The Memory view's records against the receiver's memory.
@@ -30,6 +33,10 @@ struct TMemoryState {
   bool MemoryDownloaded = false;
   // The records differ from what the receiver holds.
   bool MemoryChanged = false;
+  // The records came from the receiver or from a data file, opened or made,
+  // edits since included: an upload may send them. Not at start, nor after
+  // a login without a data file: its blank memory would erase the receiver.
+  bool Uploadable = false;
 };
 
 // The open data file.

@@ -1,5 +1,8 @@
 #include "transport/CustomAsyncSocket.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -64,6 +67,69 @@ void TCustomAsyncSocket::ReleaseSocketWindow() {
 
 void TCustomAsyncSocket::PostSocketMessage(unsigned Msg, uintptr_t WParam, intptr_t LParam) {
   if (WindowHandle) TSocketWindow::Post(WindowHandle->Target(), Msg, WParam, LParam);
+}
+
+bool TCustomAsyncSocket::BorrowNotifications(int WakeFd) {
+  if (!WindowHandle || IsOwnerThread() || !WindowHandle->Lend(WakeFd)) return false;
+  wake_fd_ = WakeFd;
+  borrower_ = std::this_thread::get_id();
+  const kvs_socket_t h = SocketHandle.load();
+  if (h == KVS_INVALID_SOCKET) return true;
+  bool held = false;
+  try {
+    held = Sock_WSAHoldSelect(h, 1) == 0;
+  } catch (const ESocketException&) {
+    // A library without the entry: the loan is of no use.
+  }
+  if (!held) {
+    WindowHandle->EndLoan();
+    wake_fd_ = -1;
+    borrower_ = std::thread::id();
+    return false;
+  }
+  held_ = h;
+  return true;
+}
+
+void TCustomAsyncSocket::ReturnNotifications() {
+  if (held_ != KVS_INVALID_SOCKET) {
+    // Closed meanwhile: the library has forgotten it already.
+    try {
+      Sock_WSAHoldSelect(held_, 0);
+    } catch (const ESocketException&) {
+    }
+    held_ = KVS_INVALID_SOCKET;
+  }
+  wake_fd_ = -1;
+  borrower_ = std::thread::id();
+  if (WindowHandle) WindowHandle->EndLoan();
+}
+
+int TCustomAsyncSocket::WaitForNotifications(int TimeoutMs) {
+  TSocketWindow* window = WindowHandle;
+  if (!window) return 0;
+  if (const int ran = window->RunLent()) return ran;
+  const kvs_socket_t h = SocketHandle.load();
+  int posted = 0;
+  if (h != KVS_INVALID_SOCKET && h == held_) {
+    try {
+      posted = Sock_WSAWaitSelect(h, wake_fd_, TimeoutMs);
+    } catch (const ESocketException&) {
+      posted = -1;
+    }
+  }
+  // No socket, or one that the library watches itself: only a message from
+  // elsewhere or the time ends the wait.
+  if ((h == KVS_INVALID_SOCKET || h != held_ || posted < 0) && (wake_fd_ >= 0 || TimeoutMs >= 0)) {
+    pollfd p{wake_fd_, POLLIN, 0};
+    if (wake_fd_ >= 0 && ::poll(&p, 1, TimeoutMs) > 0) {
+      std::uint64_t v;
+      ssize_t n = ::read(wake_fd_, &v, sizeof v);
+      (void)n;
+    }
+  }
+  // The window outlives a message that frees the socket.
+  return window->RunLent();
 }
 
 void TCustomAsyncSocket::SetSockLogger(TSockLogger* Value) { sock_logger_ = Value; }
@@ -340,7 +406,9 @@ void TCustomAsyncSocket::HandleFdRead(quint16 ErrCode) {
     ChangeState(wsConnected);
     NotifySessionConnected(ErrCode);
   }
-  ReceiveLoop(ErrCode, component_options_);
+  TAsyncSocketOptions options = component_options_;
+  if (borrower_.load() == std::this_thread::get_id()) options |= wsoNoReceiveLoop;
+  ReceiveLoop(ErrCode, options);
 }
 
 void TCustomAsyncSocket::HandleFdWrite(quint16 ErrCode) {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/kvsock/kvsock.h"
 #include "transport/SockBuf.h"
@@ -195,6 +196,32 @@ class TCustomAsyncSocket : public QObject {
   // do themselves.
   void PostSocketMessage(unsigned Msg, uintptr_t WParam, intptr_t LParam);
 
+  // Lending the notifications, for a thread other than the owner that
+  // waits for this socket (a transfer thread reading replies) and would
+  // otherwise wait for the owner's event loop to run them. From
+  // BorrowNotifications to ReturnNotifications the socket's notifications
+  // and posted messages wait for the borrowing thread, which runs them in
+  // WaitForNotifications, in the order they came, and the socket library
+  // leaves the watching of the socket to it; the event handlers run on it
+  // meanwhile. The owner's event loop runs none of them then, and takes
+  // the rest, in order, when the loan ends. Neither close nor free the
+  // socket on another thread during a loan.
+  // False when another thread has them, when called on the owner's thread,
+  // or when the socket library cannot watch for a thread. `WakeFd`: an
+  // eventfd that ends the borrower's wait when written to; the socket
+  // writes it when another thread posts a message meanwhile.
+  bool BorrowNotifications(int WakeFd);
+  // On the borrowing thread.
+  void ReturnNotifications();
+  // On the borrowing thread: runs the notifications that wait for it; when
+  // none did, waits until the socket has one, WakeFd is written to or
+  // TimeoutMs (-1: no limit) has passed, and runs what came. How many ran.
+  // A read notification offers the data once, as with wsoNoReceiveLoop:
+  // what is left comes with the next wait, so that a peer that sends
+  // without a pause never keeps the borrower from its own time limits.
+  // Once a message has freed the socket, the caller may not touch it.
+  int WaitForNotifications(int TimeoutMs);
+
  protected:
   friend class TSocketWindow;
 
@@ -291,6 +318,11 @@ class TCustomAsyncSocket : public QObject {
   bool dns_early_reply_flag_ = false;
   TMessage DnsEarlyReply;
   kvs_socket_t AcceptedHandle = KVS_INVALID_SOCKET;
+  // The handle that a loan took from the library's watch, and the loan's
+  // thread (none: not lent).
+  kvs_socket_t held_ = KVS_INVALID_SOCKET;
+  int wake_fd_ = -1;
+  std::atomic<std::thread::id> borrower_{};
   bool quit_seen_ = false;
   bool destroying_ = false;
   // Forgotten by itself when the logger is destroyed.

@@ -33,6 +33,8 @@ enum Entry {
   eWSAAsyncGetHostByName,
   eWSAAsyncGetHostByAddr,
   eWSAAsyncSelect,
+  eWSAHoldSelect,
+  eWSAWaitSelect,
   egetservbyname,
   egetprotobyname,
   egethostbyname,
@@ -268,6 +270,8 @@ kvs_handle_t Sock_WSAAsyncGetHostByAddr(kvs_target* t, unsigned m, const char* a
 int Sock_WSAAsyncSelect(kvs_socket_t s, kvs_target* t, unsigned m, long e) {
   return SOCK_ENTRY(WSAAsyncSelect)(s, t, m, e);
 }
+int Sock_WSAHoldSelect(kvs_socket_t s, int hold) { return SOCK_ENTRY(WSAHoldSelect)(s, hold); }
+int Sock_WSAWaitSelect(kvs_socket_t s, int wake, int ms) { return SOCK_ENTRY(WSAWaitSelect)(s, wake, ms); }
 kvs_servent* Sock_getservbyname(const char* n, const char* p) { return SOCK_ENTRY(getservbyname)(n, p); }
 kvs_protoent* Sock_getprotobyname(const char* n) { return SOCK_ENTRY(getprotobyname)(n); }
 kvs_hostent* Sock_gethostbyname(const char* n) { return SOCK_ENTRY(gethostbyname)(n); }

@@ -21,6 +21,8 @@ decltype(kvs_WSACancelAsyncRequest) Sock_WSACancelAsyncRequest;
 decltype(kvs_WSAAsyncGetHostByName) Sock_WSAAsyncGetHostByName;
 decltype(kvs_WSAAsyncGetHostByAddr) Sock_WSAAsyncGetHostByAddr;
 decltype(kvs_WSAAsyncSelect) Sock_WSAAsyncSelect;
+decltype(kvs_WSAHoldSelect) Sock_WSAHoldSelect;
+decltype(kvs_WSAWaitSelect) Sock_WSAWaitSelect;
 decltype(kvs_getservbyname) Sock_getservbyname;
 decltype(kvs_getprotobyname) Sock_getprotobyname;
 decltype(kvs_gethostbyname) Sock_gethostbyname;

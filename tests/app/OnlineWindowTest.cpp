@@ -289,6 +289,12 @@ TEST(OnlineWindow, OnlineAndMonitorWaitWhileOnlineModeStartsOnlineStopsARetryWai
   EXPECT_TRUE(w.Enabled("MenuOnline"));
   EXPECT_TRUE(w.Enabled("ToolButtonOnline"));
   EXPECT_FALSE(w.Enabled("MenuDownload"));
+  // The status bar says so from the read's first failed attempt on.
+  const auto onlinePanel = [&] {
+    QCoreApplication::processEvents();
+    return w.Form().findChild<QLabel*>(QStringLiteral("StatusPanel2"))->text();
+  };
+  EXPECT_EQ(onlinePanel(), w.T()[txt::kStatusReceptionRetries]);
   // The retry window is up beside the main window, not in front of its input.
   const auto* retry = w.Form().findChild<QDialog*>(QStringLiteral("TCommForm"));
   ASSERT_NE(retry, nullptr);
@@ -296,6 +302,7 @@ TEST(OnlineWindow, OnlineAndMonitorWaitWhileOnlineModeStartsOnlineStopsARetryWai
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   QTest::mouseClick(w.Form().findChild<QToolButton*>(QStringLiteral("ToolButtonOnline")), Qt::LeftButton);
   EXPECT_FALSE(w.Ws().Link.Online);
+  EXPECT_EQ(onlinePanel(), QString());
   EXPECT_FALSE(retry->isVisible());
   EXPECT_EQ(w.Form().Online().Mode().State(), TOnlineMode::TState::Offline);
   EXPECT_FALSE(w.Form().Shell().Connection.Connected);

@@ -104,6 +104,17 @@ TEST(Status, FromStateToPanelsMarkersAndCommands) {
        .userMarked = false,
        .monitorMarked = std::nullopt,
        .editing = true},
+      {.name = "online, a reception's read tried again",
+       .in = in([](auto& i) {
+         i.LoggedIn = i.Online = true;
+         i.ReceptionRetries = 3;
+         i.RetriesText = "Retry";
+       }),
+       .panels = {"MK1 receiver", "COM1 9600", "Retry", "", ""},
+       .memoryMarked = false,
+       .userMarked = false,
+       .monitorMarked = std::nullopt,
+       .editing = true},
       {.name = "file open and saved, File page",
        .in = in([](auto& i) {
          i.DataFileOpen = true;

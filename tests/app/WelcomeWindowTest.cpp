@@ -124,12 +124,14 @@ TEST(WelcomeWindow, OpenLastRunsOpenOfTheNamedFile) {
   TWorkspace& ws = w.program->Workspace;
   EXPECT_EQ(Child<QLabel>(w.Panel(), "LabelRecent")->text(), "site.kvt");
 
+  // A new data file with unsaved changes.
+  ws.DataFile.DataFileOpen = true;
   ws.DataFile.FileSaved = false;
   w.messages.Answer(kvx::IdCancel);
   Child<QPushButton>(w.Panel(), "BtnOpen2")->click();
   EXPECT_FALSE(w.Panel().isVisible());
   EXPECT_EQ(w.messages.Texts(), QStringList{ws.LanguageTable[kvx::txt::kAskSaveBeforeOpen]});
-  EXPECT_FALSE(ws.DataFile.DataFileOpen);
+  EXPECT_FALSE(ws.DataFile.FileSaved);
   EXPECT_EQ(ws.DataFile.DataFilePath, QString());
 
   ws.DataFile.FileSaved = true;

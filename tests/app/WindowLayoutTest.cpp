@@ -226,6 +226,18 @@ TEST_P(WindowLayout, StatusBarShowsItsTextsWholeWhereItHasRoom) {
   // "On-line" and "Saved" need the least beyond their design widths.
   for (const QString& cut : CutStatusTexts(main))
     EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ") || cut.startsWith(u"StatusPanel3 ")) << cut.toStdString();
+  // A reception's read tried again many times: its note stands where "On-line" stood, whole.
+  program_->Workspace.Link.ReceptionRetries = 24;
+  program_->Workspace.Changed();
+  for (const QString& cut : CutStatusTexts(main))
+    EXPECT_FALSE(cut.startsWith(u"StatusPanel2 ")) << cut.toStdString();
+  EXPECT_EQ(StatusPanel(main, 2)->text(),
+            program_->Workspace.LanguageTable[kvx::txt::kStatusReceptionRetries]);
+  kvx::test::SaveScreenshot(
+      main, QStringLiteral("MainForm-status-retries-%1").arg(kvx::test::FontSizeName(GetParam())));
+  program_->Workspace.Link.ReceptionRetries = 0;
+  program_->Workspace.Changed();
+  QApplication::processEvents();
   kvx::test::SaveScreenshot(
       main, QStringLiteral("MainForm-status-narrowest-%1").arg(kvx::test::FontSizeName(GetParam())));
   main.resize(1100, main.height());

@@ -8,21 +8,31 @@
 // of that least time (aim at 115200: 1.2 % of the line's time at most).
 // Over the pseudo-terminal a minimal loop (MinimalSerialLoop.h) then makes
 // the same exchange with the same simulator: its CPU time as a share of its
-// line's time, and the program's CPU and wall time against it.
+// line's time, and the program's CPU and wall time against it. Over TCP a
+// plain client (MinimalTcpClient.h) takes turns with the program on the same
+// simulator, nine downloads each (KVX_BENCH_TCP_RUNS sets another count),
+// in the order program, client, client, program, ..., so that both see the
+// same load: the minimum, median and maximum of each one's wall and CPU
+// time, of their ratios within each pair, and the load average before and
+// after (aim: wall within 1.1 times the client's, CPU at most 1.5 times).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "MinimalSerialLoop.h"
+#include "MinimalTcpClient.h"
 #include "app/LanguageFile.h"
 #include "link/Komunikace.h"
 #include "link/Rx.h"
@@ -40,6 +50,20 @@ double CpuSeconds(int who = RUSAGE_SELF) {
   rusage u{};
   getrusage(who, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of the process's threads whose name begins with `name`, from
+// the scheduler's own count (finer than getrusage's).
+double ThreadsCpuSeconds(const QByteArray& name) {
+  double total = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+    if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(name)) continue;
+    if (stat.open(QIODevice::ReadOnly)) total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+  }
+  return total;
 }
 
 // The times the process's threads went to sleep and were woken again.
@@ -135,79 +159,117 @@ class Simulator {
   QString port_;
 };
 
-void Download(benchmark::State& state, bool tcp, int baud, bool dump) {
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  kvx::SetSocketLibraryPaths(QStringLiteral(KVX_PROGRAM_DIR "/libkvsock.so"),
-                             QStringLiteral(KVX_PROGRAM_DIR "/libkvsock2.so"));
-  PopisType table;
-  LoadLanguage(QStringLiteral(KVX_PROGRAM_DIR), QStringLiteral("US"), table);
-  Simulator sim(baud);
-  if (!tcp) {
-    kvx::IniFile ini(kvx::SettingsFilePath());
-    ini.WriteString(QStringLiteral("SerialPorts"), kvx::PortName(kPort), sim.Pty());
+// The program's side: the settings, the language, the simulator, the link
+// and a receiver logged in over it.
+class ProgramDownload {
+ public:
+  ProgramDownload(bool tcp, int baud) : sim_(baud) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    kvx::SetSocketLibraryPaths(QStringLiteral(KVX_PROGRAM_DIR "/libkvsock.so"),
+                               QStringLiteral(KVX_PROGRAM_DIR "/libkvsock2.so"));
+    LoadLanguage(QStringLiteral(KVX_PROGRAM_DIR), QStringLiteral("US"), table_);
+    if (!tcp) {
+      kvx::IniFile ini(kvx::SettingsFilePath());
+      ini.WriteString(QStringLiteral("SerialPorts"), kvx::PortName(kPort), sim_.Pty());
+    }
+    link_.SetPortOpener([this](int port, int rate) -> std::unique_ptr<TSerialPort> {
+      return std::make_unique<CountingPort>(std::make_unique<TSerial>(port, rate), Read, Written);
+    });
+    link_.ConnectionType = tcp ? 1 : 0;
+    link_.ComNumber = kPort;
+    link_.ComSpeed = baud ? baud : 19200;
+    link_.IPAddress = QStringLiteral("127.0.0.1");
+    link_.IPPort = sim_.TcpPort();
+    if (!rx_.Init()) return;
+    rx_.CommitLogin();
+    rx_.Kom->CommForm = &form_;
+    loggedIn_ = true;
   }
-  double read = 0;
-  double written = 0;
-  TKomunikace link(table);
-  link.SetPortOpener([&](int port, int rate) -> std::unique_ptr<TSerialPort> {
-    return std::make_unique<CountingPort>(std::make_unique<TSerial>(port, rate), read, written);
-  });
-  link.ConnectionType = tcp ? 1 : 0;
-  link.ComNumber = kPort;
-  link.ComSpeed = baud ? baud : 19200;
-  link.IPAddress = QStringLiteral("127.0.0.1");
-  link.IPPort = sim.TcpPort();
-  TRx rx(link, table, QStringLiteral(KVX_PROGRAM_DIR));
-  if (!rx.Init()) {
-    state.SkipWithError("login failed");
-    return;
-  }
-  rx.CommitLogin();
-  link.DumpRead = dump;
-  TCommForm form;
-  rx.Kom->CommForm = &form;
-  const int size = rx.Device.MemoryEnd - rx.Device.MemoryStart + 1;
-  double seconds = 0;
-  double cpu = 0;
-  double guiCpu = 0;
-  double sleeps = 0;
-  bool ok = true;
-  for (auto _ : state) {
-    read = written = 0;
+  ~ProgramDownload() { link_.Zavri(); }
+
+  bool LoggedIn() const { return loggedIn_; }
+  void SetDumpRead(bool dump) { link_.DumpRead = dump; }
+  const Simulator& Sim() const { return sim_; }
+  const TDevice& Device() const { return rx_.Device; }
+
+  struct Run {
+    bool ok = false;
+    double seconds = 0;
+    double cpu = 0;
+    double guiCpu = 0;
+    double transferCpu = 0;
+    double sleeps = 0;
+  };
+  // One download; the process's CPU time, the GUI thread's (the progress
+  // window and the hand-overs to it), the transfer thread's and the
+  // threads' sleeps meanwhile.
+  Run Download() {
+    Read = Written = 0;
+    Run run;
     QElapsedTimer wall;
     const double cpu0 = CpuSeconds();
     const double gui0 = CpuSeconds(RUSAGE_THREAD);
     const double sleeps0 = Sleeps();
+    const double transfer0 = ThreadsCpuSeconds("TKom");
     wall.start();
-    ok = rx.Kom->RunTransfer(TKom::kDownload) && ok;
-    seconds = wall.nsecsElapsed() / 1e9;
-    cpu = CpuSeconds() - cpu0;
-    guiCpu = CpuSeconds(RUSAGE_THREAD) - gui0;
-    sleeps = Sleeps() - sleeps0;
-    state.SetIterationTime(seconds);
+    run.ok = rx_.Kom->RunTransfer(TKom::kDownload);
+    run.seconds = wall.nsecsElapsed() / 1e9;
+    run.cpu = CpuSeconds() - cpu0;
+    run.guiCpu = CpuSeconds(RUSAGE_THREAD) - gui0;
+    run.transferCpu = ThreadsCpuSeconds("TKom") - transfer0;
+    run.sleeps = Sleeps() - sleeps0;
+    const int size = rx_.Device.MemoryEnd - rx_.Device.MemoryStart + 1;
+    run.ok = run.ok && rx_.Image.size() == 2 * size;
+    return run;
   }
-  if (!ok || rx.Image.size() != 2 * size) state.SkipWithError("download failed");
-  state.counters["cpu_s"] = cpu;
-  state.counters["cpu_percent"] = seconds > 0 ? 100 * cpu / seconds : 0;
-  // The GUI thread's part: the progress window and the hand-overs to it.
-  state.counters["gui_cpu_s"] = guiCpu;
-  state.counters["sleeps"] = sleeps;
-  if (baud) {
-    // The line runs both ways at once, and the receiver's echoes run beside
-    // what the program writes: the least time is that of the receiver's bytes.
-    const double least = read * 10 / baud;
-    state.counters["bytes_from_rx"] = read;
-    state.counters["bytes_to_rx"] = written;
-    state.counters["line_least_s"] = least;
-    state.counters["ratio_to_least"] = least > 0 ? seconds / least : 0;
-    state.counters["cpu_percent_of_line"] = least > 0 ? 100 * cpu / least : 0;
+
+  // The bytes that crossed a serial line in the last download, as the
+  // program read and wrote them.
+  double Read = 0;
+  double Written = 0;
+
+ private:
+  QTemporaryDir config_;
+  PopisType table_;
+  Simulator sim_;
+  TKomunikace link_{table_};
+  TRx rx_{link_, table_, QStringLiteral(KVX_PROGRAM_DIR)};
+  TCommForm form_;
+  bool loggedIn_ = false;
+};
+
+void Download(benchmark::State& state, int baud, bool dump) {
+  ProgramDownload program(false, baud);
+  if (!program.LoggedIn()) {
+    state.SkipWithError("login failed");
+    return;
   }
-  link.Zavri();
-  if (!baud) return;
+  program.SetDumpRead(dump);
+  ProgramDownload::Run run;
+  bool ok = true;
+  for (auto _ : state) {
+    run = program.Download();
+    ok = ok && run.ok;
+    state.SetIterationTime(run.seconds);
+  }
+  if (!ok) state.SkipWithError("download failed");
+  state.counters["cpu_s"] = run.cpu;
+  state.counters["cpu_percent"] = run.seconds > 0 ? 100 * run.cpu / run.seconds : 0;
+  state.counters["gui_cpu_s"] = run.guiCpu;
+  state.counters["sleeps"] = run.sleeps;
+  // The line runs both ways at once, and the receiver's echoes run beside
+  // what the program writes: the least time is that of the receiver's bytes.
+  const double read = program.Read;
+  const double least = read * 10 / baud;
+  state.counters["bytes_from_rx"] = read;
+  state.counters["bytes_to_rx"] = program.Written;
+  state.counters["line_least_s"] = least;
+  state.counters["ratio_to_least"] = least > 0 ? run.seconds / least : 0;
+  state.counters["cpu_percent_of_line"] = least > 0 ? 100 * run.cpu / least : 0;
+  const TDevice device = program.Device();
+  const QString pty = program.Sim().Pty();
   // The yardstick on the same simulator, right after the program.
-  const MinimalLoopRun loop =
-      RunMinimalSerialLoop(sim.Pty(), baud, rx.Device.MemoryStart, rx.Device.MemoryEnd, dump);
+  const MinimalLoopRun loop = RunMinimalSerialLoop(pty, baud, device.MemoryStart, device.MemoryEnd, dump);
   if (!loop.ok || loop.bytesFromRx < read) {
     state.SkipWithError("the minimal loop failed");
     return;
@@ -215,17 +277,94 @@ void Download(benchmark::State& state, bool tcp, int baud, bool dump) {
   const double loopLeast = loop.bytesFromRx * 10 / baud;
   state.counters["loop_cpu_percent_of_line"] = 100 * loop.cpu / loopLeast;
   state.counters["loop_reads"] = loop.reads;
-  state.counters["cpu_ratio_to_loop"] = loop.cpu > 0 ? cpu / loop.cpu : 0;
-  state.counters["wall_ratio_to_loop"] = seconds / loop.seconds;
+  state.counters["cpu_ratio_to_loop"] = loop.cpu > 0 ? run.cpu / loop.cpu : 0;
+  state.counters["wall_ratio_to_loop"] = run.seconds / loop.seconds;
 }
 
-void BM_DownloadTcp(benchmark::State& state) { Download(state, true, 0, false); }
-void BM_DownloadPty19200(benchmark::State& state) { Download(state, false, 19200, false); }
-void BM_DownloadPty19200Dump(benchmark::State& state) { Download(state, false, 19200, true); }
-void BM_DownloadPty115200(benchmark::State& state) { Download(state, false, 115200, false); }
-void BM_DownloadPty115200Dump(benchmark::State& state) { Download(state, false, 115200, true); }
+// The 1-minute load average of the machine.
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
-BENCHMARK(BM_DownloadTcp)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Minimum, median and maximum as three counters named `name`_min, ...
+void Spread(benchmark::State& state, const std::string& name, std::vector<double> values) {
+  if (values.empty()) return;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  state.counters[name + "_min"] = values.front();
+  state.counters[name + "_median"] = median;
+  state.counters[name + "_max"] = values.back();
+}
+
+void BM_DownloadTcp(benchmark::State& state) {
+  ProgramDownload program(true, 0);
+  if (!program.LoggedIn()) {
+    state.SkipWithError("login failed");
+    return;
+  }
+  const int port = program.Sim().TcpPort().toInt();
+  const int first = program.Device().MemoryStart;
+  const int last = program.Device().MemoryEnd;
+  std::vector<double> wall, cpu, guiCpu, transferCpu, sleeps, clientWall, clientCpu, clientReads, wallRatio,
+      cpuRatio;
+  bool ok = true;
+  bool clientOk = true;
+  const double loadBefore = LoadAverage();
+  int pair = 0;
+  for (auto _ : state) {
+    ProgramDownload::Run run;
+    MinimalTcpRun client;
+    // Program first in even pairs, client first in odd ones.
+    if (pair++ % 2 == 0) {
+      run = program.Download();
+      client = RunMinimalTcpClient(port, first, last);
+    } else {
+      client = RunMinimalTcpClient(port, first, last);
+      run = program.Download();
+    }
+    ok = ok && run.ok;
+    clientOk = clientOk && client.ok;
+    state.SetIterationTime(run.seconds);
+    wall.push_back(run.seconds);
+    cpu.push_back(run.cpu);
+    guiCpu.push_back(run.guiCpu);
+    transferCpu.push_back(run.transferCpu);
+    sleeps.push_back(run.sleeps);
+    clientWall.push_back(client.seconds);
+    clientCpu.push_back(client.cpu);
+    clientReads.push_back(client.reads);
+    wallRatio.push_back(client.seconds > 0 ? run.seconds / client.seconds : 0);
+    cpuRatio.push_back(client.cpu > 0 ? run.cpu / client.cpu : 0);
+  }
+  if (!ok) state.SkipWithError("download failed");
+  if (!clientOk) state.SkipWithError("the plain client failed");
+  Spread(state, "wall_s", wall);
+  Spread(state, "cpu_s", cpu);
+  Spread(state, "gui_cpu_s", guiCpu);
+  Spread(state, "transfer_cpu_s", transferCpu);
+  Spread(state, "sleeps", sleeps);
+  Spread(state, "client_wall_s", clientWall);
+  Spread(state, "client_cpu_s", clientCpu);
+  Spread(state, "client_reads", clientReads);
+  Spread(state, "wall_ratio", wallRatio);
+  Spread(state, "cpu_ratio", cpuRatio);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
+}
+
+int TcpRuns() {
+  const int runs = qEnvironmentVariableIntValue("KVX_BENCH_TCP_RUNS");
+  return runs > 0 ? runs : 9;
+}
+
+void BM_DownloadPty19200(benchmark::State& state) { Download(state, 19200, false); }
+void BM_DownloadPty19200Dump(benchmark::State& state) { Download(state, 19200, true); }
+void BM_DownloadPty115200(benchmark::State& state) { Download(state, 115200, false); }
+void BM_DownloadPty115200Dump(benchmark::State& state) { Download(state, 115200, true); }
+
+BENCHMARK(BM_DownloadTcp)->Iterations(TcpRuns())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownloadPty19200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_DownloadPty19200Dump)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_DownloadPty115200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -8,6 +8,10 @@
 #             compiler finds through the tree's include path: the check of the opened files must
 #             see it.
 # The second build shows that a failed check is not taken as done.
+# A folder of its own for each run: copies of the suite that run side by side must not build in each
+# other's.
+string(RANDOM LENGTH 12 run)
+set(WORK ${WORK}/${run})
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${KVX_ROOT}/tests/data/build_scratch/ DESTINATION ${WORK}/source)
 
@@ -51,4 +55,5 @@ foreach(build first second)
     message(FATAL_ERROR "The ${build} build after the ${CASE} edit failed, but not on the edit:\n${out}")
   endif()
 endforeach()
+file(REMOVE_RECURSE ${WORK})
 message(STATUS "Both builds after the ${CASE} edit failed on it, as they should")

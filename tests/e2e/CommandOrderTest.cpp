@@ -4,10 +4,13 @@
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include "app/forms/WelcomeForm.h"
 #include "platform/TextFile.h"
@@ -61,11 +64,16 @@ struct KeepCase {
   const char* name;
   bool commandLine;
   LoginBy login;
+  // Logged in before the file is opened; or logged in, out and in again with it open.
+  bool openLater = false;
+  bool again = false;
 };
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginKeepsTheOpenFile : public testing::TestWithParam<KeepCase> {};
 
+// Every way to a login with a data file open ends alike: the records
+// shown are the file's, marked as differing from the receiver's.
 TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
   const KeepCase& c = GetParam();
   ProgramRun run;
@@ -73,13 +81,26 @@ TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
   const QString file = run.WriteSiteFile("site.kvt", 4, 5);
   const QByteArray bytes = ReadBytes(file);
   run.Start(c.commandLine ? QStringList{file} : QStringList{});
+  if (c.openLater) run.Trigger("MenuLogin");
   if (!c.commandLine) {
     run.files.answers = {file};
     run.Trigger("MenuOpen");
   }
   ASSERT_TRUE(run.Ws().DataFile.DataFileOpen);
-  if (c.login == LoginBy::Login) run.Trigger("MenuLogin");
+  if (c.again) {
+    run.Trigger("MenuLogin");
+    ASSERT_TRUE(run.Ws().Link.LoggedIn);
+    run.Trigger("MenuLogin");
+    ASSERT_FALSE(run.Ws().Link.LoggedIn);
+  }
+  if (c.login == LoginBy::Login && !c.openLater) run.Trigger("MenuLogin");
   if (c.login == LoginBy::PasswordChange) ChangePassword(run, QStringLiteral("abcd"));
+  if (c.login != LoginBy::Upload) {
+    ASSERT_TRUE(run.Ws().Link.LoggedIn);
+    EXPECT_TRUE(run.Ws().Memory.MemoryChanged);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(run.Form().PageControl()->PageMarked(kvx::kMemoryPage));
+  }
   run.messages.Clear();
   run.messages.Answer(IdYes);
 
@@ -95,13 +116,18 @@ TEST_P(LoginKeepsTheOpenFile, AndAnUploadSendsItsRecords) {
   EXPECT_FALSE(run.Ws().Memory.MemoryChanged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, LoginKeepsTheOpenFile,
-                         testing::Values(KeepCase{"CommandLineLogin", true, LoginBy::Login},
-                                         KeepCase{"OpenLogin", false, LoginBy::Login},
-                                         KeepCase{"OpenPasswordChange", false, LoginBy::PasswordChange},
-                                         KeepCase{"CommandLineUploadLogsIn", true, LoginBy::Upload},
-                                         KeepCase{"OpenUploadLogsIn", false, LoginBy::Upload}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Orders, LoginKeepsTheOpenFile,
+    testing::Values(KeepCase{"CommandLineLogin", true, LoginBy::Login},
+                    KeepCase{"OpenLogin", false, LoginBy::Login},
+                    KeepCase{"LoginOpen", false, LoginBy::Login, true},
+                    KeepCase{"OpenLoginLogoutLogin", false, LoginBy::Login, false, true},
+                    KeepCase{"OpenPasswordChange", false, LoginBy::PasswordChange},
+                    KeepCase{"OpenLoginLogoutPasswordChange", false, LoginBy::PasswordChange, false, true},
+                    KeepCase{"OpenLoginLogoutUploadLogsIn", false, LoginBy::Upload, false, true},
+                    KeepCase{"CommandLineUploadLogsIn", true, LoginBy::Upload},
+                    KeepCase{"OpenUploadLogsIn", false, LoginBy::Upload}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 enum class SaveBy { Save, SaveAs, Close, CloseWindow };
 
@@ -207,29 +233,60 @@ TEST(CommandOrder, ADownloadThatLoggedInAndWasCancelledLeavesTheOpenFileWhole) {
   EXPECT_TRUE(FileComments(file).value(2).contains(QStringLiteral("#typed#")));
 }
 
-TEST(CommandOrder, AnUploadWhoseLoginLeavesOnlyABlankMemoryStopsBeforeTheQuestion) {
-  for (const bool otherModelOpen : {false, true}) {
-    SCOPED_TRACE(otherModelOpen ? "a file of another model open" : "right after start");
-    ProgramRun run;
-    run.LoadReceiver(6, 1);
-    const QString image = run.ReceiverImage();
-    const QString other = run.WriteSiteFile("other.kvt", 3, 9, true, QStringLiteral("MK8TRA-S"));
-    const QByteArray bytes = ReadBytes(other);
-    run.Start(otherModelOpen ? QStringList{other} : QStringList{});
-    if (otherModelOpen) run.messages.Answer(IdYes);  // close the file and go on with the login
+// The ways to a login whose records are the blank memory it made: nothing
+// the receiver or a file held. An upload then stops with text 93 before its
+// question and writes nothing, whichever login made it.
+enum class BlankBy { UploadsOwnLogin, Login, PasswordChange };
 
-    run.Trigger("MenuUpload");
-    EXPECT_TRUE(run.Ws().Link.LoggedIn);
-    EXPECT_FALSE(run.Ws().DataFile.DataFileOpen);
-    QStringList shown{run.Text(txt::kNothingToUpload)};
-    if (otherModelOpen) shown.prepend(run.Text(txt::kAskCloseOtherModelFile));
-    EXPECT_EQ(run.messages.Texts(), shown);
-    EXPECT_EQ(run.ReceiverImage(), image);
-    EXPECT_EQ(Erases(run.sim), 0);
-    EXPECT_EQ(ReadBytes(other), bytes);
-    EXPECT_FALSE(run.Form().Shell().Connection.Connected);
+struct BlankCase {
+  const char* name;
+  BlankBy by;
+  bool otherModelOpen;  // a data file of another model is open and closed by Yes to question 77
+};
+void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
+
+class AnUploadOfABlankMemory : public testing::TestWithParam<BlankCase> {};
+
+TEST_P(AnUploadOfABlankMemory, StopsBeforeTheQuestion) {
+  const BlankCase& c = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(6, 1);
+  const QString image = run.ReceiverImage();
+  const QString other = run.WriteSiteFile("other.kvt", 3, 9, true, QStringLiteral("MK8TRA-S"));
+  const QByteArray bytes = ReadBytes(other);
+  run.Start(c.otherModelOpen ? QStringList{other} : QStringList{});
+  if (c.otherModelOpen) run.messages.Answer(IdYes);  // close the file and go on with the login
+  if (c.by == BlankBy::Login) run.Trigger("MenuLogin");
+  if (c.by == BlankBy::PasswordChange) ChangePassword(run, QStringLiteral("abcd"));
+  QStringList shown{run.Text(txt::kNothingToUpload)};
+  if (c.otherModelOpen) shown.prepend(run.Text(txt::kAskCloseOtherModelFile));
+  if (c.by != BlankBy::UploadsOwnLogin) {
+    ASSERT_TRUE(run.Ws().Link.LoggedIn);
+    EXPECT_EQ(run.messages.Texts(), shown.mid(0, shown.size() - 1));
+    run.messages.Clear();
+    shown = shown.mid(shown.size() - 1);
   }
+
+  run.Trigger("MenuUpload");
+  EXPECT_TRUE(run.Ws().Link.LoggedIn);
+  EXPECT_FALSE(run.Ws().DataFile.DataFileOpen);
+  EXPECT_EQ(run.messages.Texts(), shown);
+  EXPECT_EQ(run.ReceiverImage(), image);
+  EXPECT_EQ(Erases(run.sim), 0);
+  EXPECT_EQ(ReadBytes(other), bytes);
+  EXPECT_FALSE(run.Form().Shell().Connection.Connected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AnUploadOfABlankMemory,
+    testing::Values(BlankCase{"ItsOwnLoginRightAfterStart", BlankBy::UploadsOwnLogin, false},
+                    BlankCase{"ItsOwnLoginClosedAFileOfAnotherModel", BlankBy::UploadsOwnLogin, true},
+                    BlankCase{"AfterALogin", BlankBy::Login, false},
+                    BlankCase{"AfterALoginThatClosedAFileOfAnotherModel", BlankBy::Login, true},
+                    BlankCase{"AfterAPasswordChangeThatLoggedIn", BlankBy::PasswordChange, false},
+                    BlankCase{"AfterAPasswordChangeThatClosedAFileOfAnotherModel", BlankBy::PasswordChange,
+                              true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
   for (const bool fileSaved : {true, false}) {
@@ -267,6 +324,75 @@ TEST(CommandOrder, ADownloadKeepsTheCommentsTypedSinceTheLastSave) {
     EXPECT_EQ(ReadBytes(file), bytes);
   }
 }
+
+// A merge of comments into new records, as Import comments does it, gives
+// the battery list the user data of the records shown: a transmitter that
+// only the new records hold gets its name, one they no longer hold loses
+// the file's comments, in LowBatt.dat and on the Battery page.
+enum class MergeBy { Download, OpenBackup, Import };
+
+struct BatteryCase {
+  const char* name;
+  MergeBy by;
+};
+void PrintTo(const BatteryCase& c, std::ostream* os) { *os << c.name; }
+
+class AMergeOverTheOpenFile : public testing::TestWithParam<BatteryCase> {};
+
+TEST_P(AMergeOverTheOpenFile, RefreshesTheBatteryList) {
+  const BatteryCase& c = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(4, 1);
+  // The receiver's transmitters and the file's are others.
+  const QString site = run.WriteSiteFile("site.kvt", 4, 5);
+  QDir().mkpath(run.Path("Backup"));
+  const QString backup = run.WriteSiteFile("Backup/backup.kvt", 4, 1, false);
+  const QString newSerial = run.Transmitters(run.ReceiverImage()).value(0).mid(2, 5);
+  const QString oldSerial = run.Transmitters(FileImage(site)).value(0).mid(2, 5);
+  ASSERT_FALSE(newSerial.isEmpty());
+  ASSERT_NE(newSerial, oldSerial);
+  kvx::WriteTextFile(run.Path("LowBatt.dat"), {"01" + newSerial + "#0#01.02.2025 10:00:00#0#####",
+                                               "01" + oldSerial + "#0#01.02.2025 10:00:00#0#####"});
+  run.Start({site});
+  run.Ws().Settings.Backup = false;
+  // Opened, the file gave its comments to the list.
+  ASSERT_TRUE(kvx::test::ReadBytes(run.Path("LowBatt.dat")).contains("#site 5 tx 1#"));
+
+  switch (c.by) {
+    case MergeBy::Download: run.Trigger("MenuDownload"); break;
+    case MergeBy::OpenBackup:
+      run.files.answers = {backup};
+      run.Trigger("MenuOpenBackup");
+      break;
+    case MergeBy::Import:
+      // The records of the backup without comments, then the file's comments into them.
+      run.files.answers = {backup, site};
+      run.Trigger("MenuOpenBackup");
+      run.messages.Answer(IdYes);
+      run.Trigger("MenuImport");
+      break;
+  }
+  QString name;
+  for (const TData& r : run.Ws().Records)
+    if (!r.Empty && r.Serial == newSerial) name = r.User[0];
+  ASSERT_FALSE(name.isEmpty());
+  kvx::LineReader reader;
+  ASSERT_TRUE(reader.Open(run.Path("LowBatt.dat")));
+  EXPECT_EQ(reader.Lines(), (QStringList{"01" + newSerial + "#0#01.02.2025 10:00:00#0#" + name + "####",
+                                         "01" + oldSerial + "#0#01.02.2025 10:00:00#0#####"}));
+  run.Form().ShowPage(kvx::kBatteryPage);
+  const TGrid* grid = run.Form().findChild<TGrid*>("BatteryGrid");
+  const int column = int(grid->Rows().Header.indexOf(run.Ws().Settings.UserColumnNames[1]));
+  ASSERT_GE(column, 0);
+  EXPECT_EQ(grid->Cell(column, 1), name);
+  EXPECT_EQ(grid->Cell(column, 2), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, AMergeOverTheOpenFile,
+                         testing::Values(BatteryCase{"Download", MergeBy::Download},
+                                         BatteryCase{"OpenBackup", MergeBy::OpenBackup},
+                                         BatteryCase{"ImportComments", MergeBy::Import}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A record added and a name edited in an open file, not saved: a download
 // asks as Close does. Yes saves them first, No drops them, Cancel keeps
@@ -436,6 +562,169 @@ INSTANTIATE_TEST_SUITE_P(Orders, MemoryEditsWithoutAFile,
                                          DropCase{"CloseWindowNo", DropBy::CloseWindow, IdNo},
                                          DropCase{"CloseWindowCancel", DropBy::CloseWindow, IdCancel}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The save questions against the states a user reaches: a question comes
+// only where something the user did would be lost, and the File view's
+// mark and the status panel show exactly that. The Memory view's mark
+// tells that the records differ from the receiver's (an upload would change
+// it); without a data file its unsaved edits are what Logout, Exit,
+// Download and Open ask about.
+namespace questions {
+
+enum class Asking { New, Close, Open, OpenBackup, Exit, Logout, Download };
+constexpr std::array kAskings{Asking::New,  Asking::Close,  Asking::Open,    Asking::OpenBackup,
+                              Asking::Exit, Asking::Logout, Asking::Download};
+const char* Name(Asking a) {
+  static const char* names[] = {"New", "Close", "Open", "OpenBackup", "Exit", "Logout", "Download"};
+  return names[static_cast<int>(a)];
+}
+
+struct State {
+  const char* name;
+  std::function<void(ProgramRun&)> reach;  // from the start, logged in
+  bool fileMark;                           // "*" on the File view's tab
+  bool saved;                              // the status panel's "saved"
+  bool memoryMark;                         // "*" on the Memory view's tab
+  std::array<int, kAskings.size()> asks;   // the question of each, 0: none
+};
+void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
+
+constexpr int k84 = txt::kAskSaveChanges;
+constexpr int k97 = txt::kAskSaveBeforeOpen;
+
+void OpenSiteAndLogin(ProgramRun& run, const char* file = "site.kvt") {
+  run.files.answers = {run.Path(file)};
+  run.Trigger("MenuOpen");
+  run.Trigger("MenuLogin");
+}
+
+void Typed(ProgramRun& run, kvx::MainPage page) {
+  run.EditRecord(page, 2, [](TData& r) { r.User[1] = QStringLiteral("typed"); });
+}
+
+const State kStates[] = {
+    {"Opened", [](ProgramRun& run) { OpenSiteAndLogin(run); }, false, true, true, {}},
+    {"Downloaded",
+     [](ProgramRun& run) {
+       run.Trigger("MenuLogin");
+       run.Trigger("MenuDownload");
+     },
+     false,
+     false,
+     false,
+     {}},
+    {"DownloadedOverTheFile",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       run.Trigger("MenuDownload");
+     },
+     false,
+     true,
+     false,
+     {}},
+    {"EditedInTheFile",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       Typed(run, kvx::kUserPage);
+     },
+     true,
+     false,
+     true,
+     {k84, k84, k97, k97, k84, 0, k84}},
+    {"EditedInTheMemoryView",
+     [](ProgramRun& run) {
+       run.Trigger("MenuLogin");
+       run.Trigger("MenuDownload");
+       Typed(run, kvx::kMemoryPage);
+     },
+     false,
+     false,
+     true,
+     {0, 0, k97, k97, k84, k84, k84}},
+    {"EditedAndSaved",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       Typed(run, kvx::kUserPage);
+       run.Trigger("MenuSave");
+     },
+     false,
+     true,
+     true,
+     {}},
+    {"DownloadedOverTheFileAndSaved",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run);
+       run.Trigger("MenuDownload");
+       run.Trigger("MenuSave");
+     },
+     false,
+     true,
+     false,
+     {}},
+    {"Imported",
+     [](ProgramRun& run) {
+       OpenSiteAndLogin(run, "bare.kvt");
+       run.files.answers = {run.Path("site.kvt")};
+       run.messages.Answer(IdYes);
+       run.Trigger("MenuImport");
+     },
+     true,
+     false,
+     true,
+     {k84, k84, k97, k97, k84, 0, k84}},
+};
+
+class SaveQuestions : public testing::TestWithParam<std::tuple<State, Asking>> {};
+
+TEST_P(SaveQuestions, ComeOnlyWhereTheMarksShowUnsavedWork) {
+  const auto& [state, asking] = GetParam();
+  ProgramRun run;
+  run.LoadReceiver(4, 1);
+  run.WriteSiteFile("site.kvt", 4, 5);
+  run.WriteSiteFile("bare.kvt", 4, 5, false);
+  run.Start();
+  run.Ws().Settings.Backup = false;
+  state.reach(run);
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
+  QCoreApplication::processEvents();
+  TPageControl& pages = *run.Form().PageControl();
+  EXPECT_EQ(pages.PageMarked(kvx::kUserPage), state.fileMark);
+  const QString panel = run.Form().findChild<QLabel*>("StatusPanel3")->text();
+  EXPECT_EQ(panel == run.Text(txt::kStatusSaved), state.saved) << panel.toStdString();
+  EXPECT_EQ(pages.PageMarked(kvx::kMemoryPage), state.memoryMark);
+  run.messages.Clear();
+  // Cancel keeps everything; without a question the command goes on, its
+  // choosers cancelled.
+  run.messages.Answer(IdCancel);
+
+  switch (asking) {
+    case Asking::New: run.Trigger("MenuNew"); break;
+    case Asking::Close: run.Trigger("MenuClose"); break;
+    case Asking::Open: run.Trigger("MenuOpen"); break;
+    case Asking::OpenBackup: run.Trigger("MenuOpenBackup"); break;
+    case Asking::Exit:
+      run.Trigger("MenuExit");
+      // The close comes queued.
+      QCoreApplication::processEvents();
+      break;
+    case Asking::Logout: run.Trigger("MenuLogin"); break;
+    case Asking::Download: run.Trigger("MenuDownload"); break;
+  }
+  const int asked = state.asks[static_cast<std::size_t>(asking)];
+  EXPECT_EQ(run.messages.Texts(), asked ? QStringList{run.Text(asked)} : QStringList{});
+  if (asking == Asking::Exit) {
+    EXPECT_EQ(run.Form().isVisible(), asked != 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SaveQuestions,
+                         testing::Combine(testing::ValuesIn(kStates), testing::ValuesIn(kAskings)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  Name(std::get<1>(info.param));
+                         });
+
+}  // namespace questions
 
 // Every way of reading a data file, against one file that this program
 // wrote and that was then edited by hand, of MK1TRA-S, which keeps each
@@ -619,17 +908,21 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   ASSERT_TRUE(run.Ws().Link.LoggedIn);
   ASSERT_TRUE(run.Ws().DataFile.DataFileOpen);
 
-  // A download shows the receiver's names where it holds one.
+  // A download shows the receiver's names where it holds another one; a
+  // name it holds only as the writers make it of the comment (cut to the
+  // field, trailing blanks dropped) keeps the comment.
   const bool downloaded = way == Way::Download;
+  const bool merged = downloaded || way == Way::Import || way == Way::BackupOverTheFile;
   const std::vector<Shown> expected = {
       {"A#B\r\nC", 1, "tx 1"},
       {"A B", 2, "tx 2"},
-      {downloaded ? "AB" : "AB  ", 3, "tx 3"},
-      {downloaded ? "ABCDEFGHIJKLMNOP" : "ABCDEFGHIJKLMNOPQRST", 4, "tx 4"},
+      {"AB  ", 3, "tx 3"},
+      {"ABCDEFGHIJKLMNOPQRST", 4, "tx 4"},
       {downloaded ? "Gate" : "Door", 5, "tx 5"},
       {"Porch", 6, "tx 6"},
       {downloaded ? "Gate7" : "Door7", 7, "left"},
-      {"", 0, ""},
+      // Without comments of its own, it takes those of its serial and button in a merge.
+      merged ? Shown{"Door7", 7, "left"} : Shown{"", 0, ""},
   };
   const TGridRows& rows = run.Form().findChild<TGrid*>("UserGrid")->Rows();
   const TUserColumnNames& columns = run.Ws().Settings.UserColumnNames;
@@ -646,7 +939,8 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   }
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(shown[r], expected[r]) << "position " << r + 1;
   const bool backedUp = way == Way::Backup || way == Way::BackupOverTheFile;
-  EXPECT_EQ(run.Ws().DataFile.FileSaved, !backedUp && !downloaded && way != Way::Import);
+  // A download over the saved file leaves nothing unsaved: the receiver's records and the file's comments.
+  EXPECT_EQ(run.Ws().DataFile.FileSaved, !backedUp && way != Way::Import);
   EXPECT_EQ(run.Ws().Memory.MemoryChanged, !downloaded);
   EXPECT_EQ(run.Form().PageControl()->PageMarked(kvx::kMemoryPage), !downloaded);
 
@@ -655,10 +949,13 @@ TEST_P(EveryWayOfOpening, ShowsSavesAndUploadsTheSameRecords) {
   if (downloaded) {
     image = f.written;
     image[5] = f.edited[5];
-    comments[4] = "3   3#AB#tx 3###";
-    comments[6] = "4   4#ABCDEFGHIJKLMNOP#tx 4###";
     comments[8] = "5   5#Gate#tx 5###";
     comments[12] = "7   7#Gate7#left###";
+  }
+  if (merged) {
+    image[7] = Record("02", "77777", "Door7");
+    comments[14] = "8   7#Door7#left###";
+    comments[15] = "x0 Remote 4";
   }
   const QString saved = run.Path("saved.kvt");
   run.files.answers = {saved};

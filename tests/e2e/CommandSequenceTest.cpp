@@ -164,10 +164,10 @@ QString Hex(std::mt19937& rng, int digits) {
 
 // Letters, digits, blanks inside and letters that the code page writes as
 // one byte above 7Fh.
-QString Word(std::mt19937& rng, int most) {
+QString Word(std::mt19937& rng, int most, int least = 0) {
   static const QString letters =
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \u00E1\u00E9\u00ED\u00F3\u00FD\u00C4\u00F6");
-  const int n = std::uniform_int_distribution(0, most)(rng);
+  const int n = std::uniform_int_distribution(least, most)(rng);
   QString s;
   for (int i = 0; i < n; ++i)
     s += letters[std::uniform_int_distribution<qsizetype>(0, letters.size() - 1)(rng)];
@@ -420,7 +420,9 @@ class Sequence {
     tx.channels = QStringLiteral("01");
     tx.time = Hex(rng_, 4);
     if (head) tx.head = QString::number(std::uniform_int_distribution(1, 9)(rng_));
-    tx.user[0] = Word(rng_, 16);
+    // Now and then a name longer than the image keeps: the receiver holds
+    // its start, the files' comments the whole of it.
+    tx.user[0] = Chance(rng_, 0.15) ? Word(rng_, 24, 17) : Word(rng_, 16);
     return tx;
   }
 
@@ -482,7 +484,7 @@ class Sequence {
     receiver_ = memory.cells;
     QString image;
     for (int i = 1; i <= positions; ++i) image += seq::EncodeCell(rx, receiver_[std::size_t(i)]);
-    for (Cell& c : receiver_) c.tx.user = {c.tx.user[0], {}, {}, {}};
+    for (Cell& c : receiver_) c.tx.user = {seq::StoredName(c.tx.user[0]), {}, {}, {}};
     std::vector<std::uint8_t> bytes;
     for (qsizetype i = 0; i + 1 < image.size(); i += 2)
       bytes.push_back(std::uint8_t(image.mid(i, 2).toUInt(nullptr, 16)));
@@ -1051,8 +1053,10 @@ class Sequence {
     }
     backupsBefore_ = backups;
 
-    // "Saved" means the file holds what is shown.
-    if (ws.DataFile.DataFileOpen && ws.DataFile.FileSaved && !ws.DataFile.DataFilePath.isEmpty()) {
+    // "Saved" means the file holds what is shown, unless a download merged
+    // its comments: then the receiver holds the records.
+    if (ws.DataFile.DataFileOpen && ws.DataFile.FileSaved && !ws.DataFile.DataFilePath.isEmpty() &&
+        !m.downloadedOverFile) {
       const std::optional<FileData> file = seq::ReadFile(ws.DataFile.DataFilePath);
       expect(file.has_value(), QStringLiteral("the saved file cannot be read"));
       if (file) {

@@ -356,6 +356,102 @@ TEST(ProgramRun, ACutConnectionGivesOneBox) {
     const QString shown = errors.value(0);
     EXPECT_TRUE(shown.startsWith(expected) && shown.endsWith(run.Text(c.reason))) << shown.toStdString();
   }
+
+  // The receiver closes the connection once, right after one reply of a login or of the command that
+  // follows it. A close after the login's last reply ends a session that is over anyway: the command
+  // opens a new connection and goes through without a box. Any other cut gives one box.
+  enum class Next { Download, StreamedDownload, Upload, Online, PassChange };
+  struct Sequence {
+    const char* name;
+    Next next;
+    int replies;  // of the login and the command, counted together
+  };
+  const Sequence sequences[] = {
+      {"download", Next::Download, 6},
+      {"streamed download", Next::StreamedDownload, 6},
+      {"upload", Next::Upload, 6},
+      {"online", Next::Online, 5},
+      {"password change", Next::PassChange, 8},
+  };
+  constexpr int kLoginReplies = 3;
+  for (const Sequence& s : sequences) {
+    for (int reply = 1; reply <= s.replies; ++reply) {
+      SCOPED_TRACE(testing::Message() << s.name << ", close after reply " << reply);
+      ProgramRun run;
+      if (s.next == Next::StreamedDownload)
+        run.WriteSettings({"[Setup]", "Language=US", "ConnectionType=1", "IPAddress=127.0.0.1",
+                           QStringLiteral("IPPort=%1").arg(run.sim.TcpPort()), "Welcome=0", "DumpRead=1"});
+      run.LoadReceiver(40, 3);
+      run.Start(s.next == Next::Upload ? QStringList{run.WriteSiteFile(QStringLiteral("site.kvt"), 5, 7)}
+                                       : QStringList{});
+      run.sim.AddFault({kvx::rxsim::FaultKind::Drop, run.sim.FrameCount() + reply,
+                        run.sim.FrameCount() + reply, 1 << 20, 0});
+      run.Trigger("MenuLogin");
+      EXPECT_EQ(run.Ws().Link.LoggedIn, reply >= kLoginReplies);
+      run.messages.Answer(kvx::IdYes);
+      ModalScript newPassword([](QWidget& modal) {
+        if (modal.objectName() != QStringLiteral("TChangePassForm")) return false;
+        auto* fresh = modal.findChild<QLineEdit*>(QStringLiteral("EditNewPass"));
+        fresh->setText(QStringLiteral("abcd"));
+        QTest::keyClick(fresh, Qt::Key_Return);
+        return true;
+      });
+      switch (s.next) {
+        case Next::Download:
+        case Next::StreamedDownload: run.Trigger("MenuDownload"); break;
+        case Next::Upload: run.Trigger("MenuUpload"); break;
+        case Next::PassChange: run.Trigger("MenuPassChange"); break;
+        case Next::Online:
+          run.Trigger("MenuOnline");
+          // A connection closed while online mode polls is noticed at the next keep-alive.
+          if (reply > kLoginReplies) PumpUntil([&] { return !run.Ws().Link.Online; }, 20000);
+          if (run.Ws().Link.Online) run.Trigger("MenuOnline");
+          break;
+      }
+      QStringList errors;
+      for (const kvx::MessageRequest& m : run.messages.Messages())
+        if (m.icon == kvx::MsgIcon::Error) errors << m.text;
+      EXPECT_EQ(errors.size(), reply == kLoginReplies ? 0 : 1) << errors.join(" | ").toStdString();
+      if (reply == kLoginReplies && (s.next == Next::Download || s.next == Next::StreamedDownload)) {
+        EXPECT_TRUE(run.Ws().Memory.MemoryDownloaded);
+      }
+    }
+  }
+}
+
+// A peer that sends without end and never answers (a wrong port, another program at the address) fails
+// a download as a receiver that is gone does: one box, and the next download works. Closed meanwhile,
+// the window closes once the download has failed.
+TEST(ProgramRun, APeerThatSendsWithoutEndFailsTheCommandWithOneBox) {
+  ProgramRun run;
+  run.LoadReceiver(40, 3);
+  run.Start();
+  run.Trigger("MenuLogin");
+  ASSERT_TRUE(run.Ws().Link.LoggedIn);
+  const auto flood = [&] {
+    run.messages.Clear();
+    // From the first read after the identity check on.
+    run.sim.AddFault({kvx::rxsim::FaultKind::Flood, run.sim.FrameCount() + 3, kvx::rxsim::kAllFrames, 0, 0});
+  };
+  flood();
+  run.Trigger("MenuDownload");
+  EXPECT_FALSE(run.Ws().Memory.MemoryDownloaded);
+  EXPECT_EQ(run.messages.Texts(),
+            QStringList{run.Text(kvx::txt::kCommError) + u' ' + run.Text(kvx::txt::kReasonNotRead)});
+
+  run.sim.ClearFaults();
+  run.messages.Clear();
+  run.Trigger("MenuDownload");
+  EXPECT_TRUE(run.Ws().Memory.MemoryDownloaded);
+  EXPECT_TRUE(run.messages.Texts().isEmpty()) << run.messages.Texts().join(" | ").toStdString();
+
+  flood();
+  TMainForm& form = run.Form();
+  QTimer::singleShot(0, &form, [&] { form.close(); });
+  run.Trigger("MenuDownload");
+  EXPECT_EQ(run.messages.Texts().size(), 1);
+  EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }));
+  EXPECT_FALSE(run.Ws().Link.LoggedIn);
 }
 
 // The small receiver shipped beside rxsim, as the README's first walk uses it: the first download

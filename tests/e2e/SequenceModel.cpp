@@ -92,6 +92,8 @@ bool ButtonsShare(const QString& a, const QString& b) {
 
 }  // namespace
 
+QString StoredName(const QString& name) { return NameOf(NameHex(name)); }
+
 std::optional<QByteArray> CodePageBytes(const QString& text) {
   // Latin-1 letters that the code page keeps at the same byte, and Czech ones that it moves.
   static const QString same = QStringLiteral("\u00E1\u00E9\u00ED\u00F3\u00FD\u00C4\u00F6");
@@ -271,6 +273,7 @@ Memory Decode(const QString& model, int positions, bool packs, const std::vector
     if (erased && !previousErased) memory.used = i - 1;
     previousErased = erased;
     if (cell.kind == Cell::Record) memory.at[std::size_t(i)] = cell.tx;
+    if (erased) memory.erased.insert(i);
   }
   return memory;
 }
@@ -286,9 +289,13 @@ std::vector<Cell> Encode(Memory& memory) {
     if (memory.at[std::size_t(i)]) memory.at[std::size_t(k++)] = memory.at[std::size_t(i)];
   memory.used = memory.packs ? k - 1 : n;
   for (int i = k; i <= n; ++i) memory.at[std::size_t(i)].reset();
+  // What was erased and is still empty stays erased; the packed records took the rest.
+  std::erase_if(memory.erased, [k](int i) { return i < k; });
   std::vector<Cell> image(std::size_t(n) + 1);
   for (int i = 1; i <= memory.used; ++i)
-    image[std::size_t(i)] = i < k ? Cell{Cell::Record, *memory.at[std::size_t(i)]} : Cell{Cell::Zero, {}};
+    image[std::size_t(i)] = i < k                    ? Cell{Cell::Record, *memory.at[std::size_t(i)]}
+                            : memory.erased.count(i) ? Cell{Cell::Erased, {}}
+                                                     : Cell{Cell::Zero, {}};
   return image;
 }
 
@@ -304,7 +311,7 @@ FileData FileOf(Memory memory) {
     file.comments[std::size_t(i)] = CommentsOf(cell.tx);
     // An image holds no comment but the name.
     TakeComments(cell.tx, Tx());
-    cell.tx.user[0] = file.comments[std::size_t(i)].user[0];
+    cell.tx.user[0] = StoredName(file.comments[std::size_t(i)].user[0]);
   }
   return file;
 }
@@ -358,6 +365,7 @@ bool Model::Prompt(int textNumber) {
 bool Model::SaveFile(const QString& target) {
   written[target] = FileOf(memory);
   Encode(memory);
+  downloadedOverFile = false;
   return true;
 }
 
@@ -401,6 +409,7 @@ void Model::New() {
     changed = true;
   }
   fileOpen = true;
+  uploadable = true;
   RefreshLists();
 }
 
@@ -427,14 +436,16 @@ bool Model::Read(const QString& file) {
 }
 
 void Model::Open() {
-  if (!saved && !Prompt(txt::kAskSaveBeforeOpen)) return;
+  if (!AskBeforeReplacing(txt::kAskSaveBeforeOpen)) return;
   calls << QStringLiteral("Open");
   const QString chosen = answers->choose(QStringLiteral("Open"));
   if (chosen.isEmpty() || !Read(chosen)) return;
   path = chosen;
   saved = true;
+  downloadedOverFile = false;
   fileOpen = true;
   changed = true;
+  uploadable = true;
   RefreshLists();
 }
 
@@ -451,8 +462,19 @@ bool Model::Merge(const std::vector<Tx>& from) {
     take(tx.txType, f.txType, QStringLiteral("-"));
     take(tx.prefix, f.prefix, QStringLiteral("x0"));
   };
-  // Records of one serial and button pair in order; current ones beyond
-  // them take from the first that has each field.
+  // A name read from the image that is only the start of the comment gives
+  // way to the comment. (The sequences' names end in no blank and hold no
+  // "#", and none typed is the start of a longer one.)
+  const auto takeName = [&any](Tx& tx, const QString& comment) {
+    if (tx.user[0].isEmpty() || comment.isEmpty() || comment == tx.user[0] ||
+        StoredName(comment) != tx.user[0])
+      return;
+    tx.user[0] = comment;
+    any = true;
+  };
+  // Records of one serial and button pair in order; a field still empty,
+  // and every field of current ones beyond them, comes from the first that
+  // has it.
   std::map<QString, int> paired;
   for (int i = 1; i <= memory.Last(); ++i) {
     Slot& s = memory.at[std::size_t(i)];
@@ -462,10 +484,13 @@ bool Model::Merge(const std::vector<Tx>& from) {
       if (f.Key() == s->Key()) same.push_back(&f);
     const int k = paired[s->Key()]++;
     if (k < static_cast<int>(same.size())) {
+      takeName(*s, same[std::size_t(k)]->user[0]);
       takeAll(*s, *same[std::size_t(k)]);
-    } else {
-      for (const Tx* f : same) takeAll(*s, *f);
     }
+    const auto named =
+        std::find_if(same.begin(), same.end(), [](const Tx* f) { return !f->user[0].isEmpty(); });
+    if (named != same.end()) takeName(*s, (*named)->user[0]);
+    for (const Tx* f : same) takeAll(*s, *f);
   }
   return any;
 }
@@ -489,20 +514,24 @@ std::vector<Tx> MergeSource(const FileData& file) {
 }  // namespace
 
 void Model::OpenBackup() {
-  if (!saved && !Prompt(txt::kAskSaveBeforeOpen)) return;
+  if (!AskBeforeReplacing(txt::kAskSaveBeforeOpen)) return;
   const QString call = QStringLiteral("Backup ") + appDir_ + QStringLiteral("/Backup");
   calls << call;
   const QString chosen = answers->choose(call);
   if (chosen.isEmpty() || !Read(chosen)) return;
-  if (!path.isEmpty())
+  // The current file's comments merged, the battery list takes the records' user data.
+  if (!path.isEmpty()) {
     if (const auto current = File(path)) Merge(MergeSource(*current));
+    RefreshBattery();
+  }
   fileOpen = true;
   saved = false;
   changed = true;
+  uploadable = true;
 }
 
 void Model::Close() {
-  if (!saved && !Prompt(txt::kAskSaveChanges)) return;
+  if (fileOpen && !saved && !Prompt(txt::kAskSaveChanges)) return;
   path.clear();
   fileOpen = false;
 }
@@ -537,10 +566,12 @@ void Model::CompleteLogin() {
   memory.positions = std::max(Capacity(), memory.positions);
   memory.packs = true;
   loggedIn = true;
+  // The records shown are a blank memory, or the open file's.
   if (!fileOpen) {
     memory = Blank(memory.model, Capacity(), true);
-    changed = false;
+    uploadable = false;
   }
+  changed = fileOpen;
 }
 
 bool Model::Login() {
@@ -583,9 +614,14 @@ std::optional<QString> Model::ChangeDialog() {
   return std::nullopt;
 }
 
-bool Model::MemoryDropQuery() {
-  if (fileOpen || saved || !changed) return true;
-  const int a = Ask(txt::kAskSaveChanges);
+bool Model::AskBeforeReplacing(int textNumber) {
+  if (!fileOpen) return MemoryDropQuery(textNumber);
+  return saved || Prompt(textNumber);
+}
+
+bool Model::MemoryDropQuery(int textNumber) {
+  if (!loggedIn || fileOpen || saved || !changed) return true;
+  const int a = Ask(textNumber);
   if (a == IdCancel) return false;
   if (a == IdYes) {
     SaveAs();
@@ -595,7 +631,7 @@ bool Model::MemoryDropQuery() {
 }
 
 bool Model::Logout() {
-  if (!MemoryDropQuery()) return false;
+  if (!MemoryDropQuery(txt::kAskSaveChanges)) return false;
   StopOnline();
   loggedIn = false;
   changed = false;
@@ -612,7 +648,7 @@ void Model::LoginCommand() {
 void Model::Download(bool backup, bool fails) {
   if (!loggedIn && !Login()) return;
   // The receiver's records replace the shown ones: unsaved changes are asked about first.
-  if (fileOpen ? !saved && !Prompt(txt::kAskSaveChanges) : !MemoryDropQuery()) return;
+  if (!AskBeforeReplacing(txt::kAskSaveChanges)) return;
   // Online mode stops for the transfer and starts again after it, unless the transfer failed.
   pending.reset();
   if (fails) {
@@ -634,23 +670,25 @@ void Model::Download(bool backup, bool fails) {
   }
   changed = false;
   downloaded = true;
-  saved = false;
+  uploadable = true;
+  // The receiver's records leave nothing unsaved; an open file keeps what it had.
+  if (!merge) saved = true;
+  downloadedOverFile = merge;
   if (merge) {
     Encode(before);
     std::vector<Tx> from;
     for (int i = 1; i <= before.Last(); ++i)
       if (before.at[std::size_t(i)]) from.push_back(*before.at[std::size_t(i)]);
     Merge(from);
+    RefreshBattery();
   }
 }
 
 void Model::Upload() {
-  if (!loggedIn) {
-    if (!Login()) return;
-    if (!fileOpen) {
-      Error(txt::kNothingToUpload);
-      return;
-    }
+  if (!loggedIn && !Login()) return;
+  if (!uploadable) {
+    Error(txt::kNothingToUpload);
+    return;
   }
   int packed = 0;
   for (int i = 1; i <= std::min(memory.used, memory.Last()); ++i)
@@ -674,7 +712,7 @@ void Model::Upload() {
     if (c.kind != Cell::Record) continue;
     const QString name = c.tx.user[0];
     TakeComments(c.tx, Tx());
-    c.tx.user[0] = name;
+    c.tx.user[0] = StoredName(name);
   }
   image.resize(std::size_t(Capacity()) + 1);
   receiver = std::move(image);
@@ -689,7 +727,13 @@ int Model::TakeFreePosition() {
     Error(txt::kNoFreePosition);
     return 0;
   }
-  if (i >= memory.used) ++memory.used;
+  if (i >= memory.used) {
+    ++memory.used;
+    // The end mark follows the new record.
+    if (i < n && !memory.at[std::size_t(i) + 1]) memory.erased.insert(i + 1);
+  }
+  // Whatever the editor does, the position starts as a copy or a cleared record.
+  memory.erased.erase(i);
   return i;
 }
 
@@ -725,7 +769,10 @@ void Model::Edit(const std::vector<int>& positions, const std::vector<std::pair<
 }
 
 void Model::Delete(const std::vector<int>& positions) {
-  for (int p : positions) memory.at[std::size_t(p)].reset();
+  for (int p : positions) {
+    memory.at[std::size_t(p)].reset();
+    memory.erased.erase(p);
+  }
   saved = false;
   changed = true;
 }

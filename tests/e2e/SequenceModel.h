@@ -14,12 +14,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kvx::test::seq {
 
 // One transmitter record as the views show it; `user[0]` is the name the
-// record carries in its data digits.
+// record carries in its data digits (as StoredName keeps it) or a longer
+// one whose start they hold.
 struct Tx {
   QString function = QStringLiteral("00");
   QString serial = QStringLiteral("00000");
@@ -38,6 +40,10 @@ struct Tx {
 };
 
 using Slot = std::optional<Tx>;
+
+// The name a record's data digits keep of `name`: its start, without the
+// blanks that end it.
+QString StoredName(const QString& name);
 
 // The two models the sequences use: the receiver's and another one.
 struct RecordModel {
@@ -87,6 +93,9 @@ struct Memory {
   // Empty positions that still hold a serial: an add of the last reception
   // that was cancelled leaves its serial there.
   std::map<int, QString> ghosts;
+  // Empty positions of erased memory: a save keeps them erased where the
+  // packing leaves them empty.
+  std::set<int> erased;
   // The positions the views show.
   int Last() const { return std::min(positions, static_cast<int>(at.size()) - 1); }
 };
@@ -225,7 +234,12 @@ class Model {
   bool downloaded = false;
   bool fileOpen = false;
   bool saved = true;
+  // A download merged the open file's comments since it was last read or
+  // written: the file holds them, the receiver the records.
+  bool downloadedOverFile = false;
   bool changed = false;
+  // The records came from the receiver or a file: an upload may send them.
+  bool uploadable = false;
   QString path;
   Memory memory;
   std::vector<Cell> receiver;
@@ -268,7 +282,9 @@ class Model {
   void CompleteLogin();
   bool Login();
   // The Memory view's save question when no file holds its changes; false when they stay.
-  bool MemoryDropQuery();
+  bool MemoryDropQuery(int textNumber);
+  // Before the records are replaced: the open file's save question, else the Memory view's.
+  bool AskBeforeReplacing(int textNumber);
   bool Logout();
   void Error(int textNumber);
   void StopOnline();

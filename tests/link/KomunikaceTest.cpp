@@ -27,6 +27,33 @@ TEST(BuffTest, KeepsUnreadBytesInArrivalOrder) {
   EXPECT_FALSE(buff.PopByte(b));
 }
 
+// A peer that sends faster than the link reads: the buffer keeps its newest
+// bytes, in order, within its capacity, and counts what it dropped.
+TEST(BuffTest, AFloodKeepsTheNewestBytesWithinTheCapacity) {
+  TBuff buff;
+  std::vector<char> chunk(TBuff::kChunk);
+  std::uint64_t sent = 0;
+  const auto append = [&](std::size_t n) {
+    chunk.resize(n);
+    for (char& c : chunk) c = static_cast<char>(sent++ % 251);
+    buff.Append(chunk.data(), static_cast<qsizetype>(n));
+  };
+  std::uint8_t b = 0;
+  ASSERT_TRUE((append(10), buff.PopByte(b)));
+  while (sent < 20 * static_cast<std::uint64_t>(TBuff::kCapacity)) {
+    append(TBuff::kChunk);
+    ASSERT_LE(buff.Count(), TBuff::kCapacity);
+  }
+  // One piece larger than all the room.
+  append(TBuff::kCapacity + 100);
+  EXPECT_EQ(buff.Count(), TBuff::kCapacity);
+  EXPECT_EQ(buff.Dropped(), sent - 1 - TBuff::kCapacity);
+  bool inOrder = true;
+  for (std::uint64_t at = sent - TBuff::kCapacity; buff.PopByte(b); ++at) inOrder = inOrder && b == at % 251;
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(buff.Count(), 0);
+}
+
 TEST(BuffTest, OneProducerOneConsumerLoseNothing) {
   TBuff buff;
   constexpr int kTotal = 1 << 20;
@@ -36,6 +63,8 @@ TEST(BuffTest, OneProducerOneConsumerLoseNothing) {
     for (int sent = 0; sent < kTotal;) {
       const int n = std::min<int>(1 + random() % TBuff::kChunk, kTotal - sent);
       for (int i = 0; i < n; ++i) chunk[i] = static_cast<char>((sent + i) % 251);
+      // As a receiver's stream: never more on its way than the buffer holds.
+      while (buff.Count() > TBuff::kCapacity - n) std::this_thread::yield();
       buff.Append(chunk.data(), n);
       sent += n;
     }
@@ -54,6 +83,7 @@ TEST(BuffTest, OneProducerOneConsumerLoseNothing) {
   producer.join();
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(buff.Count(), 0);
+  EXPECT_EQ(buff.Dropped(), 0u);
 }
 
 TEST(BuffTest, WaitEndsOnWakeOrDeadline) {

@@ -583,7 +583,8 @@ TEST_P(TransferTable, FlagsRecordsAndOnlineAfter) {
   } else if (c.outcome == Outcome::Success) {
     EXPECT_FALSE(w.ws.Memory.MemoryChanged);
     EXPECT_TRUE(w.ws.Memory.MemoryDownloaded);
-    EXPECT_FALSE(w.ws.DataFile.FileSaved);
+    // The receiver's records leave nothing to save.
+    EXPECT_TRUE(w.ws.DataFile.FileSaved);
     EXPECT_FALSE(w.RecordTexts() == recordsBefore);
     EXPECT_EQ(w.ws.Records[1].User[1], QString());
     EXPECT_TRUE(w.shell.calls.contains("ShowPage 0"));
@@ -714,10 +715,12 @@ TEST(DownloadCommand, KeepsTheCommentsShownWithADataFileOpen) {
     w.ws.DataFile.DataFileOpen = true;
     w.ws.DataFile.DataFilePath = named ? file : QString();
     w.ws.Records[2].User[1] = named ? QStringLiteral("typed") : QStringLiteral("new");
+    w.ws.DataFile.FileSaved = false;
     w.shell.calls.clear();
     w.commands.MenuDownloadClick();
     EXPECT_EQ(w.ws.Records[2].User[1], named ? QStringLiteral("typed") : QStringLiteral("new"));
     EXPECT_FALSE(w.shell.calls.contains("ShowPage 0"));
+    // The typed comment is still to be saved.
     EXPECT_FALSE(w.ws.DataFile.FileSaved);
   }
 }
@@ -776,6 +779,8 @@ TEST(UploadCommand, NoToTheQuestionOpensNoConnection) {
   CommandWorld w;
   w.commands.MenuLoginClick();
   ASSERT_TRUE(w.ws.Link.LoggedIn);
+  // Records to send: the receiver's own.
+  w.commands.MenuDownloadClick();
   w.ClearLog();
   w.ws.Link.Online = true;
   w.ws.Memory.MemoryChanged = true;

@@ -126,6 +126,7 @@ class ScriptShell : public TLinkShell {
   void ShowLoginState(bool loggedIn) override { calls << (loggedIn ? "LoginLook in" : "LoginLook out"); }
   void HideMemoryView() override { calls << "HideMemoryView"; }
   void RefreshViews() override { calls << "RefreshViews"; }
+  void RefreshBatteryUserInfo() override { calls << "RefreshBatteryUserInfo"; }
   void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   void MenuCloseClick() override {
     calls << "MenuCloseClick";

@@ -263,6 +263,44 @@ TEST(OnlineModeTest, AFailedReadIsRetriedAfterTheWaitHoldingTheLink) {
   EXPECT_EQ(w.messages.Texts(), QStringList());
 }
 
+// A receiver that answers no more after its notice: each failed attempt of
+// the read is shown from the first one on, and Online ends the read within
+// the attempt under way instead of after all of them.
+TEST(OnlineModeTest, FailedAttemptsOfAReadShowAndOnlineEndsItWithinOne) {
+  for (Via via : {Via::Tcp, Via::Serial}) {
+    SCOPED_TRACE(kvx::test::ViaName(via));
+    OnlineWorld w(via);
+    ASSERT_TRUE(w.LogIn());
+    ASSERT_TRUE(w.GoOnline());
+    std::vector<int> shown;
+    QObject::connect(&w.ws, &TWorkspace::changed, [&] {
+      if (shown.empty() || shown.back() != w.ws.Link.ReceptionRetries)
+        shown.push_back(w.ws.Link.ReceptionRetries);
+    });
+    w.sim.AddFault({kvx::RxSim::FaultKind::IgnoreFrame, w.sim.FrameCount() + 1, kvx::rxsim::kAllFrames});
+    int framesAtClick = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (framesAtClick >= 0 || w.ws.Link.ReceptionRetries < 2) return;
+      framesAtClick = w.FramesOf(w.ReadFrame());
+      w.mode.MenuOnlineClick();
+    });
+    watch.start(5);
+    ASSERT_TRUE(w.sim.Receive(3, "0112345", true, 5));
+    ASSERT_TRUE(PumpUntil([&] { return framesAtClick >= 0 && w.mode.State() == State::Offline; }, 30000));
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 2), (std::vector<int>{1, 2}));
+    EXPECT_EQ(shown.back(), 0);
+    EXPECT_LE(w.FramesOf(w.ReadFrame()), framesAtClick + 1);
+    EXPECT_TRUE(w.retryLabels.isEmpty());
+    EXPECT_EQ(w.messages.Texts(), QStringList());
+    EXPECT_FALSE(w.ws.Link.Online);
+    EXPECT_FALSE(w.link->Connected);
+    EXPECT_FALSE(w.link->Busy());
+    EXPECT_TRUE(w.commandsEnabled);
+  }
+}
+
 TEST(OnlineModeTest, CancelInTheRetryWaitEndsOnlineModeAndClosesTheLink) {
   OnlineWorld w;
   ASSERT_TRUE(w.LogIn());

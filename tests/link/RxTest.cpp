@@ -128,7 +128,8 @@ struct IdentityCase {
   std::function<void(LinkWorld&)> change;  // after the login
   QString newPassword;                     // null: check only
   bool ok;
-  std::vector<int> textNumbers;  // 1101: 110 + " " + 112, 1102: 110 + " - " + 114
+  // 1101: 110 + " " + 112, 1102: 110 + " - " + 114, 1103: 110 + " - " + 303
+  std::vector<int> textNumbers;
   bool written;
 };
 
@@ -153,6 +154,7 @@ TEST_P(IdentityTest, OverHesloAndPisPass) {
   for (int n : c.textNumbers)
     expected << (n == 1101   ? w.Text(110) + " " + w.Text(112)
                  : n == 1102 ? w.Text(110) + " - " + w.Text(114)
+                 : n == 1103 ? w.Text(110) + " - " + w.Text(303)
                              : w.Text(n));
   EXPECT_EQ(w.messages.Texts(), expected);
   EXPECT_EQ(w.FramesOf(QStringLiteral(":100F300A")) > 0, c.written);
@@ -210,6 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("new"),
                      false,
                      {1102},
+                     true},
+        // The write is taken, then the receiver answers nothing more: the new
+        // password may hold, and the message says so.
+        IdentityCase{"WrittenButNotReadBack",
+                     [](LinkWorld& w) {
+                       kvx::rxsim::Fault f = Fault("silent=1000");
+                       f.type = 'A';
+                       w.sim.AddFault(f);
+                     },
+                     QStringLiteral("new"),
+                     false,
+                     {1103},
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -58,7 +58,14 @@ TEST_P(SenderTest, ResultAttemptsAndBytesOnTheWire) {
     w.sim.AddFault(f);
   }
   EXPECT_EQ(w.link->PosliPrikaz(c.line), c.ok);
-  EXPECT_EQ(w.link->ErrorCode, c.code);
+  if (c.code == 2) {
+    // A reply cut short times out as 2, or as 1 when a loaded machine's
+    // receiver had not begun it by the limit; ReplyScanTest tells the two
+    // apart without a clock.
+    EXPECT_TRUE(w.link->ErrorCode == 2 || w.link->ErrorCode == 1) << w.link->ErrorCode;
+  } else {
+    EXPECT_EQ(w.link->ErrorCode, c.code);
+  }
   EXPECT_EQ(w.FramesOf(c.line), c.frames);
   if (!c.wire.empty()) {
     // The receiver may still be reading the last bytes.
@@ -180,6 +187,21 @@ TEST(SenderTest, NoLinkShowsTextAndSendsNothing) {
     EXPECT_EQ(w.messages.Texts(), QStringList{w.Text(121)});
     EXPECT_TRUE(w.Wire().empty());
   }
+}
+
+// A reply is limited as a whole, from the request, and a slow line's long
+// reply gets the time its characters need on the line besides the limit.
+TEST(SenderTest, ASlowLinesLongReplyTakesItsLineTimeBesideTheLimit) {
+  TLinkTiming timing = FastTiming();
+  timing.SerialCharMs = 1500;
+  LinkWorld w(Via::Serial, timing);
+  w.link->ComSpeed = 300;
+  w.sim.SetBaud(300);
+  ASSERT_TRUE(w.Open());
+  // 73 characters and the status: 2.6 s on the line.
+  const QString write = kvx::WriteRecord(0x1000, QString(64, u'A'));
+  EXPECT_TRUE(w.link->PosliPrikaz(write)) << w.link->ErrorCode;
+  EXPECT_EQ(w.FramesOf(write), 1);
 }
 
 TEST(SenderTest, ReplyReaderTimesOutOnAShortReply) {

@@ -262,17 +262,23 @@ TEST(Zvuky, ShutdownDropsTheVoicesAndJoinsSoon) {
   EXPECT_TRUE(rec.Calls().contains("stop tone"));
 }
 
+// Each pass lasts as long as its sounds (the permanent wave alone is half a
+// second): two passes take a second at least, however the threads are woken.
 TEST(Zvuky, PlaysTheShippedSoundsOnTheNullDevice) {
   kvx::AlsaSound out(QStringLiteral("null"));
   QElapsedTimer t;
-  {
-    TZvuky sound(out, out, kvx::test::ProgramDir());
-    sound.SetOutputs(true, true);
-    sound.SetSound(5, QString());
-    ASSERT_TRUE(Eventually([&] { return sound.Passes() >= 1; }));
-    // Each pass lasts as long as its sounds.
-    EXPECT_LE(sound.Passes(), 2u);
-    t.start();
-  }
-  EXPECT_LT(t.elapsed(), 1000);
+  TZvuky sound(out, out, kvx::test::ProgramDir());
+  sound.SetOutputs(true, true);
+  t.start();
+  sound.SetSound(5, QString());
+  // Only a guard against a worker that never ends a pass.
+  const auto twoPasses = [&] {
+    for (int waited = 0; sound.Passes() < 2; waited += 2) {
+      if (waited > 60000) return false;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
+  };
+  ASSERT_TRUE(twoPasses());
+  EXPECT_GE(t.elapsed(), 2 * 500 * 9 / 10);
 }

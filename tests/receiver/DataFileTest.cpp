@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "CodecWorld.h"
 #include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
 #include "support/FileBytes.h"
+#include "support/TestPaths.h"
 
 using namespace kvx;
 using namespace kvx::test;
@@ -205,6 +207,47 @@ TEST(SaveDataFile, TheSameRuleWhereTheNameStartsAtTheSecondDigit) {
   EXPECT_EQ(w.ReadLines("a.kvt").value(2),
             "111113230D4142"
             "222223446F6F72");
+}
+
+// A file this program wrote, after a download (erased memory after the
+// records, as the receiver's erase block packs them) or without a receiver
+// (empty records after them), opened without a receiver and saved without
+// a change: every byte comes back, for every shipped model.
+TEST(SaveDataFile, AnUnchangedFileSavesTheBytesItWasReadFrom) {
+  kvx::LineReader rxDef;
+  ASSERT_TRUE(rxDef.Open(DataDir() + "/Rx.def"));
+  QTemporaryDir dir;
+  for (const TRxArray& m : DeviceListOfLines(rxDef.Lines())) {
+    for (const bool downloaded : {true, false}) {
+      SCOPED_TRACE(m.Model.toStdString() + (downloaded ? ", after a download" : ", without a receiver"));
+      TWorkspace ws;
+      ws.LanguageTable = NumberedLanguage();
+      SetProgramFolder(ws, DataDir());
+      MessageRecorder messages;
+      TDevice device;
+      device.Model = m.Model;
+      ASSERT_TRUE(ReadModelEntry(rxDef.Lines(), device, ws.LanguageTable, downloaded));
+      device.Positions = 12;
+      // Five transmitters whose every byte is a capital letter, erased memory after them.
+      const qsizetype length = device.EmptyPattern.size();
+      QString image, encoded;
+      for (int i = 1; i <= device.Positions; ++i)
+        for (qsizetype b = 0; b < length / 2; ++b)
+          image += i > 5 ? QStringLiteral("FF") : QString::number(0x41 + (7 * i + 3 * b) % 26, 16).toUpper();
+      kvx::DataContext written = ws.Context(device, image, encoded);
+      ASSERT_TRUE(DecodeMemory(written));
+      const QString first = dir.filePath(m.Model + "-1.kvt"), second = dir.filePath(m.Model + "-2.kvt");
+      ASSERT_TRUE(SaveDataFile(written, first));
+
+      TDevice offline;
+      QString read, again;
+      kvx::DataContext opened = ws.Context(offline, read, again);
+      ASSERT_TRUE(Otevri(opened, first));
+      ASSERT_TRUE(SaveDataFile(opened, second));
+      EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+      EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    }
+  }
 }
 
 TEST(SaveDataFile, AFailedSaveLeavesTheTargetAndPackedRecords) {
@@ -417,8 +460,9 @@ TEST(ImportComments, MergesByRawDigitsThreeToEight) {
   w.records[3].TxType = "Mine";
   ASSERT_TRUE(EncodeMemory(w.ctx));
   // The file's records 1 and 3 have the digits of current records 1, 3 and
-  // 4: the first two pair in order, the third takes from the first that has
-  // each field. A filled current field is never overwritten.
+  // 4: the first two pair in order and fill what is still empty from the
+  // other, the third takes from the first that has each field. A filled
+  // current field is never overwritten.
   w.Write("c.kvt", T8File({"FF111111", "01999991", "00111111", kEmpty8},
                           {"1   4#one##three##", "A1 -", "2   9#nine####", "x0 Nine", "3   5#x#two#y#four#",
                            "B2 Three", "4   8#####", "x0 -"}));
@@ -431,7 +475,7 @@ TEST(ImportComments, MergesByRawDigitsThreeToEight) {
   };
   const Expected expected[] = {
       {},
-      {4, {"one", "", "three", ""}, "-", "A1"},
+      {4, {"one", "two", "three", "four"}, "Three", "A1"},
       {0, {}, "-", "x0"},
       {5, {"mine", "two", "y", "four"}, "Mine", "B2"},
       {4, {"one", "two", "three", "four"}, "Three", "A1"},
@@ -480,6 +524,54 @@ TEST(MergeComments, FindsAnEditedRecordUnderWhatItHoldsNow) {
   EXPECT_EQ(w.records[3].User[1], "one");
   EXPECT_FALSE(MergeComments(w.ctx, device, before));
   EXPECT_TRUE(w.messages.Texts().isEmpty());
+}
+
+// A download's records carry the receiver's names (User1 in the image);
+// the comments before it carry the user's. A receiver's name that is only
+// what the writers make of the comment keeps the comment; one that differs
+// was given on the receiver and stands.
+TEST(MergeComments, AReceiverNameCutFromTheCommentKeepsTheComment) {
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* data;    // the receiver's data field: name bytes, after a first digit on MK8TRA-S
+    QString comment;     // User1 before the download
+    QString shown;       // User1 after it
+    bool typed = false;  // the name was typed after the image was read
+  } cases[] = {
+      {"cut to the field", "MK1TRA-S", "41424344", "ABCDEFG", "ABCDEFG"},
+      {"\"#\" as a blank", "MK1TRA-S", "41204200", "A#B", "A#B"},
+      {"line break as blanks", "MK1TRA-S", "41202042", "A\r\nB", "A\r\nB"},
+      {"00h as a blank, cut", "MK1TRA-S", "41004243", "A BCDE", "A BCDE"},
+      {"trailing blanks", "MK1TRA-S", "41420000", "AB  ", "AB  "},
+      {"the same name", "MK1TRA-S", "47617465", "Gate", "Gate"},
+      {"renamed", "MK1TRA-S", "47617465", "Door", "Gate"},
+      {"renamed after the same start", "MK1TRA-S", "41424358", "ABCDEFG", "ABCX"},
+      {"no name on the receiver", "MK1TRA-S", "00000000", "Door", "Door"},
+      {"no comment", "MK1TRA-S", "47617465", "", "Gate"},
+      {"typed since", "MK1TRA-S", "41424344", "ABCDEFG", "ABCD typed", true},
+      {"from the second digit, cut", "MK8TRA-S", "341424344", "ABCDEFG", "ABCDEFG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodecWorld w;
+    ASSERT_TRUE(CreateBlankMemory(w.ctx, c.model));
+    TData& r = w.records[1];
+    r.Empty = false;
+    r.Serial = "12345";
+    r.Data = c.data;
+    r.User[0] = User1OfData(r.Data, User1Start(c.model));
+    ASSERT_TRUE(EncodeMemory(w.ctx));
+    if (c.typed) r.User[0] = c.shown;
+    TRecords before = w.records;
+    before[1].User[0] = c.comment;
+    before[1].User[1] = "kept";
+
+    EXPECT_TRUE(MergeComments(w.ctx, w.device, before));
+    EXPECT_EQ(w.records[1].User[0], c.shown);
+    EXPECT_EQ(w.records[1].User[1], "kept");
+    EXPECT_TRUE(w.messages.Texts().isEmpty());
+  }
 }
 
 TEST(ImportComments, FindsAnEditedOrAddedRecordUnderWhatItHoldsNow) {

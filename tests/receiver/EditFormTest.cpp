@@ -9,12 +9,21 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <climits>
 
+#include "platform/StrUtils.h"
+#include "platform/TextFile.h"
+#include "platform/forms/LazyWindow.h"
 #include "platform/forms/ListKeyFilter.h"
+#include "receiver/DataFile.h"
 #include "receiver/MemoryCodec.h"
 #include "receiver/RxDef.h"
 #include "receiver/forms/EditForm.h"
+#include "support/DataWorkspace.h"
+#include "support/FileBytes.h"
 #include "support/FormTest.h"
 #include "support/MessageRecorder.h"
 #include "support/NumberedLanguage.h"
@@ -23,6 +32,14 @@
 namespace {
 
 using kvx::test::Child;
+
+class NoShell : public kvx::TRecordShell {
+ public:
+  void RefreshViews() override {}
+  void RefreshUserInfo() override {}
+  void RefreshBatteryUserInfo() override {}
+  void RequestStatusRefresh() override {}
+};
 
 class EditFormTest : public ::testing::Test {
  protected:
@@ -139,6 +156,106 @@ TEST_F(EditFormTest, OkWithoutAChangeStoresTheRecordAsItWas) {
     EXPECT_EQ(record_.Channels, r.Channels);
   }
   EXPECT_TRUE(messages_.Texts().isEmpty()) << messages_.Texts().join('\n').toStdString();
+}
+
+// Records the dialog cannot show as they are, in a data file of every
+// shipped model; each is edited in the dialog and confirmed without a
+// change, and the file saved again: every byte comes back, the image and
+// every comment field.
+TEST(EditFormEveryModel, EditAndOkWithoutAChangeSaveTheFileAsItWas) {
+  struct Odd {
+    const char* name;
+    const char* prefix;
+    const char* type;
+    const char* buttons;
+    bool unnamedFunction = false;
+    const char* channels = "01";
+    int userId = 7;
+    const char* data = "4142434445";  // repeated over the data field
+  } const odd[] = {
+      {"a type the type file does not name, button 1", "A1", "Remote 4", "1"},
+      {"a type the type file does not name, button 2", "A1", "Remote 4", "2"},
+      {"a type the type file does not name, button 3", "A1", "Remote 4", "3"},
+      {"a type the type file does not name, button 8", "A1", "Remote 4", "8"},
+      {"a prefix the type does not give", "x0", "Remote control 4 buttons", "8"},
+      {"an input prefix on a button type", "A1", "Remote control 4 buttons", "3"},
+      {"buttons that no input stands for", "A1", "Wireless input A/B", "5"},
+      {"a button type's prefix on an input type", "10", "Wireless input A/B", "9"},
+      {"a prefix of no hex digit", "zz", "-", "8"},
+      {"buttons no weight sum gives", "20", "Remote control 2 buttons", "3"},
+      {"a function without a name", "10", "Remote control 4 buttons", "8", true},
+      {"channels beyond the outputs", "10", "Remote control 4 buttons", "8", false, "F0"},
+      {"the lowest user number", "10", "Remote control 4 buttons", "8", false, "01", INT_MIN},
+      {"a name with a line break and 00h", "10", "Remote control 4 buttons", "8", false, "01", 7,
+       "41230D0A00"},
+  };
+  kvx::LineReader rxDef;
+  ASSERT_TRUE(rxDef.Open(kvx::test::DataDir() + "/Rx.def"));
+  QTemporaryDir dir;
+  kvx::test::MessageRecorder messages;
+  // OK in every showing of the dialog; a refusal cancels it.
+  QTimer ok;
+  QObject::connect(&ok, &QTimer::timeout, [] {
+    auto* form = qobject_cast<TEditForm*>(QApplication::activeModalWidget());
+    if (!form) return;
+    Child<QPushButton>(*form, "OKButton")->click();
+    if (form->isVisible()) Child<QPushButton>(*form, "StornoButton")->click();
+  });
+  ok.start(1);
+  for (const TRxArray& m : DeviceListOfLines(rxDef.Lines())) {
+    SCOPED_TRACE(m.Model.toStdString());
+    TWorkspace ws;
+    ws.LanguageTable = kvx::test::NumberedLanguage();
+    kvx::test::SetProgramFolder(ws, kvx::test::DataDir());
+    TDevice device;
+    QString image, encoded;
+    kvx::DataContext ctx = ws.Context(device, image, encoded);
+    ASSERT_TRUE(CreateBlankMemory(ctx, m.Model));
+    const TRxFnc& fnc = ws.RxFunctions;
+    const auto functionName = [&](const QString& code) {
+      return fnc.SingleRelay > 0 ? fnc.GetRelayFunctionText(1, code) : fnc.GetFunctionText(code);
+    };
+    std::vector<int> positions;
+    for (const Odd& o : odd) {
+      const int i = int(positions.size()) + 1;
+      TData& r = ws.Records[std::size_t(i)];
+      r.Empty = false;
+      r.Serial = QString::number(0xA0000 + i, 16).toUpper();
+      r.SerialPrefix = o.prefix;
+      r.TxType = o.type;
+      r.Buttons = o.buttons;
+      r.Function = QString("01").rightJustified(r.Function.size(), u'0');
+      for (int v = 0; o.unnamedFunction && fnc.Functions.contains(functionName(r.Function)); ++v)
+        r.Function = kvx::IntToHex(std::uint32_t(v), int(r.Function.size()));
+      r.Channels = QString(o.channels).rightJustified(r.Channels.size(), u'0');
+      r.Time = QString("0123").repeated(r.Time.size() / 4);
+      r.Data = QString(o.data).repeated(r.Data.size() / 10 + 1).left(r.Data.size());
+      r.User = {User1OfData(r.Data, User1Start(m.Model)), "Hall", "", "x"};
+      r.UserID = o.userId;
+      positions.push_back(i);
+    }
+    const QString first = dir.filePath(m.Model + "-1.kvt"), second = dir.filePath(m.Model + "-2.kvt");
+    ASSERT_TRUE(SaveDataFile(ctx, first));
+
+    TWorkspace opened;
+    opened.LanguageTable = ws.LanguageTable;
+    kvx::test::SetProgramFolder(opened, kvx::test::DataDir());
+    TDevice openedDevice;
+    kvx::DataContext again = opened.Context(openedDevice, image, encoded);
+    ASSERT_TRUE(Otevri(again, first));
+    // The views load the function table of the file's model, as after any opening.
+    ASSERT_TRUE(opened.RxFunctions.Load(m.Model));
+    NoShell shell;
+    TLazyWindow<TEditForm> form([&] { return std::make_unique<TEditForm>(opened.LanguageTable); });
+    TEditFormRunner runner(form);
+    kvx::TRecordCommands commands(again, {opened.DataFile.FileSaved, opened.Memory.MemoryChanged}, shell,
+                                  runner);
+    commands.MenuEditClick(true, positions);
+    EXPECT_FALSE(opened.DataFile.FileSaved);
+    ASSERT_TRUE(SaveDataFile(again, second));
+    EXPECT_EQ(kvx::test::ReadBytes(second), kvx::test::ReadBytes(first));
+  }
+  EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('\n').toStdString();
 }
 
 TEST_F(EditFormTest, CancelAndEscapeCloseWithTwoAndLeaveTheRecord) {

@@ -95,13 +95,14 @@ class FileCommandsTest : public ::testing::Test {
   QString image_, encoded_;
   kvx::DataContext ctx_ = ws_.Context(device_, image_, encoded_);
   bool& loggedIn_ = ws_.Link.LoggedIn;
-  bool downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true, memoryChanged_ = false;
+  bool downloaded_ = false, dataFileOpen_ = false, fileSaved_ = true, memoryChanged_ = false,
+       uploadable_ = false;
   QString dataFilePath_;
   RecordingShell shell_;
   kvx::test::ScriptedFiles dialogs_;
   kvx::TFileCommands commands_{
       ctx_,
-      {loggedIn_, downloaded_, dataFileOpen_, fileSaved_, memoryChanged_, dataFilePath_},
+      {loggedIn_, downloaded_, dataFileOpen_, fileSaved_, memoryChanged_, dataFilePath_, uploadable_},
       shell_,
       dialogs_};
   kvx::test::MessageRecorder messages_;
@@ -165,6 +166,45 @@ TEST_F(FileCommandsTest, TheFlagsThroughTheCommands) {
   }
   EXPECT_TRUE(dialogs_.answers.empty());
   EXPECT_TRUE(dialogs_.calls.contains("Backup " + kvx::test::DataDir() + "/Backup"));
+}
+
+// Records an upload may send: those read from a file or made as a new one,
+// not those a file command left as they were.
+TEST_F(FileCommandsTest, RecordsOfAFileOpenedOrMadeMayBeUploaded) {
+  const QString a = Path("a.kvt");
+  dialogs_.answers = {"MK4STD", a};
+  commands_.MenuNewClick();
+  commands_.MenuSaveAsClick();
+  struct Case {
+    const char* name;
+    std::deque<QString> answers;
+    std::function<void()> run;
+    bool uploadable;
+  } const cases[] = {
+      {"New", {"MK4STD"}, [&] { commands_.MenuNewClick(); }, true},
+      {"New, cancelled", {}, [&] { commands_.MenuNewClick(); }, false},
+      {"Open", {a}, [&] { commands_.MenuOpenClick(); }, true},
+      {"Open, cancelled", {}, [&] { commands_.MenuOpenClick(); }, false},
+      {"Open backup", {a}, [&] { commands_.MenuOpenBackupClick(); }, true},
+      {"Open backup, cancelled", {}, [&] { commands_.MenuOpenBackupClick(); }, false},
+      {"Import comments",
+       {a},
+       [&] {
+         messages_.Answer(IdYes);
+         commands_.MenuImportClick();
+       },
+       false},
+      {"Close", {}, [&] { commands_.MenuCloseClick(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As after a login without a file: a blank memory nobody has seen.
+    uploadable_ = false;
+    fileSaved_ = true;
+    dialogs_.answers = c.answers;
+    c.run();
+    EXPECT_EQ(uploadable_, c.uploadable);
+  }
 }
 
 TEST_F(FileCommandsTest, NewThenSaveAsWritesTheModelCountImageAndComments) {

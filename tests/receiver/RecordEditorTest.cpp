@@ -290,7 +290,8 @@ TEST_F(RecordEditorTest, WithoutTransmitterTypesTheBuiltInFourButtonTypeServes) 
     s.ButtonTicks = {false, true, true, true};
     ASSERT_EQ(Ok(), std::nullopt);
     EXPECT_EQ(record_.Buttons, "7");
-    EXPECT_EQ(record_.TxType, "-");
+    // Shown as "-" without a list that names it, the type was not changed.
+    EXPECT_EQ(record_.TxType, "Remote control 4 buttons");
   }
   // The missing file: reported, and the last types stay in use.
   editor_.AppDir = dir.path() + "/none";
@@ -372,6 +373,8 @@ TEST_F(RecordEditorTest, FillRulesWriteTheirDigits) {
   fnc_.Sets = {TRxFnc::ParseRule(u"O01O02=K01K02@01=0F,03=F0#"), TRxFnc::ParseRule(u"O01O02=K01@01=9#")};
   fnc_.SetCount = 2;
   Show(Record("01"));
+  // A change of the record runs them: CH 2 ticked.
+  editor_.State.Channels[1] = true;
   ASSERT_EQ(Ok(), std::nullopt);
   EXPECT_EQ(record_.Channels, "0F");
 }

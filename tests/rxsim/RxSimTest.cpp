@@ -338,6 +338,68 @@ TEST_P(RxSimLink, FallsSilentAndDropsTheConnection) {
   EXPECT_EQ(Exchange(kInfoRequest, info.size()), info);
 }
 
+// A flood stands in for a peer that is no receiver: it never ends by itself,
+// and the frames sent meanwhile get no answer.
+TEST_P(RxSimLink, AFloodGoesOnUntilAFrameItDoesNotCoverBegins) {
+  Fault flood = NextFrame(sim, FaultKind::Flood);
+  flood.lastFrame = sim.FrameCount() + 2;
+  sim.SetFloodText("\r\n");
+  sim.AddFault(flood);
+  link->Send(kInfoRequest);
+  // Long limits only end a hung test.
+  constexpr int kGuardMs = 60000;
+  std::string got = link->Read(300000, kGuardMs);
+  ASSERT_EQ(got.size(), 300000u);
+  EXPECT_EQ(got.substr(0, 4), "\r\n\r\n");
+  EXPECT_EQ(got.find_first_not_of("\r\n"), std::string::npos);
+  // A second frame that it covers: no echo, no answer, the flood goes on.
+  link->Send(kInfoRequest);
+  got = link->Read(300000, kGuardMs);
+  EXPECT_EQ(got.find_first_not_of("\r\n"), std::string::npos);
+  ASSERT_EQ(got.size(), 300000u);
+
+  // The third frame is answered, after what was on its way.
+  link->Send(kInfoRequest);
+  const std::string info = kInfoRequest + DataLine(0x0F00, kInfoData) + ".";
+  std::string rest;
+  for (int i = 0; i < 1000 && rest.find(':') == std::string::npos; ++i) rest += link->Read(1 << 16, 200);
+  const auto colon = rest.find(':');
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_EQ(rest.substr(0, colon).find_first_not_of("\r\n"), std::string::npos);
+  rest = rest.substr(colon);
+  if (rest.size() < info.size()) rest += link->Read(info.size() - rest.size(), kGuardMs);
+  EXPECT_EQ(rest, info);
+  EXPECT_EQ(link->Read(1, 100), "");
+}
+
+TEST_P(RxSimLink, ASlowFloodSendsHexDigitsAtItsPace) {
+  Fault flood = NextFrame(sim, FaultKind::Flood, 40);
+  sim.AddFault(flood);
+  const auto start = std::chrono::steady_clock::now();
+  link->Send(kInfoRequest);
+  // Long limits only end a hung test.
+  constexpr int kGuardMs = 60000;
+  EXPECT_EQ(link->Read(5, kGuardMs), "01234");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 4 * 0.040 * 0.95);
+  // Clearing the fault ends it: the next frame is answered after the digits
+  // on their way, and nothing follows the answer.
+  sim.ClearFaults();
+  link->Send(kInfoRequest);
+  const std::string info = kInfoRequest + DataLine(0x0F00, kInfoData) + ".";
+  std::string rest;
+  while (rest.find(':') == std::string::npos) {
+    const std::string more = link->Read(1, kGuardMs);
+    if (more.empty()) break;
+    rest += more;
+  }
+  const auto colon = rest.find(':');
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_EQ(rest.substr(0, colon).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(link->Read(info.size() - 1, kGuardMs), info.substr(1));
+  EXPECT_EQ(link->Read(1, 100), "");
+}
+
 TEST_P(RxSimLink, PacesItsBytesAtTheBaudRate) {
   sim.SetBaud(9600);
   const std::string info = kInfoRequest + DataLine(0x0F00, kInfoData) + ".";
@@ -477,6 +539,9 @@ TEST(RxSimFaults, ParsesTheCommandLineSpelling) {
   ASSERT_TRUE(kvx::rxsim::ParseFault("wakeup=-1", &f, &error));
   EXPECT_EQ(f.firstFrame, 1);
   EXPECT_EQ(f.param, -1);
+  ASSERT_TRUE(kvx::rxsim::ParseFault("flood@2-=2800", &f, &error));
+  EXPECT_EQ(f.kind, FaultKind::Flood);
+  EXPECT_EQ(f.param, 2800);
   for (const char* bad : {"bogus", "echo@0", "echo@5-3", "status/G", "cut=12x"})
     EXPECT_FALSE(kvx::rxsim::ParseFault(bad, &f, &error)) << bad;
 }

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 
 #include <condition_variable>
@@ -37,6 +38,8 @@ struct Api {
   KVS_FN(getsockopt);
   KVS_FN(ioctlsocket);
   KVS_FN(WSAAsyncSelect);
+  KVS_FN(WSAHoldSelect);
+  KVS_FN(WSAWaitSelect);
   KVS_FN(WSAAsyncGetHostByName);
   KVS_FN(WSACancelAsyncRequest);
   KVS_FN(gethostbyname);
@@ -66,6 +69,8 @@ struct Api {
     KVS_LOAD(lib, getsockopt);
     KVS_LOAD(lib, ioctlsocket);
     KVS_LOAD(lib, WSAAsyncSelect);
+    KVS_LOAD(lib, WSAHoldSelect);
+    KVS_LOAD(lib, WSAWaitSelect);
     KVS_LOAD(lib, WSAAsyncGetHostByName);
     KVS_LOAD(lib, WSACancelAsyncRequest);
     KVS_LOAD(lib, gethostbyname);
@@ -86,6 +91,7 @@ struct Posted {
   uintptr_t wparam;
   int event;
   int error;
+  std::thread::id thread;  // that posted it
 };
 
 class Target {
@@ -97,7 +103,8 @@ class Target {
   static void Post(kvs_target* t, unsigned msg, uintptr_t w, intptr_t l) {
     auto* self = static_cast<Target*>(t->context);
     std::lock_guard lock(self->mu);
-    self->queue.push_back({msg, w, static_cast<int>(KVS_LOWORD(l)), static_cast<int>(KVS_HIWORD(l))});
+    self->queue.push_back({msg, w, static_cast<int>(KVS_LOWORD(l)), static_cast<int>(KVS_HIWORD(l)),
+                           std::this_thread::get_id()});
     self->cv.notify_all();
   }
   // The next post within ms, or nullopt.
@@ -361,6 +368,69 @@ TEST_F(SocketLibrary, MaskZeroAndCloseStopEveryNotification) {
   peer.Write("more");
   peer.CloseGracefully();
   EXPECT_FALSE(t.Next(200));
+}
+
+// A held socket's notifications are made by the thread that waits for it,
+// under the same rules; handed back, the I/O thread posts what is due.
+TEST_F(SocketLibrary, AHeldSocketIsWatchedByItsWaiterAlone) {
+  LocalPeer peer;
+  Target t;
+  kvs_socket_t s = Connected(peer, t);
+  ASSERT_EQ(t.Next()->event, KVS_FD_CONNECT);
+  ASSERT_EQ(t.Next()->event, KVS_FD_WRITE);
+  const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_EQ(api.WSAHoldSelect(s, 1), 0);
+  const auto self = std::this_thread::get_id();
+  auto waited = [&](int event, int error) {
+    ASSERT_EQ(api.WSAWaitSelect(s, wake, 10000), 1);
+    auto p = t.Next(0);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->event, event);
+    EXPECT_EQ(p->error, error);
+    EXPECT_EQ(p->thread, self);  // the I/O thread made none of it
+  };
+
+  peer.Write("abc");
+  waited(KVS_FD_READ, 0);
+  // Read, but not answered yet: only the wake-up ends the wait, and is
+  // taken with it.
+  const std::uint64_t one = 1;
+  ASSERT_EQ(::write(wake, &one, sizeof one), 8);
+  EXPECT_EQ(api.WSAWaitSelect(s, wake, 10000), 0);
+  std::uint64_t left = 0;
+  EXPECT_EQ(::read(wake, &left, sizeof left), -1);
+  EXPECT_EQ(api.WSAWaitSelect(s, -1, 0), 0);
+
+  char buf[16];
+  EXPECT_EQ(api.recv(s, buf, sizeof buf, 0), 3);
+  peer.Write("d");
+  peer.CloseGracefully();
+  waited(KVS_FD_READ, 0);
+  EXPECT_EQ(api.recv(s, buf, sizeof buf, 0), 1);
+  waited(KVS_FD_CLOSE, 0);
+  EXPECT_EQ(api.WSAWaitSelect(s, -1, 0), 0);  // once
+  ASSERT_EQ(api.closesocket(s), 0);
+  EXPECT_EQ(api.WSAWaitSelect(s, -1, 0), KVS_SOCKET_ERROR);
+  EXPECT_EQ(api.WSAGetLastError(), KVS_WSAENOTSOCK);
+  EXPECT_EQ(api.WSAHoldSelect(s, 0), KVS_SOCKET_ERROR);
+  ::close(wake);
+}
+
+TEST_F(SocketLibrary, WhatBecameDueWhileHeldIsPostedWhenHandedBack) {
+  LocalPeer peer;
+  Target t;
+  kvs_socket_t s = Connected(peer, t);
+  ASSERT_EQ(t.Next()->event, KVS_FD_CONNECT);
+  ASSERT_EQ(t.Next()->event, KVS_FD_WRITE);
+  ASSERT_EQ(api.WSAHoldSelect(s, 1), 0);
+  peer.Write("abc");
+  // Nobody waits for the held socket: its read is due, and made only now.
+  ASSERT_EQ(api.WSAHoldSelect(s, 0), 0);
+  auto p = t.Next(10000);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->event, KVS_FD_READ);
+  EXPECT_NE(p->thread, std::this_thread::get_id());
+  api.closesocket(s);
 }
 
 TEST_F(SocketLibrary, AcceptComesAgainAfterAnAccept) {

@@ -197,30 +197,31 @@ TEST_F(SerialTest, AWaitForSeveralBytesTakesThemInOneReadWithinItsTimeOut) {
   EXPECT_EQ(port.GetInQueueCount(), 0u);
 }
 
-// The port follows its pace: a reply a little late is taken in one wait,
-// what came by the look and then its last byte as it arrives. 200 ms a byte,
-// so that a receiver thread woken late on a loaded machine still sends the
-// last byte well inside the watch for it (400 ms).
-TEST_F(SerialTest, AReplyALittleLateIsTakenWholeInOneWait) {
+// A reply whose last byte comes a little late, after the port has looked at
+// what came (the wait that watches for that byte): all of it is taken, in
+// order. Whether it takes one wait depends on when the threads are woken;
+// SerialPace decides that without a clock and SerialPaceTest checks it
+// ("a little late").
+TEST_F(SerialTest, AReplyALittleLateIsTakenWholeAndInOrder) {
   using Clock = std::chrono::steady_clock;
   TSerial port(kPort, 50);
   const auto byte = std::chrono::milliseconds(200);
-  Clock::time_point last;
   std::thread receiver([&] {
     if (pty_.Receive(1, 3000).isEmpty()) return;
     const auto asked = Clock::now();
     pty_.Send("abcdefg");
     std::this_thread::sleep_until(asked + 9 * byte + byte / 2);
     pty_.Send("h");
-    last = Clock::now();
   });
   const std::uint8_t ask = '?';
   ASSERT_TRUE(port.Write(&ask, 1));
-  EXPECT_TRUE(port.WaitForInput(5000, 8));
-  const auto returned = Clock::now();
+  for (int waits = 0; waits < 10 && port.GetInQueueCount() < 8; ++waits)
+    port.WaitForInput(5000, 8 - static_cast<int>(port.GetInQueueCount()));
   receiver.join();
-  EXPECT_EQ(port.GetInQueueCount(), 8u);
-  EXPECT_LT(returned - last, std::chrono::seconds(1));
+  QByteArray got;
+  std::uint8_t b = 0;
+  while (port.GetInQueueCount() > 0 && port.ReadByte(b)) got.append(static_cast<char>(b));
+  EXPECT_EQ(got, "abcdefgh");
 }
 
 TEST_F(SerialTest, AHungUpLineFailsWithoutHangingAndSaysSo) {

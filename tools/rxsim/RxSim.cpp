@@ -35,6 +35,8 @@ struct RxSim::Channel {
   double inFree = 0;                               // the paced line in each direction is busy until then
   double outFree = 0;
   int notices = 0;
+  std::size_t floodAt = 0;  // the next byte of the flood's text
+  double floodNext = 0;     // when a slow flood's next byte is due
   bool wantWrite = false;
   bool dead = false;
 };
@@ -153,6 +155,11 @@ void RxSim::SetSilent(bool silent) {
   std::lock_guard l(mutex_);
   device_.silent = silent;
   device_.LogText(Now(), silent ? "silent" : "answering again");
+}
+
+void RxSim::SetFloodText(const std::string& text) {
+  std::lock_guard l(mutex_);
+  device_.floodText = text;
 }
 
 bool RxSim::Silent() const {
@@ -376,6 +383,8 @@ void RxSim::Loop() {
       if (!ch->in.empty()) next = std::min(next, ch->in.front().first);
       if (const double d = ch->proto.Deadline(); d >= 0) next = std::min(next, d);
       if (!ch->out.empty() && !ch->wantWrite) next = std::min(next, ch->outFree + byteTime);
+      if (const Fault* f = ch->proto.Flood(); f && f->param > 0 && !ch->wantWrite)
+        next = std::min(next, ch->floodNext);
       fds.push_back({ch->fd, static_cast<short>(POLLIN | (ch->wantWrite ? POLLOUT : 0)), 0});
       ids.push_back(ch->id);
     }
@@ -471,6 +480,7 @@ void RxSim::Process(double now) {
     }
     ch.proto.Tick(now);
     Flush(ch, now);
+    if (const Fault* flood = ch.proto.Flood()) Pour(ch, *flood, now);
     // Notices wait until the link has nothing else to say.
     if (ch.notices > 0 && ch.proto.Idle() && ch.out.empty() && ch.in.empty() && !ch.dead) {
       if (!device_.silent) {
@@ -495,6 +505,27 @@ void RxSim::Act(Channel& ch, int action, double now) {
   device_.silent = true;
   device_.LogText(now, ch.name + (action == kActionDrop ? ": a serial line cannot hang up; silent (fault)"
                                                         : ": silent (fault)"));
+}
+
+void RxSim::Pour(Channel& ch, const Fault& flood, double now) {
+  const std::string& text = device_.floodText;
+  if (!ch.out.empty() || ch.wantWrite || ch.dead || text.empty()) return;
+  char buf[4096];
+  std::size_t count = sizeof buf;
+  if (flood.param > 0) {
+    if (now < ch.floodNext) return;
+    count = 1;
+    ch.floodNext = now + flood.param / 1000.0;
+  }
+  for (std::size_t i = 0; i < count; ++i) buf[i] = text[(ch.floodAt + i) % text.size()];
+  const ssize_t n = ch.pty ? write(ch.fd, buf, count) : send(ch.fd, buf, count, MSG_NOSIGNAL);
+  if (n > 0) ch.floodAt = (ch.floodAt + static_cast<std::size_t>(n)) % text.size();
+  if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    if (!ch.pty) ch.dead = true;
+    return;
+  }
+  // Unpaced, it goes on as soon as the link takes more.
+  if (flood.param <= 0) ch.wantWrite = true;
 }
 
 void RxSim::Flush(Channel& ch, double now) {

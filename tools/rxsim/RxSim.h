@@ -61,6 +61,8 @@ class RxSim {
   void ClearFaults();      // also ends a silence
   int FrameCount() const;  // frames begun so far; the next one is FrameCount() + 1
   void SetSilent(bool silent);
+  // What a flood sends over and over (by default the hex digits 0 to F).
+  void SetFloodText(const std::string& text);
   bool Silent() const;
   void SetBaud(int baud);  // 0: no pacing
   // A reception: writes the last-received record and sends 'R' on every
@@ -88,6 +90,8 @@ class RxSim {
   void Loop();
   void Process(double now);
   void Flush(Channel& ch, double now);
+  // The next piece of a flood, when the link has nothing else to send.
+  void Pour(Channel& ch, const Fault& flood, double now);
   void Act(Channel& ch, int action, double now);
   void ReadFrom(Channel& ch, double now);
   void Accept(double now);

@@ -164,15 +164,16 @@ std::string FaultName(FaultKind kind) {
     case FaultKind::GarbleData: return "garble";
     case FaultKind::CutReply: return "cut";
     case FaultKind::WakeupReply: return "wakeup";
+    case FaultKind::Flood: return "flood";
   }
   return "?";
 }
 
 bool ParseFault(const std::string& text, Fault* fault, std::string* error) {
-  static const FaultKind kKinds[] = {FaultKind::EchoDigit, FaultKind::Status,     FaultKind::IgnoreFrame,
-                                     FaultKind::GoSilent,  FaultKind::Drop,       FaultKind::NoticeInEcho,
-                                     FaultKind::BreakLine, FaultKind::ChangeData, FaultKind::GarbleData,
-                                     FaultKind::CutReply,  FaultKind::WakeupReply};
+  static const FaultKind kKinds[] = {FaultKind::EchoDigit, FaultKind::Status,      FaultKind::IgnoreFrame,
+                                     FaultKind::GoSilent,  FaultKind::Drop,        FaultKind::NoticeInEcho,
+                                     FaultKind::BreakLine, FaultKind::ChangeData,  FaultKind::GarbleData,
+                                     FaultKind::CutReply,  FaultKind::WakeupReply, FaultKind::Flood};
   Fault f;
   std::string rest = text;
   std::string param;
@@ -538,6 +539,8 @@ void Protocol::BeginFrame(double now, OutQueue& out) {
   const Fault* ignore = device_.FindFault(FaultKind::IgnoreFrame, entry_.number, 0);
   ignored_ = ignore != nullptr;
   if (ignored_) NoteFault(FaultKind::IgnoreFrame);
+  floodFrame_ = device_.FindFault(FaultKind::Flood, entry_.number, 0) ? entry_.number : 0;
+  if (floodFrame_) NoteFault(FaultKind::Flood);
   echoFault_.reset();
   noticeFault_.reset();
   if (const Fault* f = device_.FindFault(FaultKind::EchoDigit, entry_.number, 0)) echoFault_ = *f;
@@ -762,6 +765,10 @@ void Protocol::Tick(double now) {
     entry_.verdict = "incomplete";
     Finish();
   }
+}
+
+const Fault* Protocol::Flood() const {
+  return floodFrame_ ? device_.FindFault(FaultKind::Flood, floodFrame_, 0) : nullptr;
 }
 
 double Protocol::Deadline() const { return state_ == State::Idle ? -1 : lastByte_ + kFrameTimeout; }

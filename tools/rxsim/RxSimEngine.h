@@ -49,6 +49,9 @@ enum class FaultKind {
   GarbleData,    // the first data digit of data line param (default 0) becomes 'G', no hex digit
   CutReply,      // only the first param bytes of the answer are sent (default 0)
   WakeupReply,   // a 'U' is answered with byte param instead; param < 0: not answered
+  Flood,         // from the frame's ':' on, nothing is echoed or answered; the flood text is sent over
+                 // and over instead, one byte every param ms (<= 0: as fast as the link takes them),
+                 // until a frame that the fault does not cover begins
 };
 
 // One scripted fault. Frames are numbered from 1 in the order their ':'
@@ -141,6 +144,7 @@ class Device {
   void ClearFaults() { faults_.clear(); }
   const std::vector<Fault>& Faults() const { return faults_; }
   bool silent = false;
+  std::string floodText = "0123456789ABCDEF";  // what a flood sends in turn
 
   int FrameCount() const { return frameCount_; }
   int NextFrame() { return ++frameCount_; }
@@ -182,6 +186,8 @@ class Protocol {
   void Tick(double now);
   double Deadline() const;
   bool Idle() const { return state_ == State::Idle; }
+  // The flood this link sends, while the fault that started it stands.
+  const Fault* Flood() const;
   // True while the answer to a read may still be queued; a new byte cuts it.
   bool streaming = false;
 
@@ -200,7 +206,7 @@ class Protocol {
   void Answer(const std::string& reply, OutQueue& out);
   std::string DataLines(int first, int last);
   void NoteFault(FaultKind kind);
-  bool Suppressed() const { return ignored_ || device_.silent; }
+  bool Suppressed() const { return ignored_ || device_.silent || Flood(); }
 
   Device& device_;
   int channel_;
@@ -211,7 +217,8 @@ class Protocol {
   double lastByte_ = 0;
   bool ignored_ = false;
   bool good_ = false;
-  int status_ = -1;  // status character replacing the usual answer, -1 none
+  int status_ = -1;     // status character replacing the usual answer, -1 none
+  int floodFrame_ = 0;  // the frame whose fault started the flood, 0 none
   int readFirst_ = 0, readLast_ = 0;
   std::optional<Fault> echoFault_;
   std::optional<Fault> noticeFault_;

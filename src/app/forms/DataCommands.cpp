@@ -33,10 +33,11 @@ void TDataCommands::SetRunners(kvx::TFileDialogs& dialogs, kvx::TEditorRunner& e
 template <class Command>
 void TDataCommands::OnFiles(Command command) {
   Q_ASSERT(dialogs_);
-  kvx::TFileCommands files(ctx_,
-                           {ws_.Link.LoggedIn, ws_.Memory.MemoryDownloaded, ws_.DataFile.DataFileOpen,
-                            ws_.DataFile.FileSaved, ws_.Memory.MemoryChanged, ws_.DataFile.DataFilePath},
-                           *this, *dialogs_);
+  kvx::TFileCommands files(
+      ctx_,
+      {ws_.Link.LoggedIn, ws_.Memory.MemoryDownloaded, ws_.DataFile.DataFileOpen, ws_.DataFile.FileSaved,
+       ws_.Memory.MemoryChanged, ws_.DataFile.DataFilePath, ws_.Memory.Uploadable},
+      *this, *dialogs_);
   command(files);
   ws_.Changed();
 }

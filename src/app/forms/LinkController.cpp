@@ -107,6 +107,8 @@ void TLinkController::HideMemoryView() { calls_.HideMemoryView(); }
 
 void TLinkController::RefreshViews() { calls_.RefreshViews(); }
 
+void TLinkController::RefreshBatteryUserInfo() { calls_.RefreshBatteryUserInfo(); }
+
 void TLinkController::ShowPage(kvx::MainPage page) { calls_.ShowPage(page); }
 
 void TLinkController::MenuCloseClick() { calls_.MenuCloseClick(); }

@@ -37,6 +37,8 @@ class TLinkController : public TLinkShell {
     // The record views'.
     std::function<void()> RefreshViews;
     std::function<void()> HideMemoryView;
+    // Online mode's battery list.
+    std::function<void()> RefreshBatteryUserInfo;
     // The file commands'.
     std::function<void()> MenuCloseClick;
     std::function<bool()> MemoryDropQuery;
@@ -73,6 +75,7 @@ class TLinkController : public TLinkShell {
   void ShowLoginState(bool loggedIn) override;
   void HideMemoryView() override;
   void RefreshViews() override;
+  void RefreshBatteryUserInfo() override;
   void ShowPage(kvx::MainPage page) override;
   void MenuCloseClick() override;
   bool MemoryDropQuery() override;

@@ -230,6 +230,7 @@ void TMainForm::MakeParts() {
                               .ShowPage = showPage,
                               .RefreshViews = refreshViews,
                               .HideMemoryView = [this] { views_->HideMemoryView(); },
+                              .RefreshBatteryUserInfo = [this] { online_->RefreshBatteryUserInfo(); },
                               .MenuCloseClick = [this] { dataCommands_->MenuCloseClick(); },
                               .MemoryDropQuery = [this] { return dataCommands_->MemoryDropQuery(); },
                               .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
@@ -617,6 +618,8 @@ TStatusInput TMainForm::StatusInput() const {
   in.ConnectionText = shell_.Connection.ConnectionText;
   in.DataFilePath = ws_.DataFile.DataFilePath;
   in.SavedText = ws_.LanguageTable[txt::kStatusSaved];
+  in.ReceptionRetries = ws_.Link.ReceptionRetries;
+  in.RetriesText = ws_.LanguageTable[txt::kStatusReceptionRetries];
   in.MonitorHasContent = monitorPage_->Monitor().HasContent;
   in.MonitorSaved = monitorPage_->Monitor().Saved;
   return in;

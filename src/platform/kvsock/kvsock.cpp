@@ -147,6 +147,7 @@ struct Sock {
   bool acceptEnabled = false;
   bool closeReported = false;
   bool reset = false;  // a send or receive saw the connection reset
+  bool held = false;   // watched by a caller's thread, not by the I/O thread
 };
 
 struct Lookup {
@@ -251,9 +252,11 @@ bool Fd(kvs_socket_t s, FdRef& fd) {
   return true;
 }
 
-void Post(const Sock& k, kvs_socket_t h, int event, int error) {
-  if (k.target && (k.mask & event))
-    k.target->post(k.target, k.msg, static_cast<uintptr_t>(h), KVS_MAKELPARAM(event, error));
+// True when posted.
+bool Post(const Sock& k, kvs_socket_t h, int event, int error) {
+  if (!k.target || !(k.mask & event)) return false;
+  k.target->post(k.target, k.msg, static_cast<uintptr_t>(h), KVS_MAKELPARAM(event, error));
+  return true;
 }
 
 short PollEvents(const Sock& k) {
@@ -274,10 +277,11 @@ short PollEvents(const Sock& k) {
   return ev;
 }
 
-// Called with the lock held.
-void Evaluate(kvs_socket_t h, Sock& k, short rev) {
+// Called with the lock held; the notifications posted.
+int Evaluate(kvs_socket_t h, Sock& k, short rev) {
+  int posted = 0;
   if (k.conn == Conn::Connecting) {
-    if (!(rev & (POLLOUT | POLLERR | POLLHUP))) return;
+    if (!(rev & (POLLOUT | POLLERR | POLLHUP))) return 0;
     int err = 0;
     socklen_t len = sizeof err;
     if (getsockopt(k.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
@@ -285,42 +289,40 @@ void Evaluate(kvs_socket_t h, Sock& k, short rev) {
       k.conn = Conn::Connected;
       k.writeEnabled = true;
       k.readEnabled = true;
-      Post(k, h, KVS_FD_CONNECT, 0);
-    } else {
-      k.conn = Conn::Failed;
-      Post(k, h, KVS_FD_CONNECT, MapErrno(err));
+      return Post(k, h, KVS_FD_CONNECT, 0);
     }
-    return;
+    k.conn = Conn::Failed;
+    return Post(k, h, KVS_FD_CONNECT, MapErrno(err));
   }
   if (k.conn == Conn::Listening) {
     if ((rev & POLLIN) && k.acceptEnabled) {
       k.acceptEnabled = false;
-      Post(k, h, KVS_FD_ACCEPT, 0);
+      return Post(k, h, KVS_FD_ACCEPT, 0);
     }
-    return;
+    return 0;
   }
-  if (k.conn != Conn::Connected) return;
+  if (k.conn != Conn::Connected) return 0;
   if ((rev & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) && k.readEnabled && !k.closeReported) {
     int n = 0;
     if (ioctl(k.fd, FIONREAD, &n) != 0) n = 0;
     if (n > 0) {
       k.readEnabled = false;
-      Post(k, h, KVS_FD_READ, 0);
+      posted += Post(k, h, KVS_FD_READ, 0);
     } else {
       // Nothing unread: either the peer has gone or the wake-up was spurious.
       char c;
       ssize_t r = ::recv(k.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
       if (r > 0 || (r == 0 && k.type != SOCK_STREAM)) {
         k.readEnabled = false;
-        Post(k, h, KVS_FD_READ, 0);
+        posted += Post(k, h, KVS_FD_READ, 0);
       } else if (r == 0) {
         // A reset that a send or receive has reported already still makes
         // this an abortive close.
         k.closeReported = true;
-        Post(k, h, KVS_FD_CLOSE, k.reset ? KVS_WSAECONNRESET : 0);
+        posted += Post(k, h, KVS_FD_CLOSE, k.reset ? KVS_WSAECONNRESET : 0);
       } else if (errno != EAGAIN && errno != EINTR) {
         k.closeReported = true;
-        Post(k, h, KVS_FD_CLOSE, MapErrno(errno));
+        posted += Post(k, h, KVS_FD_CLOSE, MapErrno(errno));
       } else if (k.type != SOCK_STREAM) {
         k.readEnabled = false;
       }
@@ -328,8 +330,9 @@ void Evaluate(kvs_socket_t h, Sock& k, short rev) {
   }
   if ((rev & (POLLOUT | POLLERR | POLLHUP)) && k.writeEnabled && (k.mask & KVS_FD_WRITE)) {
     k.writeEnabled = false;
-    Post(k, h, KVS_FD_WRITE, 0);
+    posted += Post(k, h, KVS_FD_WRITE, 0);
   }
+  return posted;
 }
 
 void IoThread() {
@@ -345,7 +348,7 @@ void IoThread() {
       fds.push_back({st.wakeFd, POLLIN, 0});
       handles.push_back(KVS_INVALID_SOCKET);
       for (auto& [h, k] : st.socks) {
-        short ev = PollEvents(k);
+        short ev = k.held ? 0 : PollEvents(k);
         if (ev) {
           fds.push_back({k.fd, ev, 0});
           handles.push_back(h);
@@ -364,7 +367,8 @@ void IoThread() {
     for (size_t i = 1; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
       auto it = st.socks.find(handles[i]);
-      if (it == st.socks.end() || it->second.fd != fds[i].fd) continue;
+      // Held since the poll began: its own watcher evaluates it.
+      if (it == st.socks.end() || it->second.fd != fds[i].fd || it->second.held) continue;
       Evaluate(it->first, it->second, fds[i].revents);
     }
   }
@@ -386,7 +390,8 @@ void Enable(kvs_socket_t s, bool Sock::*flag) {
   if (it == st.socks.end()) return;
   if (!(it->second.*flag)) {
     it->second.*flag = true;
-    Wake(st);
+    // A held socket's watcher looks again by itself.
+    if (!it->second.held) Wake(st);
   }
 }
 
@@ -733,6 +738,53 @@ int kvs_WSAAsyncSelect(kvs_socket_t s, kvs_target* target, unsigned msg, long ev
   }
   Wake(st);
   return 0;
+}
+
+int kvs_WSAHoldSelect(kvs_socket_t s, int hold) {
+  State& st = S();
+  std::lock_guard lock(st.mu);
+  if (st.starts <= 0) return SetError(KVS_WSANOTINITIALISED);
+  auto it = st.socks.find(s);
+  if (it == st.socks.end()) return SetError(KVS_WSAENOTSOCK);
+  it->second.held = hold != 0;
+  // Taken out, it is passed over at the I/O thread's next look; handed back,
+  // it is looked at now.
+  if (!hold) Wake(st);
+  return 0;
+}
+
+int kvs_WSAWaitSelect(kvs_socket_t s, int wake_fd, int timeout_ms) {
+  State& st = S();
+  pollfd fds[2];
+  nfds_t count = 0;
+  FdRef fd;
+  {
+    std::lock_guard lock(st.mu);
+    if (st.starts <= 0) return SetError(KVS_WSANOTINITIALISED);
+    auto it = st.socks.find(s);
+    if (it == st.socks.end()) return SetError(KVS_WSAENOTSOCK);
+    const short ev = PollEvents(it->second);
+    if (ev) {
+      fd.hold = it->second.owner;
+      fds[count++] = {fd, ev, 0};
+    }
+  }
+  const nfds_t wake = count;
+  if (wake_fd >= 0) fds[count++] = {wake_fd, POLLIN, 0};
+  const int r = poll(fds, count, timeout_ms < 0 ? -1 : timeout_ms);
+  // A signal ends the wait early, as a wake-up would.
+  if (r < 0) return errno == EINTR ? 0 : ErrnoError();
+  if (wake_fd >= 0 && fds[wake].revents) {
+    uint64_t v;
+    ssize_t n = read(wake_fd, &v, sizeof v);
+    (void)n;
+  }
+  if (wake == 0 || !fds[0].revents) return 0;
+  std::lock_guard lock(st.mu);
+  auto it = st.socks.find(s);
+  // Closed meanwhile: nothing is due any more.
+  if (it == st.socks.end() || it->second.fd != fds[0].fd) return 0;
+  return Evaluate(s, it->second, fds[0].revents);
 }
 
 kvs_servent* kvs_getservbyname(const char* name, const char* proto) {

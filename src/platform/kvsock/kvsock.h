@@ -232,6 +232,22 @@ KVS_API kvs_handle_t kvs_WSAAsyncGetHostByAddr(kvs_target* target, unsigned msg,
                                                int type, char* buf, int buflen);
 KVS_API int kvs_WSAAsyncSelect(kvs_socket_t s, kvs_target* target, unsigned msg, long events);
 
+/* Watching on the caller's thread, for a thread that waits for one socket
+ * and would otherwise wait for the I/O thread too. While s is held
+ * (kvs_WSAHoldSelect with hold 1) the I/O thread leaves it alone: its
+ * notifications are made only by kvs_WSAWaitSelect, on the thread that
+ * calls it, and posted from there to the same target, as the I/O thread
+ * would. Hold 0 hands s back to the I/O thread, which posts at once what
+ * became due meanwhile; so does closing s. kvs_WSAWaitSelect waits until a
+ * notification of s is due, wake_fd (unless -1: an eventfd or the read end
+ * of a non-blocking pipe) is readable, or timeout_ms (-1: none) has
+ * passed; it posts what is due, reads wake_fd empty when it was readable,
+ * and returns how many notifications it posted (0: woken or timed out). A
+ * notification already posted and not yet answered (a read notification
+ * whose data no receive has taken) is not due again. */
+KVS_API int kvs_WSAHoldSelect(kvs_socket_t s, int hold);
+KVS_API int kvs_WSAWaitSelect(kvs_socket_t s, int wake_fd, int timeout_ms);
+
 /* Data bases. Results live in storage of the calling thread until its
  * next call of the same routine. */
 KVS_API kvs_servent* kvs_getservbyname(const char* name, const char* proto);

@@ -176,6 +176,9 @@ void TEditForm::FormShow() {
   timer1_->stop();
   editor_.FormShow(*record_);
   Push();
+  // What the controls give back of the record is what OK compares against.
+  Pull();
+  editor_.NoteShownState();
   // A text longer than its box opens at its start, not scrolled to its end.
   for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setCursorPosition(0);
 }
