@@ -120,7 +120,7 @@ void TApplicationShell::OpenStartupDataFile(const QString& path) {
 bool TApplicationShell::OpenDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
   kvx::DataContext ctx = ws.Context(Receiver.Device, Receiver.Image, Receiver.EncodedImage);
-  if (!kvx::TakeDataFile(
+  if (!kvx::SwitchToDataFile(
           ctx,
           {ws.Link.LoggedIn, ws.Memory.MemoryDownloaded, ws.DataFile.DataFileOpen, ws.DataFile.FileSaved,
            ws.Memory.MemoryChanged, ws.DataFile.DataFilePath, ws.Memory.Uploadable},
