@@ -31,8 +31,15 @@ QChar LineType(QStringView line) { return line.size() >= 9 ? line[8] : QChar(); 
 bool IsReadType(QChar type) { return type == u'1' || type == u'7' || type == u'9'; }
 
 QString ReadRequest(QChar type, int first, int last) {
-  return QStringLiteral(":0500000") + type + IntToHex(static_cast<std::uint32_t>(first), 4) +
-         IntToHex(static_cast<std::uint32_t>(last), 4) + QStringLiteral("00");
+  // One string, written in place: a download builds one for every 16 bytes.
+  QString line;
+  line.reserve(21);
+  line += QLatin1String(":0500000");
+  line += type;
+  AppendHex(line, static_cast<std::uint32_t>(first), 4);
+  AppendHex(line, static_cast<std::uint32_t>(last), 4);
+  line += QLatin1String("00");
+  return line;
 }
 
 int DataLinesLength(int first, int last) {

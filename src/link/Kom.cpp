@@ -1,6 +1,7 @@
 #include "link/Kom.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,7 +24,9 @@ bool Erased(QStringView digits) {
 }  // namespace
 
 TKom::TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable)
-    : LanguageTable(languageTable), rx_(rx), link_(link) {
+    : LanguageTable(languageTable), rx_(rx), link_(link), paceTimer_(new QTimer(this)) {
+  paceTimer_->setSingleShot(true);
+  connect(paceTimer_, &QTimer::timeout, this, &TKom::ShowLatest);
   start();
 }
 
@@ -86,6 +89,7 @@ bool TKom::RunTransfer(const QString& command) {
   Succeeded = false;
   // Only here: a Cancel pressed as soon as the window shows must stand.
   CommForm->Cancelled = false;
+  pace_.Restart();
   SetCommand(command);
   CommForm->ShowModal();
   return Succeeded;
@@ -176,11 +180,27 @@ void TKom::SetProgress(double value) {
   const int shown = std::clamp(percent, 0, 100);
   if (shown == shown_) return;
   shown_ = shown;
+  latest_ = shown;
+  // One show asked for at a time: it takes the newest value when it runs.
+  if (showAsked_.exchange(true)) return;
   if (kvx::OnGuiThread())
-    ShowProgress(shown);
+    ShowLatest();
   else
-    QMetaObject::invokeMethod(
-        this, [this, shown] { ShowProgress(shown); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TKom::ShowLatest, Qt::QueuedConnection);
+}
+
+void TKom::ShowLatest() {
+  const auto now = kvx::TProgressPace::Clock::now();
+  const auto wait = pace_.Wait(now);
+  if (wait > wait.zero()) {
+    // Still asked for: the timer shows what is newest then.
+    if (!paceTimer_->isActive()) paceTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(wait));
+    return;
+  }
+  // Cleared before the value is read: a newer one asks again.
+  showAsked_ = false;
+  ShowProgress(latest_);
+  pace_.Painted(now);
 }
 
 void TKom::ShowProgress(int percent) {
@@ -193,6 +213,9 @@ void TKom::CloseCommForm() {
         this, [this] { CloseCommForm(); }, Qt::QueuedConnection);
     return;
   }
+  // A value still waiting for its frame has nothing left to show on.
+  paceTimer_->stop();
+  showAsked_ = false;
   if (CommForm) CommForm->CloseWindow();
 }
 

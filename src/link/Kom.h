@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 
+#include "link/ProgressPace.h"
 #include "platform/PopisType.h"
 
+class QTimer;
 class TKomunikace;
 class TRx;
 
@@ -68,7 +70,8 @@ class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   bool Download();
   bool Upload();
 
-  // GUI-thread steps of the thread.
+  // GUI-thread steps of the thread. ShowProgress shows a value at once; the
+  // thread's own values reach the window paced by kvx::TProgressPace.
   void ShowProgress(int percent);
   void CloseCommForm();
   void PollEvent();
@@ -91,6 +94,8 @@ class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   void OnGui(const std::function<void()>& fn);
   bool Stopping() const;
   void SetProgress(double value);
+  // GUI thread: shows the newest value now, or once the pace allows.
+  void ShowLatest();
   void Fail(int reason);
   bool AskStop();
   bool DownloadNormal();
@@ -103,5 +108,11 @@ class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   QString command_;
   bool terminate_ = false;
   int shown_ = -1;
+  // The newest value for the window, and whether a show of it is asked for
+  // and not yet made; the pace and its timer are the GUI thread's.
+  std::atomic<int> latest_{0};
+  std::atomic<bool> showAsked_{false};
+  kvx::TProgressPace pace_;
+  QTimer* paceTimer_ = nullptr;
   int guiCalls_ = 0;  // GUI thread only: calls of the thread under way
 };

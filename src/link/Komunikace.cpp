@@ -71,10 +71,7 @@ void TBuff::Append(const char* data, qsizetype count) {
   changed_.notify_all();
 }
 
-std::uint64_t TBuff::Dropped() const {
-  std::lock_guard lock(lock_);
-  return dropped_;
-}
+std::uint64_t TBuff::Dropped() const { return dropped_.load(); }
 
 void TBuff::Clear() {
   std::lock_guard lock(lock_);
@@ -96,6 +93,19 @@ bool TBuff::PopByte(std::uint8_t& byte) {
     head_ = 0;
   }
   return true;
+}
+
+int TBuff::Take(std::uint8_t* out, int most) {
+  std::lock_guard lock(lock_);
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(most, 0)), data_.size() - head_);
+  std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(head_), n, out);
+  head_ += n;
+  if (head_ == data_.size()) {
+    data_.clear();
+    head_ = 0;
+  }
+  return static_cast<int>(n);
 }
 
 bool TBuff::WaitForData(std::chrono::steady_clock::time_point deadline) {
@@ -124,16 +134,24 @@ void TBuff::Wake() {
 // ---------------------------------------------------------------------------
 // TTcpLink: the TCP client connection of the link.
 
+// Its notifications reach the link only while it is the link's current
+// connection: one that comes after the link has let go of it (run late, or
+// held back somewhere) is about a session that is over, and must not mark
+// the next one lost or show a box in its time.
 class TTcpLink {
  public:
-  explicit TTcpLink(TKomunikace& link) {
-    IPClient.OnDataAvailable = [this, &link](QObject*, quint16) {
+  TTcpLink(TKomunikace& link, std::uint64_t number) {
+    IPClient.OnDataAvailable = [this, &link, number](QObject*, quint16) {
       char chunk[TBuff::kChunk];
       const int n = IPClient.Receive(chunk, sizeof chunk);
-      if (n > 0) link.SocketDataAvailable(QByteArray(chunk, n));
+      if (n > 0 && link.IsCurrent(number)) link.SocketDataAvailable(QByteArray(chunk, n));
     };
-    IPClient.OnSessionConnected = [&link](QObject*, quint16 error) { link.SocketSessionConnected(error); };
-    IPClient.OnSessionClosed = [&link](QObject*, quint16 error) { link.SocketSessionClosed(error); };
+    IPClient.OnSessionConnected = [&link, number](QObject*, quint16 error) {
+      if (link.IsCurrent(number)) link.SocketSessionConnected(error);
+    };
+    IPClient.OnSessionClosed = [&link, number](QObject*, quint16 error) {
+      if (link.IsCurrent(number)) link.SocketSessionClosed(error);
+    };
   }
   ~TTcpLink() {
     IPClient.OnDataAvailable = nullptr;
@@ -245,7 +263,7 @@ bool TKomunikace::OpenTcp() {
   const QString refused = QStringLiteral("Can't connect");
   rxBuffer_.Clear();
   lost_ = false;
-  auto link = std::make_unique<TTcpLink>(*this);
+  auto link = std::make_unique<TTcpLink>(*this, ++connection_);
   if (!link->Connect(IPAddress, IPPort)) {
     kvx::ShowErrorOnGuiThread(refused);
     return false;
@@ -295,6 +313,8 @@ void TKomunikace::CloseNow() {
   }
   if (tcp_) {
     tcp_->Close();
+    // Whatever of it still comes is over.
+    ++connection_;
     std::unique_ptr<TTcpLink> gone;
     {
       std::lock_guard lock(portLock_);
@@ -552,10 +572,13 @@ bool TKomunikace::WriteBytes(const QByteArray& bytes) {
   return false;
 }
 
-bool TKomunikace::TakeByte(std::uint8_t& byte) {
-  if (serial_) return serial_->GetInQueueCount() > 0 && serial_->ReadByte(byte);
-  if (tcp_) return rxBuffer_.PopByte(byte);
-  return false;
+bool TKomunikace::TakeByte(std::uint8_t& byte) { return TakeBytes(&byte, 1) == 1; }
+
+int TKomunikace::TakeBytes(std::uint8_t* out, int most) {
+  if (most <= 0) return 0;
+  if (serial_) return serial_->GetInQueueCount() > 0 && serial_->ReadByte(*out) ? 1 : 0;
+  if (tcp_) return rxBuffer_.Take(out, most);
+  return 0;
 }
 
 bool TKomunikace::JeEcho(std::uint8_t& byte) {
@@ -565,14 +588,18 @@ bool TKomunikace::JeEcho(std::uint8_t& byte) {
 }
 
 bool TKomunikace::ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, int wanted) {
+  return ReadBytesUntil(deadline, &byte, 1, wanted) == 1;
+}
+
+int TKomunikace::ReadBytesUntil(Clock::time_point deadline, std::uint8_t* out, int most, int wanted) {
   bool watchInput = true;
   for (;;) {
-    if (TakeByte(byte)) return true;
+    if (const int n = TakeBytes(out, most)) return n;
     if (lost_ || SerialHungUp() || Clock::now() >= deadline) break;
     watchInput = WaitForByte(deadline, watchInput, wanted);
   }
   TimedOut = true;
-  return false;
+  return 0;
 }
 
 bool TKomunikace::WaitForByte(Clock::time_point deadline, bool watchInput, int wanted) {
@@ -687,16 +714,16 @@ bool TKomunikace::PrijemDat(int count, QString& text, int following) {
   Exchange exchange(*this);
   const auto deadline = Clock::now() + ReplyTime(count);
   const std::uint64_t dropped = rxBuffer_.Dropped();
-  QByteArray got;
-  got.reserve(count);
-  for (int i = 0; i < count; ++i) {
+  QByteArray got(std::max(count, 0), Qt::Uninitialized);
+  auto* at = reinterpret_cast<std::uint8_t*>(got.data());
+  for (int i = 0; i < count;) {
     TimedOut = false;
-    std::uint8_t b = 0;
-    if (!ReadByteUntil(deadline, b, count - i + following) || ReplyLost(dropped)) {
+    const int n = ReadBytesUntil(deadline, at + i, count - i, count - i + following);
+    if (n == 0 || ReplyLost(dropped)) {
       text.clear();
       return false;
     }
-    got.append(static_cast<char>(b));
+    i += n;
   }
   text = kvx::CodePage::ToUnicode(got);
   return true;
@@ -708,11 +735,14 @@ int TKomunikace::ReadReply(QByteArray& reply, qsizetype count, bool drop, int fo
   const auto deadline = Clock::now() + ReplyTime(static_cast<int>(count) + 1);
   const std::uint64_t dropped = rxBuffer_.Dropped();
   kvx::TReplyScan scan(count, drop);
-  std::uint8_t b = 0;
-  do {
+  std::uint8_t chunk[256];
+  for (bool more = true; more;) {
     TimedOut = false;
-    if (!ReadByteUntil(deadline, b, scan.Owed() + following) || ReplyLost(dropped)) break;
-  } while (scan.Take(b));
+    const int most = std::min<int>(scan.Wants(), sizeof chunk);
+    const int n = ReadBytesUntil(deadline, chunk, most, scan.Owed() + following);
+    if (n == 0 || ReplyLost(dropped)) break;
+    more = scan.Take(chunk, n);
+  }
   reply = scan.Reply();
   return scan.Result();
 }

@@ -40,10 +40,12 @@ class TBuff {
   void Clear();
   int Count() const;
   // How many bytes were dropped unread so far, for want of room; a reader
-  // that sees it grow has lost part of its reply.
+  // that sees it grow has lost part of its reply. Read without the lock.
   std::uint64_t Dropped() const;
   // The oldest byte; false when none waits.
   bool PopByte(std::uint8_t& byte);
+  // Up to `most` of the oldest bytes into `out`, in order; how many.
+  int Take(std::uint8_t* out, int most);
   // Sleeps until a byte waits, Wake is called or the deadline passes; true
   // when a byte waits.
   bool WaitForData(std::chrono::steady_clock::time_point deadline);
@@ -59,7 +61,7 @@ class TBuff {
   std::vector<std::uint8_t> data_;
   std::size_t head_ = 0;
   std::uint64_t wakes_ = 0;
-  std::uint64_t dropped_ = 0;
+  std::atomic<std::uint64_t> dropped_{0};  // grows under the lock
 };
 
 // How long after the request `count` reply characters may take in all: the
@@ -266,6 +268,8 @@ class TKomunikace : public QObject, public TLinkSettings {
   void ReturnWatch();
   bool WatchedHere() const { return watcher_.load() == std::this_thread::get_id(); }
 
+  // Whether TCP connection `number` is the link's current one.
+  bool IsCurrent(std::uint64_t number) const { return connection_.load() == number; }
   bool Serial() const { return serial_ != nullptr; }
   // True when the serial line has hung up; the link is then marked lost.
   bool SerialHungUp();
@@ -275,9 +279,16 @@ class TKomunikace : public QObject, public TLinkSettings {
   // Link primitives for the senders and readers.
   bool WriteBytes(const QByteArray& bytes);
   bool TakeByte(std::uint8_t& byte);
+  // Up to `most` waiting bytes without waiting (one at a time from a
+  // serial line); how many.
+  int TakeBytes(std::uint8_t* out, int most);
   // One byte before the deadline; sets TimedOut when none came. `wanted`:
   // the bytes the reply still owes, this one included.
   bool ReadByteUntil(Clock::time_point deadline, std::uint8_t& byte, int wanted = 1);
+  // The same for up to `most` bytes, as many as wait once one does; how
+  // many (0: none came). A reader asks for no more than its reply owes, so
+  // that what follows stays for the next one.
+  int ReadBytesUntil(Clock::time_point deadline, std::uint8_t* out, int most, int wanted);
   // Waits for input or the deadline; false when the wait cannot tell input
   // any more (a hung-up line), so that the caller stops asking.
   bool WaitForByte(Clock::time_point deadline, bool watchInput, int wanted);
@@ -316,6 +327,9 @@ class TKomunikace : public QObject, public TLinkSettings {
   std::atomic<int> busy_{0};
   std::atomic<bool> lost_{false};
   std::atomic<bool> closePending_{false};
+  // Counts the TCP connections made and let go of: each open and each
+  // close moves it on.
+  std::atomic<std::uint64_t> connection_{0};
 
   friend class TTcpLink;
 };

@@ -1,21 +1,28 @@
 #include "link/ReplyScan.h"
 
+#include <algorithm>
+
 namespace kvx {
 
-bool TReplyScan::Take(std::uint8_t byte) {
-  if (Result() == 0 || taken_ >= kMostBytes) return false;
-  ++taken_;
-  if (reply_.isEmpty()) {
-    if (byte == ':') reply_.append(':');
-  } else if (!(drop_ && (byte == 'U' || byte == 'R'))) {
-    reply_.append(static_cast<char>(byte));
+bool TReplyScan::Take(const std::uint8_t* bytes, qsizetype count) {
+  for (qsizetype i = 0; i < count && WantsMore(); ++i) {
+    const std::uint8_t byte = bytes[i];
+    ++taken_;
+    if (kept_ == 0) {
+      if (byte != ':') continue;
+      // Room for all the reply keeps: its count, nor more than it takes.
+      reply_.resize(std::clamp<qsizetype>(count_, 1, kMostBytes));
+    } else if (drop_ && (byte == 'U' || byte == 'R')) {
+      continue;
+    }
+    reply_.data()[kept_++] = static_cast<char>(byte);
   }
-  return Result() != 0 && taken_ < kMostBytes;
+  return WantsMore();
 }
 
-int TReplyScan::Result() const {
-  if (reply_.isEmpty()) return 1;
-  return reply_.size() >= count_ ? 0 : 2;
+int TReplyScan::Wants() const {
+  if (Result() == 0 || taken_ >= kMostBytes) return 0;
+  return std::min(Owed(), kMostBytes - taken_);
 }
 
 }  // namespace kvx

@@ -73,8 +73,23 @@ std::optional<int> ParseInt(QStringView s) {
 
 int StrToIntDef(QStringView s, int def) { return ParseInt(s).value_or(def); }
 
+void AppendHex(QString& text, std::uint32_t value, int digits) {
+  int needed = 1;
+  for (std::uint32_t rest = value >> 4; rest != 0; rest >>= 4) ++needed;
+  const qsizetype start = text.size();
+  text.resize(start + std::max(needed, digits), u'0');
+  QChar* out = text.data() + text.size();
+  // Written from the last digit back; the zeros in front stay.
+  do {
+    *--out = QLatin1Char("0123456789ABCDEF"[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+}
+
 QString IntToHex(std::uint32_t value, int digits) {
-  return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+  QString text;
+  AppendHex(text, value, digits);
+  return text;
 }
 
 QString OneLine(QString s) {

@@ -39,6 +39,8 @@ int StrToIntDef(QStringView s, int def);
 
 // `value` as upper-case hex, at least `digits` wide.
 QString IntToHex(std::uint32_t value, int digits);
+// The same, appended to `text`.
+void AppendHex(QString& text, std::uint32_t value, int digits);
 
 // Line breaks (CR and LF) as blanks, for a text that has to stay on its line.
 QString OneLine(QString s);

@@ -428,7 +428,10 @@ void TCustomAsyncSocket::HandleFdClose(quint16 ErrCode) {
   if (State() != wsClosed) Close();
 }
 
-void TCustomAsyncSocket::WMCloseLater(TMessage&) { Close(); }
+void TCustomAsyncSocket::WMCloseLater(TMessage& Msg) {
+  // Handles are never reused: another one is another connection.
+  if (static_cast<kvs_socket_t>(Msg.WParam) == SocketHandle.load()) Close();
+}
 
 void TCustomAsyncSocket::WMReleaseSocket(TMessage&) { delete this; }
 
@@ -492,7 +495,11 @@ void TCustomAsyncSocket::Close() { InternalClose(true, 0); }
 
 void TCustomAsyncSocket::Abort() { InternalAbort(0); }
 
-void TCustomAsyncSocket::CloseDelayed() { PostSocketMessage(WM_SOCKET_CLOSE_LATER, 0, 0); }
+// The request carries the connection it is about: by the time the window
+// runs it, that one may have been closed and another opened.
+void TCustomAsyncSocket::CloseDelayed() {
+  PostSocketMessage(WM_SOCKET_CLOSE_LATER, static_cast<uintptr_t>(SocketHandle.load()), 0);
+}
 
 void TCustomAsyncSocket::Release() { PostSocketMessage(WM_SOCKET_RELEASE, 0, 0); }
 

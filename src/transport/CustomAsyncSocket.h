@@ -155,6 +155,8 @@ class TCustomAsyncSocket : public QObject {
   // Operations
   virtual void Connect();
   virtual void Close();
+  // Closes, from the window, the connection open at the call; nothing when
+  // that one has ended meanwhile, whatever is open then.
   virtual void CloseDelayed();
   virtual void Release();
   virtual void Abort();

@@ -15,9 +15,19 @@
 // same load: the minimum, median and maximum of each one's wall and CPU
 // time, of their ratios within each pair, and the load average before and
 // after (aim: wall within 1.1 times the client's, CPU at most 1.5 times).
+// The TCP pairs run twice: against a quiet simulator that answers at once
+// (BM_DownloadTcp), and against the simulator as a user runs it, printing
+// a line for every frame to a terminal before it answers
+// (BM_DownloadTcpLogging; the bench reads the terminal as fast as it can).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -27,8 +37,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "MinimalSerialLoop.h"
@@ -72,6 +84,25 @@ double Sleeps() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_nvcsw);
 }
+
+// The same for the process's threads whose name begins with `name`.
+double ThreadsSleeps(const QByteArray& name) {
+  double total = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+    if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(name)) continue;
+    if (!status.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("voluntary_ctxt_switches:")) total += line.mid(24).trimmed().toDouble();
+  }
+  return total;
+}
+
+// The bench's own thread that reads the simulator's terminal: not the
+// program's, so not counted as the program's CPU time or sleeps.
+const QByteArray kTerminalThread = "sim-terminal";
 
 // The memory size in KiB: 64, or KVX_BENCH_DOWNLOAD_KIB (4 to 64) for a
 // shorter run.
@@ -128,20 +159,87 @@ class CountingPort : public TSerialPort {
   double& written_;
 };
 
+// The simulator's own output: none, or its log of every frame on a
+// terminal, as a user runs it.
+enum class SimOutput { Quiet, Terminal };
+
+// A pseudo-terminal that shows the simulator's output: read as fast as it
+// comes, by a thread of its own, as a terminal window keeps up with it.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const char* name = ::ptsname(master_);
+    if (name) slave_ = QString::fromLocal8Bit(name);
+  }
+  ~Terminal() {
+    const std::uint64_t one = 1;
+    if (reader_.joinable()) {
+      (void)::write(stop_, &one, sizeof one);
+      reader_.join();
+    }
+    if (master_ >= 0) ::close(master_);
+    ::close(stop_);
+  }
+  const QString& Path() const { return slave_; }
+
+  // Reads until `marker` has come (false after `ms`), then goes on reading
+  // on its thread; what came so far.
+  bool ReadUntil(const QByteArray& marker, QByteArray& out, int ms) {
+    QElapsedTimer t;
+    t.start();
+    char buf[4096];
+    while (!out.contains(marker)) {
+      pollfd p{master_, POLLIN, 0};
+      const int left = ms - static_cast<int>(t.elapsed());
+      if (left <= 0 || ::poll(&p, 1, left) <= 0) return false;
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      out.append(buf, n);
+    }
+    reader_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), kTerminalThread.constData());
+      char chunk[65536];
+      for (;;) {
+        pollfd p[] = {{master_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0 && errno == EINTR) continue;
+        if (p[1].revents || ::read(master_, chunk, sizeof chunk) <= 0) return;
+      }
+    });
+    return true;
+  }
+
+ private:
+  int master_ = -1;
+  int stop_ = ::eventfd(0, EFD_CLOEXEC);
+  QString slave_;
+  std::thread reader_;
+};
+
 class Simulator {
  public:
-  explicit Simulator(int baud) {
+  explicit Simulator(int baud, SimOutput output = SimOutput::Quiet) {
     QFile f(dir_.filePath("memory.txt"));
     f.open(QIODevice::WriteOnly);
     f.write(Description());
     f.close();
-    QStringList args{"--tcp", "0", "--quiet", "--desc", f.fileName()};
+    QStringList args{"--tcp", "0", "--desc", f.fileName()};
+    if (output == SimOutput::Quiet) args << "--quiet";
     if (baud) args << "--baud" << QString::number(baud);
+    if (output == SimOutput::Terminal) {
+      terminal_ = std::make_unique<Terminal>();
+      process_.setStandardOutputFile(terminal_->Path());
+    }
     process_.start(QStringLiteral(KVX_PROGRAM_DIR "/rxsim"), args);
     process_.waitForStarted();
     QByteArray out;
-    while (!out.contains("Ctrl+C") && process_.waitForReadyRead(10000))
-      out += process_.readAllStandardOutput();
+    if (terminal_) {
+      terminal_->ReadUntil("Ctrl+C", out, 10000);
+    } else {
+      while (!out.contains("Ctrl+C") && process_.waitForReadyRead(10000))
+        out += process_.readAllStandardOutput();
+    }
     pty_ = QRegularExpression("pty (\\S+)").match(QString::fromLatin1(out)).captured(1);
     port_ = QRegularExpression("TCP 127.0.0.1:(\\d+)").match(QString::fromLatin1(out)).captured(1);
   }
@@ -154,6 +252,7 @@ class Simulator {
 
  private:
   QTemporaryDir dir_;
+  std::unique_ptr<Terminal> terminal_;
   QProcess process_;
   QString pty_;
   QString port_;
@@ -163,7 +262,7 @@ class Simulator {
 // and a receiver logged in over it.
 class ProgramDownload {
  public:
-  ProgramDownload(bool tcp, int baud) : sim_(baud) {
+  ProgramDownload(bool tcp, int baud, SimOutput output = SimOutput::Quiet) : sim_(baud, output) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
     kvx::SetSocketLibraryPaths(QStringLiteral(KVX_PROGRAM_DIR "/libkvsock.so"),
                                QStringLiteral(KVX_PROGRAM_DIR "/libkvsock2.so"));
@@ -207,17 +306,17 @@ class ProgramDownload {
     Read = Written = 0;
     Run run;
     QElapsedTimer wall;
-    const double cpu0 = CpuSeconds();
+    const double cpu0 = CpuSeconds() - ThreadsCpuSeconds(kTerminalThread);
     const double gui0 = CpuSeconds(RUSAGE_THREAD);
-    const double sleeps0 = Sleeps();
+    const double sleeps0 = Sleeps() - ThreadsSleeps(kTerminalThread);
     const double transfer0 = ThreadsCpuSeconds("TKom");
     wall.start();
     run.ok = rx_.Kom->RunTransfer(TKom::kDownload);
     run.seconds = wall.nsecsElapsed() / 1e9;
-    run.cpu = CpuSeconds() - cpu0;
+    run.cpu = CpuSeconds() - ThreadsCpuSeconds(kTerminalThread) - cpu0;
     run.guiCpu = CpuSeconds(RUSAGE_THREAD) - gui0;
     run.transferCpu = ThreadsCpuSeconds("TKom") - transfer0;
-    run.sleeps = Sleeps() - sleeps0;
+    run.sleeps = Sleeps() - ThreadsSleeps(kTerminalThread) - sleeps0;
     const int size = rx_.Device.MemoryEnd - rx_.Device.MemoryStart + 1;
     run.ok = run.ok && rx_.Image.size() == 2 * size;
     return run;
@@ -298,8 +397,8 @@ void Spread(benchmark::State& state, const std::string& name, std::vector<double
   state.counters[name + "_max"] = values.back();
 }
 
-void BM_DownloadTcp(benchmark::State& state) {
-  ProgramDownload program(true, 0);
+void DownloadTcp(benchmark::State& state, SimOutput output) {
+  ProgramDownload program(true, 0, output);
   if (!program.LoggedIn()) {
     state.SkipWithError("login failed");
     return;
@@ -354,6 +453,9 @@ void BM_DownloadTcp(benchmark::State& state) {
   state.counters["load_after"] = LoadAverage();
 }
 
+void BM_DownloadTcp(benchmark::State& state) { DownloadTcp(state, SimOutput::Quiet); }
+void BM_DownloadTcpLogging(benchmark::State& state) { DownloadTcp(state, SimOutput::Terminal); }
+
 int TcpRuns() {
   const int runs = qEnvironmentVariableIntValue("KVX_BENCH_TCP_RUNS");
   return runs > 0 ? runs : 9;
@@ -365,6 +467,7 @@ void BM_DownloadPty115200(benchmark::State& state) { Download(state, 115200, fal
 void BM_DownloadPty115200Dump(benchmark::State& state) { Download(state, 115200, true); }
 
 BENCHMARK(BM_DownloadTcp)->Iterations(TcpRuns())->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadTcpLogging)->Iterations(TcpRuns())->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownloadPty19200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_DownloadPty19200Dump)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_DownloadPty115200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

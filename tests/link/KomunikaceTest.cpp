@@ -289,3 +289,45 @@ TEST(KomunikaceTest, ACloseDuringTheSettlePauseWaitsForTheOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The notifications of a connection that the link has closed, held back
+// and delivered while a command holds the next connection (as a queue that
+// runs late would deliver them): they leave that one alone. No box, no
+// lost link, and the command's reads go through.
+TEST(KomunikaceTest, ALateNotificationOfThePreviousConnectionLeavesTheNextAlone) {
+  struct Late {
+    const char* name;
+    bool closed;  // a close, else the outcome of the connect
+    int error;
+  };
+  const Late cases[] = {
+      {"orderly close", true, 0},
+      {"reset", true, 10054},
+      {"failed connect", false, 10061},
+  };
+  for (const Late& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkWorld w(Via::Tcp, SteadyTiming());
+    ASSERT_TRUE(w.Login());
+    const TSessionClosed closed = w.link->IPClient()->OnSessionClosed;
+    const TSessionConnected connected = w.link->IPClient()->OnSessionConnected;
+    w.link->Zavri();
+    ASSERT_EQ(w.link->IPClient(), nullptr);
+    ASSERT_TRUE(w.Open());
+    {
+      TKomunikace::Guard command(*w.link);
+      if (c.closed)
+        closed(nullptr, static_cast<quint16>(c.error));
+      else
+        connected(nullptr, static_cast<quint16>(c.error));
+      EXPECT_FALSE(w.link->LinkLost());
+      EXPECT_TRUE(w.rx->OverHeslo());
+    }
+    EXPECT_TRUE(w.link->Connected);
+    EXPECT_TRUE(w.messages.Texts().isEmpty()) << w.messages.Texts().join(u'|').toStdString();
+  }
+}
+
+}  // namespace

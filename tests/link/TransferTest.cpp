@@ -538,3 +538,52 @@ TEST(TransferTest, KeepAliveNeverCutsAnExchange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The progress window as a screen sees it: when each value was painted.
+class PaintLog : public TProgressWindow {
+ public:
+  void SetProgress(int percent) override { paints.push_back({Clock::now(), percent}); }
+  void CloseWindow() override {
+    closed_ = true;
+    if (loop_) loop_->quit();
+  }
+  void ShowModal() override {
+    QEventLoop loop;
+    loop_ = &loop;
+    if (!closed_) loop.exec();
+    loop_ = nullptr;
+    closed_ = false;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, int>> paints;
+
+ private:
+  QEventLoop* loop_ = nullptr;
+  bool closed_ = false;
+};
+
+// A download whose hundred steps come faster than a screen shows them
+// paints no more often than once a frame, each paint a step on from the
+// one before.
+TEST(TransferTest, TheProgressIsPaintedNoMoreOftenThanAScreenShowsIt) {
+  TransferWorld w(Via::Tcp);
+  ASSERT_TRUE(w.Start());
+  w.FillRecords(100000);
+  PaintLog window;
+  w.rx->Kom->CommForm = &window;
+  const auto start = PaintLog::Clock::now();
+  EXPECT_TRUE(w.rx->Kom->RunTransfer(TKom::kDownload));
+  const auto took = PaintLog::Clock::now() - start;
+  w.rx->Kom->CommForm = &w.form;
+  ASSERT_FALSE(window.paints.empty());
+  // One paint at the start, then one a frame at most.
+  EXPECT_LE(window.paints.size(), 1 + static_cast<std::size_t>(took / kvx::TProgressPace::kFrame))
+      << "in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  for (std::size_t i = 1; i < window.paints.size(); ++i)
+    EXPECT_LT(window.paints[i - 1].second, window.paints[i].second) << "paint " << i;
+}
+
+}  // namespace

@@ -34,7 +34,32 @@ TEST(StrUtils, HexParsing) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ParseHex(c.text), c.value) << QString::fromUtf16(c.text).toStdString();
-  EXPECT_EQ(IntToHex(0x2A, 4), "002A");
+}
+
+// Upper case, zeros in front up to the width, never cut to it.
+TEST(StrUtils, HexWriting) {
+  struct Case {
+    std::uint32_t value;
+    int digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x2A, 4, "002A"},
+      {0, 1, "0"},
+      {0, 4, "0000"},
+      {0xF, 0, "F"},
+      {0x10, 2, "10"},
+      {0xABCDEF, 4, "ABCDEF"},
+      {0xFFFFFFFF, 8, "FFFFFFFF"},
+      {0x80000000, 2, "80000000"},
+      {7, -1, "7"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IntToHex(c.value, c.digits), QLatin1String(c.text)) << c.text;
+    QString line = QStringLiteral(":05");
+    AppendHex(line, c.value, c.digits);
+    EXPECT_EQ(line, QStringLiteral(":05") + QLatin1String(c.text)) << c.text;
+  }
 }
 
 TEST(StrUtils, HexDigitsOfEitherOrUpperCase) {

@@ -381,6 +381,37 @@ TEST_F(AsyncSocketTest, CloseDelayedClosesFromTheWindow) {
   EXPECT_EQ(log.Count("SessionClosed"), 1);
 }
 
+// A delayed close belongs to the connection of its call. When the object
+// has been closed at once after all and connects anew (as a session-closed
+// handler may do) before its window runs the request, the new connection
+// stays; so it does after a request made while nothing was open.
+TEST_F(AsyncSocketTest, ADelayedCloseLeavesTheNextConnectionAlone) {
+  for (const bool askedConnected : {true, false}) {
+    SCOPED_TRACE(askedConnected ? "asked while connected" : "asked while closed");
+    log.Clear();
+    LocalPeer first;
+    LocalPeer second;
+    auto s = ConnectedClient(first);
+    if (askedConnected) s->CloseDelayed();
+    s->Close();
+    if (!askedConnected) s->CloseDelayed();
+    log.Clear();
+    s->SetPort(second.PortText());
+    s->SetAddr(QStringLiteral("127.0.0.1"));
+    // The request waits in the window's queue, ahead of the new connect's
+    // notice.
+    s->Connect();
+    ASSERT_TRUE(second.Accept());
+    EXPECT_TRUE(PumpUntil([&] { return log.Has("SessionConnected") && log.Has("DataSent"); }));
+    EXPECT_EQ(s->State(), wsConnected);
+    EXPECT_FALSE(log.Has("SessionClosed"));
+    if (s->State() != wsConnected) continue;
+    EXPECT_EQ(s->SendStr(QByteArray("next")), 4);
+    EXPECT_EQ(second.Read(4), "next");
+    EXPECT_FALSE(second.SawEof());
+  }
+}
+
 TEST_F(AsyncSocketTest, ChangeStateHandlerThatClosesDuringConnect) {
   LocalPeer peer;
   auto s = Client(peer.Port());

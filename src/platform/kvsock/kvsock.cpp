@@ -303,8 +303,10 @@ int Evaluate(kvs_socket_t h, Sock& k, short rev) {
   }
   if (k.conn != Conn::Connected) return 0;
   if ((rev & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) && k.readEnabled && !k.closeReported) {
-    int n = 0;
-    if (ioctl(k.fd, FIONREAD, &n) != 0) n = 0;
+    // Input with neither the peer's end nor an error: something waits to be
+    // read, and no count is needed to tell it from a close.
+    int n = (rev & (POLLRDHUP | POLLHUP | POLLERR)) == 0 ? 1 : 0;
+    if (n == 0 && ioctl(k.fd, FIONREAD, &n) != 0) n = 0;
     if (n > 0) {
       k.readEnabled = false;
       posted += Post(k, h, KVS_FD_READ, 0);
