@@ -98,7 +98,13 @@ void TApplicationShell::FormShow() {
   window_.EnableCommCommands();
   ws.Startup.StartupDone = true;
 
-  if (s.Welcome && !ws.Startup.CommandLineFileGiven) window_.ShowWelcome();
+  if (s.Welcome && !ws.Startup.CommandLineFileGiven) {
+    // The panel waits for the main window's first paint only when nothing else of the start can come
+    // up before that: the windows and messages of the start-up files and actions find it shown.
+    const bool more =
+        s.OpenDataFile || s.OpenMonitorFile || s.StartDownload || s.StartOnline || s.StartMonitor;
+    window_.ShowWelcome(!more);
+  }
   if (s.OpenDataFile && !ws.Startup.CommandLineFileGiven) {
     // A configured file that does not exist keeps its path, so that it is
     // offered as the last file again.

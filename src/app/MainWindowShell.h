@@ -24,8 +24,10 @@ class TMainWindowShell : public TStatusTarget {
   virtual std::vector<int> MemoryViewWidths() const = 0;
   virtual std::vector<int> FileViewWidths() const = 0;
   virtual void CloseMainWindow() = 0;
-  // Non-modal, on top.
-  virtual void ShowWelcome() = 0;
+  // The start panel: non-modal, on top. `afterFirstPaint`: once the main
+  // window has been painted for the first time (at once when it will not
+  // be), so that the main window comes up sooner.
+  virtual void ShowWelcome(bool afterFirstPaint) = 0;
   // The start panel, then the working notice, when shown.
   virtual void FocusStartWindows() = 0;
   virtual void ShowPage(kvx::MainPage page) = 0;

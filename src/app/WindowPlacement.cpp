@@ -32,3 +32,30 @@ QSize MinimumOnScreen(const QSize& wanted, const QMargins& frame, const QRect& a
   const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
   return wanted.boundedTo(room.expandedTo(QSize(0, 0)));
 }
+
+QSize DialogFrameGuess(const QList<QSize>& shownFrames) {
+  int left = 0;
+  int top = 0;
+  for (const QSize& frame : shownFrames) {
+    if (left != 0 && top != 0) break;
+    left = std::max(left, frame.width());
+    top = std::max(top, frame.height());
+  }
+  // Embedded or unknown frames.
+  if (left == 0 || top == 0 || left >= 10 || top >= 40) return {10, 40};
+  return {left, top};
+}
+
+QPoint DialogCorner(const TDialogPlace& place, const QSize& size) {
+  const QSize frame = place.Frame;
+  const QRect area = place.Area;
+  QPoint corner(place.Centre.x() - size.width() / 2 - frame.width(),
+                place.Centre.y() - size.height() / 2 - frame.height());
+  if (corner.x() + frame.width() + size.width() > area.x() + area.width())
+    corner.setX(area.x() + area.width() - size.width() - frame.width());
+  if (corner.x() < area.x()) corner.setX(area.x());
+  if (corner.y() + frame.height() + size.height() > area.y() + area.height())
+    corner.setY(area.y() + area.height() - size.height() - frame.height());
+  if (corner.y() < area.y()) corner.setY(area.y());
+  return corner;
+}

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QTableView>
 #include <QTest>
 
 #include "app/GridGeometry.h"
@@ -149,10 +150,10 @@ class GridPicture : public ::testing::Test {
 
   // A data row's area in the grabbed picture.
   QRect RowArea(int row) {
-    const QRect first = grid.visualRect(grid.model()->index(row - 1, 0));
-    const QRect last = grid.visualRect(grid.model()->index(row - 1, grid.ColCount() - 1));
-    return QRect(grid.viewport()->mapTo(&grid, first.topLeft()),
-                 grid.viewport()->mapTo(&grid, last.bottomRight()));
+    const QRect first = grid.View().visualRect(grid.View().model()->index(row - 1, 0));
+    const QRect last = grid.View().visualRect(grid.View().model()->index(row - 1, grid.ColCount() - 1));
+    return QRect(grid.View().viewport()->mapTo(&grid, first.topLeft()),
+                 grid.View().viewport()->mapTo(&grid, last.bottomRight()));
   }
 
   QImage Grab(const QString& name) {
@@ -170,12 +171,12 @@ class GridPicture : public ::testing::Test {
 
 TEST_F(GridPicture, RedZeroRowAndSortTriangleUpAndDown) {
   grid.SetRow(2);  // the red row selected: red text on the highlight
-  const QHeaderView* header = grid.horizontalHeader();
+  const QHeaderView* header = grid.View().horizontalHeader();
   const QRect cell(header->mapTo(&grid, QPoint(header->sectionViewportPosition(1), 0)), QSize(90, 20));
   const QRect box = GridGlyphRect(0, cell, 20, false);
   for (bool up : {true, false}) {
     sort.Up = up;
-    grid.viewport()->update();
+    grid.View().viewport()->update();
     header->viewport()->update();
     const QImage image = Grab(up ? "grid_red_row_sort_up.png" : "grid_red_row_sort_down.png");
     EXPECT_EQ(image.pixelColor(box.x() + 3, box.y() + (up ? 2 : 5)), kText);
@@ -193,7 +194,7 @@ TEST_F(GridPicture, RedZeroRowAndSortTriangleUpAndDown) {
   rows.Cells[1][2] = "3";
   rows.Kinds[1] = RecordRowKind(rows.Cells[1], {2});
   grid.SetRows(rows);
-  grid.viewport()->repaint();
+  grid.View().viewport()->repaint();
   EXPECT_EQ(Count(grid.grab().toImage(), RowArea(2), Reddish), 0);
 
   // No sort column: no triangle.

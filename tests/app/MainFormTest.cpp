@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -280,7 +281,7 @@ TEST(MainForm, GridsOfPagesNotShownAreMadeWhenTheirPageShows) {
   TMainForm& f = w.Form();
   const auto made = [&f](const char* name) {
     TGrid* grid = Child<TGrid>(f, name);
-    return grid->model() == &grid->Model();
+    return grid->ViewMade() && grid->View().model() == &grid->Model();
   };
   // The record views show no grid while there are no records.
   for (const char* name : {"MemGrid", "UserGrid", "HistoryGrid", "BatteryGrid", "MonitorGrid", "ActiveGrid",
@@ -298,11 +299,11 @@ TEST(MainForm, GridsOfPagesNotShownAreMadeWhenTheirPageShows) {
     for (const char* name : p.grids) {
       TGrid* grid = Child<TGrid>(f, name);
       EXPECT_TRUE(made(name)) << name;
-      EXPECT_TRUE(grid->horizontalHeader()->isVisible()) << name;
-      EXPECT_EQ(grid->horizontalHeader()->height(), grid->RowHeight(0)) << name;
-      EXPECT_EQ(grid->horizontalHeader()->count(), grid->ColCount()) << name;
+      EXPECT_TRUE(grid->View().horizontalHeader()->isVisible()) << name;
+      EXPECT_EQ(grid->View().horizontalHeader()->height(), grid->RowHeight(0)) << name;
+      EXPECT_EQ(grid->View().horizontalHeader()->count(), grid->ColCount()) << name;
       for (int c = 0; c < grid->ColCount(); ++c)
-        EXPECT_EQ(grid->horizontalHeader()->sectionSize(c), grid->ColWidth(c)) << name << c;
+        EXPECT_EQ(grid->View().horizontalHeader()->sectionSize(c), grid->ColWidth(c)) << name << c;
     }
   }
   EXPECT_FALSE(made("MessageGrid"));

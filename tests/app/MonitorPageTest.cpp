@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -433,8 +434,8 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
 
   // The blinking row alternates between its scheme and black.
   const auto cellColour = [grid](int col, int row) {
-    const QImage shot = grid->viewport()->grab().toImage();
-    const QRect cell = grid->visualRect(grid->model()->index(row - 1, col));
+    const QImage shot = grid->View().viewport()->grab().toImage();
+    const QRect cell = grid->View().visualRect(grid->View().model()->index(row - 1, col));
     return shot.pixelColor(cell.right() - 3, cell.center().y());
   };
   std::vector<QColor> phases;
@@ -448,9 +449,9 @@ TEST(MonitoringMode, EnterByTheShortcutBlinkSelectAllDeactiveAndExit) {
   EXPECT_EQ(phases[1], QColor(255, 0, 0));
   // Below and right of the rows the grid shows the button face, as does the header right of its columns.
   const QColor face = grid->palette().color(QPalette::Button);
-  const QImage rows = grid->viewport()->grab().toImage();
+  const QImage rows = grid->View().viewport()->grab().toImage();
   EXPECT_EQ(rows.pixelColor(rows.width() - 2, rows.height() - 2), face);
-  const QImage header = grid->horizontalHeader()->grab().toImage();
+  const QImage header = grid->View().horizontalHeader()->grab().toImage();
   EXPECT_EQ(header.pixelColor(header.width() - 2, header.height() / 2), face);
 
   auto* all = Child<QCheckBox>(w.Form(), "MessageClearBox1");
@@ -520,24 +521,25 @@ TEST(MonitoringMode, ABlinkStepRepaintsOnlyWhatChangesColour) {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 
   PaintLog log;
-  log.Watch(grid->viewport());
+  log.Watch(grid->View().viewport());
   std::vector<QWidget*> labels;
   for (int i = 0; i < 3; ++i) {
     labels.push_back(Child<QWidget>(*w.Page().Windows().Window(i), "TextLabel"));
     log.Watch(labels.back());
   }
   const auto rowRect = [grid](int row) {
-    return QRect(0, grid->rowViewportPosition(row - 1), grid->viewport()->width(), grid->RowHeight(row));
+    return QRect(0, grid->View().rowViewportPosition(row - 1), grid->View().viewport()->width(),
+                 grid->RowHeight(row));
   };
   for (int tick = 0; tick < 2; ++tick) {
     log.Clear();
     w.Page().BlinkTimerTimer();
     QCoreApplication::processEvents();
-    const QRegion& rows = log.painted[grid->viewport()];
+    const QRegion& rows = log.painted[grid->View().viewport()];
     EXPECT_TRUE(rows.contains(rowRect(1)));
     EXPECT_TRUE(rows.contains(rowRect(3)));
     EXPECT_FALSE(rows.intersects(rowRect(2)));
-    EXPECT_FALSE(rows.intersects(QRect(0, rowRect(3).bottom() + 1, grid->viewport()->width(), 1)));
+    EXPECT_FALSE(rows.intersects(QRect(0, rowRect(3).bottom() + 1, grid->View().viewport()->width(), 1)));
     EXPECT_FALSE(log.painted[labels[0]].isEmpty());
     EXPECT_TRUE(log.painted[labels[1]].isEmpty());
     EXPECT_FALSE(log.painted[labels[2]].isEmpty());
@@ -562,8 +564,8 @@ TEST(MonitoringMode, TickBoxesStandInTheMiddleOfTheirRows) {
   grid->setFont(large);
   QCoreApplication::processEvents();
   ASSERT_GT(grid->DefaultRowHeight(), grid->RowHeight(1));
-  const QImage shot = grid->viewport()->grab().toImage();
-  const QRect cell = grid->visualRect(grid->model()->index(0, TMonitor::kTickColumn));
+  const QImage shot = grid->View().viewport()->grab().toImage();
+  const QRect cell = grid->View().visualRect(grid->View().model()->index(0, TMonitor::kTickColumn));
   int top = -1, bottom = -1;
   for (int y = cell.top(); y < shot.height(); ++y)
     if (shot.pixelColor(cell.center().x(), y) == QColor(Qt::black)) {

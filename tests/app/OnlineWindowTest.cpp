@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -112,8 +113,9 @@ class OnlineWindow : public kvx::test::ProgramFolder {
   QCheckBox* Box(int n) { return Form().findChild<QCheckBox*>(QStringLiteral("ClearBox%1").arg(n)); }
   void Click(const char* name) { Form().findChild<QPushButton*>(QLatin1String(name))->click(); }
   void HeaderClick(TGrid& grid, int col) {
-    const QPoint at(grid.horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2, 10);
-    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {}, at);
+    const QPoint at(grid.View().horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2,
+                    10);
+    QTest::mouseClick(grid.View().horizontalHeader()->viewport(), Qt::LeftButton, {}, at);
   }
   QStringList Column(TGrid& grid, int col) {
     QStringList out;
@@ -136,8 +138,8 @@ class OnlineWindow : public kvx::test::ProgramFolder {
 
 // Pixels of the colour in data row `row`, column `col`.
 int Pixels(TGrid& grid, int row, int col, const QColor& colour) {
-  const QImage image = grid.viewport()->grab().toImage();
-  const QRect cell = grid.visualRect(grid.model()->index(row - 1, col));
+  const QImage image = grid.View().viewport()->grab().toImage();
+  const QRect cell = grid.View().visualRect(grid.View().model()->index(row - 1, col));
   int n = 0;
   for (int y = cell.top(); y <= cell.bottom(); ++y)
     for (int x = cell.left(); x <= cell.right(); ++x) n += image.pixelColor(x, y) == colour;

@@ -60,7 +60,9 @@ class FakeWindow : public TMainWindowShell {
   std::vector<int> MemoryViewWidths() const override { return memWidths; }
   std::vector<int> FileViewWidths() const override { return fileWidths; }
   void CloseMainWindow() override { calls << "CloseMainWindow"; }
-  void ShowWelcome() override { calls << "ShowWelcome"; }
+  void ShowWelcome(bool afterFirstPaint) override {
+    calls << (afterFirstPaint ? "ShowWelcome after paint" : "ShowWelcome");
+  }
   void FocusStartWindows() override {}
   void ShowPage(kvx::MainPage page) override { calls << QStringLiteral("ShowPage %1").arg(page); }
   void RefreshViews() override { calls << "RefreshViews"; }

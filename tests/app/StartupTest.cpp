@@ -184,7 +184,8 @@ TEST(Startup, CasesFromStartToExit) {
     }
     EXPECT_EQ(w.ws.Startup.StartupDone, c.runs);
     EXPECT_EQ(w.window.calls.contains("CloseMainWindow"), !c.runs);
-    EXPECT_EQ(w.window.calls.contains("ShowWelcome"), c.welcome);
+    EXPECT_EQ(w.window.calls.contains("ShowWelcome") || w.window.calls.contains("ShowWelcome after paint"),
+              c.welcome);
     const QString expectedPath = *c.dataFilePath ? w.Path(c.dataFilePath) : QString();
     EXPECT_EQ(w.ws.DataFile.DataFilePath, expectedPath);
     EXPECT_EQ(w.ws.DataFile.DataFileOpen, c.open);
@@ -223,6 +224,32 @@ TEST(Startup, ActionsRunOnceInOrderOnTheFirstActivation) {
   EXPECT_EQ(w.window.calls, (QStringList{"MenuDownloadClick", "MenuOnlineClick", "MenuMonitorClick"}));
 }
 
+// The start panel lets the main window come up first, unless the start-up
+// files or actions may show something before its first paint: they find the
+// panel shown.
+TEST(Startup, ThePanelWaitsForTheFirstPaintOnlyWhenNothingElseComesUp) {
+  const struct {
+    const char* setting;
+    const char* call;
+  } cases[] = {
+      {"Welcome=1", "ShowWelcome after paint"},
+      {"OpenDataFile=1", "ShowWelcome"},
+      {"OpenMonitorFile=1", "ShowWelcome"},
+      {"Download=1", "ShowWelcome"},
+      {"Online=1", "ShowWelcome"},
+      {"Monitor=1", "ShowWelcome"},
+      {"OpenDataFile=0", "ShowWelcome after paint"},
+      {"Download=0", "ShowWelcome after paint"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ShellWorld w;
+    w.WriteSettings({"[Setup]", c.setting});
+    w.Start();
+    EXPECT_EQ(w.window.calls.filter(QStringLiteral("ShowWelcome")), QStringList{c.call});
+  }
+}
+
 TEST(Startup, TheMonitoringFileOpensEvenWithACommandLineFile) {
   ShellWorld w;
   w.WriteDataFile("good.kvt");
@@ -253,7 +280,7 @@ TEST(Startup, TheBackupFolderIsMadeAndTheOrderOfStartUpHolds) {
   w.Start();
   EXPECT_TRUE(QFileInfo(w.Path("Backup")).isDir());
   EXPECT_EQ(w.window.calls,
-            (QStringList{"ApplyLanguage", "ApplySettings", "EnableCommCommands", "ShowWelcome"}));
+            (QStringList{"ApplyLanguage", "ApplySettings", "EnableCommCommands", "ShowWelcome after paint"}));
   w.window.calls.clear();
   w.ws.Link.LoggedIn = true;
   w.ws.Views.MemGridLayout = TViewLayout::Single;

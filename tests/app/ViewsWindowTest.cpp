@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -77,15 +78,15 @@ class ViewsWindow : public kvx::test::ProgramFolder {
   std::unique_ptr<TProgram> program;
 };
 
-QWidget* HeaderArea(TGrid& grid) { return grid.horizontalHeader()->viewport(); }
+QWidget* HeaderArea(TGrid& grid) { return grid.View().horizontalHeader()->viewport(); }
 QPoint HeaderPoint(TGrid& grid, int col) {
-  return {grid.horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2, 10};
+  return {grid.View().horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2, 10};
 }
 
 // Pixels drawn in red in the data row `row` of the grid.
 int RedPixels(TGrid& grid, int row) {
-  const QImage image = grid.viewport()->grab().toImage();
-  const QRect cell = grid.visualRect(grid.model()->index(row - 1, 0));
+  const QImage image = grid.View().viewport()->grab().toImage();
+  const QRect cell = grid.View().visualRect(grid.View().model()->index(row - 1, 0));
   int red = 0;
   for (int y = cell.top(); y <= cell.bottom(); ++y)
     for (int x = 0; x < image.width(); ++x) {
@@ -242,7 +243,8 @@ TEST(ViewsWindow, FileViewSortsOnAHeaderClickButNotOnAResize) {
   w.Screenshot(w.Form(), "FileViewSortDown.png");
 
   // A press on the grip of the sort column dragged to the right: a resize, the sort stays.
-  const QPoint grip(user.horizontalHeader()->sectionViewportPosition(serial) + user.ColWidth(serial) - 1, 10);
+  const QPoint grip(
+      user.View().horizontalHeader()->sectionViewportPosition(serial) + user.ColWidth(serial) - 1, 10);
   QTest::mousePress(HeaderArea(user), Qt::LeftButton, {}, grip);
   QTest::mouseMove(HeaderArea(user), grip + QPoint(30, 0));
   QTest::mouseRelease(HeaderArea(user), Qt::LeftButton, {}, grip + QPoint(30, 0));

@@ -26,10 +26,12 @@ using kvx::test::Child;
 // The program started in a program folder on its settings, its main window shown offscreen.
 class WelcomeWindow : public kvx::test::ProgramFolder {
  public:
+  // Up to the panel shown: it comes once the main window has been painted.
   void Start() {
     program = std::make_unique<TProgram>(dir.path(), QStringList());
     program->MainForm.resize(800, 500);
     program->MainForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->MainForm));
     QCoreApplication::processEvents();
   }
   void Stop() {
@@ -68,6 +70,112 @@ TEST(WelcomeWindow, ShownAtStartUpOverTheMainWindow) {
   QDir().mkpath(kvx::test::ArtifactDir());
   EXPECT_TRUE(
       Composite(w.program->MainForm, panel).save(kvx::test::ArtifactDir() + "/main_with_start_panel.png"));
+}
+
+QString Name(const QWidget& w) {
+  return w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName();
+}
+
+// What a start shows of the panel and of the main window's focus.
+struct StartLook {
+  bool madeAtFirstPaint = false;
+  // The panel's layout done before anything that waited when it was shown.
+  bool laidOutAtShow = false;
+  QRect panel;
+  QString active;
+  QString focus;
+};
+
+// Notes whether the start panel is made when the main window first paints.
+class FirstPaint : public QObject {
+ public:
+  explicit FirstPaint(TProgram& program) : program_(program) { program.MainForm.installEventFilter(this); }
+  bool seen = false;
+  bool panelMade = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen) {
+      seen = true;
+      panelMade = program_.WelcomeForm.IfMade() != nullptr;
+    }
+    return false;
+  }
+
+ private:
+  TProgram& program_;
+};
+
+// Notes whether the panel has done its layout when the event loop next runs what waited at its show.
+class LayoutAtShow : public QObject {
+ public:
+  bool laidOut = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && !shown_) {
+      shown_ = true;
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    if (event->type() == QEvent::LayoutRequest && shown_ && !looked_) layoutSeen_ = true;
+    return false;
+  }
+  void customEvent(QEvent*) override {
+    looked_ = true;
+    laidOut = layoutSeen_;
+  }
+
+ private:
+  bool shown_ = false;
+  bool layoutSeen_ = false;
+  bool looked_ = false;
+};
+
+StartLook LookAtStart(const QStringList& setup) {
+  WelcomeWindow w;
+  w.WriteSettings(QStringList{"[Setup]"} + setup);
+  w.program = std::make_unique<TProgram>(w.dir.path(), QStringList());
+  FirstPaint paint(*w.program);
+  LayoutAtShow layout;
+  w.program->WelcomeForm.WhenMade([&layout](TWelcomeForm& panel) { panel.installEventFilter(&layout); });
+  w.program->MainForm.show();
+  // As a window manager moves the window when it frames it.
+  w.program->MainForm.move(w.program->MainForm.pos() + QPoint(31, 17));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w.program->MainForm));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(paint.seen);
+  StartLook look;
+  look.madeAtFirstPaint = paint.panelMade;
+  look.laidOutAtShow = layout.laidOut;
+  TWelcomeForm* panel = w.program->WelcomeForm.IfMade();
+  if (!panel || !panel->isVisible()) return look;
+  look.panel = panel->frameGeometry();
+  look.active = QApplication::activeWindow() ? Name(*QApplication::activeWindow()) : QString();
+  look.focus = QApplication::focusWidget() ? Name(*QApplication::focusWidget()) : QString();
+  return look;
+}
+
+// A start that shows nothing but the panel lets the main window paint first;
+// the panel then comes where, and with the focus that, it has when a start
+// shows it at once (a start-up file named that does not exist, with nothing to
+// say): centred on the main window as the start left it, however the window
+// moved since, and laid out before the window system answers its show, as
+// then (the main window's show was still running).
+TEST(WelcomeWindow, ComesOnceTheMainWindowIsPaintedAsItComesAtOnce) {
+  const StartLook waiting = LookAtStart({});
+  const StartLook atOnce = LookAtStart({"OpenMonitorFile=1", "OpenMonitorPath=none.mon"});
+  EXPECT_FALSE(waiting.madeAtFirstPaint);
+  EXPECT_TRUE(atOnce.madeAtFirstPaint);
+  EXPECT_FALSE(waiting.panel.isEmpty());
+  EXPECT_EQ(waiting.panel, atOnce.panel);
+  EXPECT_TRUE(waiting.laidOutAtShow);
+  EXPECT_EQ(waiting.active, "TWelcomeForm");
+  EXPECT_EQ(atOnce.active, "TWelcomeForm");
+  EXPECT_EQ(waiting.focus, atOnce.focus);
+  // A main window that starts minimised has no paint to wait for.
+  const StartLook minimised = LookAtStart({"[Window]", "State=2"});
+  EXPECT_TRUE(minimised.madeAtFirstPaint);
+  EXPECT_FALSE(minimised.panel.isEmpty());
 }
 
 // Each button runs its command itself, whatever the menu item of that command shows: Qt drops the
@@ -140,10 +248,6 @@ TEST(WelcomeWindow, OpenLastRunsOpenOfTheNamedFile) {
   EXPECT_TRUE(ws.DataFile.DataFileOpen);
   EXPECT_EQ(ws.DataFile.DataFilePath, path);
   EXPECT_EQ(w.messages.Texts().size(), 1);
-}
-
-QString Name(const QWidget& w) {
-  return w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName();
 }
 
 // Notes each window that comes up while it lives, and whether the panel was shown over it then.

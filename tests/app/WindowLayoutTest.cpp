@@ -14,7 +14,9 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "ShellWorld.h"
@@ -59,6 +61,8 @@ class WindowLayout : public ::testing::TestWithParam<TFontSize> {
     program_ = std::make_unique<TProgram>(folder_.dir.path(), QStringList());
     program_->MainForm.resize(900, 600);
     program_->MainForm.show();
+    // Up to the start panel, which comes once the main window has been painted.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&program_->MainForm));
     QApplication::processEvents();
   }
   ~WindowLayout() override {
@@ -135,9 +139,9 @@ void ExpectMonitoringPageFits(TMainForm& main, const std::string& when) {
   const QSize size = main.size();
   main.resize(main.width(), main.minimumHeight());
   QApplication::processEvents();
-  const auto* list = main.findChild<TGrid*>("MonitorGrid");
+  auto* list = main.findChild<TGrid*>("MonitorGrid");
   if (list->DefaultRowHeight() > TGrid::kDefaultRowHeight) {
-    EXPECT_GE(list->viewport()->height(), 3 * list->DefaultRowHeight()) << when;
+    EXPECT_GE(list->View().viewport()->height(), 3 * list->DefaultRowHeight()) << when;
   }
   main.resize(size);
   QApplication::processEvents();
@@ -547,7 +551,7 @@ TEST(WindowLayoutStyleSheet, GridsAndFieldsFollowAStyleSheetFont) {
     QApplication::processEvents();
     TGrid& grid = *main.findChild<TGrid*>(kListGrids[page]);
     EXPECT_GE(grid.RowHeight(0), text + 4) << kListGrids[page];
-    EXPECT_GE(grid.horizontalHeader()->height(), text + 4) << kListGrids[page];
+    EXPECT_GE(grid.View().horizontalHeader()->height(), text + 4) << kListGrids[page];
     EXPECT_GE(grid.RowHeight(1), text + 4) << kListGrids[page];
     EXPECT_EQ(CutGridTexts(grid), QStringList()) << kListGrids[page];
     kvx::test::SaveScreenshot(main, QStringLiteral("StyleSheet-%1").arg(kListGrids[page]));

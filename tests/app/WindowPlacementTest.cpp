@@ -62,4 +62,44 @@ TEST(WindowPlacement, TheLeastSizeNeverPassesTheScreen) {
   }
 }
 
+TEST(WindowPlacement, ADialogsCentringGuessesTheFrameOfTheWindowsShown) {
+  struct Case {
+    const char* name;
+    QList<QSize> frames;
+    QSize guess;
+  } cases[] = {
+      {"no window shown", {}, QSize(10, 40)},
+      {"a window not framed yet", {QSize(0, 0)}, QSize(10, 40)},
+      {"a framed window", {QSize(1, 20)}, QSize(1, 20)},
+      {"the first window with both sides", {QSize(1, 20), QSize(5, 30)}, QSize(1, 20)},
+      {"the largest until both are known", {QSize(2, 0), QSize(0, 0), QSize(1, 20)}, QSize(2, 20)},
+      {"too wide a side", {QSize(10, 20)}, QSize(10, 40)},
+      {"too high a top", {QSize(1, 40)}, QSize(10, 40)},
+      {"only the top known", {QSize(0, 25)}, QSize(10, 40)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DialogFrameGuess(c.frames), c.guess) << c.name;
+}
+
+TEST(WindowPlacement, ADialogIsCentredOnItsWindowButForTheFrameAndKeptInTheArea) {
+  const QSize dialog(340, 346);
+  const QRect screen(0, 0, 1280, 1024);
+  struct Case {
+    const char* name;
+    TDialogPlace place;
+    QPoint corner;
+  } cases[] = {
+      {"frame not known yet", {QPoint(544, 405), QSize(10, 40), screen}, QPoint(364, 192)},
+      {"framed", {QPoint(443, 427), QSize(2, 2), screen}, QPoint(271, 252)},
+      {"off the right", {QPoint(1200, 500), QSize(10, 40), screen}, QPoint(930, 287)},
+      {"off the left", {QPoint(100, 500), QSize(10, 40), screen}, QPoint(0, 287)},
+      {"off the bottom", {QPoint(600, 1000), QSize(10, 40), screen}, QPoint(420, 638)},
+      {"off the top", {QPoint(600, 100), QSize(10, 40), screen}, QPoint(420, 0)},
+      {"below a panel", {QPoint(600, 100), QSize(1, 20), QRect(0, 30, 1280, 994)}, QPoint(429, 30)},
+      {"framed by a window manager", {QPoint(545, 425), QSize(1, 20), screen}, QPoint(374, 232)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DialogCorner(c.place, dialog), c.corner) << c.name;
+  // An odd size: half of it rounded down.
+  EXPECT_EQ(DialogCorner({QPoint(100, 100), QSize(1, 1), screen}, QSize(5, 7)), QPoint(97, 96));
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // other so that both see the same load; the counters give both times and
 // their ratio. Two starts each: with the start panel (the settings' default)
 // and without it (Welcome=0). Aim: the program within 1.2 times the minimal
-// one.
+// one. Offscreen also to the start panel's first paint, which comes once the
+// main window has painted: the whole start a user waits for with the panel.
 // - Offscreen, to the first paint: each child writes the monotonic clock at
 //   its first paint and ends; the time of its exit is not counted.
 // - Under X with a window manager (DISPLAY set; startup-under-xvfb.sh starts
@@ -119,14 +120,15 @@ double Median(std::vector<double> v) {
 }
 
 // The iteration time is the program's; each iteration also starts the
-// minimal program.
-void ShownAgainstMinimal(benchmark::State& state, bool welcome) {
+// minimal program. `toPanel`: the program's time to its start panel's paint.
+void ShownAgainstMinimal(benchmark::State& state, bool welcome, bool toPanel = false) {
   QTemporaryDir config;
   if (!UseSettings(config, welcome)) {
     state.SkipWithError("settings not written");
     return;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (toPanel) qputenv("KVX_SHOWN_PANEL", "1");
   const std::vector<std::string> korvenix = Args("startup_shown_korvenix");
   const std::vector<std::string> minimal = Args("startup_shown_minimal");
   double korvenixSeconds = 0;
@@ -135,6 +137,7 @@ void ShownAgainstMinimal(benchmark::State& state, bool welcome) {
     const double k = SecondsToShown(korvenix);
     const double m = SecondsToShown(minimal);
     if (k < 0 || m < 0) {
+      qunsetenv("KVX_SHOWN_PANEL");
       state.SkipWithError("a program did not run to its end");
       return;
     }
@@ -142,6 +145,7 @@ void ShownAgainstMinimal(benchmark::State& state, bool welcome) {
     minimalSeconds += m;
     state.SetIterationTime(k);
   }
+  qunsetenv("KVX_SHOWN_PANEL");
   const double runs = static_cast<double>(state.iterations());
   state.counters["korvenix_ms"] = korvenixSeconds * 1e3 / runs;
   state.counters["minimal_ms"] = minimalSeconds * 1e3 / runs;
@@ -191,6 +195,7 @@ void MappedAgainstMinimal(benchmark::State& state, bool welcome) {
 
 void BM_ShownOffscreen(benchmark::State& state) { ShownAgainstMinimal(state, true); }
 void BM_ShownOffscreenWithoutStartPanel(benchmark::State& state) { ShownAgainstMinimal(state, false); }
+void BM_StartPanelShownOffscreen(benchmark::State& state) { ShownAgainstMinimal(state, true, true); }
 void BM_MappedUnderWindowManager(benchmark::State& state) { MappedAgainstMinimal(state, true); }
 void BM_MappedUnderWindowManagerWithoutStartPanel(benchmark::State& state) {
   MappedAgainstMinimal(state, false);
@@ -198,6 +203,7 @@ void BM_MappedUnderWindowManagerWithoutStartPanel(benchmark::State& state) {
 
 BENCHMARK(BM_ShownOffscreen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 BENCHMARK(BM_ShownOffscreenWithoutStartPanel)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_StartPanelShownOffscreen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 BENCHMARK(BM_MappedUnderWindowManager)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_MappedUnderWindowManagerWithoutStartPanel)
     ->Unit(benchmark::kMillisecond)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -541,6 +542,39 @@ TEST(MessageWindows, TheProgramEndsWithTheMainWindowWhileMessageWindowsAreOpen) 
   QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(last.count(), 1);
+}
+
+// --- The alarm sound
+
+// The threads of this process.
+int Threads() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A start makes no sound threads: the first sound makes the worker and its
+// device.
+TEST(AlarmOutputs, TheWorkerAndItsDeviceComeWithTheFirstSound) {
+  const QByteArray saved = qgetenv("KVX_ALSA_DEVICE");
+  qputenv("KVX_ALSA_DEVICE", "null");
+  {
+    const int before = Threads();
+    kvx::TAlarmOutputs sound;
+    sound.SetSound(1, QString());
+    EXPECT_EQ(Threads(), before) << "silent before Start";
+    sound.Start(kvx::test::DataDir(), false, true);
+    sound.SetOutputs(true, false);
+    sound.Silence();
+    sound.SetSound(0, QString());
+    EXPECT_EQ(Threads(), before);
+    sound.SetSound(1, QString());
+    EXPECT_GT(Threads(), before);
+    sound.Silence();
+  }
+  if (saved.isNull())
+    qunsetenv("KVX_ALSA_DEVICE");
+  else
+    qputenv("KVX_ALSA_DEVICE", saved);
 }
 
 }  // namespace

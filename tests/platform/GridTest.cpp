@@ -4,10 +4,13 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "platform/forms/Grid.h"
@@ -35,11 +38,13 @@ class GridTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   }
 
-  QWidget* HeaderArea() { return grid.horizontalHeader()->viewport(); }
+  QWidget* HeaderArea() { return grid.View().horizontalHeader()->viewport(); }
   // The centre of a data cell in viewport coordinates.
-  QPoint CellPoint(int col, int row) { return grid.visualRect(grid.model()->index(row - 1, col)).center(); }
+  QPoint CellPoint(int col, int row) {
+    return grid.View().visualRect(grid.View().model()->index(row - 1, col)).center();
+  }
   QPoint HeaderPoint(int col) {
-    return {grid.horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2, 10};
+    return {grid.View().horizontalHeader()->sectionViewportPosition(col) + grid.ColWidth(col) / 2, 10};
   }
 
   TGrid grid;
@@ -78,18 +83,19 @@ TEST_F(GridTest, CountsTheHeaderAsRowZero) {
 
 TEST_F(GridTest, SelectsOneRangeOfWholeRowsAndKeepsItOverARefill) {
   QSignalSpy changed(&grid, &TGrid::SelectionChanged);
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CellPoint(1, 2));
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(2, 4));
+  QTest::mouseClick(grid.View().viewport(), Qt::LeftButton, {}, CellPoint(1, 2));
+  QTest::mouseClick(grid.View().viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(2, 4));
   EXPECT_EQ(grid.Selection().Top, 2);
   EXPECT_EQ(grid.Selection().Bottom, 4);
   EXPECT_EQ(grid.Row(), 4);
   EXPECT_GT(changed.count(), 0);
   // Whole rows, also the columns not clicked.
-  EXPECT_TRUE(grid.selectionModel()->isRowSelected(2, QModelIndex()));
+  EXPECT_TRUE(grid.View().selectionModel()->isRowSelected(2, QModelIndex()));
 
   // A right press and a press below the rows leave the selection alone.
-  QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, CellPoint(0, 1));
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(10, grid.viewport()->height() - 2));
+  QTest::mouseClick(grid.View().viewport(), Qt::RightButton, {}, CellPoint(0, 1));
+  QTest::mouseClick(grid.View().viewport(), Qt::LeftButton, {},
+                    QPoint(10, grid.View().viewport()->height() - 2));
   EXPECT_EQ(grid.Selection().Top, 2);
   EXPECT_EQ(grid.Selection().Bottom, 4);
 
@@ -110,7 +116,7 @@ TEST_F(GridTest, SelectsOneRangeOfWholeRowsAndKeepsItOverARefill) {
   // One row at a time without range selection.
   grid.SetRangeSelect(false);
   EXPECT_EQ(grid.Selection().Bottom, 1);
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(0, 3));
+  QTest::mouseClick(grid.View().viewport(), Qt::LeftButton, Qt::ShiftModifier, CellPoint(0, 3));
   EXPECT_EQ(grid.Selection().Top, 3);
   EXPECT_EQ(grid.Selection().Bottom, 3);
   grid.SetSelection(1, 2);
@@ -120,14 +126,14 @@ TEST_F(GridTest, SelectsOneRangeOfWholeRowsAndKeepsItOverARefill) {
 TEST_F(GridTest, RefillKeepsTheScrollPosition) {
   grid.SetRows(Rows(200));
   grid.SetRow(150);
-  const int scrolled = grid.verticalScrollBar()->value();
+  const int scrolled = grid.View().verticalScrollBar()->value();
   EXPECT_GT(scrolled, 0);
   grid.SetRows(Rows(200));
-  EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(grid.View().verticalScrollBar()->value(), scrolled);
   EXPECT_EQ(grid.Row(), 150);
   grid.SetRows(Rows(3));
   EXPECT_EQ(grid.Row(), 3);
-  EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(grid.View().verticalScrollBar()->value(), 0);
 }
 
 TEST_F(GridTest, ReportsPressesWithColumnButtonAndY) {
@@ -155,7 +161,7 @@ TEST_F(GridTest, ReportsPressesWithColumnButtonAndY) {
   EXPECT_EQ(cell.count(), 0);
 
   const QPoint p = CellPoint(2, 3);
-  QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, p);
+  QTest::mouseClick(grid.View().viewport(), Qt::RightButton, {}, p);
   ASSERT_EQ(cell.count(), 1);
   EXPECT_EQ(cell[0][0].toInt(), 2);
   EXPECT_EQ(cell[0][1].toInt(), 3);
@@ -198,9 +204,9 @@ TEST_F(GridTest, DoubleClickCountsOnlyBelowTheHeaderRow) {
   doubleClick(HeaderArea(), QPoint(10, grid.RowHeight(0) - 1));
   EXPECT_EQ(dbl.count(), 0);
   // The first pixel line below the header is its lower edge: still the header.
-  doubleClick(grid.viewport(), QPoint(10, 0));
+  doubleClick(grid.View().viewport(), QPoint(10, 0));
   EXPECT_EQ(dbl.count(), 0);
-  doubleClick(grid.viewport(), CellPoint(1, 3));
+  doubleClick(grid.View().viewport(), CellPoint(1, 3));
   EXPECT_EQ(dbl.count(), 1);
   EXPECT_EQ(grid.Row(), 3);
 }
@@ -211,7 +217,7 @@ TEST_F(GridTest, MovedColumnTakesItsTextsAndWidth) {
   grid.SetColumnsMovable(true);
   QSignalSpy moved(&grid, &TGrid::ColumnMoved);
   // The header's own move, as a drag ends with it.
-  grid.horizontalHeader()->moveSection(0, 2);
+  grid.View().horizontalHeader()->moveSection(0, 2);
   ASSERT_EQ(moved.count(), 1);
   EXPECT_EQ(moved[0][0].toInt(), 0);
   EXPECT_EQ(moved[0][1].toInt(), 2);
@@ -220,8 +226,8 @@ TEST_F(GridTest, MovedColumnTakesItsTextsAndWidth) {
   EXPECT_EQ(grid.ColWidth(1), 90);
   EXPECT_EQ(grid.ColWidth(2), 50);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(grid.horizontalHeader()->logicalIndex(c), c);
-    EXPECT_EQ(grid.horizontalHeader()->sectionSize(c), grid.ColWidth(c));
+    EXPECT_EQ(grid.View().horizontalHeader()->logicalIndex(c), c);
+    EXPECT_EQ(grid.View().horizontalHeader()->sectionSize(c), grid.ColWidth(c));
   }
 
   // A drag on the header ends the same way.
@@ -242,7 +248,7 @@ TEST_F(GridTest, MovedColumnTakesItsTextsAndWidth) {
 // its typical value, never less than its minimum; a width set or dragged stands as it is.
 TEST_F(GridTest, FitsAColumnWithoutAWidthOnceItsHeaderIsThere) {
   QStringList measured;
-  grid.SetColumnFit([&](const QString& header, const QString& sample) {
+  grid.SetColumnFit([&](const QFont&, const QString& header, const QString& sample) {
     measured << header + u'|' + sample;
     return 10 * static_cast<int>(std::max(header.size(), sample.size()));
   });
@@ -253,7 +259,7 @@ TEST_F(GridTest, FitsAColumnWithoutAWidthOnceItsHeaderIsThere) {
   grid.SetColWidth(2, kvx::kFitColumnWidth);
   grid.SetColWidth(3, kvx::kFitColumnWidth);
   grid.SetColWidth(4, kvx::kFitColumnWidth);
-  grid.horizontalHeader()->resizeSection(4, 5);  // the user's resize before the header came
+  grid.View().horizontalHeader()->resizeSection(4, 5);  // the user's resize before the header came
   EXPECT_TRUE(measured.isEmpty());
 
   TGridRows rows = Rows(2, 5);
@@ -274,13 +280,13 @@ TEST_F(GridTest, FitsAColumnWithoutAWidthOnceItsHeaderIsThere) {
   grid.SetColWidth(2, 12);
   grid.SetRows(rows);
   EXPECT_EQ(grid.ColWidth(2), 12);
-  EXPECT_EQ(grid.horizontalHeader()->sectionSize(2), 12);
+  EXPECT_EQ(grid.View().horizontalHeader()->sectionSize(2), 12);
 }
 
 TEST_F(GridTest, KeepsWidthsAndHeights) {
   grid.SetColWidth(1, 100);
-  grid.SetColWidth(4, 33);                        // not shown yet
-  grid.horizontalHeader()->resizeSection(2, 77);  // the user's resize
+  grid.SetColWidth(4, 33);                               // not shown yet
+  grid.View().horizontalHeader()->resizeSection(2, 77);  // the user's resize
   EXPECT_EQ(grid.ColWidth(1), 100);
   EXPECT_EQ(grid.ColWidth(2), 77);
   grid.SetRows(Rows(2, 3));
@@ -288,11 +294,11 @@ TEST_F(GridTest, KeepsWidthsAndHeights) {
   const int expected[] = {64, 100, 77, 64, 33};
   for (int c = 0; c < 5; ++c) {
     EXPECT_EQ(grid.ColWidth(c), expected[c]) << c;
-    EXPECT_EQ(grid.horizontalHeader()->sectionSize(c), expected[c]) << c;
+    EXPECT_EQ(grid.View().horizontalHeader()->sectionSize(c), expected[c]) << c;
   }
 
   EXPECT_EQ(grid.RowHeight(0), 20);
-  EXPECT_EQ(grid.horizontalHeader()->height(), 20);
+  EXPECT_EQ(grid.View().horizontalHeader()->height(), 20);
   EXPECT_EQ(grid.RowHeight(2), 20);
   grid.SetRowHeight(2, 31);
   EXPECT_EQ(grid.RowHeight(2), 31);
@@ -306,7 +312,7 @@ TEST_F(GridTest, KeepsWidthsAndHeights) {
   grid.SetRows(Rows(2, 3));
   EXPECT_EQ(grid.RowHeight(1), 24);
   QApplication::processEvents();
-  EXPECT_EQ(grid.horizontalHeader()->height(), 24);
+  EXPECT_EQ(grid.View().horizontalHeader()->height(), 24);
 }
 
 // The rows follow the grid's font, whatever sets it and whenever: rows of the default height and the
@@ -323,7 +329,7 @@ TEST_F(GridTest, RowsFollowTheFont) {
   for (int row : {0, 1, 2, 4}) EXPECT_EQ(grid.RowHeight(row), text + TGrid::kTextRowRoom) << row;
   EXPECT_EQ(grid.RowHeight(3), 45);
   QApplication::processEvents();
-  EXPECT_EQ(grid.horizontalHeader()->height(), text + TGrid::kTextRowRoom);
+  EXPECT_EQ(grid.View().horizontalHeader()->height(), text + TGrid::kTextRowRoom);
 
   QFont small = large;
   small.setPointSizeF(4);
@@ -341,7 +347,7 @@ TEST_F(GridTest, RowsFollowTheFont) {
   later.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
   EXPECT_EQ(later.RowHeight(2), text + TGrid::kTextRowRoom);
-  EXPECT_EQ(later.horizontalHeader()->height(), text + TGrid::kTextRowRoom);
+  EXPECT_EQ(later.View().horizontalHeader()->height(), text + TGrid::kTextRowRoom);
 }
 
 TEST_F(GridTest, DrawingHookPaintsHeaderAndDataCellsOrLeavesThem) {
@@ -360,18 +366,19 @@ TEST_F(GridTest, DrawingHookPaintsHeaderAndDataCellsOrLeavesThem) {
   for (const auto& [col, row] : header) EXPECT_EQ(row, 0);
   EXPECT_EQ(data.size(), 15u);
   EXPECT_EQ(selected, 3);  // the three cells of row 2
-  const QPoint inHeader = grid.horizontalHeader()->mapTo(&grid, HeaderPoint(0));
-  const QPoint inCell = grid.viewport()->mapTo(&grid, CellPoint(2, 3));
+  const QPoint inHeader = grid.View().horizontalHeader()->mapTo(&grid, HeaderPoint(0));
+  const QPoint inCell = grid.View().viewport()->mapTo(&grid, CellPoint(2, 3));
   EXPECT_EQ(image.pixelColor(inHeader), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(inCell), QColor(Qt::red));
-  EXPECT_NE(image.pixelColor(grid.viewport()->mapTo(&grid, CellPoint(1, 3))), QColor(Qt::red));
+  EXPECT_NE(image.pixelColor(grid.View().viewport()->mapTo(&grid, CellPoint(1, 3))), QColor(Qt::red));
 }
 
 // A grid keeps its texts, widths, heights and selection before it is first
 // shown exactly as a shown one does, and shows them when it is.
-// Start-up fills grids of pages that it does not show: until a row is
-// current such a grid makes no selection, which costs as much as a view.
-TEST(GridBeforeShow, MakesNoSelectionUntilARowIsCurrent) {
+// Start-up fills grids of pages that it does not show: until its selection
+// is set or the rows change under it, such a grid makes no selection model,
+// which costs about as much as a view.
+TEST(GridBeforeShow, MakesNoSelectionModelUntilOneIsNeeded) {
   TGrid grid;
   QSignalSpy changed(&grid, &TGrid::SelectionChanged);
   grid.SetColCount(4);
@@ -385,10 +392,67 @@ TEST(GridBeforeShow, MakesNoSelectionUntilARowIsCurrent) {
   EXPECT_EQ(grid.Selection().Bottom, 1);
   EXPECT_EQ(changed.count(), 0);
   grid.SetRows(Rows(3, 4));
-  EXPECT_EQ(grid.findChildren<QItemSelectionModel*>().size(), 1);
+  EXPECT_TRUE(grid.findChildren<QItemSelectionModel*>().isEmpty());
   EXPECT_EQ(grid.Row(), 1);
   EXPECT_EQ(grid.Selection().Bottom, 1);
-  EXPECT_GT(changed.count(), 0);
+  EXPECT_EQ(changed.count(), 2);
+  grid.SetRow(2);
+  EXPECT_EQ(grid.findChildren<QItemSelectionModel*>().size(), 1);
+  EXPECT_EQ(grid.Row(), 2);
+}
+
+// A selection that waits for its model goes along with the rows and columns
+// as a made one does: what each step leaves, and reports, is the same.
+TEST(GridBeforeShow, AWaitingSelectionFollowsTheRowsAsAMadeOne) {
+  const struct {
+    const char* name;
+    std::function<void(TGrid&)> step;
+  } steps[] = {
+      {"a row put in above",
+       [](TGrid& g) {
+         g.InsertRow(1, {"a", "b", "c"}, 0);
+       }},
+      {"a row put in below",
+       [](TGrid& g) {
+         g.InsertRow(3, {"a", "b", "c"}, 0);
+       }},
+      {"the current row taken out", [](TGrid& g) { g.RemoveRow(1); }},
+      {"a row below taken out", [](TGrid& g) { g.RemoveRow(2); }},
+      {"fewer columns", [](TGrid& g) { g.SetColCount(1); }},
+      {"more columns", [](TGrid& g) { g.SetColCount(5); }},
+      {"a column moved", [](TGrid& g) { g.MoveColumn(0, 2); }},
+      {"rows again", [](TGrid& g) { g.SetRows(Rows(2)); }},
+      {"no rows", [](TGrid& g) { g.SetRows(TGridRows{}); }},
+      {"a range", [](TGrid& g) { g.SetSelection(2, 4); }},
+      {"the model asked for", [](TGrid& g) { g.Model(); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    TGrid made;
+    TGrid waiting;
+    made.View();
+    QSignalSpy madeChanged(&made, &TGrid::SelectionChanged);
+    QSignalSpy waitingChanged(&waiting, &TGrid::SelectionChanged);
+    for (TGrid* g : {&made, &waiting}) g->SetRows(Rows(5));
+    ASSERT_TRUE(waiting.findChildren<QItemSelectionModel*>().isEmpty());
+    for (TGrid* g : {&made, &waiting}) s.step(*g);
+    EXPECT_EQ(waiting.Row(), made.Row());
+    EXPECT_EQ(waiting.Selection().Top, made.Selection().Top);
+    EXPECT_EQ(waiting.Selection().Bottom, made.Selection().Bottom);
+    EXPECT_EQ(waitingChanged.count(), madeChanged.count());
+    // Shown, it shows the same rows selected.
+    waiting.View();
+    std::vector<int> madeRows, waitingRows;
+    for (const QModelIndex& i : made.View().selectionModel()->selectedRows()) madeRows.push_back(i.row());
+    for (const QModelIndex& i : waiting.View().selectionModel()->selectedRows())
+      waitingRows.push_back(i.row());
+    EXPECT_EQ(waitingRows, madeRows);
+    EXPECT_EQ(waiting.View().currentIndex(),
+              made.View().currentIndex().model() == nullptr
+                  ? QModelIndex()
+                  : waiting.View().model()->index(made.View().currentIndex().row(),
+                                                  made.View().currentIndex().column()));
+  }
 }
 
 TEST(GridBeforeShow, KeepsEverythingAShownGridKeeps) {
@@ -421,25 +485,25 @@ TEST(GridBeforeShow, KeepsEverythingAShownGridKeeps) {
       EXPECT_EQ(later.RowHeight(r), shown.RowHeight(r)) << s << " row " << r;
     EXPECT_EQ(laterChanged.count(), shownChanged.count()) << s;
   }
-  EXPECT_EQ(later.model(), nullptr) << "the view waits for the first show";
+  EXPECT_FALSE(later.ViewMade()) << "the view waits for the first show";
 
   later.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
-  QHeaderView* header = later.horizontalHeader();
+  QHeaderView* header = later.View().horizontalHeader();
   EXPECT_TRUE(header->isVisible());
   EXPECT_TRUE(header->sectionsMovable());
   EXPECT_EQ(header->height(), 30);
   ASSERT_EQ(header->count(), shown.ColCount());
   for (int c = 0; c < shown.ColCount(); ++c) EXPECT_EQ(header->sectionSize(c), shown.ColWidth(c)) << c;
-  const auto rows = [](const TGrid& g) {
+  const auto rows = [](TGrid& g) {
     std::vector<int> selected;
-    for (const QModelIndex& i : g.selectionModel()->selectedRows()) selected.push_back(i.row());
+    for (const QModelIndex& i : g.View().selectionModel()->selectedRows()) selected.push_back(i.row());
     return selected;
   };
   EXPECT_EQ(rows(later), rows(shown));
   EXPECT_EQ(rows(later), std::vector<int>{34});
-  EXPECT_EQ(later.currentIndex().row(), 34);
-  EXPECT_EQ(later.verticalScrollBar()->value(), shown.verticalScrollBar()->value());
+  EXPECT_EQ(later.View().currentIndex().row(), 34);
+  EXPECT_EQ(later.View().verticalScrollBar()->value(), shown.View().verticalScrollBar()->value());
   EXPECT_EQ(laterChanged.count(), shownChanged.count());
   // Its own row heights make the view at once.
   TGrid hidden;
@@ -447,4 +511,96 @@ TEST(GridBeforeShow, KeepsEverythingAShownGridKeeps) {
   hidden.SetRowHeight(2, 41);
   EXPECT_EQ(hidden.RowHeight(2), 41);
   EXPECT_EQ(hidden.RowHeight(1), TGrid::kDefaultRowHeight);
+}
+
+// Until its view is made a grid asks a layout for what the view asks: a page
+// not shown yet weighs in the window's least size as it did with the view.
+TEST(GridBeforeShow, AsksALayoutForWhatItsViewAsks) {
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+  } looks[] = {
+      {"default", [] {}},
+      {"large application font",
+       [] {
+         QFont large = QApplication::font();
+         large.setPointSizeF(large.pointSizeF() * 2.5);
+         QApplication::setFont(large);
+       }},
+      {"style sheet", [] { qApp->setStyleSheet(QStringLiteral("* { font-size: 30pt; }")); }},
+  };
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.name);
+    const QFont font = QApplication::font();
+    look.setUp();
+    TGrid later;
+    TGrid made;
+    made.View();
+    for (TGrid* grid : {&later, &made}) grid->ensurePolished();
+    EXPECT_FALSE(later.ViewMade());
+    EXPECT_EQ(later.minimumSizeHint(), made.minimumSizeHint());
+    EXPECT_EQ(later.sizeHint(), made.sizeHint());
+    EXPECT_EQ(later.sizePolicy(), made.sizePolicy());
+    EXPECT_EQ(later.FrameWidth(), made.FrameWidth());
+    qApp->setStyleSheet(QString());
+    QApplication::setFont(font);
+  }
+}
+
+// The Tab key reaches a grid's view in the grid's place among its neighbours,
+// however late the view is made.
+TEST(GridBeforeShow, TheTabKeyReachesTheViewInTheGridsPlace) {
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* before = new QLineEdit(&form);
+  auto* grid = new TGrid(&form);
+  auto* after = new QLineEdit(&form);
+  for (QWidget* w : std::initializer_list<QWidget*>{before, grid, after}) layout->addWidget(w);
+  grid->SetRows(Rows(3));
+  grid->hide();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  // Made while the form is up, after its other controls.
+  grid->show();
+  ASSERT_TRUE(grid->ViewMade());
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), &grid->View());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  QTest::keyClick(after, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), &grid->View());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), before);
+}
+
+// A column that fits its texts before the view is made is measured later, in
+// the font the grid had when its header came, as it would have been at once.
+TEST(GridBeforeShow, AFitWaitingForItsMeasureUsesTheFontOfItsHeader) {
+  TGrid later;
+  TGrid made;
+  made.View();
+  std::vector<QFont> measuredIn;
+  for (TGrid* grid : {&later, &made}) {
+    grid->SetColumnFit([&measuredIn](const QFont& font, const QString& header, const QString&) {
+      measuredIn.push_back(font);
+      return QFontMetrics(font).horizontalAdvance(header);
+    });
+    grid->SetColCount(2);
+    grid->SetColWidth(0, kvx::kFitColumnWidth, 10);
+    grid->SetRows(Rows(2, 2));
+  }
+  const QFont before = later.font();
+  QFont large = before;
+  large.setPointSizeF(before.pointSizeF() * 3);
+  for (TGrid* grid : {&later, &made}) grid->setFont(large);
+  EXPECT_EQ(later.ColWidth(0), made.ColWidth(0));
+  EXPECT_EQ(later.ColWidth(0), std::max(10, QFontMetrics(before).horizontalAdvance(QStringLiteral("H0"))));
+  ASSERT_EQ(measuredIn.size(), 2u);
+  EXPECT_EQ(measuredIn[0], measuredIn[1]);
+  // Measured once: the view made later shows that width.
+  later.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+  EXPECT_EQ(later.View().horizontalHeader()->sectionSize(0), made.ColWidth(0));
+  EXPECT_EQ(measuredIn.size(), 2u);
 }

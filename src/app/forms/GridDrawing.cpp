@@ -116,9 +116,9 @@ TGridDrawCell ListGridDrawCell(const TGrid& grid, std::function<TGridSort()> sor
   };
 }
 
-TGridColumnFit ListGridColumnFit(const TGrid& grid) {
-  return [&grid](const QString& header, const QString& sample) {
-    return FittedColumnWidth(QFontMetrics(CellFont(grid.font())), header, sample);
+TGridColumnFit ListGridColumnFit() {
+  return [](const QFont& font, const QString& header, const QString& sample) {
+    return FittedColumnWidth(QFontMetrics(CellFont(font)), header, sample);
   };
 }
 

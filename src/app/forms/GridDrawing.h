@@ -54,6 +54,6 @@ void PaintDataCell(QPainter& painter, const QRect& cell, const QString& text, co
 TGridDrawCell ListGridDrawCell(const TGrid& grid, std::function<TGridSort()> sort = {});
 
 // The column fit of a list grid drawn as above, in its cells' font.
-TGridColumnFit ListGridColumnFit(const TGrid& grid);
+TGridColumnFit ListGridColumnFit();
 
 }  // namespace kvx

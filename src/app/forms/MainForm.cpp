@@ -5,6 +5,7 @@
 
 #include <QMenu>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
@@ -98,7 +99,7 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
   ui_->ActiveGrid->SetRangeSelect(false);
   ui_->DeactiveGrid->SetRangeSelect(false);
   // A column without a stored width fits its header and typical value.
-  for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit(*grid));
+  for (TGrid* grid : findChildren<TGrid*>()) grid->SetColumnFit(kvx::ListGridColumnFit());
 
   for (const auto& [button, glyph] : kToolGlyphs) {
     QAction* action = ToolAction(button);
@@ -663,8 +664,33 @@ void TMainForm::CloseMainWindow() {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TMainForm::ShowWelcome() {
-  if (windows_.WelcomeForm) (*windows_.WelcomeForm)->show();
+void TMainForm::ShowWelcome(bool afterFirstPaint) {
+  if (!windows_.WelcomeForm) return;
+  // A window that is not shown, or minimised, has no paint to wait for.
+  if (!afterFirstPaint || !isVisible() || isMinimized()) {
+    (*windows_.WelcomeForm)->show();
+    return;
+  }
+  // The panel goes where its centring would put it now: once the window system has framed this
+  // window, the centring would take another place.
+  QList<QSize> frames;
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) frames << QSize(top->geometry().x() - top->x(), top->geometry().y() - top->y());
+  const QScreen* on = screen();
+  welcomeWaits_ = TDialogPlace{mapToGlobal(QPoint(0, 0)) + QPoint(width() / 2, height() / 2),
+                               DialogFrameGuess(frames), on ? on->availableGeometry() : QRect()};
+}
+
+void TMainForm::ShowWaitingWelcome() {
+  if (!welcomeWaits_) return;
+  TWelcomeForm& panel = **windows_.WelcomeForm;
+  panel.PlaceAtNextShow(*std::exchange(welcomeWaits_, std::nullopt));
+  panel.show();
+  // Laid out before the window system answers the show, as when it comes during the start: with a
+  // fractional scale, that answer, rounded, would otherwise leave the panel a pixel taller.
+  QCoreApplication::sendPostedEvents(&panel, QEvent::LayoutRequest);
+  // The activation that gave the panel the focus came before it.
+  if (isActiveWindow()) FocusStartWindows();
 }
 
 void TMainForm::FocusStartWindows() {
@@ -717,6 +743,9 @@ bool TMainForm::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
   // Whatever the font, the window is never smaller than its controls need.
   if (event->type() == QEvent::LayoutRequest) FitMinimumSize();
+  // Once this paint is on the screen.
+  if (event->type() == QEvent::Paint && welcomeWaits_)
+    QMetaObject::invokeMethod(this, &TMainForm::ShowWaitingWelcome, Qt::QueuedConnection);
   return handled;
 }
 

@@ -10,6 +10,7 @@
 #include "app/ApplicationShell.h"
 #include "app/CommandStates.h"
 #include "app/MainWindowShell.h"
+#include "app/WindowPlacement.h"
 #include "platform/GridRows.h"
 #include "platform/forms/FormTexts.h"
 
@@ -118,7 +119,7 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::vector<int> MemoryViewWidths() const override;
   std::vector<int> FileViewWidths() const override;
   void CloseMainWindow() override;
-  void ShowWelcome() override;
+  void ShowWelcome(bool afterFirstPaint) override;
   void FocusStartWindows() override;
   void ShowPage(kvx::MainPage page) override;
   void RefreshViews() override;
@@ -165,6 +166,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void FitMinimumSize();
   // Between the frame and the client area; none before the window is framed.
   QMargins FrameMargins() const;
+  // The start panel that waited for the first paint.
+  void ShowWaitingWelcome();
 
   TWorkspace& ws_;
   std::unique_ptr<Ui::TMainForm> ui_;
@@ -183,6 +186,8 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   std::unique_ptr<TDataCommands> dataCommands_;
   TMonitorPageController* monitorPage_ = nullptr;
   bool shown_ = false;
+  // The start panel waits for the first paint: where its centring would have put it when it was due.
+  std::optional<TDialogPlace> welcomeWaits_;
   // Placed before the window manager framed the window.
   std::optional<QRect> unframedPlace_;
   bool closed_ = false;

@@ -82,16 +82,15 @@ TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& 
   widgets_.MessageGrid->SetColWidth(TMonitor::kTickColumn, kTickColumnWidth);
   // The rows are drawn in the monitor font at their message's size: a column that fits its values
   // measures them so, at the largest size of the set-up, and its header in the grid's font.
-  widgets_.MessageGrid->SetColumnFit([this](const QString& header, const QString& sample) {
+  widgets_.MessageGrid->SetColumnFit([this](const QFont& font, const QString& header, const QString& sample) {
     int size = TMonitorData().FontSize;
     for (const TMonitorData& m : monitor_->Messages) size = std::max(size, m.FontSize);
     const QFontMetrics values(MessageRowFont(size), widgets_.MessageGrid);
-    return std::max(
-        kvx::FittedColumnWidth(QFontMetrics(kvx::CellFont(widgets_.MessageGrid->font())), header, {}),
-        kvx::FittedColumnWidth(values, {}, sample));
+    return std::max(kvx::FittedColumnWidth(QFontMetrics(kvx::CellFont(font)), header, {}),
+                    kvx::FittedColumnWidth(values, {}, sample));
   });
   // The grid's own background, where no row is, is the button face.
-  widgets_.MessageGrid->viewport()->setBackgroundRole(QPalette::Button);
+  widgets_.MessageGrid->SetEmptyAreaRole(QPalette::Button);
 
   connect(widgets_.MonitorGrid, &TGrid::SelectionChanged, this, &TMonitorPageController::RefreshEventGrids);
   connect(widgets_.MonitorGrid, &TGrid::HeaderPressed, this,
@@ -193,7 +192,7 @@ void TMonitorPageController::FitToFont() {
   TGrid* list = widgets_.MonitorGrid;
   const int row = list->DefaultRowHeight();
   const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-  const int rows = row > TGrid::kDefaultRowHeight ? 2 * list->frameWidth() + 4 * row + bar : 0;
+  const int rows = row > TGrid::kDefaultRowHeight ? 2 * list->FrameWidth() + 4 * row + bar : 0;
   list->setMinimumHeight(std::max(kMonitorGridMinHeight, rows));
   for (QWidget* group : {widgets_.ActiveGroup, widgets_.DeactiveGroup})
     group->setMinimumHeight(std::max(kGroupMinHeight, group->layout()->totalMinimumSize().height()));
@@ -514,12 +513,12 @@ void TMonitorPageController::MessageGridMouseDown(int col, int row) {
     if (widgets_.MessageClearBox1->isChecked()) widgets_.MessageClearBox1->setChecked(false);
     monitor_->ToggleChecked(widgets_.MessageGrid->Rows(), row);
   }
-  widgets_.MessageGrid->viewport()->update();
+  widgets_.MessageGrid->UpdateCells();
 }
 
 void TMonitorPageController::MessageClearBox1Click(bool checked) {
   monitor_->SelectAll(widgets_.MessageGrid->Rows(), checked);
-  widgets_.MessageGrid->viewport()->update();
+  widgets_.MessageGrid->UpdateCells();
 }
 
 void TMonitorPageController::MessageClearButtonClick() {

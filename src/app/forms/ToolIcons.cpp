@@ -1,8 +1,10 @@
 #include "app/forms/ToolIcons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <map>
 
 namespace {
 
@@ -104,6 +106,18 @@ void Draw(QPainter& p, TToolGlyph glyph) {
 }  // namespace
 
 QIcon ToolIcon(TToolGlyph glyph, bool lit) {
+  // Drawn once a run: the start panel shows pictures of the tool bar. Let go with the application,
+  // while pixmaps can still be let go.
+  static std::map<std::pair<TToolGlyph, bool>, QIcon>* drawn = nullptr;
+  if (!drawn) {
+    drawn = new std::map<std::pair<TToolGlyph, bool>, QIcon>;
+    qAddPostRoutine([] {
+      delete drawn;
+      drawn = nullptr;
+    });
+  }
+  QIcon& icon = (*drawn)[{glyph, lit}];
+  if (!icon.isNull()) return icon;
   QPixmap pixmap(kSize, kSize);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -115,5 +129,7 @@ QIcon ToolIcon(TToolGlyph glyph, bool lit) {
     p.setBrush(QColor(0, 200, 0));
     p.drawEllipse(kSize - d - 1, kSize - d - 1, d, d);
   }
-  return QIcon(pixmap);
+  p.end();
+  icon = QIcon(pixmap);
+  return icon;
 }

@@ -1,5 +1,7 @@
 #include "app/forms/WelcomeForm.h"
 
+#include <QShowEvent>
+
 #include "app/forms/ProductPicture.h"
 #include "app/forms/ToolIcons.h"
 #include "platform/Texts.h"
@@ -49,7 +51,16 @@ std::span<const kvx::TTextBinding> TWelcomeForm::Texts() { return kTexts; }
 
 void TWelcomeForm::showEvent(QShowEvent* event) {
   FormShow();
+  const std::optional<TDialogPlace> place = std::exchange(place_, std::nullopt);
+  if (!place || event->spontaneous() || testAttribute(Qt::WA_Moved)) {
+    QDialog::showEvent(event);
+    return;
+  }
+  // In place of the dialog's own centring, which then leaves it; like that, no explicit position,
+  // so that the next show centres it anew.
+  move(DialogCorner(*place, size()));
   QDialog::showEvent(event);
+  setAttribute(Qt::WA_Moved, false);
 }
 
 void TWelcomeForm::FormShow() {

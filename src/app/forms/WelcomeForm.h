@@ -3,9 +3,11 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "app/Welcome.h"
+#include "app/WindowPlacement.h"
 #include "platform/forms/FormTexts.h"
 #include "receiver/Workspace.h"
 
@@ -23,6 +25,9 @@ class TWelcomeForm : public QDialog {
   ~TWelcomeForm() override;
 
   static std::span<const kvx::TTextBinding> Texts();
+
+  // The next show centres the panel at `place`, wherever the main window is by then.
+  void PlaceAtNextShow(const TDialogPlace& place) { place_ = place; }
 
   void FormShow();
   void BtnNewClick();
@@ -42,4 +47,5 @@ class TWelcomeForm : public QDialog {
   TWorkspace& ws_;
   TWelcomeCommands& commands_;
   std::unique_ptr<Ui::TWelcomeForm> ui_;
+  std::optional<TDialogPlace> place_;
 };

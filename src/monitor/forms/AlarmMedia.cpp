@@ -25,17 +25,36 @@ TAlarmOutputs::~TAlarmOutputs() {
 
 void TAlarmOutputs::Start(const QString& appDir, bool soundCard, bool soundSpeaker) {
   worker_.reset();
-  device_ = std::make_unique<AlsaSound>();
-  worker_ = std::make_unique<TZvuky>(*device_, *device_, appDir);
-  worker_->SetOutputs(soundCard, soundSpeaker);
+  device_.reset();
+  started_ = true;
+  appDir_ = appDir;
+  soundCard_ = soundCard;
+  soundSpeaker_ = soundSpeaker;
+}
+
+AlsaSound* TAlarmOutputs::Device() {
+  if (!device_ && started_) device_ = std::make_unique<AlsaSound>();
+  return device_.get();
+}
+
+TZvuky* TAlarmOutputs::Worker() {
+  if (!worker_ && Device()) {
+    worker_ = std::make_unique<TZvuky>(*device_, *device_, appDir_);
+    worker_->SetOutputs(soundCard_, soundSpeaker_);
+  }
+  return worker_.get();
 }
 
 void TAlarmOutputs::SetOutputs(bool soundCard, bool soundSpeaker) {
+  soundCard_ = soundCard;
+  soundSpeaker_ = soundSpeaker;
   if (worker_) worker_->SetOutputs(soundCard, soundSpeaker);
 }
 
 void TAlarmOutputs::SetSound(int kind, const QString& file) {
-  if (worker_) worker_->SetSound(kind, file);
+  // No sound asks for no worker.
+  if (kind == 0 && !worker_) return;
+  if (TZvuky* worker = Worker()) worker->SetSound(kind, file);
 }
 
 void TAlarmOutputs::Silence() {
@@ -43,7 +62,8 @@ void TAlarmOutputs::Silence() {
 }
 
 void TAlarmOutputs::PlayWave(const QString& path) {
-  if (device_ && QFileInfo(path).isFile()) device_->PlayAsync(path);
+  if (!QFileInfo(path).isFile()) return;
+  if (AlsaSound* device = Device()) device->PlayAsync(path);
 }
 
 std::optional<QImage> LoadMessagePicture(const QString& path) {

@@ -15,7 +15,8 @@ class AlsaSound;
 namespace kvx {
 
 // The alarm sound of the program: silent until Start gives it the program's
-// folder, then the sound worker on the sound card and the speaker.
+// folder, then the sound worker on the sound card and the speaker. The worker
+// and the device, with their threads, are made at the first sound.
 class TAlarmOutputs : public TAlarmSound {
  public:
   TAlarmOutputs();
@@ -30,6 +31,14 @@ class TAlarmOutputs : public TAlarmSound {
   void PlayWave(const QString& path);
 
  private:
+  // Null before Start.
+  AlsaSound* Device();
+  TZvuky* Worker();
+
+  bool started_ = false;
+  QString appDir_;
+  bool soundCard_ = false;
+  bool soundSpeaker_ = false;
   std::unique_ptr<AlsaSound> device_;
   std::unique_ptr<TZvuky> worker_;
 };

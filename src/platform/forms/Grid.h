@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QTableView>
+#include <QFont>
+#include <QPalette>
+#include <QWidget>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -22,25 +24,31 @@ using TGridDrawCell =
     std::function<bool(QPainter& painter, const QRect& rect, int col, int row, TGridDrawState state)>;
 
 // The width a column needs for its header and a typical value of its cells,
-// in the grid's drawing.
-using TGridColumnFit = std::function<int(const QString& header, const QString& sample)>;
+// in the grid's drawing with the grid's font `font`.
+using TGridColumnFit = std::function<int(const QFont& font, const QString& header, const QString& sample)>;
 
 struct TGridSelection {
   int Top = 1;
   int Bottom = 1;
 };
 
+class QItemSelectionModel;
+class QModelIndex;
+class QMouseEvent;
+class QTableView;
 class TGridHeader;
+class TGridView;
 
 // The list grid shared by every list of the main window. It counts rows as the
 // program does: row 0 is the header row, data rows are 1 .. RowCount() - 1.
 // Whole rows are selected as one contiguous range with a current row; the
 // view never sorts. Column numbers are the columns as shown: a column moved by
 // the user takes its texts and width to its new place. The texts, widths and
-// selection are kept from the start; the view's own parts (the header row,
-// the model's binding) are made when the grid is first shown, so that grids
-// on pages not shown cost nothing at start-up.
-class TGrid : public QTableView {
+// selection are kept from the start; the table view that shows them, with its
+// header row, is made when the grid is first shown, so that grids on pages not
+// shown cost nothing at start-up. Until then the grid asks its layout for the
+// room the view would ask for.
+class TGrid : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kDefaultColWidth = 64;
@@ -53,6 +61,7 @@ class TGrid : public QTableView {
   static int TextRowHeight(int textHeight) { return std::max(kDefaultRowHeight, textHeight + kTextRowRoom); }
 
   explicit TGrid(QWidget* parent = nullptr);
+  ~TGrid() override;
 
   // Replaces the texts. The current row and the selection stay where they
   // were, clamped to the new rows; widths stay; row heights return to default.
@@ -60,9 +69,9 @@ class TGrid : public QTableView {
   const TGridRows& Rows() const { return model_->Rows(); }
   // One data row put in before grid row `row`, or taken out; the current
   // row and the selection stay on the rows they were on.
-  void InsertRow(int row, QStringList cells, int kind) { model_->InsertRow(row - 1, std::move(cells), kind); }
-  void RemoveRow(int row) { model_->RemoveRow(row - 1); }
-  TGridModel& Model() { return *model_; }
+  void InsertRow(int row, QStringList cells, int kind);
+  void RemoveRow(int row);
+  TGridModel& Model();
   QString Cell(int col, int row) const { return model_->Cell(col, row); }
 
   int RowCount() const { return model_->rowCount() + 1; }
@@ -115,6 +124,21 @@ class TGrid : public QTableView {
 
   void SetDrawCell(TGridDrawCell draw);
   const TGridDrawCell& DrawCell() const { return draw_; }
+  // Where the view has no rows it shows this role of the palette.
+  void SetEmptyAreaRole(QPalette::ColorRole role);
+  // Repaints every cell, once the view is made.
+  void UpdateCells();
+
+  // The view that shows the grid, made now when it is not yet: for what
+  // draws on it or looks at it from outside.
+  QTableView& View();
+  bool ViewMade() const { return view_ != nullptr; }
+  // The view's frame, also before the view is made.
+  int FrameWidth() const;
+
+  // What the view asks of a layout, also before it is made.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  signals:
   // A press on the header row, any button; col is -1 right of the last column.
@@ -134,42 +158,78 @@ class TGrid : public QTableView {
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   friend class TGridHeader;
+  friend class TGridView;
 
-  // Makes the header row and binds the model and the selection to the view.
+  // Makes the view with its header row and binds the model and the selection to it.
   void Build();
-  // The current row and the selection, made when first set: until then no
-  // row is current and none selected.
+  void ViewMousePress(QMouseEvent* event);
+  void ViewDoubleClick(QMouseEvent* event);
+  // The current row and the selection, made when first needed: until then
+  // no row is current and none selected, or they wait as set (WaitingSelection).
   QItemSelectionModel& Selected();
+  // Makes the selection that waits, before the rows or columns change under it.
+  void SettleSelection();
   QModelIndex CurrentIndex() const;
   bool Built() const { return header_ != nullptr; }
   void HeaderMousePress(int col, int y, Qt::MouseButton button);
   void OnSectionMoved(int logical, int from, int to);
   void ApplyWidths();
   void ResizeColumn(int col, int width);
-  // Fits the columns waiting for a header that the rows now hold.
+  // Fits the columns waiting for a header that the rows now hold; before the
+  // view is made, only notes the texts they fit to (ColWidth measures them).
   void FitColumns();
+  // The width a fit gives for these texts in `font`.
+  int FitWidth(int minimum, const QFont& font, const QString& header, const QString& sample) const;
+  // Measures every fit that waits only for its measure; returns their columns.
+  std::vector<int> MeasureFits() const;
   // Every data row to the default height.
   void ApplyHeights();
+  // Gives the new view the settings of a list grid, and those set before it was made.
+  void SetUpView();
   // The default height from a new font: the rows that had the old one take the new.
   void FollowFont();
   void HeaderHeightChanged();
   int HeaderHeight() const;
 
+  // A fit whose header came before the view: measured when its width is first wanted, in the font
+  // the grid had when the header came.
+  struct TFitTexts {
+    int Minimum;
+    QFont Font;
+    QString Header;
+    QString Sample;
+  };
+
+  // The current row and the selection of a grid that has no selection model
+  // yet, in model rows: a model costs about as much as a view.
+  struct TWaitingSelection {
+    int Current;
+    int Col;
+    int Top;
+    int Bottom;
+  };
+
   TGridModel* model_;
   // The current row and the selection, also while the view is not made.
   QItemSelectionModel* selection_ = nullptr;
+  std::optional<TWaitingSelection> waiting_;
+  TGridView* view_ = nullptr;
   TGridHeader* header_ = nullptr;
   TGridDrawCell draw_;
   TGridColumnFit fit_;
-  std::vector<int> widths_;
+  mutable std::vector<int> widths_;
   // Columns still to fit, with their minimum widths.
   std::map<int, int> fits_;
+  mutable std::map<int, TFitTexts> unmeasured_;
   int leastRowHeight_ = kDefaultRowHeight;
+  // The height the rows without one of their own have now.
+  int rowHeight_ = kDefaultRowHeight;
+  std::optional<QPalette::ColorRole> emptyAreaRole_;
+  bool rangeSelect_ = true;
   // The header row's own height; none: the default row height.
   std::optional<int> headerHeight_;
   int lastMouseY_ = 0;

@@ -98,6 +98,8 @@ void TPageControl::OnUserTab(int index) {
 }
 
 void TPageControl::UpdateTabText(int index) {
-  const QString text = PageCaption(index);
-  tabs_->setTabText(index, PageMarked(index) ? text + QLatin1Char('*') : text);
+  const QString caption = PageCaption(index);
+  const QString text = PageMarked(index) ? caption + QLatin1Char('*') : caption;
+  // A text set lays every tab out anew, also when it is the same.
+  if (tabs_->tabText(index) != text) tabs_->setTabText(index, text);
 }
