@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 #include "app/LanguageFile.h"
 #include "app/MainWindowShell.h"
@@ -48,10 +49,14 @@ void TApplicationShell::FormCreate(const QString& appDir, const QStringList& arg
 
 bool TApplicationShell::LoadLanguage(const QString& code) {
   if (!::LoadLanguage(Workspace.AppDir, code, Workspace.LanguageTable)) return false;
+  UseLoadedLanguage(code);
+  return true;
+}
+
+void TApplicationShell::UseLoadedLanguage(const QString& code) {
   Workspace.RxFncFileName = RxFncFileName(Workspace.AppDir, code);
   SettingsFile.LoadUserColumnNames();
   window_.ApplyLanguage();
-  return true;
 }
 
 bool TApplicationShell::CheckDefinitionFiles() {
@@ -67,14 +72,13 @@ void TApplicationShell::FormShow() {
   TWorkspace& ws = Workspace;
   TAppSettings& s = ws.Settings;
   s.Language = SettingsFile.ReadLanguage();
-  if (!LoadLanguage(s.Language)) {
-    const QString fallback = QLatin1String(kDefaultLanguage);
-    if (s.Language == fallback || !LoadLanguage(fallback)) {
-      window_.CloseMainWindow();
-      return;
-    }
-    s.Language = fallback;
+  const std::optional<QString> language = LoadStartLanguage(ws.AppDir, s.Language, ws.LanguageTable);
+  if (!language) {
+    window_.CloseMainWindow();
+    return;
   }
+  s.Language = *language;
+  UseLoadedLanguage(s.Language);
   if (!CheckDefinitionFiles()) {
     window_.CloseMainWindow();
     return;
@@ -122,7 +126,7 @@ void TApplicationShell::OpenStartupDataFile(const QString& path) {
 bool TApplicationShell::OpenDataFile(const QString& path) {
   TWorkspace& ws = Workspace;
   kvx::DataContext ctx = ws.Context(Receiver.Device, Receiver.Image, Receiver.EncodedImage);
-  if (!kvx::TakeDataFile(
+  if (!kvx::SwitchToDataFile(
           ctx,
           {ws.Link.LoggedIn, ws.Memory.MemoryDownloaded, ws.DataFile.DataFileOpen, ws.DataFile.FileSaved,
            ws.Memory.MemoryChanged, ws.DataFile.DataFilePath, ws.Memory.Uploadable},

@@ -51,6 +51,9 @@ class TApplicationShell {
   void RequestRefresh();
 
  private:
+  // What follows a loaded language table: its function table name, the
+  // user captions and the window's texts.
+  void UseLoadedLanguage(const QString& code);
   bool CheckDefinitionFiles();
   // A start-up data file (the command line's or the settings'): opened as
   // File > Open opens one, so that it shows and saves the same way and

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/MemoryView.h"
 #include "platform/StrUtils.h"
 #include "platform/Texts.h"
 #include "receiver/DataText.h"
@@ -141,4 +140,11 @@ std::span<const TColumnKindRow> ColumnKindRows() { return kRows; }
 const TColumnKindRow* FindColumnKind(int k) {
   if (k < 0 || k > kind::kNone || kRowOfKind[k] < 0) return nullptr;
   return &kRows[kRowOfKind[k]];
+}
+
+QString TimeCellText(const TRxFnc& rxFunctions, const QString& functionText, const QString& timeText) {
+  const int timed = rxFunctions.TimeFunction;
+  if (timed >= 0 && timed < rxFunctions.Functions.size() && functionText == rxFunctions.Functions[timed])
+    return timeText;
+  return QStringLiteral("-");
 }

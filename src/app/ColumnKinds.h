@@ -59,6 +59,14 @@ struct TColumnKindRow {
   TColumnShown Shown = TColumnShown::Never;
 };
 
+// The serial-output column's header (the File view's data column, and the Memory view's when the model
+// shows no User1 text there).
+inline constexpr char16_t kDataColumnHeader[] = u"RS-232";
+
+// A time column's text: `timeText` when `functionText` names the function table's timed function,
+// else "-".
+QString TimeCellText(const TRxFnc& rxFunctions, const QString& functionText, const QString& timeText);
+
 // The rows in kind order.
 std::span<const TColumnKindRow> ColumnKindRows();
 // The row of `kind`, null when it has none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "app/ColumnKinds.h"
 #include "app/ColumnMap.h"
 #include "app/ColumnSamples.h"
 #include "app/GridGeometry.h"
@@ -21,13 +22,6 @@ bool IsModel(const TDevice& device, std::initializer_list<const char*> models) {
 }
 
 }  // namespace
-
-QString TimeCellText(const TRxFnc& rxFunctions, const QString& functionText, const QString& timeText) {
-  const int timed = rxFunctions.TimeFunction;
-  if (timed >= 0 && timed < rxFunctions.Functions.size() && functionText == rxFunctions.Functions[timed])
-    return timeText;
-  return QStringLiteral("-");
-}
 
 TGridRows MemoryViewRows(const TDevice& device, const TRxFnc& rxFunctions, const TRecords& records,
                          const QString& user1Caption, const PopisType& languageTable) {

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "link/CommandLine.h"
 #include "link/Komunikace.h"
-#include "link/Rx.h"
 #include "platform/GuiThread.h"
 #include "platform/MessageBox.h"
 #include "platform/StrUtils.h"
@@ -23,15 +23,15 @@ bool Erased(QStringView digits) {
 
 }  // namespace
 
-TKom::TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable)
-    : LanguageTable(languageTable), rx_(rx), link_(link), paceTimer_(new QTimer(this)) {
+TKom::TKom(TTransferReceiver rx, TKomunikace& link, const PopisType& languageTable)
+    : LanguageTable(languageTable), rx_(std::move(rx)), link_(link), paceTimer_(new QTimer(this)) {
   paceTimer_->setSingleShot(true);
   connect(paceTimer_, &QTimer::timeout, this, &TKom::ShowLatest);
   start();
 }
 
-std::shared_ptr<TKom> TKom::Create(TRx& rx, TKomunikace& link, const PopisType& languageTable) {
-  return std::shared_ptr<TKom>(new TKom(rx, link, languageTable), &TKom::Release);
+std::shared_ptr<TKom> TKom::Create(TTransferReceiver rx, TKomunikace& link, const PopisType& languageTable) {
+  return std::shared_ptr<TKom>(new TKom(std::move(rx), link, languageTable), &TKom::Release);
 }
 
 void TKom::Release(TKom* kom) {

@@ -10,10 +10,10 @@
 
 #include "link/ProgressPace.h"
 #include "platform/PopisType.h"
+#include "receiver/Device.h"
 
 class QTimer;
 class TKomunikace;
-class TRx;
 
 // What the transfer thread needs of the progress window. Everything but
 // Cancelled is used on the GUI thread only.
@@ -29,6 +29,16 @@ class TProgressWindow {
   std::atomic<bool> Cancelled{false};
 };
 
+// What the transfers read and write of the receiver that is logged in
+// (TRx, which hands them out): the transfer thread knows no more of it.
+struct TTransferReceiver {
+  const TDevice& Device;
+  QString& Image;               // a download's result
+  const QString& EncodedImage;  // what an upload writes
+  // TRx::ReadMemory.
+  std::function<bool(QChar type, int address, int count, QString& data)> ReadMemory;
+};
+
 // TKom ("communication"): the transfer thread of a login: downloads, uploads and the online poll.
 // The GUI thread hands it one command at a time; it waits for the next one
 // on a condition. Shared: a transfer or a stop under way keeps it alive, and
@@ -37,7 +47,8 @@ class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   Q_OBJECT
 
  public:
-  static std::shared_ptr<TKom> Create(TRx& rx, TKomunikace& link, const PopisType& languageTable);
+  static std::shared_ptr<TKom> Create(TTransferReceiver rx, TKomunikace& link,
+                                      const PopisType& languageTable);
   ~TKom() override;
 
   static inline const QString kDownload = QStringLiteral("Download");
@@ -87,7 +98,7 @@ class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   void run() override;
 
  private:
-  TKom(TRx& rx, TKomunikace& link, const PopisType& languageTable);
+  TKom(TTransferReceiver rx, TKomunikace& link, const PopisType& languageTable);
   static void Release(TKom* kom);
   void Execute();
   // Runs `fn` on the GUI thread for the thread and waits for it.
@@ -101,7 +112,7 @@ class TKom : public QThread, public std::enable_shared_from_this<TKom> {
   bool DownloadNormal();
   bool DownloadDump();
 
-  TRx& rx_;
+  TTransferReceiver rx_;
   TKomunikace& link_;
   mutable std::mutex lock_;
   std::condition_variable wake_;

@@ -756,7 +756,9 @@ bool TKomunikace::PosliPrikaz(const QString& line, int following) {
   return false;
 }
 
-bool TKomunikace::SendCommandSerial(const QString& line, int following) {
+bool TKomunikace::SendSerial(
+    const QString& line, int tries, int resetAfter,
+    const std::function<void(const QByteArray& frame, bool read, int attempt)>& attempt) {
   if (!serial_) {
     kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
     return false;
@@ -764,12 +766,26 @@ bool TKomunikace::SendCommandSerial(const QString& line, int following) {
   Guard guard(*this);
   const bool read = kvx::IsReadType(kvx::LineType(line));
   const QByteArray frame = Frame(line, read);
-  const qsizetype echoed = line.size() + 2;
-  const qsizetype awaited = line.size() + (read ? 4 : 5);
-  const int limit = timing_.SerialCharMs;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
+  for (int n = 1; n <= tries; ++n) {
     if (lost_) return false;
     ErrorCode = 0;
+    attempt(frame, read, n);
+    TimedOut = false;
+    if (ErrorCode == 0) return true;
+    emit attemptFailed();
+    Pause(timing_.RetryPauseMs);
+    serial_->PurgeInput();
+    serial_->PurgeOutput();
+    if (n == resetAfter) WriteBytes(QByteArray(3, static_cast<char>(kReset)));
+  }
+  return false;
+}
+
+bool TKomunikace::SendCommandSerial(const QString& line, int following) {
+  const qsizetype echoed = line.size() + 2;
+  const int limit = timing_.SerialCharMs;
+  return SendSerial(line, 3, 0, [&](const QByteArray& frame, bool read, int) {
+    const qsizetype awaited = line.size() + (read ? 4 : 5);
     serial_->PurgeInput();
     bool woke = false;
     for (int step = 1; step <= 8 && !woke; ++step) {
@@ -786,40 +802,24 @@ bool TKomunikace::SendCommandSerial(const QString& line, int following) {
     serial_->PurgeInput();
     if (!woke) {
       ErrorCode = 1;
-    } else {
-      WriteBytes(frame);
-      QByteArray reply;
-      ErrorCode = ReadReply(reply, awaited, false, following);
-      if (ErrorCode == 0) {
-        if (reply.left(echoed) != frame.left(echoed))
-          ErrorCode = 3;
-        else if (reply[echoed] == 'R')
-          ErrorCode = 5;
-        else if (reply[echoed] == 'X')
-          ErrorCode = 4;
-      }
+      return;
     }
-    TimedOut = false;
-    if (ErrorCode == 0) return true;
-    emit attemptFailed();
-    Pause(timing_.RetryPauseMs);
-    serial_->PurgeInput();
-    serial_->PurgeOutput();
-  }
-  return false;
+    WriteBytes(frame);
+    QByteArray reply;
+    ErrorCode = ReadReply(reply, awaited, false, following);
+    if (ErrorCode == 0) {
+      if (reply.left(echoed) != frame.left(echoed))
+        ErrorCode = 3;
+      else if (reply[echoed] == 'R')
+        ErrorCode = 5;
+      else if (reply[echoed] == 'X')
+        ErrorCode = 4;
+    }
+  });
 }
 
 bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
-  if (!serial_) {
-    kvx::ShowErrorOnGuiThread(LanguageTable[kvx::txt::kNoLink]);
-    return false;
-  }
-  Guard guard(*this);
-  const bool read = kvx::IsReadType(kvx::LineType(line));
-  const QByteArray frame = Frame(line, read);
-  for (int attempt = 1; attempt <= 8; ++attempt) {
-    if (lost_) return false;
-    ErrorCode = 0;
+  return SendSerial(line, 8, 3, [&](const QByteArray& frame, bool read, int attempt) {
     // The AAh bytes written after the third attempt must reach the receiver.
     if (attempt != 4) serial_->PurgeOutput();
     WriteBytes(QByteArray(3, static_cast<char>(kWake)));
@@ -828,15 +828,7 @@ bool TKomunikace::SendCommandSerialDump(const QString& line, int following) {
     QByteArray reply;
     ErrorCode = ReadReply(reply, frame.size() + (read ? 0 : 3), true, following);
     if (ErrorCode == 0) ErrorCode = CheckReply(reply, frame, read);
-    TimedOut = false;
-    if (ErrorCode == 0) return true;
-    emit attemptFailed();
-    Pause(timing_.RetryPauseMs);
-    serial_->PurgeInput();
-    serial_->PurgeOutput();
-    if (attempt == 3) WriteBytes(QByteArray(3, static_cast<char>(kReset)));
-  }
-  return false;
+  });
 }
 
 bool TKomunikace::SendCommandTcp(const QString& line) {

@@ -300,6 +300,12 @@ class TKomunikace : public QObject, public TLinkSettings {
   // them; `drop` skips 'U' and 'R'. The whole reply comes within ReplyTime
   // of the call, or the result is 1 (no ':') or 2 (incomplete).
   int ReadReply(QByteArray& reply, qsizetype count, bool drop, int following = 0);
+  // What the two serial senders share: the line framed (CR LF after a
+  // read), up to `tries` runs of `attempt`, which leaves its result in
+  // ErrorCode, and after each failed one a pause and both buffers purged;
+  // after try `resetAfter` also the reset bytes.
+  bool SendSerial(const QString& line, int tries, int resetAfter,
+                  const std::function<void(const QByteArray& frame, bool read, int attempt)>& attempt);
   // Bytes of a TCP reply were dropped since `dropped` was read.
   bool ReplyLost(std::uint64_t dropped) const;
 

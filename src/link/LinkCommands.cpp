@@ -34,22 +34,22 @@ std::vector<int> UsedPositions(const TDevice& device, const TRecords& records) {
 // One command from its start to every way out: marks it running and, when
 // it ends, closes the working notice and the link and enables the
 // communication commands.
-class TLinkCommands::Scope {
+class TLinkCommands::CommandRun {
  public:
-  explicit Scope(TLinkCommands& c) : c_(c) {
-    if (c_.running_++ == 0) emit c_.runningChanged(true);
+  explicit CommandRun(TLinkCommands& commands) : commands_(commands) {
+    if (commands_.running_++ == 0) emit commands_.runningChanged(true);
   }
-  ~Scope() {
-    c_.shell_.CloseInfo();
-    c_.shell_.EnableCommCommands();
-    c_.link_.Zavri();
-    if (--c_.running_ == 0) emit c_.runningChanged(false);
+  ~CommandRun() {
+    commands_.shell_.CloseInfo();
+    commands_.shell_.EnableCommCommands();
+    commands_.link_.Zavri();
+    if (--commands_.running_ == 0) emit commands_.runningChanged(false);
   }
-  Scope(const Scope&) = delete;
-  Scope& operator=(const Scope&) = delete;
+  CommandRun(const CommandRun&) = delete;
+  CommandRun& operator=(const CommandRun&) = delete;
 
  private:
-  TLinkCommands& c_;
+  TLinkCommands& commands_;
 };
 
 TLinkCommands::TLinkCommands(TWorkspace& workspace, TKomunikace& link, TRx& rx, TLinkShell& shell)
@@ -87,7 +87,7 @@ void TLinkCommands::MenuCommSetupClick() {
   const bool wasOnline = ws_.Link.Online;
   if (wasOnline) shell_.StopOnline();
   {
-    Scope scope(*this);
+    CommandRun run(*this);
     link_.Nastav();
     ws_.Changed();
   }
@@ -100,7 +100,7 @@ void TLinkCommands::Login() {
     return;
   }
   if (ws_.Link.Online) shell_.StopOnline();
-  Scope scope(*this);
+  CommandRun run(*this);
   shell_.DisableCommCommands(TLinkHold::All);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (!rx_.Init()) return;
@@ -179,7 +179,7 @@ void TLinkCommands::LogoutNow() {
 
 bool TLinkCommands::PassChange() {
   const bool wasOnline = ws_.Link.Online;
-  Scope scope(*this);
+  CommandRun run(*this);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (wasOnline) shell_.StopOnline();
   shell_.DisableCommCommands(TLinkHold::All);
@@ -226,7 +226,7 @@ bool TLinkCommands::Download() {
   if (!shell_.RecordsDropQuery()) return false;
   const bool wasOnline = ws_.Link.Online;
   if (wasOnline) shell_.StopOnline();
-  Scope scope(*this);
+  CommandRun run(*this);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   shell_.DisableCommCommands(TLinkHold::All);
   if (!link_.Connected && !link_.Otevri()) return false;
@@ -297,7 +297,7 @@ bool TLinkCommands::Upload() {
   if (!AskYes(txt::kAskUpload, ws_.LanguageTable)) return false;
   const bool wasOnline = ws_.Link.Online;
   if (wasOnline) shell_.StopOnline();
-  Scope scope(*this);
+  CommandRun run(*this);
   shell_.DisableCommCommands(TLinkHold::All);
   shell_.ShowInfo(ws_.LanguageTable[txt::kInfoWorking]);
   if (!link_.Connected && !link_.Otevri()) return false;

@@ -92,7 +92,7 @@ class TLinkCommands : public QObject {
   void runningChanged(bool running);
 
  private:
-  class Scope;
+  class CommandRun;
   bool Blocked() const;
   kvx::DataContext Context();
   void Login();

@@ -88,7 +88,7 @@ void TOnlineMode::MenuOnlineClick() {
       window_.EnableCommCommands();
       return;
     }
-    if (!rx_.Kom) rx_.Kom = TKom::Create(rx_, link_, rx_.LanguageTable);
+    if (!rx_.Kom) rx_.Kom = TKom::Create(rx_.ForTransfers(), link_, rx_.LanguageTable);
     disconnect(notice_);
     notice_ = connect(rx_.Kom.get(), &TKom::onlineNotice, &onLineTimer_, qOverload<>(&QTimer::start));
     rx_.Kom->SetCommand(TKom::kOnline);

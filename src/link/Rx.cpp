@@ -156,8 +156,14 @@ bool TRx::Init() {
     if (!ReadInfo()) return false;
   }
   Kom.reset();
-  Kom = TKom::Create(*this, link_, LanguageTable);
+  Kom = TKom::Create(ForTransfers(), link_, LanguageTable);
   return true;
+}
+
+TTransferReceiver TRx::ForTransfers() {
+  return {Device, Image, EncodedImage, [this](QChar type, int address, int count, QString& data) {
+            return ReadMemory(type, address, count, data);
+          }};
 }
 
 void TRx::CommitLogin() {

@@ -61,6 +61,9 @@ class TRx {
   static bool HexToText(QStringView hex, QString& text);
 
   TKomunikace& Link() { return link_; }
+  // What the transfer thread works on: this receiver's model and images and
+  // its read request.
+  TTransferReceiver ForTransfers();
 
  private:
   bool ReadIdentityText(int address, int digits, QString& text);

@@ -98,7 +98,7 @@ void TBatt::Load() {
   bool damaged = false;
   for (const kvx::TListLine& line : content.Lines) {
     const QStringList& f = line.Fields;
-    damaged = damaged || !line.Whole || !kvx::ListNumberReadable(f[1]) || !kvx::ListTimeReadable(f[2]) ||
+    damaged = damaged || !line.WellFormed || !kvx::ListNumberReadable(f[1]) || !kvx::ListTimeReadable(f[2]) ||
               !kvx::ListNumberReadable(f[3]);
     Items_.push_back(TLowBatt{f[0],
                               kvx::StrToIntDef(f[1], 0),

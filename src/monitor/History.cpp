@@ -33,7 +33,7 @@ struct ButtonBits {
   bool b8 = false, b4 = false, b2 = false, b1 = false;
 };
 
-ButtonBits TakeApart(int v) {
+ButtonBits ButtonBitsOf(int v) {
   ButtonBits bits;
   if ((bits.b8 = v >= 8)) v -= 8;
   if ((bits.b4 = v >= 4)) v -= 4;
@@ -63,8 +63,8 @@ bool THistory::ButtonsMatch(const QString& A, const QString& B) {
   const auto a = kvx::HexToInt(A);
   const auto b = kvx::HexToInt(B);
   if (!a || !b) return false;
-  const ButtonBits x = TakeApart(*a);
-  const ButtonBits y = TakeApart(*b);
+  const ButtonBits x = ButtonBitsOf(*a);
+  const ButtonBits y = ButtonBitsOf(*b);
   return (x.b8 && y.b8) || (x.b4 && y.b4) || (x.b2 && y.b2) || (x.b1 && y.b1);
 }
 
@@ -221,7 +221,7 @@ void THistory::Load() {
   bool damaged = false;
   for (const kvx::TListLine& line : content.Lines) {
     const QStringList& f = line.Fields;
-    damaged = damaged || !line.Whole || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
+    damaged = damaged || !line.WellFormed || (f[3] != u"0" && f[3] != u"1") || !kvx::ListTimeReadable(f[2]) ||
               !kvx::ListNumberReadable(f[4]);
     Items_.push_back(THistoryRec{f[0],
                                  f[1],

@@ -101,7 +101,7 @@ TListFileContent ReadListFile(const QString& path, qsizetype fields) {
   for (const QString& line : LineReader::SplitLines(CodePage::ToUnicode(bytes))) {
     if (line.isEmpty()) continue;
     TListLine entry{SplitListLine(line), false};
-    entry.Whole = entry.Fields.size() == fields && line.endsWith(u'#');
+    entry.WellFormed = entry.Fields.size() == fields && line.endsWith(u'#');
     while (entry.Fields.size() < fields) entry.Fields << QString();
     content.Lines.push_back(std::move(entry));
   }

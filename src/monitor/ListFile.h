@@ -34,11 +34,11 @@ QStringList SplitListLine(const QString& line);
 QString ListUserFields(const std::array<QString, 4>& user);
 
 // One non-empty line of a list file: its fields, padded with blanks to the
-// format's count. Whole when it had exactly that many fields and nothing
+// format's count. WellFormed when it had exactly that many fields and nothing
 // after the last "#".
 struct TListLine {
   QStringList Fields;
-  bool Whole = false;
+  bool WellFormed = false;
 };
 
 struct TListFileContent {

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+struct TMonitorData;
+
 // One trigger of a message: a transmitter and a button condition.
 struct TEvent {
   QString Code;     // the TxCode: type prefix and five hex digits of the serial
@@ -14,12 +16,8 @@ struct TEvent {
   std::array<QString, 4> User;  // User1 to User4 are User[0] to User[3]
 };
 
-// One monitored message: its set-up (stored in the monitoring file), then its
-// run-time state.
-struct TMonitorData {
-  int Number = 0;  // index in the message list + 1
-  std::vector<TEvent> Activation;
-  std::vector<TEvent> Deactivation;
+// What the message dialog sets up of a message, and exchanges with it.
+struct TMessageFields {
   QString Text;
   int ColorType = 0;
   int FontSize = 8;
@@ -29,6 +27,19 @@ struct TMonitorData {
   QString PictureFile;
   bool BringToFront = false;
   bool ShowWindow = false;
+
+  // The dialog's fields of `message`.
+  static TMessageFields From(const TMonitorData& message);
+  // Writes them over those of `message` and leaves the rest of it.
+  void ApplyTo(TMonitorData& message) const;
+};
+
+// One monitored message: its set-up (the dialog's fields and the events,
+// stored in the monitoring file), then its run-time state.
+struct TMonitorData : TMessageFields {
+  int Number = 0;  // index in the message list + 1
+  std::vector<TEvent> Activation;
+  std::vector<TEvent> Deactivation;
 
   int ActiveOrder = 0;  // 0 inactive, else the place in the activation order
   int WindowSlot = -1;
@@ -55,36 +66,8 @@ struct TWindowSlot {
   int Height = kWindowSlotHeight;
 };
 
-// The exchange fields of the message dialog, one to one with the message's
-// fields of the same names.
-struct TMessageFields {
-  QString Text;
-  int ColorType = 0;
-  int FontSize = 8;
-  bool Blink = false;
-  int SoundKind = 0;
-  QString SoundFile;
-  QString PictureFile;
-  bool BringToFront = false;
-  bool ShowWindow = false;
+inline TMessageFields TMessageFields::From(const TMonitorData& message) { return message; }
 
-  static TMessageFields From(const TMonitorData& message);
-  void ApplyTo(TMonitorData& message) const;
-};
-
-inline TMessageFields TMessageFields::From(const TMonitorData& m) {
-  return {m.Text,      m.ColorType,   m.FontSize,     m.Blink,     m.SoundKind,
-          m.SoundFile, m.PictureFile, m.BringToFront, m.ShowWindow};
-}
-
-inline void TMessageFields::ApplyTo(TMonitorData& m) const {
-  m.Text = Text;
-  m.ColorType = ColorType;
-  m.FontSize = FontSize;
-  m.Blink = Blink;
-  m.SoundKind = SoundKind;
-  m.SoundFile = SoundFile;
-  m.PictureFile = PictureFile;
-  m.BringToFront = BringToFront;
-  m.ShowWindow = ShowWindow;
+inline void TMessageFields::ApplyTo(TMonitorData& message) const {
+  static_cast<TMessageFields&>(message) = *this;
 }

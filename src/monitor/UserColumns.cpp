@@ -21,8 +21,8 @@ std::size_t SerialHash(QStringView serial) {
   return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
-// Takes what a record has for the fields still empty; true when none is left.
-bool TakeUserInfo(const TData& r, int& userId, std::array<QString, 4>& user) {
+// Fills the fields still empty from a record; true when none is left empty.
+bool FillUserInfo(const TData& r, int& userId, std::array<QString, 4>& user) {
   if (userId == 0) userId = r.UserID;
   bool full = userId != 0;
   for (int i = 0; i < 4; ++i) {
@@ -77,7 +77,7 @@ void FillUserInfo(const TRecords& records, const QString& code,
   const QString serial = SerialOfCode(code);
   if (serial.isEmpty()) return;
   for (const TData& r : records)
-    if (r.Serial == serial && accept(r) && TakeUserInfo(r, userId, user)) return;
+    if (r.Serial == serial && accept(r) && FillUserInfo(r, userId, user)) return;
 }
 
 TUserInfoIndex::TUserInfoIndex(const TRecords& records) : records_(records), next_(records.size(), -1) {
@@ -117,7 +117,7 @@ const TUserInfo& TUserInfoIndex::Find(const QString& code, const QString& filter
   const auto fill = [&](TUserInfo& info) {
     for (qsizetype i = first; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
       const TData& r = records_[static_cast<std::size_t>(i)];
-      if (accept(r) && TakeUserInfo(r, info.UserID, info.User)) break;
+      if (accept(r) && FillUserInfo(r, info.UserID, info.User)) break;
     }
     return &info;
   };

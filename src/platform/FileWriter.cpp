@@ -159,7 +159,7 @@ bool FileWriter::Commit() {
   if (mode_ == WriteMode::Replace || mode_ == WriteMode::ReplaceName) {
     if (::rename(temporary_.constData(), target_.constData()) != 0) return Fail(errno);
     temporary_.clear();
-  } else if (!TakeNewName()) {
+  } else if (!RenameWithoutReplacing()) {
     return false;
   }
   // Closed only now: until the file has its name, its lock keeps removers off.
@@ -171,7 +171,7 @@ bool FileWriter::Commit() {
 // The temporary file becomes the target, which must not exist: atomically,
 // or where the file system cannot (NFS), by a second name that only a free
 // name takes.
-bool FileWriter::TakeNewName() {
+bool FileWriter::RenameWithoutReplacing() {
   if (mode_ == WriteMode::CreateNewReadOnly) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, st.st_mode & 0555) != 0) return Fail(errno);

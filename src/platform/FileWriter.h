@@ -53,7 +53,7 @@ class FileWriter {
   // no writer holds locked.
   static void RemoveLeftovers(const QByteArray& folder);
   bool CreateTemporary();
-  bool TakeNewName();
+  bool RenameWithoutReplacing();
   bool WritePending();
   bool Fail(int error);
   void Drop();

@@ -11,7 +11,8 @@
 
 #include "platform/Isolated.h"
 #include "platform/LateLibrary.h"
-#include "platform/Picture.h"
+#include "platform/LittleEndian.h"
+#include "platform/PictureLimits.h"
 
 namespace kvx {
 
@@ -87,27 +88,18 @@ bool SvgPainterReady() {
   return ready;
 }
 
-quint32 Le(const QByteArray& data, qsizetype at, int bytes) {
-  quint32 value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<uchar>(data[at + i]);
-  return value;
-}
-
-qint32 Le32s(const QByteArray& data, qsizetype at) { return static_cast<qint32>(Le(data, at, 4)); }
-qint16 Le16s(const QByteArray& data, qsizetype at) { return static_cast<qint16>(Le(data, at, 2)); }
-
 // Enhanced metafile records: type and size in bytes (a multiple of 4), the
 // first the header with its signature, the last of them end-of-file.
 bool EmfRecordsComplete(const QByteArray& data) {
   constexpr quint32 kHeader = 1, kEndOfFile = 14, kSignature = 0x464D4520;
   constexpr quint32 kHeaderBytes = 88;
-  if (data.size() < kHeaderBytes || Le(data, 0, 4) != kHeader || Le(data, 4, 4) < kHeaderBytes ||
-      Le(data, 40, 4) != kSignature)
+  if (data.size() < kHeaderBytes || LittleEndianAt<quint32>(data, 0) != kHeader ||
+      LittleEndianAt<quint32>(data, 4) < kHeaderBytes || LittleEndianAt<quint32>(data, 40) != kSignature)
     return false;
   for (qint64 at = 0; at + 8 <= data.size();) {
-    const quint32 size = Le(data, at + 4, 4);
+    const quint32 size = LittleEndianAt<quint32>(data, at + 4);
     if (size < 8 || size % 4 != 0 || at + size > data.size()) return false;
-    if (Le(data, at, 4) == kEndOfFile) return true;
+    if (LittleEndianAt<quint32>(data, at) == kEndOfFile) return true;
     at += size;
   }
   return false;
@@ -120,14 +112,16 @@ constexpr qsizetype kPlaceableBytes = 22;
 // 16-bit words and function, the last of them end-of-file (function 0).
 bool WmfRecordsComplete(const QByteArray& data) {
   constexpr qsizetype kStandardBytes = 18;
-  if (data.size() < kPlaceableBytes + kStandardBytes || Le(data, 0, 4) != kPlaceableKey) return false;
+  if (data.size() < kPlaceableBytes + kStandardBytes || LittleEndianAt<quint32>(data, 0) != kPlaceableKey)
+    return false;
   const qsizetype standard = kPlaceableBytes;
-  const quint32 type = Le(data, standard, 2);
-  if ((type != 1 && type != 2) || Le(data, standard + 2, 2) != kStandardBytes / 2) return false;
+  const quint32 type = LittleEndianAt<quint16>(data, standard);
+  if ((type != 1 && type != 2) || LittleEndianAt<quint16>(data, standard + 2) != kStandardBytes / 2)
+    return false;
   for (qint64 at = standard + kStandardBytes; at + 6 <= data.size();) {
-    const qint64 bytes = 2 * static_cast<qint64>(Le(data, at, 4));
+    const qint64 bytes = 2 * static_cast<qint64>(LittleEndianAt<quint32>(data, at));
     if (bytes < 6 || at + bytes > data.size()) return false;
-    if (Le(data, at + 4, 2) == 0) return true;
+    if (LittleEndianAt<quint16>(data, at + 4) == 0) return true;
     at += bytes;
   }
   return false;
@@ -147,9 +141,9 @@ struct WmfFrame {
 
 WmfFrame PlaceableFrame(const QByteArray& data) {
   WmfFrame frame;
-  frame.Width = Le16s(data, 10) - Le16s(data, 6);
-  frame.Height = Le16s(data, 12) - Le16s(data, 8);
-  frame.UnitsPerInch = static_cast<int>(Le(data, 14, 2));
+  frame.Width = LittleEndianAt<qint16>(data, 10) - LittleEndianAt<qint16>(data, 6);
+  frame.Height = LittleEndianAt<qint16>(data, 12) - LittleEndianAt<qint16>(data, 8);
+  frame.UnitsPerInch = static_cast<int>(LittleEndianAt<quint16>(data, 14));
   return frame;
 }
 
@@ -176,8 +170,8 @@ QByteArray PaintSvg(const QByteArray& svg) {
 
 QImage FromPixels(const QByteArray& pixels) {
   if (pixels.size() < kPixelsHeader || !pixels.startsWith(QByteArray(kPixelsTag, 4))) return {};
-  const int width = static_cast<int>(Le(pixels, 4, 4));
-  const int height = static_cast<int>(Le(pixels, 8, 4));
+  const int width = static_cast<int>(LittleEndianAt<quint32>(pixels, 4));
+  const int height = static_cast<int>(LittleEndianAt<quint32>(pixels, 8));
   if (!PictureSizeAccepted(width, height) ||
       pixels.size() != kPixelsHeader + static_cast<qint64>(width) * height * 4)
     return {};
@@ -233,8 +227,10 @@ QImage DecodeEnhancedMetafile(const QByteArray& data) {
   if (!EmfRecordsComplete(data)) return {};
   // The header's bounds in device pixels, right less left as the converter
   // sizes the picture.
-  const qint64 width = static_cast<qint64>(Le32s(data, 16)) - Le32s(data, 8);
-  const qint64 height = static_cast<qint64>(Le32s(data, 20)) - Le32s(data, 12);
+  const qint64 width =
+      static_cast<qint64>(LittleEndianAt<qint32>(data, 16)) - LittleEndianAt<qint32>(data, 8);
+  const qint64 height =
+      static_cast<qint64>(LittleEndianAt<qint32>(data, 20)) - LittleEndianAt<qint32>(data, 12);
   if (!PictureSizeAccepted(width, height)) return {};
   const Emf2Svg& emf = Emf2SvgLibrary();
   if (!emf.Convert) {

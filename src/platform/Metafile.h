@@ -10,7 +10,7 @@
 // (RunIsolated), so that a hostile file ends no more than that copy.
 // Each gives a null image for data it cannot draw whole: records that do
 // not chain up to the end-of-file record, a picture larger than the limits
-// of Picture.h, a missing library (which is said: ReportMissingLibrary), a
+// of PictureLimits.h, a missing library (which is said: ReportMissingLibrary), a
 // conversion that fails or passes its limits.
 namespace kvx {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/LateLibrary.h"
+#include "platform/LittleEndian.h"
 #include "platform/Metafile.h"
 
 namespace kvx {
@@ -80,30 +81,24 @@ QByteArray ReadCapped(const QString& path) {
   return f.read(kMaxPictureFileBytes);
 }
 
-quint32 Le(const QByteArray& data, qsizetype at, int bytes) {
-  quint32 value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<uchar>(data[at + i]);
-  return value;
-}
-
 // Qt draws a bitmap whose pixel rows are cut short as far as they go and
 // leaves the rest black: the rows its header promises must all be there.
 bool BitmapComplete(const QByteArray& data) {
   if (data.size() < 26 || !data.startsWith("BM")) return false;
-  const qint64 offset = Le(data, 10, 4);
-  const quint32 header = Le(data, 14, 4);
+  const qint64 offset = LittleEndianAt<quint32>(data, 10);
+  const quint32 header = LittleEndianAt<quint32>(data, 14);
   qint64 width = 0, height = 0;
   quint32 bits = 0, compression = 0, imageSize = 0;
   if (header == 12) {
-    width = Le(data, 18, 2);
-    height = Le(data, 20, 2);
-    bits = Le(data, 24, 2);
+    width = LittleEndianAt<quint16>(data, 18);
+    height = LittleEndianAt<quint16>(data, 20);
+    bits = LittleEndianAt<quint16>(data, 24);
   } else if (header >= 40 && data.size() >= 14 + 40) {
-    width = static_cast<qint32>(Le(data, 18, 4));
-    height = static_cast<qint32>(Le(data, 22, 4));
-    bits = Le(data, 28, 2);
-    compression = Le(data, 30, 4);
-    imageSize = Le(data, 34, 4);
+    width = LittleEndianAt<qint32>(data, 18);
+    height = LittleEndianAt<qint32>(data, 22);
+    bits = LittleEndianAt<quint16>(data, 28);
+    compression = LittleEndianAt<quint32>(data, 30);
+    imageSize = LittleEndianAt<quint32>(data, 34);
   } else {
     return false;
   }
@@ -129,13 +124,14 @@ bool BitmapComplete(const QByteArray& data) {
 
 // An icon whose directory names image data past the end of the file is cut short.
 bool IconComplete(const QByteArray& data) {
-  if (data.size() < 6 || Le(data, 0, 2) != 0 || Le(data, 2, 2) != 1) return false;
-  const qint64 count = Le(data, 4, 2);
+  if (data.size() < 6 || LittleEndianAt<quint16>(data, 0) != 0 || LittleEndianAt<quint16>(data, 2) != 1)
+    return false;
+  const qint64 count = LittleEndianAt<quint16>(data, 4);
   if (count == 0 || 6 + 16 * count > data.size()) return false;
   for (qint64 i = 0; i < count; ++i) {
     const qsizetype entry = 6 + 16 * i;
-    const qint64 bytes = Le(data, entry + 8, 4);
-    const qint64 offset = Le(data, entry + 12, 4);
+    const qint64 bytes = LittleEndianAt<quint32>(data, entry + 8);
+    const qint64 offset = LittleEndianAt<quint32>(data, entry + 12);
     if (bytes == 0 || offset < 6 + 16 * count || offset + bytes > data.size()) return false;
   }
   return true;
@@ -155,11 +151,6 @@ QImage DecodeWithQt(const QByteArray& data, const char* format) {
 }
 
 }  // namespace
-
-bool PictureSizeAccepted(qint64 width, qint64 height) {
-  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-         width * height <= kMaxPicturePixels;
-}
 
 QImage DecodeJpeg(const QByteArray& data) {
   // Everything that lives across setjmp is made before it, so the jump

@@ -4,17 +4,11 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/PictureLimits.h"
+
 // The pictures of the message windows. Every loader gives a null image for
 // a file it cannot read or decode; the window then keeps its default picture.
 namespace kvx {
-
-// Larger pictures are refused rather than decoded.
-constexpr qint64 kMaxPictureFileBytes = 32 * 1024 * 1024;
-constexpr int kMaxPictureSide = 8192;
-constexpr qint64 kMaxPicturePixels = 16 * 1024 * 1024;
-
-// A picture of this size is within the limits above.
-bool PictureSizeAccepted(qint64 width, qint64 height);
 
 // JPEG (.jpg, .jpeg), bitmap (.bmp), icon (.ico), enhanced metafile (.emf)
 // or metafile (.wmf), by the file's extension (Metafile.h draws the last

@@ -35,7 +35,8 @@ std::optional<int> ByteAt(const QString& data, qsizetype pos) {
 
 void Put(QString& data, qsizetype pos, const QString& text) { data.replace(pos - 1, text.size(), text); }
 
-QString Hex2(int v) { return IntToHex(std::uint32_t(v), 2); }
+// A byte of the data field as its two hex digits.
+QString HexByte(int v) { return IntToHex(std::uint32_t(v), 2); }
 
 void LoadBlock(TCommandPage& page, const QString& model, const QString& data, int k) {
   const int L = page.BlockLength;
@@ -107,8 +108,8 @@ std::optional<TRefusal> StoreBlock(TCommandPage& page, const QString& model, QSt
   } else {
     Put(data, b + 8, Copy(data, 8, 6));
   }
-  Put(data, b + 6, Hex2(std::clamp(row.Repeat, 0, kMaxRepeat) + 1));
-  if (model == kDelayModel) Put(data, b + 14, Hex2(std::clamp(row.Delay, 0, kMaxDelay) * 10));
+  Put(data, b + 6, HexByte(std::clamp(row.Repeat, 0, kMaxRepeat) + 1));
+  if (model == kDelayModel) Put(data, b + 14, HexByte(std::clamp(row.Delay, 0, kMaxDelay) * 10));
   Put(data, b + s, QString(end - (b + s) + 1, u'0'));
   if (row.DirectCode) {
     Put(data, b + 4, QStringLiteral("00"));
@@ -122,11 +123,11 @@ std::optional<TRefusal> StoreBlock(TCommandPage& page, const QString& model, QSt
   QByteArray bytes;
   if (!EncodeCommandText(row.Command, bytes)) return TRefusal{edit, txt::kEditCharNotStorable};
   if (bytes.size() > CommandCapacity(model, L)) return TRefusal{edit, txt::kProjCommandTooLong};
-  for (qsizetype j = 0; j < bytes.size(); ++j) Put(data, b + s + 2 * j, Hex2(quint8(bytes[j])));
+  for (qsizetype j = 0; j < bytes.size(); ++j) Put(data, b + s + 2 * j, HexByte(quint8(bytes[j])));
   int length = int(bytes.size());
   // No selection counts as the first sequence.
   if (k == 1 && HasSequence(model)) length += kSequenceBits * std::clamp(page.Sequence, 0, 3);
-  Put(data, b + 4, Hex2(length));
+  Put(data, b + 4, HexByte(length));
   return std::nullopt;
 }
 
@@ -189,7 +190,7 @@ QString CommandTextOfBytes(const QByteArray& bytes) {
     const auto byte = quint8(c);
     // "$" itself too, so that the text encodes back to the same byte.
     if (byte < 32 || byte == '$')
-      text += u'$' + Hex2(byte);
+      text += u'$' + HexByte(byte);
     else
       text += CodePage::ToUnicode(byte);
   }

@@ -144,10 +144,11 @@ QString CommentedUser1(const QString& data, const QString& comment, int start) {
   return comment;
 }
 
-// After the comment blocks were read into the decoded records. A name whose
+// After the comment blocks were read into the decoded records, each User1
+// settles between the comment and the image (CommentedUser1). A name whose
 // writing would leave a record as the empty or the erased pattern gives way
 // to the image's: a save would drop the record.
-void TakeNamesOfTheComments(const TDevice& device, TRecords& records) {
+void ReconcileUser1Names(const TDevice& device, TRecords& records) {
   const int start = User1Start(device.Model);
   if (start == 0) return;
   for (std::size_t i = 1; i < records.size(); ++i) {
@@ -180,7 +181,7 @@ bool ReadDataFile(kvx::DataContext& ctx, const QString& path) {
     return false;
   }
   CommentReader(ctx).Read(reader, records, fileDevice.Positions);
-  TakeNamesOfTheComments(device, records);
+  ReconcileUser1Names(device, records);
   ctx.Device = device;
   ctx.Image = image;
   ctx.Records = std::move(records);
@@ -211,9 +212,9 @@ std::vector<QString> CurrentKeys(const kvx::DataContext& ctx, int positions) {
   return keys;
 }
 
-// Takes into `r`, field by field, what it lacks and `from` has. True when a
+// Fills `r`, field by field, with what it lacks and `from` has. True when a
 // field changed.
-bool TakeComments(TData& r, const TData& from) {
+bool FillMissingComments(TData& r, const TData& from) {
   bool changed = false;
   const auto take = [&changed](auto& field, const auto& value, const auto& unset) {
     if (field != unset || value == unset) return;
@@ -232,7 +233,7 @@ bool TakeComments(TData& r, const TData& from) {
 // it: cut to the field, "#" and line breaks as blanks, 00h and trailing
 // blanks as the field reads back. A name that differs was given on the
 // receiver and stands, and so does one typed since the image was read.
-bool TakeCommentedName(const TDevice& device, TData& r, const QString& comment) {
+bool PreferCommentedName(const TDevice& device, TData& r, const QString& comment) {
   const int start = User1Start(device.Model);
   const QString& name = r.User[0];
   if (start == 0 || name.isEmpty() || comment.isEmpty() || comment == name ||
@@ -270,7 +271,7 @@ bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
     if (f.Empty || key.isEmpty()) continue;
     KeyGroup& group = groups[key];
     group.records.push_back(static_cast<std::size_t>(k));
-    TakeComments(group.first, f);
+    FillMissingComments(group.first, f);
   }
   bool changed = false;
   const int positions = std::max(0, std::min(ctx.Device.Positions, static_cast<int>(ctx.Records.size()) - 1));
@@ -283,12 +284,12 @@ bool Merge(kvx::DataContext& ctx, const TRecords& from, int n) {
     KeyGroup& group = *found;
     if (group.paired < group.records.size()) {
       const TData& paired = from[group.records[group.paired]];
-      if (TakeCommentedName(ctx.Device, r, paired.User[0])) changed = true;
-      if (TakeComments(r, paired)) changed = true;
+      if (PreferCommentedName(ctx.Device, r, paired.User[0])) changed = true;
+      if (FillMissingComments(r, paired)) changed = true;
     }
     ++group.paired;
-    if (TakeCommentedName(ctx.Device, r, group.first.User[0])) changed = true;
-    if (TakeComments(r, group.first)) changed = true;
+    if (PreferCommentedName(ctx.Device, r, group.first.User[0])) changed = true;
+    if (FillMissingComments(r, group.first)) changed = true;
   }
   return changed;
 }
@@ -370,7 +371,7 @@ bool ImportComments(kvx::DataContext& ctx, const QString& path, bool* changed) {
   }
   const int n = fileDevice.Positions;
   CommentReader(ctx).Read(reader, fileRecords, n);
-  TakeNamesOfTheComments(fileDevice, fileRecords);
+  ReconcileUser1Names(fileDevice, fileRecords);
   const bool merged = Merge(ctx, fileRecords, n);
   if (changed) *changed = merged;
   return true;

@@ -10,7 +10,7 @@
 
 namespace kvx {
 
-bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path) {
+bool SwitchToDataFile(DataContext& ctx, TFileFlags flags, const QString& path) {
   // The path changes only with a file that was read: a later Save must not
   // write these records over a file that failed to open.
   if (!Otevri(ctx, path)) return false;
@@ -98,7 +98,7 @@ bool TFileCommands::BeforeOpen() {
 }
 
 void TFileCommands::ReadOpened(const QString& path) {
-  if (!TakeDataFile(ctx_, flags_, path)) return;
+  if (!SwitchToDataFile(ctx_, flags_, path)) return;
   shell_.RefreshUserInfo();
   shell_.RefreshViews();
   shell_.LoadFileViewWidths();

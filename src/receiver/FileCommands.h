@@ -52,7 +52,7 @@ struct TFileFlags {
 // start-up file): its records and comments, its path, saved, open, and
 // differing from the receiver. False, with nothing changed, when the file
 // was not taken; its reader said why.
-bool TakeDataFile(DataContext& ctx, TFileFlags flags, const QString& path);
+bool SwitchToDataFile(DataContext& ctx, TFileFlags flags, const QString& path);
 
 // New, Open, Open backup, Close, Save all, Save as, Import comments and the
 // main window's close query, with the save prompts. A prompt comes only

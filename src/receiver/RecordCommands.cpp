@@ -12,13 +12,14 @@ namespace {
 
 bool HasSerial(const TData& r) { return r.Serial != u"00000"; }
 
-QString Fit(const QString& text, qsizetype length) { return text.leftJustified(length, u'0', true); }
+// Cut to `length`, or padded with "0" to it.
+QString ZeroPaddedTo(const QString& text, qsizetype length) { return text.leftJustified(length, u'0', true); }
 
 }  // namespace
 
 TEditorSetup TRecordCommands::EditorSetup() const {
   return TEditorSetup{ctx_.AppDir, kTxDefFileName, &ctx_.RxFunctions, ctx_.Device.Outputs,
-                      TFieldLengths::Of(ctx_.Device)};
+                      TFieldLengths::OfBlankRecord(ctx_.Device)};
 }
 
 bool TRecordCommands::EditorHasTable() const {
@@ -112,9 +113,9 @@ bool TRecordCommands::BtnAddClick(const QString& lastTx, const QString& lastButt
   const TData blank = BlankRecord(ctx_.Device, i);
   record.Position = i;
   // Exactly the model's field lengths, whatever the panel shows.
-  record.Serial = Fit(Copy(lastTx, 3, 5), blank.Serial.size());
-  record.SerialPrefix = Fit(Copy(lastTx, 1, 2), 2);
-  record.Buttons = Fit(lastButtons, blank.Buttons.size());
+  record.Serial = ZeroPaddedTo(Copy(lastTx, 3, 5), blank.Serial.size());
+  record.SerialPrefix = ZeroPaddedTo(Copy(lastTx, 1, 2), 2);
+  record.Buttons = ZeroPaddedTo(lastButtons, blank.Buttons.size());
   const int result = editor_.Edit(EditorSetup(), nullptr, record);
   if (result == IdCancel) return true;
   if (result == IdOk) {

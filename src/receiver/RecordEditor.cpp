@@ -18,7 +18,9 @@ constexpr int kChannelBoxes = 8;
 // A digit "0"-"9" or "A"-"F"; anything else counts 0.
 int UpperHexDigit(QChar c) { return (c >= u'a' && c <= u'f') ? 0 : std::max(0, HexDigitValue(c)); }
 
-QString Fit(const QString& field, int length) {
+// Cut to `length`, or padded with "0" to it; a length of 0 leaves the field
+// as it is.
+QString ZeroPaddedTo(const QString& field, int length) {
   return length > 0 ? field.leftJustified(length, u'0', true) : field;
 }
 
@@ -26,7 +28,7 @@ QString Hex(int value) { return QString::number(value, 16).toUpper(); }
 
 }  // namespace
 
-TFieldLengths TFieldLengths::Of(const TDevice& device) {
+TFieldLengths TFieldLengths::OfBlankRecord(const TDevice& device) {
   const TData blank = BlankRecord(device, 0);
   return TFieldLengths{int(blank.Serial.size()),   int(blank.Buttons.size()), int(blank.Function.size()),
                        int(blank.Channels.size()), int(blank.Time.size()),    int(blank.Data.size())};
@@ -325,7 +327,7 @@ std::optional<TRefusal> TRecordEditor::CheckTexts() const {
 
 void TRecordEditor::FitFields(TData& record) const {
   const auto fit = [](QString& field, const QString& stored, int length) {
-    if (field != stored) field = Fit(field, length);
+    if (field != stored) field = ZeroPaddedTo(field, length);
   };
   fit(record.Serial, stored_.Serial, FieldLengths.Serial);
   fit(record.Buttons, stored_.Buttons, FieldLengths.Buttons);

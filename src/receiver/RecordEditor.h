@@ -34,7 +34,7 @@ struct TFieldLengths {
   int Time = 0;
   int Data = 0;
 
-  static TFieldLengths Of(const TDevice& device);
+  static TFieldLengths OfBlankRecord(const TDevice& device);
 };
 
 // What the record commands hand the editor before showing it.

@@ -18,6 +18,7 @@
 #include "transport/SockBuf.h"
 #include "transport/SockLogger.h"
 #include "transport/SocketBinding.h"
+#include "transport/SocketMessage.h"
 #include "transport/SocketResolve.h"
 
 class QThread;
@@ -43,24 +44,6 @@ enum TSocketSendFlags { wsSendNormal, wsSendUrgent };
 enum TSocketLingerOnOff { wsLingerOff, wsLingerOn, wsLingerNoSet };
 enum TSocketKeepAliveOnOff { wsKeepAliveOff, wsKeepAliveOnCustom, wsKeepAliveOnSystem };
 
-// Messages of the hidden window.
-constexpr unsigned WM_SOCKET_SELECT = 0x401;
-constexpr unsigned WM_SOCKET_HOSTBYNAME = 0x402;
-constexpr unsigned WM_SOCKET_HOSTBYADDR = 0x403;
-constexpr unsigned WM_SOCKET_CLOSE_LATER = 0x404;
-constexpr unsigned WM_SOCKET_RELEASE = 0x405;
-constexpr unsigned WM_SOCKET_TEST_EXCEPTION = 0x406;
-// A send on another thread hit a connection error (WParam handle, LParam code).
-constexpr unsigned WM_SOCKET_SEND_FAILED = 0x407;
-constexpr unsigned WM_SOCKET_LINE_PENDING = 0x414;
-
-struct TMessage {
-  unsigned Msg = 0;
-  uintptr_t WParam = 0;
-  intptr_t LParam = 0;
-  intptr_t Result = 0;
-};
-
 using TDataAvailable = std::function<void(QObject* Sender, quint16 ErrCode)>;
 using TDataSent = std::function<void(QObject* Sender, quint16 ErrCode)>;
 using TSendData = std::function<void(QObject* Sender, int BytesSent)>;
@@ -74,7 +57,7 @@ using TBgExceptionEvent = std::function<void(QObject* Sender, const std::excepti
 
 // An asynchronous TCP/UDP socket driven by notifications on the thread that
 // created it. Only Send and SendStr may be called from other threads.
-class TCustomAsyncSocket : public QObject {
+class TCustomAsyncSocket : public QObject, public TSocketWindowOwner {
  public:
   explicit TCustomAsyncSocket(QObject* Owner = nullptr);
   ~TCustomAsyncSocket() override;
@@ -225,14 +208,12 @@ class TCustomAsyncSocket : public QObject {
   int WaitForNotifications(int TimeoutMs);
 
  protected:
-  friend class TSocketWindow;
-
   // The checks and reset both reverse lookups begin with; false when refused.
   bool StartReverseLookup(const QString& HostAddr, uint32_t& address);
 
   virtual bool CheckLogOption(TLogOption Option);
   virtual void DebugLog(TLogOption Option, const QString& Text);
-  virtual void WndProc(TMessage& Msg);
+  void WndProc(TMessage& Msg) override;
   virtual void AllocateSocketWindow();
   virtual void ReleaseSocketWindow();
   virtual void TryToSend();
@@ -243,7 +224,7 @@ class TCustomAsyncSocket : public QObject {
   virtual void BindSocket();
   virtual int RawSend(const void* Data, int Len);
   virtual void RaiseException(const QString& Text);
-  virtual void HandleBackgroundException(const std::exception& E);
+  void HandleBackgroundException(const std::exception& E) override;
   virtual bool TriggerDataAvailable(quint16 ErrCode);
   virtual void TriggerSessionAvailable(quint16 ErrCode);
   virtual void NotifySessionConnected(quint16 ErrCode);

@@ -243,11 +243,6 @@ QString SocketLibraryPath() {
   return MainPath();
 }
 
-QString SocketLibrary2Path() {
-  std::lock_guard lock(WinsockLock());
-  return SecondPath();
-}
-
 int SocketObjectCount() {
   std::lock_guard lock(WinsockLock());
   return B().SocketCount;

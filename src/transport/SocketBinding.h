@@ -38,7 +38,6 @@ namespace kvx {
 // the library is loaded.
 bool SetSocketLibraryPaths(const QString& Main, const QString& Second);
 QString SocketLibraryPath();
-QString SocketLibrary2Path();
 // Sockets alive, as the library's unload rule counts them.
 int SocketObjectCount();
 }  // namespace kvx

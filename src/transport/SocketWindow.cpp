@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QThread>
 
+#include "transport/SocketBinding.h"
+
 namespace {
 QEvent::Type SocketEventType() {
   static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -20,7 +22,7 @@ void WriteWake(int fd) {
 }
 }  // namespace
 
-TSocketWindow::TSocketWindow(TCustomAsyncSocket* owner) : owner_(owner) {
+TSocketWindow::TSocketWindow(TSocketWindowOwner* owner) : owner_(owner) {
   target_.post = &TSocketWindow::Post;
   target_.context = this;
 }
@@ -95,7 +97,7 @@ int TSocketWindow::RunLent() {
 bool TSocketWindow::RunOne(bool lent) {
   const std::thread::id self = std::this_thread::get_id();
   TMessage m;
-  TCustomAsyncSocket* owner = nullptr;
+  TSocketWindowOwner* owner = nullptr;
   {
     std::lock_guard lock(lock_);
     if (!owner_ || queue_.empty()) return false;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/kvsock/kvsock.h"
-#include "transport/CustomAsyncSocket.h"
+#include "transport/SocketMessage.h"
 
 class QEvent;
 
@@ -27,7 +27,7 @@ class QEvent;
 // is left. One thread runs messages at a time.
 class TSocketWindow : public QObject {
  public:
-  explicit TSocketWindow(TCustomAsyncSocket* owner);
+  explicit TSocketWindow(TSocketWindowOwner* owner);
 
   // Thread-safe: the library posts from its own threads.
   static void Post(kvs_target* self, unsigned msg, uintptr_t wparam, intptr_t lparam);
@@ -58,7 +58,7 @@ class TSocketWindow : public QObject {
   void Ring();
 
   kvs_target target_{};
-  TCustomAsyncSocket* owner_;
+  TSocketWindowOwner* owner_;
   std::mutex lock_;
   std::deque<TMessage> queue_;
   std::thread::id borrower_;  // none: the window's thread has the messages

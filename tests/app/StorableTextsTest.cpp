@@ -45,8 +45,8 @@ std::optional<TRefusal> RecordEditorOk(const QString& text) {
   device.Model = QStringLiteral("MK4STD");
   if (!ReadDeviceDef(kvx::test::DataDir(), device, language) || !table.Load(device.Model)) return TRefusal{};
   kvx::TRecordEditor editor(language);
-  editor.Setup(
-      {kvx::test::DataDir(), kTxDefFileName, &table, device.Outputs, kvx::TFieldLengths::Of(device)});
+  editor.Setup({kvx::test::DataDir(), kTxDefFileName, &table, device.Outputs,
+                kvx::TFieldLengths::OfBlankRecord(device)});
   TData record = BlankRecord(device, 1);
   record.Serial = QStringLiteral("12345");
   editor.FormShow(record);

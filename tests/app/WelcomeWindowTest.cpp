@@ -97,7 +97,7 @@ class FirstPaint : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && !seen) {
       seen = true;
-      panelMade = program_.WelcomeForm.Made() != nullptr;
+      panelMade = program_.WelcomeForm.IfMade() != nullptr;
     }
     return false;
   }
@@ -147,7 +147,7 @@ StartLook LookAtStart(const QStringList& setup) {
   StartLook look;
   look.madeAtFirstPaint = paint.panelMade;
   look.laidOutAtShow = layout.laidOut;
-  TWelcomeForm* panel = w.program->WelcomeForm.Made();
+  TWelcomeForm* panel = w.program->WelcomeForm.IfMade();
   if (!panel || !panel->isVisible()) return look;
   look.panel = panel->frameGeometry();
   look.active = QApplication::activeWindow() ? Name(*QApplication::activeWindow()) : QString();

@@ -84,7 +84,8 @@ class WindowLayout : public ::testing::TestWithParam<TFontSize> {
     fnc.FileName = "RxFncUS.def";
     ASSERT_TRUE(fnc.Load(model));
     TEditForm& form = *program_->EditForm;
-    form.Setup({kvx::test::DataDir(), kTxDefFileName, &fnc, device.Outputs, kvx::TFieldLengths::Of(device)});
+    form.Setup({kvx::test::DataDir(), kTxDefFileName, &fnc, device.Outputs,
+                kvx::TFieldLengths::OfBlankRecord(device)});
     form.SetUserCaptions(program_->Workspace.Settings.UserColumnNames);
     TData record = BlankRecord(device, 7);
     record.Empty = false;

@@ -46,7 +46,7 @@ Tx CommentsOf(const Tx& from) {
   return c;
 }
 
-void TakeComments(Tx& tx, const Tx& comments) {
+void CopyComments(Tx& tx, const Tx& comments) {
   tx.userId = comments.userId;
   tx.user = comments.user;
   tx.txType = comments.txType;
@@ -310,7 +310,7 @@ FileData FileOf(Memory memory) {
     if (cell.kind != Cell::Record) continue;
     file.comments[std::size_t(i)] = CommentsOf(cell.tx);
     // An image holds no comment but the name.
-    TakeComments(cell.tx, Tx());
+    CopyComments(cell.tx, Tx());
     cell.tx.user[0] = StoredName(file.comments[std::size_t(i)].user[0]);
   }
   return file;
@@ -430,7 +430,7 @@ bool Model::Read(const QString& file) {
   // break or trailing blank and fit the image, so a comment that is not the
   // image's name was edited by hand.
   for (int i = 1; i <= data->n; ++i)
-    if (Slot& s = read.at[std::size_t(i)]) TakeComments(*s, data->comments[std::size_t(i)]);
+    if (Slot& s = read.at[std::size_t(i)]) CopyComments(*s, data->comments[std::size_t(i)]);
   memory = std::move(read);
   return true;
 }
@@ -505,7 +505,7 @@ std::vector<Tx> MergeSource(const FileData& file) {
     const Cell& c = file.cells[std::size_t(i)];
     if (c.kind != Cell::Record) continue;
     Tx tx = c.tx;
-    TakeComments(tx, file.comments[std::size_t(i)]);
+    CopyComments(tx, file.comments[std::size_t(i)]);
     from.push_back(tx);
   }
   return from;
@@ -711,7 +711,7 @@ void Model::Upload() {
     Cell& c = image[i];
     if (c.kind != Cell::Record) continue;
     const QString name = c.tx.user[0];
-    TakeComments(c.tx, Tx());
+    CopyComments(c.tx, Tx());
     c.tx.user[0] = StoredName(name);
   }
   image.resize(std::size_t(Capacity()) + 1);

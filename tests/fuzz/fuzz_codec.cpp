@@ -45,7 +45,7 @@ class Input {
   std::size_t at_ = 0;
 };
 
-QString Hex2(int byte) { return QString::number(byte, 16).toUpper().rightJustified(2, u'0'); }
+QString HexByte(int byte) { return QString::number(byte, 16).toUpper().rightJustified(2, u'0'); }
 
 // One record: erased, empty, empty but for one byte, or bytes of the input.
 QString Record(const TDevice& d, Input& in) {
@@ -56,11 +56,11 @@ QString Record(const TDevice& d, Input& in) {
   if (kind == 2) {
     QString r = d.EmptyPattern;
     const int at = in.Byte() % bytes;
-    r.replace(2 * at, 2, Hex2(in.Byte()));
+    r.replace(2 * at, 2, HexByte(in.Byte()));
     return r;
   }
   QString r;
-  for (int i = 0; i < bytes; ++i) r += Hex2(in.Byte());
+  for (int i = 0; i < bytes; ++i) r += HexByte(in.Byte());
   return r;
 }
 

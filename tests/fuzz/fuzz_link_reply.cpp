@@ -163,7 +163,7 @@ void Exchanges(TKomunikace& link) {
   if (link.PrijemDat(8, rest) && rest.size() != 8) std::abort();
   if (loggedIn) {
     // Called on this thread: the transfer thread itself only waits.
-    rx.Kom = TKom::Create(rx, link, FuzzLanguage());
+    rx.Kom = TKom::Create(rx.ForTransfers(), link, FuzzLanguage());
     const TDevice& d = rx.Device;
     if (rx.Kom->Download() && rx.Image.size() != 2 * (d.MemoryEnd - d.MemoryStart + 1)) std::abort();
   }

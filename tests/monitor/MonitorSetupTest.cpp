@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "MonitorWorld.h"
 
 using namespace monitor_test;
@@ -80,6 +82,44 @@ TEST(Edituj, EditsTheSelectedMessagesOnceWhileTheListResorts) {
     EXPECT_EQ(w.Dialogs.Seen, c.seen) << c.name;
     EXPECT_EQ(w.MessageTexts(), c.texts) << c.name;
   }
+}
+
+// Every field of the message dialog, in one value that compares and prints.
+auto DialogFields(const TMessageFields& f) {
+  return std::tuple(f.Text, f.ColorType, f.FontSize, f.Blink, f.SoundKind, f.SoundFile, f.PictureFile,
+                    f.BringToFront, f.ShowWindow);
+}
+
+TEST(Edituj, TheDialogExchangesEveryFieldOfTheMessageAndLeavesTheRest) {
+  MonitorWorld w;
+  TMonitorData m = Msg("old", {Ev("x011111", "1")}, {Ev("x022222", "2")});
+  m.ColorType = 3;
+  m.FontSize = 12;
+  m.Blink = true;
+  m.SoundKind = 6;
+  m.SoundFile = "old.wav";
+  m.PictureFile = "old.bmp";
+  m.BringToFront = true;
+  m.Checked = true;
+  w.SetMessages({m});
+  const TMessageFields edited{"new", 5, 20, false, 2, "new.wav", "new.jpg", false, true};
+  TMessageFields seen;
+  w.Dialogs.MessageAnswers.push_back([&](TMessageFields& f) {
+    seen = f;
+    f = edited;
+    return kvx::IdOk;
+  });
+  w.Monitor.Edituj(w.Monitor.MonitorGridRefresh(0, true), 1, 1);
+
+  EXPECT_EQ(DialogFields(seen), DialogFields(m));
+  const TMonitorData& after = w.Monitor.Messages.at(0);
+  EXPECT_EQ(DialogFields(after), DialogFields(edited));
+  EXPECT_EQ(after.Number, 1);
+  ASSERT_EQ(after.Activation.size(), 1u);
+  EXPECT_EQ(after.Activation[0].Code, "x011111");
+  ASSERT_EQ(after.Deactivation.size(), 1u);
+  EXPECT_EQ(after.Deactivation[0].Code, "x022222");
+  EXPECT_TRUE(after.Checked);
 }
 
 TEST(Odstran, DeletesTheMessagesTheRowsShowAndRenumbers) {

@@ -50,8 +50,8 @@ class EditFormTest : public ::testing::Test {
     fnc_.AppDir = kvx::test::DataDir();
     fnc_.FileName = "RxFncUS.def";
     ASSERT_TRUE(fnc_.Load(model));
-    form_.Setup(
-        {kvx::test::DataDir(), kTxDefFileName, &fnc_, device_.Outputs, kvx::TFieldLengths::Of(device_)});
+    form_.Setup({kvx::test::DataDir(), kTxDefFileName, &fnc_, device_.Outputs,
+                 kvx::TFieldLengths::OfBlankRecord(device_)});
     form_.SetUserCaptions({"Number", "Name", "Flat", "Phone", "Note"});
     record_ = record;
     form_.SetRecord(&record_);

@@ -36,7 +36,7 @@ class RecordEditorTest : public ::testing::Test {
     ASSERT_TRUE(fnc_.Load(model));
     editor_.RxFnc = &fnc_;
     editor_.Outputs = device_.Outputs;
-    editor_.FieldLengths = kvx::TFieldLengths::Of(device_);
+    editor_.FieldLengths = kvx::TFieldLengths::OfBlankRecord(device_);
   }
 
   TData Record(const QString& function = "01", const QString& time = "0000") {

@@ -75,7 +75,7 @@ void TLinkController::ShowInfo(const QString& text) {
 }
 
 void TLinkController::CloseInfo() {
-  if (TInfoForm* info = windows_.InfoForm ? windows_.InfoForm->Made() : nullptr) info->close();
+  if (TInfoForm* info = windows_.InfoForm ? windows_.InfoForm->IfMade() : nullptr) info->close();
 }
 
 TProgressWindow& TLinkController::CommForm(const QString& label) {

@@ -83,6 +83,15 @@ static_assert(std::ranges::all_of(kToolButtons,
                                   }),
               "a tool button whose item is no menu item");
 
+// A timer of the window, found by its name.
+QTimer* NamedTimer(QObject& parent, const char* name, int ms, bool singleShot) {
+  auto* t = new QTimer(&parent);
+  t->setObjectName(QLatin1String(name));
+  t->setInterval(ms);
+  t->setSingleShot(singleShot);
+  return t;
+}
+
 constexpr int kPageCaptions[kvx::kPageCount] = {txt::kPageMemory, txt::kPageUser, txt::kPageHistory,
                                                 txt::kPageBattery, txt::kPageMonitor};
 
@@ -129,16 +138,30 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
 }
 
 void TMainForm::MakeParts() {
-  const auto timer = [this](const char* name, int ms, bool singleShot) {
-    auto* t = new QTimer(this);
-    t->setObjectName(QLatin1String(name));
-    t->setInterval(ms);
-    t->setSingleShot(singleShot);
-    return t;
-  };
-  QTimer* onLineTimer = timer("OnLineTimer", 500, true);
-  QTimer* timeOutTimer = timer("TimeOutTimer", 300, false);
-  QTimer* blinkTimer = timer("BlinkTimer", 500, false);
+  MakeMonitorPage();
+  MakeRecordViews();
+  MakeOutput();
+  MakeLink();
+  MakeDataCommands();
+  MakeOnline();
+  MakeAppSetup();
+  MakeWelcome();
+}
+
+TCommandStateChange TMainForm::ChangeStateCall() {
+  return [this](const std::function<void(TCommandState&)>& change) { ChangeCommandState(change); };
+}
+
+std::function<void(kvx::MainPage)> TMainForm::ShowPageCall() {
+  return [this](kvx::MainPage page) { ShowPage(page); };
+}
+
+std::function<void()> TMainForm::RefreshViewsCall() {
+  return [this] { views_->Views.RefreshViews(); };
+}
+
+void TMainForm::MakeMonitorPage() {
+  QTimer* blinkTimer = NamedTimer(*this, "BlinkTimer", 500, false);
   auto* addPopupMenu = new QMenu(this);
   addPopupMenu->setObjectName(QStringLiteral("AddPopupMenu"));
   const auto popupItem = [addPopupMenu](const char* name) {
@@ -152,12 +175,6 @@ void TMainForm::MakeParts() {
   QAction* pickHistory = popupItem("AddPopupHistory");
 
   Ui::TMainForm& ui = *ui_;
-  const auto showPage = [this](kvx::MainPage page) { ShowPage(page); };
-  const auto changeState = [this](const std::function<void(TCommandState&)>& change) {
-    ChangeCommandState(change);
-  };
-  const auto refreshViews = [this] { views_->Views.RefreshViews(); };
-
   monitorPage_ = new TMonitorPageController(
       *this, ws_,
       {.MonitorPage = ui.MonitorPage,
@@ -187,8 +204,8 @@ void TMainForm::MakeParts() {
        .MemGrid = ui.MemGrid,
        .UserGrid = ui.UserGrid,
        .HistoryGrid = ui.HistoryGrid},
-      {.ChangeCommandState = changeState,
-       .ShowPage = showPage,
+      {.ChangeCommandState = ChangeStateCall(),
+       .ShowPage = ShowPageCall(),
        .MonitoringModeChanged = [this](bool running) {
          // The messages panel stands in for the rest of the window.
          for (QWidget* w : std::initializer_list<QWidget*>{ui_->PageControl, ui_->PanelOnline, ui_->ToolBar1})
@@ -199,7 +216,10 @@ void TMainForm::MakeParts() {
                             .Online = [this] { online_->MenuOnlineClick(); },
                             .StopOnline = [this] { online_->StopOnline(); },
                             .SaveAll = [this] { dataCommands_->MenuSaveClick(); }};
+}
 
+void TMainForm::MakeRecordViews() {
+  Ui::TMainForm& ui = *ui_;
   views_ = std::make_unique<TRecordViewGrids>(
       ws_, shell_.SettingsFile, shell_.Receiver.Device,
       TRecordViewGrids::TWidgets{.Window = this,
@@ -211,15 +231,20 @@ void TMainForm::MakeParts() {
     // The function table just loaded decides the layout, and with it the event lists' user columns.
     monitorPage_->RefreshEventGrids();
   });
+}
 
+void TMainForm::MakeOutput() {
   output_ = std::make_unique<TOutputGrids>(
-      ws_, TOutputGrids::TWidgets{.Window = this, .Pages = ui.PageControl},
+      ws_, TOutputGrids::TWidgets{.Window = this, .Pages = ui_->PageControl},
       TOutputGrids::TCalls{
           .PageRows = [this](kvx::MainPage page) -> const TGridRows& { return views_->PageRows(page); },
           .FileColumnMap = [this]() -> const TColumnMap& { return views_->Views.ColumnMap(); },
           .BatteryList = [this]() -> const TBatt* { return online_->BatteryList(); },
           .HistoryList = [this]() -> const THistory* { return online_->HistoryList(); }});
+}
 
+void TMainForm::MakeLink() {
+  Ui::TMainForm& ui = *ui_;
   link_ = std::make_unique<TLinkController>(
       ws_, shell_.Connection, shell_.Receiver,
       TLinkController::TWidgets{
@@ -227,9 +252,9 @@ void TMainForm::MakeParts() {
           .MenuLogin = ui.MenuLogin,
           .TransferButtons = {qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuDownload)),
                               qobject_cast<QToolButton*>(ui.ToolBar1->widgetForAction(ui.MenuUpload))}},
-      TLinkController::TCalls{.ChangeCommandState = changeState,
-                              .ShowPage = showPage,
-                              .RefreshViews = refreshViews,
+      TLinkController::TCalls{.ChangeCommandState = ChangeStateCall(),
+                              .ShowPage = ShowPageCall(),
+                              .RefreshViews = RefreshViewsCall(),
                               .HideMemoryView = [this] { views_->HideMemoryView(); },
                               .RefreshBatteryUserInfo = [this] { online_->RefreshBatteryUserInfo(); },
                               .MenuCloseClick = [this] { dataCommands_->MenuCloseClick(); },
@@ -237,7 +262,10 @@ void TMainForm::MakeParts() {
                               .RecordsDropQuery = [this] { return dataCommands_->RecordsDropQuery(); },
                               .StopOnline = [this] { online_->StopOnline(); },
                               .MenuOnlineClick = [this] { online_->MenuOnlineClick(); }});
+}
 
+void TMainForm::MakeDataCommands() {
+  Ui::TMainForm& ui = *ui_;
   dataCommands_ = std::make_unique<TDataCommands>(
       ws_, shell_.Receiver,
       TDataCommands::TWidgets{.Window = this,
@@ -247,19 +275,22 @@ void TMainForm::MakeParts() {
                               .MonitorGrid = ui.MonitorGrid,
                               .EditLastTx = ui.EditLastTx,
                               .EditLastBtn = ui.EditLastBtn},
-      TDataCommands::TCalls{.ChangeCommandState = changeState,
-                            .ShowPage = showPage,
-                            .RefreshViews = refreshViews,
+      TDataCommands::TCalls{.ChangeCommandState = ChangeStateCall(),
+                            .ShowPage = ShowPageCall(),
+                            .RefreshViews = RefreshViewsCall(),
                             .LoadFileViewWidths = [this] { views_->LoadFileViewWidths(); },
                             .SaveFileViewWidths = [this] { views_->SaveFileViewWidths(); },
                             .RefreshBatteryUserInfo = [this] { online_->RefreshBatteryUserInfo(); },
                             .RefreshHistoryUserInfo = [this] { online_->RefreshHistoryUserInfo(); }});
   dataCommands_->Monitor = &monitorPage_->Monitor();
+}
 
+void TMainForm::MakeOnline() {
+  Ui::TMainForm& ui = *ui_;
   online_ = std::make_unique<TOnlineController>(
       ws_, shell_.Connection, shell_.Receiver,
-      TOnlineController::TWidgets{.OnLineTimer = onLineTimer,
-                                  .TimeOutTimer = timeOutTimer,
+      TOnlineController::TWidgets{.OnLineTimer = NamedTimer(*this, "OnLineTimer", 500, true),
+                                  .TimeOutTimer = NamedTimer(*this, "TimeOutTimer", 300, false),
                                   .MenuOnline = ui.MenuOnline,
                                   .EditLastTx = ui.EditLastTx,
                                   .EditLastBtn = ui.EditLastBtn,
@@ -275,19 +306,21 @@ void TMainForm::MakeParts() {
                                   .UserGrid = ui.UserGrid,
                                   .MessagesPanel = ui.MessagesPanel},
       TOnlineController::TCalls{
-          .ChangeCommandState = changeState,
-          .ShowPage = showPage,
+          .ChangeCommandState = ChangeStateCall(),
+          .ShowPage = ShowPageCall(),
           .SelectRow = [this](kvx::MainPage page, int row) { views_->SelectRow(page, row); },
           .FindSerial = [this](const QString& serial) { return views_->FindSerial(serial); },
           .MenuLoginClick = [this] { link_->Commands().MenuLoginClick(); },
           .MonitorReceived = [this](const QString& code,
                                     const QString& button) { monitorPage_->Monitor().Prijem(code, button); },
           .PickWindowShown = [this] { return monitorPage_->PickWindowShown(); }});
+}
 
+void TMainForm::MakeAppSetup() {
   appSetup_ = std::make_unique<TAppSetupWindowShell>(
       shell_, TAppSetupWindowShell::TCalls{
                   .CollectSettings = [this](TAppSettings& settings) { CollectSettings(settings); },
-                  .RefreshViews = refreshViews,
+                  .RefreshViews = RefreshViewsCall(),
                   .FileViewColumnMoved = [this](int from, int to) { views_->MoveFileViewWidth(from, to); },
                   .SetSoundOutputs =
                       [this](bool card, bool speaker) { monitorPage_->Sound().SetOutputs(card, speaker); },
@@ -298,7 +331,9 @@ void TMainForm::MakeParts() {
                       },
                   .TruncateHistory = [this](int length) { online_->TruncateHistory(length); },
                   .ClearHistoryFile = [this] { online_->ClearHistoryFile(); }});
+}
 
+void TMainForm::MakeWelcome() {
   welcome_ = std::make_unique<TWelcomeActions>(
       TWelcomeActions::TCalls{
           .MenuNewClick = [this] { dataCommands_->MenuNewClick(); },
@@ -696,8 +731,8 @@ void TMainForm::ShowWaitingWelcome() {
 void TMainForm::FocusStartWindows() {
   // The working notice last: it keeps the focus when both are shown.
   for (QWidget* window :
-       {static_cast<QWidget*>(windows_.WelcomeForm ? windows_.WelcomeForm->Made() : nullptr),
-        static_cast<QWidget*>(windows_.InfoForm ? windows_.InfoForm->Made() : nullptr)})
+       {static_cast<QWidget*>(windows_.WelcomeForm ? windows_.WelcomeForm->IfMade() : nullptr),
+        static_cast<QWidget*>(windows_.InfoForm ? windows_.InfoForm->IfMade() : nullptr)})
     if (window && window->isVisible()) {
       window->raise();
       window->activateWindow();

@@ -147,8 +147,22 @@ class TMainForm : public QMainWindow, public TMainWindowShell {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The parts, each with the controls it drives and the calls it needs.
+  // The parts, each with the controls it drives and the calls it needs,
+  // one maker a part. The calls find the other parts when they run; only
+  // the data commands take another part (the monitor) when made.
   void MakeParts();
+  void MakeMonitorPage();
+  void MakeRecordViews();
+  void MakeOutput();
+  void MakeLink();
+  void MakeDataCommands();
+  void MakeOnline();
+  void MakeAppSetup();
+  void MakeWelcome();
+  // The calls several parts get of the window.
+  TCommandStateChange ChangeStateCall();
+  std::function<void(kvx::MainPage)> ShowPageCall();
+  std::function<void()> RefreshViewsCall();
   // Each menu item, button and shortcut to its part's handler.
   void ConnectCommands();
   TGrid* FixedGrid(TFixedGrid which) const;

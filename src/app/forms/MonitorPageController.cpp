@@ -53,7 +53,6 @@ QFont WithOwnSize(QFont font) {
 TMonitorPageController::TMonitorPageController(QMainWindow& window, TWorkspace& workspace,
                                                const TWidgets& widgets, TCalls calls)
     : QObject(&window),
-      window_(window),
       widgets_(widgets),
       calls_(std::move(calls)),
       ws_(workspace),

@@ -192,7 +192,6 @@ class TMonitorPageController : public QObject, public TMonitorPage, public TMoni
   std::array<bool, 5> UserVisible() const;
   void ApplyPanelHeights();
 
-  QMainWindow& window_;
   const TWidgets widgets_;
   const TCalls calls_;
   TWorkspace& ws_;

@@ -290,7 +290,7 @@ TProgressWindow* TOnlineController::ShowRetryWindow(const QString& label) {
 }
 
 void TOnlineController::CloseRetryWindow() {
-  if (TCommForm* form = commForm_ ? commForm_->Made() : nullptr) form->CloseWindow();
+  if (TCommForm* form = commForm_ ? commForm_->IfMade() : nullptr) form->CloseWindow();
 }
 
 TOnlineWindow::TViews TOnlineController::Views() const {

@@ -224,8 +224,8 @@ std::optional<QString> TMonitorEditForm::RunOpenDialog(TFileKind kind, const QSt
   return dialog.selectedFiles().front();
 }
 
-void TMonitorEditForm::TakeChosenPath(TFileKind kind, const QString& current,
-                                      void (TMonitorEditForm::*apply)(const QString&)) {
+void TMonitorEditForm::ChooseAndSetPath(TFileKind kind, const QString& current,
+                                        void (TMonitorEditForm::*apply)(const QString&)) {
   if (!ChooseFile) return;
   const std::optional<QString> chosen = ChooseFile(kind, current);
   if (!chosen) return;
@@ -240,11 +240,11 @@ void TMonitorEditForm::SetSoundFile(const QString& path) { ui_->SoundFileEdit->s
 void TMonitorEditForm::SetPictureFile(const QString& path) { ui_->PictureEdit->setText(path); }
 
 void TMonitorEditForm::OpenSoundButtonClick() {
-  TakeChosenPath(TFileKind::Sound, ui_->SoundFileEdit->text(), &TMonitorEditForm::SetSoundFile);
+  ChooseAndSetPath(TFileKind::Sound, ui_->SoundFileEdit->text(), &TMonitorEditForm::SetSoundFile);
 }
 
 void TMonitorEditForm::OpenPictureButtonClick() {
-  TakeChosenPath(TFileKind::Picture, ui_->PictureEdit->text(), &TMonitorEditForm::SetPictureFile);
+  ChooseAndSetPath(TFileKind::Picture, ui_->PictureEdit->text(), &TMonitorEditForm::SetPictureFile);
 }
 
 void TMonitorEditForm::PlayButtonClick() {

@@ -57,8 +57,10 @@ class TMonitorEditForm : public QDialog {
 
  private:
   std::optional<QString> RunOpenDialog(TFileKind kind, const QString& current);
-  void TakeChosenPath(TFileKind kind, const QString& current,
-                      void (TMonitorEditForm::*apply)(const QString&));
+  // Asks for a file of `kind` and hands the choice to `apply`, unless it has
+  // characters the monitoring file cannot store (then a message says so).
+  void ChooseAndSetPath(TFileKind kind, const QString& current,
+                        void (TMonitorEditForm::*apply)(const QString&));
   void SetSoundFile(const QString& path);
   void SetPictureFile(const QString& path);
 

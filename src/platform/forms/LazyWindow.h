@@ -23,7 +23,7 @@ class TLazyWindow {
   }
   T* operator->() { return &**this; }
   // The window when it is made already; null otherwise.
-  T* Made() const { return window_.get(); }
+  T* IfMade() const { return window_.get(); }
 
   // Runs `ready` on the window once it is made, at once when it already is.
   void WhenMade(std::function<void(T&)> ready) {
