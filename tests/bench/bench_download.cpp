@@ -43,6 +43,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -75,17 +76,26 @@ double CpuSeconds(int who = RUSAGE_SELF) {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The file `what` of each of the process's threads whose name begins with
+// `name`.
+QList<QByteArray> ThreadsFiles(const QByteArray& name, const QString& what) {
+  QList<QByteArray> files;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    QFile file(tasks.filePath(tid + u'/' + what));
+    if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(name)) continue;
+    if (file.open(QIODevice::ReadOnly)) files << file.readAll();
+  }
+  return files;
+}
+
 // The CPU time of the process's threads whose name begins with `name`, from
 // the scheduler's own count (finer than getrusage's).
 double ThreadsCpuSeconds(const QByteArray& name) {
   double total = 0;
-  const QDir tasks(QStringLiteral("/proc/self/task"));
-  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-    QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-    if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(name)) continue;
-    if (stat.open(QIODevice::ReadOnly)) total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
-  }
+  for (const QByteArray& stat : ThreadsFiles(name, QStringLiteral("schedstat")))
+    total += stat.split(' ').value(0).toDouble() / 1e9;
   return total;
 }
 
@@ -99,15 +109,9 @@ double Sleeps() {
 // The same for the process's threads whose name begins with `name`.
 double ThreadsSleeps(const QByteArray& name) {
   double total = 0;
-  const QDir tasks(QStringLiteral("/proc/self/task"));
-  for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-    QFile status(tasks.filePath(tid + QStringLiteral("/status")));
-    if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(name)) continue;
-    if (!status.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& line : status.readAll().split('\n'))
+  for (const QByteArray& status : ThreadsFiles(name, QStringLiteral("status")))
+    for (const QByteArray& line : status.split('\n'))
       if (line.startsWith("voluntary_ctxt_switches:")) total += line.mid(24).trimmed().toDouble();
-  }
   return total;
 }
 
