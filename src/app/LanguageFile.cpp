@@ -15,8 +15,8 @@ QString FilePath(const QString& appDir, const QString& name) { return appDir + Q
 
 // Characters 1 to 3 as a number. Blanks may lead but not follow the digits:
 // "80 Text" is no entry 80 whose text would read "ext".
-std::optional<int> LeadingNumber(const QString& line) {
-  const QString digits = kvx::Copy(line, 1, 3);
+std::optional<int> LeadingNumber(QStringView line) {
+  const QStringView digits = line.left(3);
   if (!digits.isEmpty() && digits.back().isSpace()) return std::nullopt;
   return kvx::ParseInt(digits);
 }

@@ -26,16 +26,16 @@ QString LineReader::ReadLine() { return next_ < lines_.size() ? lines_[next_++] 
 
 QStringList LineReader::SplitLines(const QString& text) {
   QStringList lines;
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.append(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-    start = i + 1;
+  const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* const end = begin + text.size();
+  const char16_t* start = begin;
+  for (const char16_t* c = begin; c != end; ++c) {
+    if (*c != u'\r' && *c != u'\n') continue;
+    lines.append(QString(reinterpret_cast<const QChar*>(start), c - start));
+    if (*c == u'\r' && c + 1 != end && c[1] == u'\n') ++c;
+    start = c + 1;
   }
-  if (start < n) lines.append(text.mid(start));
+  if (start != end) lines.append(QString(reinterpret_cast<const QChar*>(start), end - start));
   return lines;
 }
 

@@ -46,6 +46,7 @@
 #include "platform/forms/LazyWindow.h"
 #include "platform/forms/ListKeyFilter.h"
 #include "platform/forms/PageControl.h"
+#include "platform/forms/StyleSheetWhenShown.h"
 #include "platform/forms/TextFieldFit.h"
 #include "ui_MainForm.h"
 
@@ -126,6 +127,9 @@ TMainForm::TMainForm(TWorkspace& workspace, QWidget* parent)
       {ui_->EditLastMem, {QStringLiteral("65536")}}};
   for (const auto& [field, samples] : onlineFields)
     new kvx::TTextFieldFit(*field, samples, field->maximumWidth());
+  // Both are hidden at start.
+  kvx::StyleSheetWhenShown(*ui_->LowBattLabel, QStringLiteral("color: red;"));
+  kvx::StyleSheetWhenShown(*ui_->ResizeLine, QStringLiteral("background-color: palette(button-text);"));
   MakeParts();
   // The close box clicked during a command's dialog closes once the command has ended.
   blockedClose_ = std::make_unique<kvx::BlockedCloseFilter>(*this, [this] {
