@@ -23,7 +23,7 @@ TEST(PrintDialogRunner, CancelGivesNoPrinter) {
     shown = dialog.objectName();
     dialog.reject();
   });
-  kvx::TPrintDialogRunner runner(nullptr);
+  kvx::TPrintDialogRunner runner(nullptr, QStringLiteral(KVX_PRINT_LIB));
   EXPECT_EQ(runner.ChoosePrinter(QStringLiteral("VARNEL"), 600, QString()), nullptr);
   EXPECT_EQ(shown, QStringLiteral("PrintDialog1"));
 }
@@ -43,7 +43,7 @@ TEST(PrintDialogRunner, OffersTheProposedFileAndPrintsToIt) {
     offered = file->text();
     dialog.accept();
   });
-  kvx::TPrintDialogRunner runner(nullptr);
+  kvx::TPrintDialogRunner runner(nullptr, QStringLiteral(KVX_PRINT_LIB));
   const std::unique_ptr<kvx::TPrintJob> job = runner.ChoosePrinter(QStringLiteral("VARNEL"), 600, proposed);
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(offered, proposed);

@@ -1,46 +1,50 @@
 #include "platform/forms/PrintDialogRunner.h"
 
-#include <QPrintDialog>
-#include <QPrinter>
+#include <dlfcn.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 #include "platform/PdfFileJob.h"
+#include "platform/kvprint/kvprint.h"
 
 namespace kvx {
 
 namespace {
 
-// A job on a printer of the system: its spooler takes the document when the painter ends.
-class PrinterJob : public TPrintJob {
- public:
-  explicit PrinterJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {}
-  QPagedPaintDevice& Device() override { return *printer_; }
-  bool Finish() override { return true; }
-  QString Target() const override { return printer_->printerName(); }
+QString ProgramFolderLibrary() {
+  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  return QFileInfo(exe).absolutePath() + QStringLiteral("/libkvprint.so");
+}
 
- private:
-  std::unique_ptr<QPrinter> printer_;
-};
+// Loaded once a run and kept: a printer job's code stays with it.
+TChoosePrinter Loaded(const QString& path) {
+  static QHash<QString, TChoosePrinter> loaded;
+  if (const auto found = loaded.constFind(path); found != loaded.cend()) return *found;
+  TChoosePrinter choose = nullptr;
+  if (void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
+    choose = reinterpret_cast<TChoosePrinter>(dlsym(handle, "kvp_ChoosePrinter"));
+  if (!choose) {
+    const char* error = dlerror();
+    qCritical("The print dialog cannot be shown: %s", error ? error : "no kvp_ChoosePrinter");
+  }
+  loaded.insert(path, choose);
+  return choose;
+}
 
 }  // namespace
 
 std::unique_ptr<TPrintJob> TPrintDialogRunner::ChoosePrinter(const QString& jobTitle, int resolution,
                                                              const QString& proposedFile) {
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  printer->setDocName(jobTitle);
-  // Without a name the dialog offers a folder as the file. A name ending in ".pdf" also chooses the PDF
-  // "printer", which must stay the dialog's own choice.
-  const QPrinter::OutputFormat format = printer->outputFormat();
-  printer->setOutputFileName(proposedFile);
-  printer->setOutputFormat(format);
-  QPrintDialog dialog(printer.get(), parent_);
-  dialog.setObjectName(QStringLiteral("PrintDialog1"));
-  if (dialog.exec() != QDialog::Accepted) return nullptr;
-  if (printer->outputFormat() == QPrinter::PdfFormat)
-    return std::make_unique<TPdfFileJob>(printer->outputFileName(), jobTitle, resolution,
-                                         printer->pageLayout());
-  // After the dialog: choosing another printer sets the printer's own resolution again.
-  printer->setResolution(resolution);
-  return std::make_unique<PrinterJob>(std::move(printer));
+  const TChoosePrinter choose = Loaded(library_.isEmpty() ? ProgramFolderLibrary() : library_);
+  if (!choose) return nullptr;
+  TPrinterChoice choice;
+  choose(parent_, jobTitle, resolution, proposedFile, choice);
+  if (choice.Printer) return std::unique_ptr<TPrintJob>(choice.Printer);
+  if (!choice.PdfFile.isEmpty())
+    return std::make_unique<TPdfFileJob>(choice.PdfFile, jobTitle, resolution, choice.Layout);
+  return nullptr;
 }
 
 }  // namespace kvx
