@@ -1,11 +1,10 @@
 #include "platform/forms/PrintDialogRunner.h"
 
-#include <dlfcn.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
+#include "platform/LateLibrary.h"
 #include "platform/PdfFileJob.h"
 #include "platform/kvprint/kvprint.h"
 
@@ -18,17 +17,14 @@ QString ProgramFolderLibrary() {
   return QFileInfo(exe).absolutePath() + QStringLiteral("/libkvprint.so");
 }
 
-// Loaded once a run and kept: a printer job's code stays with it.
+// Loaded at most once a run, a failed load too: a printer job's code stays with it, and each print after
+// a failure gives no job at once.
 TChoosePrinter Loaded(const QString& path) {
   static QHash<QString, TChoosePrinter> loaded;
   if (const auto found = loaded.constFind(path); found != loaded.cend()) return *found;
+  LateLibrary library(QFile::encodeName(path).constData());
   TChoosePrinter choose = nullptr;
-  if (void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
-    choose = reinterpret_cast<TChoosePrinter>(dlsym(handle, "kvp_ChoosePrinter"));
-  if (!choose) {
-    const char* error = dlerror();
-    qCritical("The print dialog cannot be shown: %s", error ? error : "no kvp_ChoosePrinter");
-  }
+  library.Bind("kvp_ChoosePrinter", choose);
   loaded.insert(path, choose);
   return choose;
 }
@@ -37,8 +33,12 @@ TChoosePrinter Loaded(const QString& path) {
 
 std::unique_ptr<TPrintJob> TPrintDialogRunner::ChoosePrinter(const QString& jobTitle, int resolution,
                                                              const QString& proposedFile) {
-  const TChoosePrinter choose = Loaded(library_.isEmpty() ? ProgramFolderLibrary() : library_);
-  if (!choose) return nullptr;
+  const QString path = library_.isEmpty() ? ProgramFolderLibrary() : library_;
+  const TChoosePrinter choose = Loaded(path);
+  if (!choose) {
+    ReportMissingLibrary({path, QString(), TLibraryUse::Printing});
+    return nullptr;
+  }
   TPrinterChoice choice;
   choose(parent_, jobTitle, resolution, proposedFile, choice);
   if (choice.Printer) return std::unique_ptr<TPrintJob>(choice.Printer);
