@@ -14,7 +14,7 @@ class LineReader;
 
 // The highest text number the program reads is 305; the table never holds
 // fewer entries than this, whatever a file declares.
-inline constexpr int kLanguageTableMinSize = 306;
+inline constexpr int kLanguageTableMinSize = 307;
 
 inline constexpr char kDefaultLanguage[] = "US";
 

@@ -9,11 +9,23 @@ TLibraryNotice::TLibraryNotice(const PopisType& texts)
 
 TLibraryNotice::~TLibraryNotice() { kvx::SetMissingLibraryHandler(std::move(previous_)); }
 
+namespace {
+
+int MissingText(kvx::TLibraryUse use) {
+  switch (use) {
+    case kvx::TLibraryUse::Pictures: return kvx::txt::kLibraryMissingPictures;
+    case kvx::TLibraryUse::Sounds: return kvx::txt::kLibraryMissingSounds;
+    case kvx::TLibraryUse::Printing: return kvx::txt::kLibraryMissingPrinting;
+  }
+  return kvx::txt::kLibraryMissingPictures;
+}
+
+}  // namespace
+
 void TLibraryNotice::Tell(const kvx::TMissingLibrary& missing) {
   if (told_.contains(missing.Library)) return;
   told_.insert(missing.Library);
-  const int text = missing.Use == kvx::TLibraryUse::Pictures ? kvx::txt::kLibraryMissingPictures
-                                                             : kvx::txt::kLibraryMissingSounds;
+  const int text = MissingText(missing.Use);
   const QString subject =
       missing.Kind.isEmpty() ? missing.Library : missing.Kind + QStringLiteral(", ") + missing.Library;
   kvx::ShowMessage(QStringLiteral("Varnel"), texts_[text] + QStringLiteral(" - ") + subject,

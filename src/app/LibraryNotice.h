@@ -8,7 +8,7 @@
 
 // While alive, tells the user of each library that could not be loaded at
 // its first use, once per run: a warning box saying what does not work
-// without it (pictures of a kind or sounds) and naming the library.
+// without it (pictures of a kind, sounds or printing) and naming the library.
 class TLibraryNotice {
  public:
   explicit TLibraryNotice(const PopisType& texts);

@@ -5,11 +5,12 @@
 
 namespace kvx {
 
-// A system library loaded when the program first needs it instead of at
-// start-up, where its loading would delay the first window. It stays loaded
-// for the run.
+// A library loaded when the program first needs it instead of at start-up,
+// where its loading would delay the first window. It stays loaded for the
+// run.
 class LateLibrary {
  public:
+  // `file` as the loader takes it: a system library's name, or a path.
   explicit LateLibrary(const char* file);
 
   // Null when the library or the entry is missing.
@@ -30,13 +31,13 @@ class LateLibrary {
 };
 
 // What does not work without a library that could not be loaded.
-enum class TLibraryUse { Pictures, Sounds };
+enum class TLibraryUse { Pictures, Sounds, Printing };
 
 struct TMissingLibrary {
-  // Its file name, as the loader looks for it.
+  // Its file name, as the loader looks for it (a path for the program's own).
   QString Library;
   // What it reads, for the user: "JPEG", "WAV"; empty when all of its use
-  // goes (ALSA: every sound).
+  // goes (ALSA: every sound; the print library: every print).
   QString Kind;
   TLibraryUse Use = TLibraryUse::Pictures;
 };

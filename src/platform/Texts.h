@@ -138,9 +138,10 @@ constexpr int kPasswordEndsWithBlank = 299;  // the receiver drops trailing blan
 // A file name the settings keep, or a password, with a character outside the
 // code page; a file name follows.
 constexpr int kNameNotInCodePage = 300;
-// A library loaded at first use is missing; " - " and what it reads and its file follow.
+// A library loaded at first use is missing; " - " and what it reads, if one kind, and its file follow.
 constexpr int kLibraryMissingPictures = 301;
 constexpr int kLibraryMissingSounds = 302;
+constexpr int kLibraryMissingPrinting = 306;
 // After kCommError: the new password was taken, the identity not read back.
 constexpr int kPasswordWrittenNotReadBack = 303;
 

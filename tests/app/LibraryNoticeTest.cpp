@@ -15,6 +15,7 @@ namespace {
 const TMissingLibrary kJpeg{"libjpeg.so.62", "JPEG", TLibraryUse::Pictures};
 const TMissingLibrary kSndFile{"libsndfile.so.1", "WAV", TLibraryUse::Sounds};
 const TMissingLibrary kAlsa{"libasound.so.2", {}, TLibraryUse::Sounds};
+const TMissingLibrary kPrint{"/opt/korvenix/libkvprint.so", {}, TLibraryUse::Printing};
 
 void Report(std::initializer_list<TMissingLibrary> missing) {
   for (const TMissingLibrary& m : missing) kvx::ReportMissingLibrary(m);
@@ -30,9 +31,10 @@ TEST(LibraryNotice, EachLibraryIsToldOncePerRun) {
   const PopisType texts = kvx::test::NumberedLanguage();
   {
     TLibraryNotice notice(texts);
-    Report({kJpeg, kJpeg, kAlsa, kSndFile, kAlsa, kJpeg});
-    EXPECT_EQ(messages.Texts(), QStringList({"T301 - JPEG, libjpeg.so.62", "T302 - libasound.so.2",
-                                             "T302 - WAV, libsndfile.so.1"}));
+    Report({kJpeg, kJpeg, kAlsa, kSndFile, kPrint, kAlsa, kJpeg, kPrint});
+    EXPECT_EQ(messages.Texts(),
+              QStringList({"T301 - JPEG, libjpeg.so.62", "T302 - libasound.so.2",
+                           "T302 - WAV, libsndfile.so.1", "T306 - /opt/korvenix/libkvprint.so"}));
   }
   messages.Clear();
   {

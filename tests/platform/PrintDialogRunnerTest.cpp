@@ -8,13 +8,38 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <string>
+#include <utility>
 
+#include "platform/LateLibrary.h"
 #include "platform/forms/PrintDialogRunner.h"
 #include "support/FileBytes.h"
 #include "support/FormTest.h"
 #include "support/QtPrint.h"
 
 namespace {
+
+// While alive, notes each library said to be missing, as "<use> [<kind>] <library>", once Take has run
+// the GUI thread's posted calls; Take gives them a line each.
+class MissingLibraries {
+ public:
+  MissingLibraries()
+      : previous_(kvx::SetMissingLibraryHandler([this](const kvx::TMissingLibrary& m) {
+          const QString use =
+              m.Use == kvx::TLibraryUse::Printing ? QStringLiteral("Printing") : QStringLiteral("other");
+          told_ << QStringLiteral("%1 [%2] %3").arg(use, m.Kind, m.Library);
+        })) {}
+  ~MissingLibraries() { kvx::SetMissingLibraryHandler(std::move(previous_)); }
+
+  std::string Take() {
+    QCoreApplication::sendPostedEvents();
+    return std::exchange(told_, {}).join(u'\n').toStdString();
+  }
+
+ private:
+  QStringList told_;
+  kvx::MissingLibraryHandler previous_;
+};
 
 // The print dialog comes up under its name; cancelling it gives no printer.
 TEST(PrintDialogRunner, CancelGivesNoPrinter) {
@@ -23,7 +48,7 @@ TEST(PrintDialogRunner, CancelGivesNoPrinter) {
     shown = dialog.objectName();
     dialog.reject();
   });
-  kvx::TPrintDialogRunner runner(nullptr);
+  kvx::TPrintDialogRunner runner(nullptr, QStringLiteral(KVX_PRINT_LIB));
   EXPECT_EQ(runner.ChoosePrinter(QStringLiteral("VARNEL"), 600, QString()), nullptr);
   EXPECT_EQ(shown, QStringLiteral("PrintDialog1"));
 }
@@ -43,7 +68,7 @@ TEST(PrintDialogRunner, OffersTheProposedFileAndPrintsToIt) {
     offered = file->text();
     dialog.accept();
   });
-  kvx::TPrintDialogRunner runner(nullptr);
+  kvx::TPrintDialogRunner runner(nullptr, QStringLiteral(KVX_PRINT_LIB));
   const std::unique_ptr<kvx::TPrintJob> job = runner.ChoosePrinter(QStringLiteral("VARNEL"), 600, proposed);
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(offered, proposed);
@@ -56,6 +81,47 @@ TEST(PrintDialogRunner, OffersTheProposedFileAndPrintsToIt) {
   EXPECT_FALSE(QFile::exists(proposed));
   EXPECT_TRUE(job->Finish());
   EXPECT_TRUE(kvx::test::ReadBytes(proposed).startsWith("%PDF"));
+}
+
+// Without its library no dialog comes up: each print gives no job and says which library printing
+// lacks. The library is looked at once a run: one that turns up later at a path that failed stays unused.
+TEST(PrintDialogRunner, WithoutItsLibraryEachPrintGivesNoJobAndNamesIt) {
+  QTemporaryDir dir;
+  const QString text = dir.filePath("libtext.so");
+  kvx::test::WriteBytes(text, "not a library\n");
+  const QString later = dir.filePath("libkvprint.so");
+  const struct {
+    const char* name;
+    QString library;
+  } cases[] = {
+      {"no file", later},
+      {"a file that is not a library", text},
+      {"a library without the dialog's entry", QStringLiteral(KVX_NOT_PRINT_LIB)},
+  };
+  bool dialogShown = false;
+  QTimer anyDialog;
+  QObject::connect(&anyDialog, &QTimer::timeout, [&dialogShown] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      dialogShown = true;
+      dialog->close();
+    }
+  });
+  anyDialog.start(5);
+  MissingLibraries missing;
+  const auto print = [](const QString& library) {
+    return kvx::TPrintDialogRunner(nullptr, library).ChoosePrinter(QStringLiteral("VARNEL"), 600, QString());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(print(c.library), nullptr);
+      EXPECT_EQ(missing.Take(), ("Printing [] " + c.library).toStdString()) << attempt;
+    }
+  }
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KVX_PRINT_LIB), later));
+  EXPECT_EQ(print(later), nullptr);
+  EXPECT_EQ(missing.Take(), ("Printing [] " + later).toStdString());
+  EXPECT_FALSE(dialogShown);
 }
 
 }  // namespace

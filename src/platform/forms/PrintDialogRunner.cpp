@@ -1,46 +1,50 @@
 #include "platform/forms/PrintDialogRunner.h"
 
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
+#include "platform/LateLibrary.h"
 #include "platform/PdfFileJob.h"
+#include "platform/kvprint/kvprint.h"
 
 namespace kvx {
 
 namespace {
 
-// A job on a printer of the system: its spooler takes the document when the painter ends.
-class PrinterJob : public TPrintJob {
- public:
-  explicit PrinterJob(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {}
-  QPagedPaintDevice& Device() override { return *printer_; }
-  bool Finish() override { return true; }
-  QString Target() const override { return printer_->printerName(); }
+QString ProgramFolderLibrary() {
+  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  return QFileInfo(exe).absolutePath() + QStringLiteral("/libkvprint.so");
+}
 
- private:
-  std::unique_ptr<QPrinter> printer_;
-};
+// Loaded at most once a run, a failed load too: a printer job's code stays with it, and each print after
+// a failure gives no job at once.
+TChoosePrinter Loaded(const QString& path) {
+  static QHash<QString, TChoosePrinter> loaded;
+  if (const auto found = loaded.constFind(path); found != loaded.cend()) return *found;
+  LateLibrary library(QFile::encodeName(path).constData());
+  TChoosePrinter choose = nullptr;
+  library.Bind("kvp_ChoosePrinter", choose);
+  loaded.insert(path, choose);
+  return choose;
+}
 
 }  // namespace
 
 std::unique_ptr<TPrintJob> TPrintDialogRunner::ChoosePrinter(const QString& jobTitle, int resolution,
                                                              const QString& proposedFile) {
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  printer->setDocName(jobTitle);
-  // Without a name the dialog offers a folder as the file. A name ending in ".pdf" also chooses the PDF
-  // "printer", which must stay the dialog's own choice.
-  const QPrinter::OutputFormat format = printer->outputFormat();
-  printer->setOutputFileName(proposedFile);
-  printer->setOutputFormat(format);
-  QPrintDialog dialog(printer.get(), parent_);
-  dialog.setObjectName(QStringLiteral("PrintDialog1"));
-  if (dialog.exec() != QDialog::Accepted) return nullptr;
-  if (printer->outputFormat() == QPrinter::PdfFormat)
-    return std::make_unique<TPdfFileJob>(printer->outputFileName(), jobTitle, resolution,
-                                         printer->pageLayout());
-  // After the dialog: choosing another printer sets the printer's own resolution again.
-  printer->setResolution(resolution);
-  return std::make_unique<PrinterJob>(std::move(printer));
+  const QString path = library_.isEmpty() ? ProgramFolderLibrary() : library_;
+  const TChoosePrinter choose = Loaded(path);
+  if (!choose) {
+    ReportMissingLibrary({path, QString(), TLibraryUse::Printing});
+    return nullptr;
+  }
+  TPrinterChoice choice;
+  choose(parent_, jobTitle, resolution, proposedFile, choice);
+  if (choice.Printer) return std::unique_ptr<TPrintJob>(choice.Printer);
+  if (!choice.PdfFile.isEmpty())
+    return std::make_unique<TPdfFileJob>(choice.PdfFile, jobTitle, resolution, choice.Layout);
+  return nullptr;
 }
 
 }  // namespace kvx
