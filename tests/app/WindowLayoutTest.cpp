@@ -272,6 +272,22 @@ TEST_P(WindowLayout, MonitoringPageFollowsTheFont) {
   ExpectMonitoringPageFits(program_->MainForm, kvx::test::FontSizeName(GetParam()));
 }
 
+// The Monitoring page, first shown with the window at its least size, brings its caption in its own size
+// and leaves the window's least size and its size as they were.
+TEST_P(WindowLayout, TheMonitoringPageFirstShownKeepsTheWindowsLeastSize) {
+  TMainForm& main = program_->MainForm;
+  main.resize(main.minimumSize());
+  QApplication::processEvents();
+  const QSize least = main.minimumSize();
+  const QSize size = main.size();
+  main.PageControl()->SetActivePageIndex(kvx::kMonitorPage);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const int text = QFontInfo(main.font()).pixelSize();
+  EXPECT_EQ(QFontInfo(main.findChild<QWidget*>("ActiveGroup")->font()).pixelSize(), std::max(13, text));
+  EXPECT_EQ(main.minimumSize(), least);
+  EXPECT_EQ(main.size(), size);
+}
+
 TEST_P(WindowLayout, MonitoringModePanel) {
   TMainForm& main = program_->MainForm;
   main.findChild<QWidget*>("MessagesPanel")->show();

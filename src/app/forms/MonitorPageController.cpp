@@ -183,9 +183,13 @@ void TMonitorPageController::FitToFont() {
   const QFont page = splitter_->font();
   for (QWidget* child : widgets_.ActiveGroup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     child->setFont(WithOwnSize(page));
-  QFont caption = page;
-  caption.setPixelSize(std::max(kActiveCaptionPixels, QFontInfo(page).pixelSize()));
-  widgets_.ActiveGroup->setFont(caption);
+  // The caption's own size waits until it is seen: a font of another size costs much to load at
+  // start, and the group's least height holds the caption at either size.
+  if (widgets_.ActiveGroup->isVisible()) {
+    QFont caption = page;
+    caption.setPixelSize(std::max(kActiveCaptionPixels, QFontInfo(page).pixelSize()));
+    widgets_.ActiveGroup->setFont(caption);
+  }
   // The message list keeps the design's least height for rows of the design's height; with taller
   // rows, its header and three whole rows above a scroll bar. A group shows its caption and its
   // three buttons.
@@ -203,7 +207,8 @@ bool TMonitorPageController::eventFilter(QObject* watched, QEvent* event) {
   // groups' layouts say what the areas need.
   if ((watched == widgets_.MonitorGrid && event->type() == QEvent::FontChange) ||
       ((watched == widgets_.ActiveGroup || watched == widgets_.DeactiveGroup) &&
-       event->type() == QEvent::LayoutRequest))
+       event->type() == QEvent::LayoutRequest) ||
+      (watched == widgets_.ActiveGroup && event->type() == QEvent::Show))
     FitToFont();
   if (watched == splitter_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     ApplyPanelHeights();
