@@ -159,7 +159,9 @@ TEST(OnlineWindow, AReceptionIsShownSelectedSoundedAndListed) {
   ASSERT_TRUE(w.Receive(3, "0112345", true, 5, 1));
   EXPECT_EQ(w.Edit("EditLastBtn"), "3");
   EXPECT_EQ(w.Edit("EditLastMem"), "6");
-  EXPECT_TRUE(w.Form().findChild<QLabel*>("LowBattLabel")->isVisible());
+  const QLabel* lowBatt = w.Form().findChild<QLabel*>("LowBattLabel");
+  EXPECT_TRUE(lowBatt->isVisible());
+  EXPECT_EQ(lowBatt->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_FALSE(w.Form().findChild<QPushButton*>("BtnAdd")->isEnabled());
   // The last matching row of the Memory view: position 6.
   TGrid& mem = w.Grid("MemGrid");
