@@ -792,11 +792,14 @@ bool TKomunikace::SendCommandSerial(const QString& line, int following) {
       WriteBytes(QByteArray(step <= 2 ? 1 : 3, static_cast<char>(kWake)));
       const auto deadline = Clock::now() + std::chrono::milliseconds(limit);
       std::uint8_t b = 0;
-      while (ReadByteUntil(deadline, b))
+      while (ReadByteUntil(deadline, b)) {
         if (b == kWake) {
           woke = true;
           break;
         }
+        // A peer that never stops sending holds the wait no longer than a silent one.
+        if (Clock::now() >= deadline) break;
+      }
       if (!woke && step == 4) WriteBytes(QByteArray(3, static_cast<char>(kReset)));
     }
     serial_->PurgeInput();
