@@ -34,6 +34,13 @@ bool IsUpperHexText(QStringView s) {
   return std::all_of(s.begin(), s.end(), [](QChar c) { return IsUpperHexDigit(c.unicode()); });
 }
 
+QString UpperHexDigits(QStringView s) {
+  QString text(s.size(), Qt::Uninitialized);
+  std::transform(s.begin(), s.end(), text.data(),
+                 [](QChar c) { return c >= u'a' && c <= u'f' ? QChar(c.unicode() - (u'a' - u'A')) : c; });
+  return text;
+}
+
 std::optional<std::uint32_t> ParseHex(QStringView s) {
   if (s.isEmpty() || s.size() > 8) return std::nullopt;
   std::uint32_t v = 0;
