@@ -443,7 +443,7 @@ TKomunikace::Exchange::~Exchange() {
 
 void TKomunikace::RestartKeepAlive() {
   if (!keepAlive_) return;
-  if (!kvx::OnGuiThread()) {
+  if (WatchedHere() || !kvx::OnGuiThread()) {
     // The timer looks at it when it runs out: no call to the GUI thread
     // after every exchange of a transfer.
     exchangeEnd_ = Clock::now().time_since_epoch().count();
@@ -474,8 +474,9 @@ void TKomunikace::OnKeepAliveTimer() {
 
 void TKomunikace::SocketDataAvailable(QByteArrayView bytes) {
   rxBuffer_.Append(bytes.constData(), bytes.size());
-  // Off the GUI thread the bytes reach the thread that waits for them.
-  if (kvx::OnGuiThread()) QuitGuiWait();
+  // Off the GUI thread the bytes reach the thread that waits for them. The
+  // watcher is never the GUI thread: it asks no more.
+  if (!WatchedHere() && kvx::OnGuiThread()) QuitGuiWait();
 }
 
 void TKomunikace::SocketSessionConnected(int error) {

@@ -27,7 +27,10 @@ int HexDigitValue(char16_t c) {
 bool IsUpperHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 bool IsHexText(QStringView s) {
-  return std::all_of(s.begin(), s.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
+  // Spelled out rather than HexDigitValue: each reply's data digits pass here.
+  return std::all_of(s.utf16(), s.utf16() + s.size(), [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+  });
 }
 
 bool IsUpperHexText(QStringView s) {
@@ -36,8 +39,9 @@ bool IsUpperHexText(QStringView s) {
 
 QString UpperHexDigits(QStringView s) {
   QString text(s.size(), Qt::Uninitialized);
-  std::transform(s.begin(), s.end(), text.data(),
-                 [](QChar c) { return c >= u'a' && c <= u'f' ? QChar(c.unicode() - (u'a' - u'A')) : c; });
+  std::transform(s.utf16(), s.utf16() + s.size(), reinterpret_cast<char16_t*>(text.data()), [](char16_t c) {
+    return c >= u'a' && c <= u'f' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+  });
   return text;
 }
 
