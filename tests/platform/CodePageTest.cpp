@@ -20,6 +20,7 @@ TEST(CodePage, ATextDecodesAsItsBytesOneByOne) {
     for (char c : bytes) expected += CodePage::ToUnicode(static_cast<unsigned char>(c));
     EXPECT_EQ(CodePage::ToUnicode(bytes), expected) << bytes.toHex().toStdString();
   }
+  EXPECT_FALSE(CodePage::ToUnicode(QByteArray()).isNull());
 }
 
 TEST(CodePage, CzechLettersMapToTheirWindows1250Bytes) {
