@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +12,11 @@ namespace kvx {
 // The two's complement of the byte sum from the second character on, two
 // upper-case hex digits; a character that is not a hex digit counts 0.
 QString Checksum(QStringView line);
+
+// The bytes that go out for `line`: `before`, then the line and its
+// checksum in the code page, then CR LF when `withCrLf`. The same bytes as
+// the line and its Checksum encoded, made in one pass without copies.
+QByteArray Frame(QStringView line, bool withCrLf, QByteArrayView before = {});
 
 // The type digit (character 9) of a line; a null QChar when it is too short.
 QChar LineType(QStringView line);

@@ -333,7 +333,7 @@ bool TKom::DownloadDump() {
             QStringView(line).left(4) == kvx::IntToHex(static_cast<std::uint32_t>(a), 4) &&
             kvx::IsHexText(QStringView(line).mid(5, 2 * count));
         if (good) {
-          rx_.Image += QStringView(line).mid(5, 2 * count).toString().toUpper();
+          rx_.Image += kvx::UpperHexDigits(QStringView(line).mid(5, 2 * count));
           a += count;
         }
         SetProgress(progressOf(a, pass));

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cerrno>
 
@@ -27,16 +28,10 @@ namespace {
 constexpr std::uint8_t kWake = 0x55;  // 'U'
 constexpr std::uint8_t kReset = 0xAA;
 
-QByteArray Frame(const QString& line, bool withCrLf) {
-  QByteArray frame = kvx::CodePage::FromUnicode(line + kvx::Checksum(line));
-  if (withCrLf) frame += "\r\n";
-  return frame;
-}
-
 // The echo of the frame and, after a command that is not a read, the status
 // character: the result code of the dump-mode and TCP senders.
-int CheckReply(const QByteArray& reply, const QByteArray& frame, bool read) {
-  if (reply.left(frame.size()) != frame) return 3;
+int CheckReply(const QByteArray& reply, QByteArrayView frame, bool read) {
+  if (!QByteArrayView(reply).startsWith(frame)) return 3;
   if (!read && reply.size() > frame.size() && reply[frame.size()] == 'X') return 4;
   return 0;
 }
@@ -146,7 +141,7 @@ class TTcpLink {
     IPClient.OnDataAvailable = [this, &link, number](QObject*, quint16) {
       char chunk[TBuff::kChunk];
       const int n = IPClient.Receive(chunk, sizeof chunk);
-      if (n > 0 && link.IsCurrent(number)) link.SocketDataAvailable(QByteArray(chunk, n));
+      if (n > 0 && link.IsCurrent(number)) link.SocketDataAvailable(QByteArrayView(chunk, n));
     };
     IPClient.OnSessionConnected = [&link, number](QObject*, quint16 error) {
       if (link.IsCurrent(number)) link.SocketSessionConnected(error);
@@ -448,7 +443,7 @@ TKomunikace::Exchange::~Exchange() {
 
 void TKomunikace::RestartKeepAlive() {
   if (!keepAlive_) return;
-  if (!kvx::OnGuiThread()) {
+  if (WatchedHere() || !kvx::OnGuiThread()) {
     // The timer looks at it when it runs out: no call to the GUI thread
     // after every exchange of a transfer.
     exchangeEnd_ = Clock::now().time_since_epoch().count();
@@ -477,10 +472,11 @@ void TKomunikace::OnKeepAliveTimer() {
   if (!sent || (Connected && !tcp_->Connected())) Zavri();
 }
 
-void TKomunikace::SocketDataAvailable(const QByteArray& bytes) {
+void TKomunikace::SocketDataAvailable(QByteArrayView bytes) {
   rxBuffer_.Append(bytes.constData(), bytes.size());
-  // Off the GUI thread the bytes reach the thread that waits for them.
-  if (kvx::OnGuiThread()) QuitGuiWait();
+  // Off the GUI thread the bytes reach the thread that waits for them. The
+  // watcher is never the GUI thread: it asks no more.
+  if (!WatchedHere() && kvx::OnGuiThread()) QuitGuiWait();
 }
 
 void TKomunikace::SocketSessionConnected(int error) {
@@ -716,8 +712,9 @@ bool TKomunikace::PrijemDat(int count, QString& text, int following) {
   Exchange exchange(*this);
   const auto deadline = Clock::now() + ReplyTime(count);
   const std::uint64_t dropped = rxBuffer_.Dropped();
-  QByteArray got(std::max(count, 0), Qt::Uninitialized);
-  auto* at = reinterpret_cast<std::uint8_t*>(got.data());
+  // A data line fits on the stack: no allocation an exchange.
+  QVarLengthArray<std::uint8_t, 256> got(std::max(count, 0));
+  std::uint8_t* at = got.data();
   for (int i = 0; i < count;) {
     TimedOut = false;
     const int n = ReadBytesUntil(deadline, at + i, count - i, count - i + following);
@@ -727,7 +724,7 @@ bool TKomunikace::PrijemDat(int count, QString& text, int following) {
     }
     i += n;
   }
-  text = kvx::CodePage::ToUnicode(got);
+  text = kvx::CodePage::ToUnicode(QByteArrayView(got.data(), got.size()));
   return true;
 }
 
@@ -765,7 +762,7 @@ bool TKomunikace::SendSerial(
   }
   Guard guard(*this);
   const bool read = kvx::IsReadType(kvx::LineType(line));
-  const QByteArray frame = Frame(line, read);
+  const QByteArray frame = kvx::Frame(line, read);
   for (int n = 1; n <= tries; ++n) {
     if (lost_) return false;
     ErrorCode = 0;
@@ -845,12 +842,15 @@ bool TKomunikace::SendCommandTcp(const QString& line) {
   Guard guard(*this);
   Exchange exchange(*this);
   const bool read = kvx::IsReadType(kvx::LineType(line));
-  const QByteArray frame = Frame(line, read);
+  // Each attempt sends the wake-up bytes and the frame: made once, in one piece.
+  const char wake[] = {kWake, kWake, kWake};
+  const QByteArray sent = kvx::Frame(line, read, QByteArrayView(wake, sizeof wake));
+  const QByteArrayView frame = QByteArrayView(sent).sliced(sizeof wake);
   for (int attempt = 1; attempt <= 8; ++attempt) {
     ErrorCode = 0;
     rxBuffer_.Clear();
     // A broken connection ends the exchange: there is nobody to retry with.
-    if (!WriteBytes(QByteArray(3, static_cast<char>(kWake)) + frame)) {
+    if (!WriteBytes(sent)) {
       ErrorCode = 1;
       return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -237,7 +238,7 @@ class TKomunikace : public QObject, public TLinkSettings {
 
   // The socket's notifications: on the GUI thread, or on the thread of an
   // OwnWatch.
-  void SocketDataAvailable(const QByteArray& bytes);
+  void SocketDataAvailable(QByteArrayView bytes);
   void SocketSessionConnected(int error);
   void SocketSessionClosed(int error);
   void OnKeepAliveTimer();

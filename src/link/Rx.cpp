@@ -58,7 +58,7 @@ bool TRx::ReadMemory(QChar type, int address, int count, QString& data) {
     // memory may be guessed.
     if (link_.PrijemDat(digits + 8, reply) && reply[digits + 5] == u'\r' && reply[digits + 6] == u'\n' &&
         kvx::IsHexText(QStringView(reply).mid(5, digits))) {
-      data = QStringView(reply).mid(5, digits).toString().toUpper();
+      data = kvx::UpperHexDigits(QStringView(reply).mid(5, digits));
       return true;
     }
     emit link_.attemptFailed();

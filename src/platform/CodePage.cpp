@@ -34,6 +34,11 @@ int FromUnicode(QChar ch) {
 }
 
 QString ToUnicode(QByteArrayView bytes) {
+  // The receiver's replies are plain ASCII: Qt's own widening takes them.
+  unsigned char any = 0;
+  for (char c : bytes) any |= static_cast<unsigned char>(c);
+  // An empty text stays as it was made below: empty, never null.
+  if (any < 0x80 && !bytes.isEmpty()) return QString::fromLatin1(bytes);
   QString text(bytes.size(), Qt::Uninitialized);
   QChar* out = text.data();
   for (char c : bytes) *out++ = ToUnicode(static_cast<unsigned char>(c));

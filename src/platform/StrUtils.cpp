@@ -27,11 +27,22 @@ int HexDigitValue(char16_t c) {
 bool IsUpperHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 bool IsHexText(QStringView s) {
-  return std::all_of(s.begin(), s.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
+  // Spelled out rather than HexDigitValue: each reply's data digits pass here.
+  return std::all_of(s.utf16(), s.utf16() + s.size(), [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+  });
 }
 
 bool IsUpperHexText(QStringView s) {
   return std::all_of(s.begin(), s.end(), [](QChar c) { return IsUpperHexDigit(c.unicode()); });
+}
+
+QString UpperHexDigits(QStringView s) {
+  QString text(s.size(), Qt::Uninitialized);
+  std::transform(s.utf16(), s.utf16() + s.size(), reinterpret_cast<char16_t*>(text.data()), [](char16_t c) {
+    return c >= u'a' && c <= u'f' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+  });
+  return text;
 }
 
 std::optional<std::uint32_t> ParseHex(QStringView s) {

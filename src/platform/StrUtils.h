@@ -25,6 +25,9 @@ bool IsUpperHexDigit(char16_t c);
 // empty text.
 bool IsHexText(QStringView s);
 bool IsUpperHexText(QStringView s);
+// The text with a-f made A-F and every other character left alone: for hex
+// digits, what QString::toUpper gives, in one pass and one allocation.
+QString UpperHexDigits(QStringView s);
 
 // Up to eight hex digits (either case) to a number; nullopt for an empty
 // text, more than eight digits or any other character.

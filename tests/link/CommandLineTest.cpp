@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/CommandLine.h"
+#include "platform/CodePage.h"
 #include "support/QtPrint.h"
 
 using namespace kvx;
@@ -30,9 +31,37 @@ INSTANTIATE_TEST_SUITE_P(Lines, ChecksumTest,
                                          // a lone last digit is a high nibble
                                          ChecksumCase{":011", "EF"}));
 
+TEST(CommandLineTest, FrameIsTheEncodedLineAndChecksumBetweenItsExtras) {
+  // Lines as the senders get them, and ones that no builder makes: odd
+  // lengths, lower case, characters of the code page and outside it.
+  const QString lines[] = {QStringLiteral(":050000010F000F0F00"),
+                           QStringLiteral(":0300000401FFF0"),
+                           QStringLiteral(":20100000") + QString(64, u'A'),
+                           QStringLiteral(":100F300A4142") + QString(28, u'0'),
+                           QStringLiteral(":"),
+                           QString(),
+                           QStringLiteral(":011"),
+                           QStringLiteral(":0a0b0C0d0E0f"),
+                           QStringLiteral(u":0\u010D1\u00E9F"),
+                           QStringLiteral(u":\u4E2D12\U0001F600AB")};
+  for (const QString& line : lines) {
+    SCOPED_TRACE(line.toStdString());
+    const QByteArray encoded = CodePage::FromUnicode(line + Checksum(line));
+    EXPECT_EQ(Frame(line, false), encoded);
+    EXPECT_EQ(Frame(line, true), encoded + "\r\n");
+    EXPECT_EQ(Frame(line, true, "UUU"), "UUU" + encoded + "\r\n");
+  }
+}
+
 TEST(CommandLineTest, BuildsTheReceiversLines) {
   EXPECT_EQ(ReadRequest(u'1', 0x0F00, 0x0F0F), QStringLiteral(":050000010F000F0F00"));
   EXPECT_EQ(ReadRequest(u'9', 0x1000, 0x1FFF), QStringLiteral(":0500000910001FFF00"));
+  EXPECT_EQ(ReadRequest(u'7', 0, 0xFFFF), QStringLiteral(":050000070000FFFF00"));
+  EXPECT_EQ(ReadRequest(u'9', 0xABCD, 0x00EF), QStringLiteral(":05000009ABCD00EF00"));
+  // Addresses beyond four digits take as many as they need.
+  EXPECT_EQ(ReadRequest(u'9', 0x10000, 0x1000F), QStringLiteral(":05000009100001000F00"));
+  EXPECT_EQ(ReadRequest(u'1', 0x0F00, 0x123456), QStringLiteral(":050000010F0012345600"));
+  EXPECT_EQ(ReadRequest(u'9', -1, 0), QStringLiteral(":05000009FFFFFFFF000000"));
   EXPECT_EQ(EraseCommand(0x1800), QStringLiteral(":03000004011800"));
   EXPECT_EQ(WriteRecord(0x1020, QStringLiteral("00112233")), QStringLiteral(":0410200000112233"));
   EXPECT_EQ(WriteRecord(0x1000, QString(64, u'A')), QStringLiteral(":20100000") + QString(64, u'A'));

@@ -10,6 +10,19 @@ TEST(CodePage, EveryByteSurvivesARoundTrip) {
   EXPECT_EQ(CodePage::FromUnicode(CodePage::ToUnicode(all)), all);
 }
 
+TEST(CodePage, ATextDecodesAsItsBytesOneByOne) {
+  // Plain ASCII, as the receiver's replies are, and one high byte anywhere.
+  QByteArray ascii;
+  for (int b = 0; b < 0x80; ++b) ascii.append(static_cast<char>(b));
+  for (const QByteArray& bytes : {QByteArray(), ascii, ascii + "\x80", "\xFF" + ascii,
+                                  QByteArray(":0010 0A0B\x8A\r\n"), QByteArray(1000, 'F') + "\x9A"}) {
+    QString expected;
+    for (char c : bytes) expected += CodePage::ToUnicode(static_cast<unsigned char>(c));
+    EXPECT_EQ(CodePage::ToUnicode(bytes), expected) << bytes.toHex().toStdString();
+  }
+  EXPECT_FALSE(CodePage::ToUnicode(QByteArray()).isNull());
+}
+
 TEST(CodePage, CzechLettersMapToTheirWindows1250Bytes) {
   const QString text = QString::fromUtf8("není Příliš žluťoučký kůň €");
   const QByteArray bytes = CodePage::FromUnicode(text);

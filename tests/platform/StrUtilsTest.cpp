@@ -82,6 +82,16 @@ TEST(StrUtils, HexDigitsOfEitherOrUpperCase) {
   EXPECT_EQ(HexDigitValue(QChar(u'g')), -1);
 }
 
+TEST(StrUtils, UpperHexDigitsIsToUpperForHexAndLeavesTheRest) {
+  for (const char16_t* hex :
+       {u"", u"0123456789abcdef", u"ABCDEF", u"fF0a", u"ffffffffffffffffffffffffffffffff"}) {
+    const QString text = QString::fromUtf16(hex);
+    EXPECT_EQ(UpperHexDigits(text), text.toUpper()) << text.toStdString();
+  }
+  // Not hex: the replies are checked first, and nothing else is touched.
+  EXPECT_EQ(UpperHexDigits(u"a-g z\u00E1\uFF41"), QStringLiteral(u"A-g z\u00E1\uFF41"));
+}
+
 TEST(StrUtils, OneLineTurnsEveryLineBreakIntoABlank) {
   EXPECT_EQ(OneLine("a\r\nb\rc\nd"), "a  b c d");
   EXPECT_EQ(OneLine("plain"), "plain");
