@@ -6,7 +6,7 @@
 
 #include "platform/LateLibrary.h"
 #include "platform/PdfFileJob.h"
-#include "platform/kvprint/kvprint.h"
+#include "platform/forms/kvprint/kvprint.h"
 
 namespace kvx {
 

@@ -1,4 +1,4 @@
-#include "platform/kvprint/kvprint.h"
+#include "platform/forms/kvprint/kvprint.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
