@@ -17,9 +17,8 @@ int Nibble(QChar ch) {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-}  // namespace
-
-QString Checksum(QStringView line) {
+// The checksum as a number: the two's complement of the sum of the pairs.
+unsigned ChecksumValue(QStringView line) {
   unsigned sum = 0;
   // Position 1 is the ':'; pairs start at position 2 (index 1).
   for (qsizetype i = 1; i < line.size(); i += 2) {
@@ -27,22 +26,23 @@ QString Checksum(QStringView line) {
     const int low = i + 1 < line.size() ? Nibble(line[i + 1]) : 0;
     sum += static_cast<unsigned>(high << 4 | low);
   }
-  return IntToHex((256 - (sum & 0xFF)) & 0xFF, 2);
+  return (256 - (sum & 0xFF)) & 0xFF;
 }
+
+}  // namespace
+
+QString Checksum(QStringView line) { return IntToHex(ChecksumValue(line), 2); }
 
 QByteArray Frame(QStringView line, bool withCrLf, QByteArrayView before) {
   const qsizetype n = line.size();
   QByteArray frame(before.size() + n + 2 + (withCrLf ? 2 : 0), Qt::Uninitialized);
   char* out = std::copy(before.begin(), before.end(), frame.data());
-  unsigned sum = 0;
   for (qsizetype i = 0; i < n; ++i) {
     const QChar ch = line[i];
     const int b = ch.unicode() < 0x80 ? ch.unicode() : CodePage::FromUnicode(ch);
     *out++ = static_cast<char>(b < 0 ? '?' : b);
-    // As Checksum: the pairs start at index 1, each a high and a low nibble.
-    if (i > 0) sum += static_cast<unsigned>(i % 2 ? Nibble(ch) << 4 : Nibble(ch));
   }
-  const unsigned check = (256 - (sum & 0xFF)) & 0xFF;
+  const unsigned check = ChecksumValue(line);
   *out++ = kHexDigits[check >> 4];
   *out++ = kHexDigits[check & 0xF];
   if (withCrLf) {
@@ -58,17 +58,6 @@ bool IsReadType(QChar type) { return type == u'1' || type == u'7' || type == u'9
 
 QString ReadRequest(QChar type, int first, int last) {
   // One string, written in place: a download builds one for every 16 bytes.
-  if (first >= 0 && first <= 0xFFFF && last >= 0 && last <= 0xFFFF) {
-    QString line(19, Qt::Uninitialized);
-    QChar* out = line.data();
-    for (char c : {':', '0', '5', '0', '0', '0', '0', '0'}) *out++ = QLatin1Char(c);
-    *out++ = type;
-    for (int value : {first, last})
-      for (int shift = 12; shift >= 0; shift -= 4) *out++ = QLatin1Char(kHexDigits[(value >> shift) & 0xF]);
-    *out++ = u'0';
-    *out = u'0';
-    return line;
-  }
   QString line;
   line.reserve(21);
   line += QLatin1String(":0500000");

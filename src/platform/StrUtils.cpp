@@ -27,10 +27,7 @@ int HexDigitValue(char16_t c) {
 bool IsUpperHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 bool IsHexText(QStringView s) {
-  // Spelled out rather than HexDigitValue: each reply's data digits pass here.
-  return std::all_of(s.utf16(), s.utf16() + s.size(), [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-  });
+  return std::all_of(s.utf16(), s.utf16() + s.size(), [](char16_t c) { return HexDigitValue(c) >= 0; });
 }
 
 bool IsUpperHexText(QStringView s) {
