@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
 #include <QSet>
@@ -19,6 +20,11 @@ void* LateLibrary::Symbol(const char* name) {
   void* entry = dlsym(handle_, name);
   if (!entry && missing_.isEmpty()) missing_ = QString::fromLocal8Bit(name) + QStringLiteral(" not found");
   return entry;
+}
+
+QString ProgramFolderFile(const QString& file) {
+  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  return (exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath()) + u'/' + file;
 }
 
 namespace {

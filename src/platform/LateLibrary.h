@@ -30,6 +30,10 @@ class LateLibrary {
   QString missing_;
 };
 
+// `file` in the program's own folder, the executable's, where the program
+// keeps the libraries it brings.
+QString ProgramFolderFile(const QString& file);
+
 // What does not work without a library that could not be loaded.
 enum class TLibraryUse { Pictures, Sounds, Printing };
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/CodePage.h"
+#include "platform/LateLibrary.h"
 #include "transport/SocketEntries.h"
 
 namespace {
@@ -80,20 +81,15 @@ Binding& B() {
   return b;
 }
 
-QString ProgramFolder() {
-  QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
-}
-
 QString MainPath() {
   Binding& b = B();
-  if (b.path.isEmpty()) b.path = ProgramFolder() + QStringLiteral("/libkvsock.so");
+  if (b.path.isEmpty()) b.path = kvx::ProgramFolderFile(QStringLiteral("libkvsock.so"));
   return b.path;
 }
 
 QString SecondPath() {
   Binding& b = B();
-  if (b.path2.isEmpty()) b.path2 = ProgramFolder() + QStringLiteral("/libkvsock2.so");
+  if (b.path2.isEmpty()) b.path2 = kvx::ProgramFolderFile(QStringLiteral("libkvsock2.so"));
   return b.path2;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/forms/PrintDialogRunner.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include "platform/LateLibrary.h"
@@ -11,11 +10,6 @@
 namespace kvx {
 
 namespace {
-
-QString ProgramFolderLibrary() {
-  const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  return QFileInfo(exe).absolutePath() + QStringLiteral("/libkvprint.so");
-}
 
 // Loaded at most once a run, a failed load too: a printer job's code stays with it, and each print after
 // a failure gives no job at once.
@@ -33,7 +27,7 @@ TChoosePrinter Loaded(const QString& path) {
 
 std::unique_ptr<TPrintJob> TPrintDialogRunner::ChoosePrinter(const QString& jobTitle, int resolution,
                                                              const QString& proposedFile) {
-  const QString path = library_.isEmpty() ? ProgramFolderLibrary() : library_;
+  const QString path = library_.isEmpty() ? ProgramFolderFile(QStringLiteral("libkvprint.so")) : library_;
   const TChoosePrinter choose = Loaded(path);
   if (!choose) {
     ReportMissingLibrary({path, QString(), TLibraryUse::Printing});
